@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and the tests need (as root).
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  qtbase5-dev liblcms2-dev libjpeg62-turbo-dev libimath-dev
+  libtnt-dev libjama-dev libtiff-dev libpng-dev libraw-dev
+  googletest libgtest-dev libbenchmark-dev
+  imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
+  xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
