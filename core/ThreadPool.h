@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -97,6 +98,7 @@ public:
     LoopBody body;
     void* context;
     bool blocks;
+    std::exception_ptr failure; // first exception of a body, guarded by progress.mutex
 
     void runWorker();
 };
