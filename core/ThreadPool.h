@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,11 @@ class ThreadPool {
 public:
     static ThreadPool pool;
     static int threadCounter;
+
+    ThreadPool() = default;
+    // A pool still running at process exit is stopped, so that no worker
+    // outlives it.
+    ~ThreadPool() { stop(); }
 
     void start(int n);
     void stop();
@@ -97,6 +103,7 @@ public:
     LoopBody body;
     void* context;
     bool blocks;
+    std::exception_ptr failure; // first exception of a body, guarded by progress.mutex
 
     void runWorker();
 };

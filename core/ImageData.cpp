@@ -1,0 +1,327 @@
+// Line storage of in-memory images and the small image records.
+#include "core/ImageData.h"
+
+#include "core/HostInterface.h"
+#include "imageio/PathUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace kvl {
+
+const BackupFile BackupFile::empty{};
+
+// ---------------------------------------------------------------------------
+// tbaseImageProperties
+
+void tbaseImageProperties::setSize(int32_t w, int32_t h, int32_t type, int32_t kind)
+{
+    width = w;
+    height = h;
+    centerX = w * 0.5;
+    centerY = h * 0.5;
+    minSide = std::min(w, h);
+    double dw = w, dh = h;
+    halfDiagonal = std::sqrt(dw * dw + dh * dh) * 0.5;
+    invHalfDiagonal = 1.0 / halfDiagonal;
+    pixelType = type;
+    storageKind = kind;
+    int bpp, ch;
+    getPixelProperties(tPixelType(type), bpp, ch);
+    bytesPerPixel = bpp;
+    channels = ch;
+}
+
+void tbaseImageProperties::swapProperties(tbaseImageProperties& o)
+{
+    std::swap(width, o.width);
+    std::swap(height, o.height);
+    std::swap(centerX, o.centerX);
+    std::swap(centerY, o.centerY);
+    std::swap(minSide, o.minSide);
+    std::swap(halfDiagonal, o.halfDiagonal);
+    std::swap(invHalfDiagonal, o.invHalfDiagonal);
+    std::swap(bytesPerPixel, o.bytesPerPixel);
+    std::swap(channels, o.channels);
+    std::swap(pixelType, o.pixelType);
+    std::swap(storageKind, o.storageKind);
+}
+
+// Assignment is an exchange: the argument is written although it is const,
+// so that images move their contents without copying pixels.
+tbaseImageProperties& tbaseImageProperties::operator=(const tbaseImageProperties& other)
+{
+    if (this != &other) swapProperties(const_cast<tbaseImageProperties&>(other));
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// tbaseImageData
+
+tbaseImageData::tbaseImageData() = default;
+
+tbaseImageData::tbaseImageData(int32_t w, int32_t h, int32_t type)
+{
+    setSize(w, h, type);
+    blockLimit = kImageBlockLimit;
+    init();
+}
+
+tbaseImageData::~tbaseImageData() { freeMemory(); }
+
+tbaseImageProperties& tbaseImageData::operator=(const tbaseImageProperties& other)
+{
+    return tbaseImageProperties::operator=(other);
+}
+
+tbaseImageData& tbaseImageData::operator=(const tbaseImageData& other)
+{
+    if (this == &other) return *this;
+    auto& o = const_cast<tbaseImageData&>(other);
+    swapProperties(o);
+    std::swap(rows, o.rows);
+    std::swap(blockLimit, o.blockLimit);
+    std::swap(linesPerBlock, o.linesPerBlock);
+    std::swap(numBlocks, o.numBlocks);
+    std::swap(stride, o.stride);
+    std::swap(multiBlock, o.multiBlock);
+    std::swap(blocks, o.blocks);
+    std::swap(buffer, o.buffer);
+    return *this;
+}
+
+void tbaseImageData::init()
+{
+    int bpp, ch;
+    getPixelProperties(tPixelType(pixelType), bpp, ch);
+    bytesPerPixel = bpp;
+    channels = ch;
+    if (width <= 0 || height <= 0) throw std::bad_alloc();
+
+    uint64_t lineBytes = uint64_t(width) * uint64_t(bytesPerPixel);
+    uint64_t total = lineBytes * uint64_t(height);
+    if (total > blockLimit) {
+        lineBytes = (lineBytes + 7) & ~uint64_t(7);
+        total = lineBytes * uint64_t(height);
+    }
+    if (lineBytes > UINT32_MAX) throw std::bad_alloc();
+    stride = uint32_t(lineBytes);
+
+    if (total > blockLimit) {
+        multiBlock = true;
+        linesPerBlock = stride > blockLimit ? 1 : int32_t(blockLimit / stride);
+        numBlocks = uint32_t((uint64_t(height) + linesPerBlock - 1) / linesPerBlock);
+        blocks = new (std::nothrow) uint8_t*[numBlocks];
+        if (!blocks) throw std::bad_alloc();
+        std::fill(blocks, blocks + numBlocks, nullptr);
+        for (uint32_t i = 0; i < numBlocks; ++i) {
+            uint64_t lines = std::min<uint64_t>(linesPerBlock, uint64_t(height) - uint64_t(i) * linesPerBlock);
+            uint64_t bytes = uint64_t(stride) * lines;
+            blocks[i] = bytes ? new (std::nothrow) uint8_t[bytes] : nullptr;
+            if (!blocks[i]) {
+                freeMemory();
+                throw std::bad_alloc();
+            }
+        }
+    } else {
+        multiBlock = false;
+        blocks = nullptr;
+        buffer = new (std::nothrow) uint8_t[total];
+        if (!buffer) throw std::bad_alloc();
+    }
+
+    rows = new (std::nothrow) uint8_t*[height];
+    if (!rows) {
+        freeMemory();
+        throw std::bad_alloc();
+    }
+    for (int32_t y = 0; y < height; ++y)
+        rows[y] = multiBlock ? blocks[y / linesPerBlock] + size_t(stride) * (y % linesPerBlock)
+                             : buffer + size_t(stride) * y;
+}
+
+void tbaseImageData::freeMemory()
+{
+    if (blocks) {
+        for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
+        delete[] blocks;
+        blocks = nullptr;
+    }
+    delete[] buffer;
+    buffer = nullptr;
+    delete[] rows;
+    rows = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// BaseImage
+
+BaseImage::~BaseImage()
+{
+    delete[] iccProfile;
+    iccProfile = nullptr;
+}
+
+void BaseImage::setProfile(const uint8_t* data, int32_t size)
+{
+    delete[] iccProfile;
+    iccProfile = nullptr;
+    iccProfileSize = 0;
+    if (data && size > 0) {
+        iccProfile = new uint8_t[size];
+        std::memcpy(iccProfile, data, size_t(size));
+        iccProfileSize = size;
+    }
+}
+
+void BaseImage::copyFromOther(BaseImage* other)
+{
+    if (other == this) return;
+    setProfile(other ? other->iccProfile : nullptr, other ? other->iccProfileSize : 0);
+}
+
+void BaseImage::transferPixelData(BaseImage* src)
+{
+    if (!hasMemory()) {
+        setSize(width, height, pixelType);
+        init();
+        if (!hasMemory()) return;
+    }
+    if (!src || !src->hasMemory() || src->width != width || src->height != height) return;
+
+    if (bytesPerPixel == src->bytesPerPixel) {
+        size_t bytes = size_t(width) * size_t(bytesPerPixel);
+        for (int y = 0; y < height; ++y) std::memcpy(rows[y], src->rows[y], bytes);
+    } else if (bytesPerPixel == 8 && src->bytesPerPixel == 4) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* s = src->rows[y];
+            auto* d = reinterpret_cast<uint16_t*>(rows[y]);
+            for (int i = 0; i < width * 4; ++i) {
+                unsigned v = unsigned(s[i]) << 8;
+                // An 8-bit "no data" alpha must stay "no data" in 16 bits.
+                if ((i & 3) == 3 && v > kAlpha16MaxValid) v = 65535;
+                d[i] = uint16_t(v);
+            }
+        }
+    } else if (bytesPerPixel == 4 && src->bytesPerPixel == 8) {
+        for (int y = 0; y < height; ++y) {
+            auto* s = reinterpret_cast<const uint16_t*>(src->rows[y]);
+            uint8_t* d = rows[y];
+            for (int i = 0; i < width * 4; ++i) d[i] = uint8_t(s[i] >> 8);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// timageMem
+
+timageMem::timageMem(uint32_t w, uint32_t h, uint32_t bpp) : width(w), height(h), bytesPerPixel(bpp)
+{
+    uint64_t lineBytes = uint64_t(w) * bpp;
+    uint64_t total = lineBytes * h;
+    if (total > uint64_t(blockLimit)) {
+        lineBytes = (lineBytes + 7) & ~uint64_t(7);
+        total = lineBytes * h;
+    }
+    if (total == 0 || lineBytes > UINT32_MAX) throw std::bad_alloc();
+    stride = uint32_t(lineBytes);
+    if (total > uint64_t(blockLimit)) {
+        multiBlock = true;
+        linesPerBlock = stride > uint32_t(blockLimit) ? 1 : int32_t(uint32_t(blockLimit) / stride);
+        numBlocks = uint32_t((uint64_t(h) + linesPerBlock - 1) / linesPerBlock);
+        blocks = new (std::nothrow) uint8_t*[numBlocks];
+        if (!blocks) throw std::bad_alloc();
+        std::fill(blocks, blocks + numBlocks, nullptr);
+        for (uint32_t i = 0; i < numBlocks; ++i) {
+            uint64_t lines = std::min<uint64_t>(linesPerBlock, uint64_t(h) - uint64_t(i) * linesPerBlock);
+            blocks[i] = new (std::nothrow) uint8_t[uint64_t(stride) * lines];
+            if (!blocks[i]) {
+                free();
+                throw std::bad_alloc();
+            }
+        }
+    } else {
+        buffer = new (std::nothrow) uint8_t[total];
+        if (!buffer) throw std::bad_alloc();
+    }
+    rows = new (std::nothrow) uint8_t*[h];
+    if (!rows) {
+        free();
+        throw std::bad_alloc();
+    }
+    for (uint32_t y = 0; y < h; ++y)
+        rows[y] = multiBlock ? blocks[y / linesPerBlock] + size_t(stride) * (y % linesPerBlock)
+                             : buffer + size_t(stride) * y;
+}
+
+timageMem::~timageMem() { free(); }
+
+void timageMem::free()
+{
+    if (blocks) {
+        for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
+        delete[] blocks;
+        blocks = nullptr;
+    }
+    delete[] buffer;
+    buffer = nullptr;
+    delete[] rows;
+    rows = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// BinaryImage
+
+uint8_t BinaryImage::getPixelD(double x, double y) const
+{
+    if (!data || x < 0 || y < 0 || x >= width || y >= height) return 0;
+    int x0 = int(x), y0 = int(y);
+    double fx = x - x0, fy = y - y0;
+    int x1 = x + 1 < width ? int(x + 1) : width - 1;
+    int y1 = y + 1 < height ? int(y + 1) : height - 1;
+    auto bit = [this](int px, int py) -> double {
+        return (data[size_t(py) * bytesPerLine + (px >> 3)] & (0x80 >> (px & 7))) ? 255.0 : 0.0;
+    };
+    double top = bit(x1, y0) * fx + bit(x0, y0) * (1 - fx);
+    double bottom = bit(x1, y1) * fx + bit(x0, y1) * (1 - fx);
+    return uint8_t(int(bottom * fy + top * (1 - fy) + 0.5));
+}
+
+// ---------------------------------------------------------------------------
+// C line callbacks and utilities
+
+extern "C" {
+uint8_t* panoImgGetLine(void* image, int32_t y) { return static_cast<tbaseImageData*>(image)->rows[y]; }
+void panoImgUnlockLine(void*, int32_t) {}
+uint8_t* getBinaryImageLine(void* image, int32_t y)
+{
+    auto* b = static_cast<BinaryImage*>(image);
+    return b->data + size_t(y) * b->bytesPerLine;
+}
+void unlockBinaryImageLine(void*, int32_t) {}
+}
+
+bool FileExists(const std::wstring& path)
+{
+    FILE* f = std::fopen(WStringToUtf8(path).c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void debug_message(const char* format, ...)
+{
+    char text[10000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (panoInterface.debugOut) panoInterface.debugOut(text, 0);
+}
+
+} // namespace kvl

@@ -1,0 +1,221 @@
+// The worker pool, parallel loops and the global locks.
+#include "core/ThreadPool.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kvl {
+
+thread_local int threadPoolSlot = 0;
+
+namespace Multithreading {
+std::mutex cs;
+std::mutex csn[4];
+} // namespace Multithreading
+
+ThreadPool ThreadPool::pool;
+int ThreadPool::threadCounter = 0;
+
+std::atomic<bool> ComputeParallel::running{false};
+std::atomic<ParallelLoop*> ComputeParallel::loop{nullptr};
+
+// Largest number of pool threads and of workers of one loop.
+constexpr int kMaxWorkers = 32;
+
+int idealThreadCount()
+{
+    int n = int(std::thread::hardware_concurrency());
+    return std::clamp(n, 1, kMaxWorkers);
+}
+
+// ---------------------------------------------------------------------------
+// ThreadPool
+
+void ThreadPool::start(int n)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        running = true;
+    }
+    std::lock_guard<std::mutex> lock(threadListMutex);
+    if (!threads.empty()) return;
+    // Workers take slots 1..n; slot 0 belongs to every thread outside the
+    // pool, the GUI thread included, so that an inline loop on the GUI thread
+    // never shares per-slot scratch with a worker.
+    threadCounter = 1;
+    threadPoolSlot = 0;
+    n = std::clamp(n, 1, kMaxWorkers);
+    for (int i = 0; i < n; ++i) threads.emplace_back(&ThreadPool::threadMainLoop, this);
+}
+
+void ThreadPool::stop()
+{
+    std::vector<std::thread> leaving;
+    {
+        std::lock_guard<std::mutex> listLock(threadListMutex);
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            running = false;
+        }
+        queueCondition.notify_all();
+        leaving.swap(threads);
+    }
+    // Joined outside the thread-list lock: a worker that is still starting
+    // takes that lock to learn its slot.
+    for (auto& t : leaving) t.join();
+}
+
+int ThreadPool::threadCount()
+{
+    std::lock_guard<std::mutex> lock(threadListMutex);
+    return int(threads.size());
+}
+
+void ThreadPool::addTask(LoopBody task)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        tasks.push_back(std::move(task));
+    }
+    queueCondition.notify_one();
+}
+
+void ThreadPool::threadMainLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(threadListMutex);
+        threadPoolSlot = threadCounter++;
+    }
+    for (;;) {
+        LoopBody task;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueCondition.wait(lock, [this] { return !running || !tasks.empty(); });
+            if (tasks.empty()) return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        task(0, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ThreadProgress and ParallelLoop
+
+void ThreadProgress::waitForFinish()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        if (progressFn) progressFn(itemsDone.load(), total);
+        if (finished == expected) return;
+        condition.wait(lock);
+    }
+}
+
+void ThreadProgress::notify()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    condition.notify_one();
+}
+
+ParallelLoop::ParallelLoop(int first_, int last_, int workers_, LoopBody body_, void* context_,
+                           ProgressFn progressFn, int progressInterval_, bool blocks_)
+    : first(first_), last(last_), workers(workers_), progressInterval(progressInterval_),
+      blockSize((last_ - first_ + workers_ - 1) / workers_), body(std::move(body_)),
+      context(context_), blocks(blocks_)
+{
+    progress.expected = workers;
+    progress.total = last - first;
+    progress.progressFn = std::move(progressFn);
+}
+
+void ParallelLoop::runWorker()
+{
+    int k;
+    {
+        std::lock_guard<std::mutex> lock(slotMutex);
+        k = nextSlot;
+        if (k >= workers) return;
+        nextSlot = k + 1;
+    }
+    auto item = [this](int i) {
+        if (progressInterval > 0) {
+            int done = ++progress.itemsDone;
+            if (done % progressInterval == 0) progress.notify();
+        }
+        body(i, context);
+    };
+    // A body must not throw on a pool thread; should one do so anyway (out of
+    // memory), the first exception is handed to the thread that started the
+    // loop instead of ending the process.
+    try {
+        if (blocks) {
+            int end = std::min(last, first + (k + 1) * blockSize);
+            for (int i = first + k * blockSize; i < end; ++i) item(i);
+        } else {
+            for (int i = first + k; i < last; i += workers) item(i);
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(progress.mutex);
+        if (!failure) failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(progress.mutex);
+    if (++progress.finished == progress.expected) progress.condition.notify_one();
+}
+
+// ---------------------------------------------------------------------------
+// ComputeParallel
+
+void ComputeParallel::forInterleaved(int first, int last, int threads, const LoopBody& body,
+                                     void* context, const ProgressFn& progress, int progressInterval)
+{
+    run(first, last, threads, body, context, progress, progressInterval, false);
+}
+
+void ComputeParallel::forBlocks(int count, int threads, const LoopBody& body, void* context,
+                                const ProgressFn& progress, int progressInterval)
+{
+    run(0, count, threads, body, context, progress, progressInterval, true);
+}
+
+void ComputeParallel::run(int first, int last, int threads, const LoopBody& body, void* context,
+                          const ProgressFn& progress, int progressInterval, bool blocks)
+{
+    if (threads < 1) threads = idealThreadCount();
+    int n = last - first;
+    if (n <= 0) return;
+    int w = std::min(std::min(n, threads), kMaxWorkers);
+
+    bool claimed = false;
+    if (w > 1) {
+        bool expected = false;
+        claimed = running.compare_exchange_strong(expected, true);
+        // Without started workers the queued tasks would never run.
+        if (claimed && ThreadPool::pool.threadCount() == 0) {
+            running.store(false);
+            claimed = false;
+        }
+    }
+    if (!claimed) {
+        for (int i = first; i < last; ++i) {
+            if (progressInterval > 0 && progress && i % progressInterval == 0) progress(i, last);
+            body(i, context);
+        }
+        return;
+    }
+
+    auto* current = new ParallelLoop(first, last, w, body, context, progress, progressInterval, blocks);
+    loop.store(current);
+    for (int k = 0; k < w; ++k)
+        ThreadPool::pool.addTask([](int, void*) {
+            if (ParallelLoop* l = ComputeParallel::loop.load()) l->runWorker();
+        });
+    current->progress.waitForFinish();
+    std::exception_ptr failure = current->failure;
+    loop.store(nullptr);
+    delete current;
+    running.store(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace kvl
