@@ -18,9 +18,6 @@ const char* const kOwnNamespace = "http://ns.korvell.de/zentrel/1.0/";
 const char* const kPacketBegin = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
 const char* const kPacketEnd = "<?xpacket end=\"w\"?>";
 
-constexpr tTransformType kCylindrical = 2;
-constexpr tTransformType kSpherical = 4;
-
 // The full panorama size that a size covering `span` degrees of `coverage`
 // implies; never below the size itself, and the size itself when the span
 // is empty or not a number.
@@ -102,16 +99,16 @@ void PanoramaMetadata::getExifFocalLength(double& focal, double& focal35, ExifIn
 std::string PanoramaMetadata::createXMPZentrelProperties(bool gpano, tTransformType projection, int width,
                                                          int height, _tFOVSection& section, double heading)
 {
-    if (projection != kCylindrical && projection != kSpherical)
+    if (projection != kTransformCylindrical && projection != kTransformSpherical)
         return std::string();
 
     const std::string properties =
         formatC("-minpan %.4f -maxpan %.4f -mintilt %.4f -maxtilt %.4f -projection %s", 0.0,
                 section.panRight - section.panLeft, section.tiltTop, section.tiltBottom,
-                projection == kCylindrical ? "cylindrical" : "spherical");
+                projection == kTransformCylindrical ? "cylindrical" : "spherical");
 
     std::string head, tail;
-    if (projection == kSpherical && gpano) {
+    if (projection == kTransformSpherical && gpano) {
         const int fullWidth = fullSize(width, 360.0, section.panRight - section.panLeft);
         const int fullHeight = fullSize(height, 180.0, section.tiltBottom - section.tiltTop);
         const int left = int((int64_t(fullWidth) - width) / 2);

@@ -7,26 +7,15 @@
 // or an unusable section gives an empty packet.
 #pragma once
 
+#include "core/FOVSection.h"
+#include "core/TransformType.h"
 #include "project/LocationInformation.h"
 
-#include <cstdint>
 #include <string>
 
 namespace kvl {
 
 class ExifInfo;
-
-// Projection codes: 2 cylindrical, 4 spherical (equirectangular).
-typedef int32_t tTransformType;
-
-// A rectangle of view angles in degrees; tilts grow downward, so tiltTop is
-// the smaller value.
-struct _tFOVSection {
-    double panLeft;
-    double panRight;
-    double tiltTop;
-    double tiltBottom;
-};
 
 class PanoramaMetadata {
 public:

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -163,6 +164,32 @@ TEST(LocationReaders, DecimalNumbersFollowTheChosenLocale)
     EXPECT_EQ(v, 7);
     ASSERT_TRUE(loc.readLLAsSexagesimal(v, deg(L"40* 30,5' N"), true, true));
     EXPECT_DOUBLE_EQ(v, 40.0 + 30.5 / 60);
+}
+
+TEST(LocationReaders, ANewLocationTakesTheEnvironmentsLocale)
+{
+    const char* previous = std::getenv("LC_ALL");
+    const std::string saved = previous ? previous : "";
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    bool german = true;
+    try {
+        std::locale probe("");
+    } catch (const std::runtime_error&) {
+        german = false;
+    }
+    LocationInformation loc;
+    if (previous)
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    if (!german)
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    double v = 0;
+    ASSERT_TRUE(loc.readLLAsDecimal(v, L"40,5", true));
+    EXPECT_DOUBLE_EQ(v, 40.5);
+    loc.hasAltitude = 1;
+    loc.altitude = 8848.86;
+    EXPECT_EQ(loc.getAltitude(), "8.848,86 m");
 }
 
 TEST(LocationReaders, MapLinks)
