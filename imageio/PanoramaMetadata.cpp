@@ -27,7 +27,7 @@ int fullSize(int size, double coverage, double span)
         return size;
     const double full = std::trunc(double(size) * coverage / span + 0.5);
     if (!std::isfinite(full) || full >= double(INT_MAX))
-        return std::max(size, INT_MAX);
+        return INT_MAX;
     return std::max(size, int(full));
 }
 
