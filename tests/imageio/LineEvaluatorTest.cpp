@@ -152,7 +152,7 @@ TEST_F(LineEvaluatorTest, MatchesTheLibraryOnRealProfiles)
 
 TEST_F(LineEvaluatorTest, OtherTransformsKeepTheStandardPath)
 {
-    Profile adobe = adobeRgb(), s = srgb(), proof = proPhoto();
+    Profile adobe = adobeRgb(), s = srgb();
     struct Case {
         const char* name;
         cmsHPROFILE from, to;
@@ -186,7 +186,6 @@ TEST_F(LineEvaluatorTest, OtherTransformsKeepTheStandardPath)
                                                   cmsFLAGS_SOFTPROOFING | cmsFLAGS_GAMUTCHECK));
     ASSERT_TRUE(gamut);
     EXPECT_EQ(lineEvaluatorOf(gamut.get()), LineEvaluatorKind::None);
-    (void)proof;
 }
 
 TEST_F(LineEvaluatorTest, BlackIsEvaluatedWhenItDoesNotMapToBlack)
