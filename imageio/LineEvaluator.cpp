@@ -36,48 +36,47 @@ inline uint8_t matShaperChannel(const MatShaperTables& t, int k, int32_t r, int3
     return uint8_t(t.shaper2[k][index] & 0xFF);
 }
 
-// Tetrahedral interpolation of one output channel o; the six tetrahedra are
-// tried in a fixed order and the first that holds the fractions wins.
-inline uint8_t prelinChannel(const uint16_t* lut, int o, int32_t X0, int32_t X1, int32_t Y0, int32_t Y1,
-                             int32_t Z0, int32_t Z1, int32_t rx, int32_t ry, int32_t rz)
+// The tetrahedron of the grid cell that holds the fractions: c1, c2 and c3
+// of every output channel are differences of two grid entries each. The six
+// tetrahedra are tried in a fixed order and the first that holds wins.
+struct Tetrahedron {
+    int32_t base;
+    int32_t a1, b1, a2, b2, a3, b3; // c_k = D(a_k) - D(b_k)
+};
+
+inline Tetrahedron chooseTetrahedron(int32_t X0, int32_t X1, int32_t Y0, int32_t Y1, int32_t Z0, int32_t Z1,
+                                     int32_t rx, int32_t ry, int32_t rz)
 {
-    auto D = [&](int32_t x, int32_t y, int32_t z) { return int32_t(lut[x + y + z + o]); };
-    int32_t c0 = D(X0, Y0, Z0);
-    int32_t c1, c2, c3;
-    if (rx >= ry && ry >= rz) {
-        c1 = D(X1, Y0, Z0) - c0;
-        c2 = D(X1, Y1, Z0) - D(X1, Y0, Z0);
-        c3 = D(X1, Y1, Z1) - D(X1, Y1, Z0);
-    } else if (rx >= rz && rz >= ry) {
-        c1 = D(X1, Y0, Z0) - c0;
-        c2 = D(X1, Y1, Z1) - D(X1, Y0, Z1);
-        c3 = D(X1, Y0, Z1) - D(X1, Y0, Z0);
-    } else if (rz >= rx && rx >= ry) {
-        c1 = D(X1, Y0, Z1) - D(X0, Y0, Z1);
-        c2 = D(X1, Y1, Z1) - D(X1, Y0, Z1);
-        c3 = D(X0, Y0, Z1) - c0;
-    } else if (ry >= rx && rx >= rz) {
-        c1 = D(X1, Y1, Z0) - D(X0, Y1, Z0);
-        c2 = D(X0, Y1, Z0) - c0;
-        c3 = D(X1, Y1, Z1) - D(X1, Y1, Z0);
-    } else if (ry >= rz && rz >= rx) {
-        c1 = D(X1, Y1, Z1) - D(X0, Y1, Z1);
-        c2 = D(X0, Y1, Z0) - c0;
-        c3 = D(X0, Y1, Z1) - D(X0, Y1, Z0);
-    } else if (rz >= ry && ry >= rx) {
-        c1 = D(X1, Y1, Z1) - D(X0, Y1, Z1);
-        c2 = D(X0, Y1, Z1) - D(X0, Y0, Z1);
-        c3 = D(X0, Y0, Z1) - c0;
-    } else {
-        c1 = c2 = c3 = 0;
-    }
+    const int32_t base = X0 + Y0 + Z0;
+    if (rx >= ry && ry >= rz)
+        return {base, X1 + Y0 + Z0, base, X1 + Y1 + Z0, X1 + Y0 + Z0, X1 + Y1 + Z1, X1 + Y1 + Z0};
+    if (rx >= rz && rz >= ry)
+        return {base, X1 + Y0 + Z0, base, X1 + Y1 + Z1, X1 + Y0 + Z1, X1 + Y0 + Z1, X1 + Y0 + Z0};
+    if (rz >= rx && rx >= ry)
+        return {base, X1 + Y0 + Z1, X0 + Y0 + Z1, X1 + Y1 + Z1, X1 + Y0 + Z1, X0 + Y0 + Z1, base};
+    if (ry >= rx && rx >= rz)
+        return {base, X1 + Y1 + Z0, X0 + Y1 + Z0, X0 + Y1 + Z0, base, X1 + Y1 + Z1, X1 + Y1 + Z0};
+    if (ry >= rz && rz >= rx)
+        return {base, X1 + Y1 + Z1, X0 + Y1 + Z1, X0 + Y1 + Z0, base, X0 + Y1 + Z1, X0 + Y1 + Z0};
+    if (rz >= ry && ry >= rx)
+        return {base, X1 + Y1 + Z1, X0 + Y1 + Z1, X0 + Y1 + Z1, X0 + Y0 + Z1, X0 + Y0 + Z1, base};
+    return {base, base, base, base, base, base, base}; // c1 = c2 = c3 = 0
+}
+
+// One output channel o of the tetrahedral interpolation, high byte of the
+// 16-bit result.
+inline uint32_t prelinChannel(const uint16_t* lut, const Tetrahedron& t, int o, int32_t rx, int32_t ry, int32_t rz)
+{
+    const int32_t c0 = lut[t.base + o];
+    const int32_t c1 = int32_t(lut[t.a1 + o]) - int32_t(lut[t.b1 + o]);
+    const int32_t c2 = int32_t(lut[t.a2 + o]) - int32_t(lut[t.b2 + o]);
+    const int32_t c3 = int32_t(lut[t.a3 + o]) - int32_t(lut[t.b3 + o]);
     // Signed 32-bit with wrap-around, as the fixed-point rounding expects.
     uint32_t restU = uint32_t(c1) * uint32_t(rx) + uint32_t(c2) * uint32_t(ry) +
                      uint32_t(c3) * uint32_t(rz) + 0x8001u;
     int32_t rest = int32_t(restU);
     int32_t rounded = int32_t(restU + uint32_t(rest >> 16)) >> 16;
-    uint32_t v = uint32_t(c0 + rounded) & 0xFFFFu;
-    return uint8_t(v >> 8);
+    return ((uint32_t(c0 + rounded) & 0xFFFFu) >> 8);
 }
 
 } // namespace
@@ -113,9 +112,10 @@ void PrelinEval8forBGRA(const uint8_t* in, uint8_t* out, uint32_t count, const v
             int32_t X1 = X0 + (rx != 0 ? t.stride[0] : 0);
             int32_t Y1 = Y0 + (ry != 0 ? t.stride[1] : 0);
             int32_t Z1 = Z0 + (rz != 0 ? t.stride[2] : 0);
-            uint32_t ro = prelinChannel(lut, 0, X0, X1, Y0, Y1, Z0, Z1, rx, ry, rz);
-            uint32_t go = prelinChannel(lut, 1, X0, X1, Y0, Y1, Z0, Z1, rx, ry, rz);
-            uint32_t bo = prelinChannel(lut, 2, X0, X1, Y0, Y1, Z0, Z1, rx, ry, rz);
+            const Tetrahedron tet = chooseTetrahedron(X0, X1, Y0, Y1, Z0, Z1, rx, ry, rz);
+            uint32_t ro = prelinChannel(lut, tet, 0, rx, ry, rz);
+            uint32_t go = prelinChannel(lut, tet, 1, rx, ry, rz);
+            uint32_t bo = prelinChannel(lut, tet, 2, rx, ry, rz);
             runKey = key;
             runColour = (ro << 16) | (go << 8) | bo;
         }
