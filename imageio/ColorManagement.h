@@ -147,7 +147,7 @@ void ColorManagement::applyTransform(cmsHTRANSFORM transform, Destination* dest,
     height = std::min(height, dest->height());
     LineTransformJob job;
     job.destination = dest;
-    job.getLine = [](void* d, int y) { return static_cast<uint8_t*>(static_cast<Destination*>(d)->getLine(y, false)); };
+    job.getLine = [](void* d, int y) { return reinterpret_cast<uint8_t*>(static_cast<Destination*>(d)->getLine(y, false)); };
     job.unlockLine = [](void* d, int y) { static_cast<Destination*>(d)->unlockLine(y); };
     job.width = width;
     job.height = height;
