@@ -61,8 +61,8 @@ inline std::vector<uint8_t> bytesOf(cmsHPROFILE p)
 
 using Sampler = std::function<void(const double in[3], double out[3])>;
 
-inline cmsInt32Number sampleThrough(CMSREGISTER const cmsUInt16Number in[], CMSREGISTER cmsUInt16Number out[],
-                                    CMSREGISTER void* cargo)
+inline cmsInt32Number sampleThrough(const cmsUInt16Number in[], cmsUInt16Number out[],
+                                    void* cargo)
 {
     const Sampler& f = *static_cast<const Sampler*>(cargo);
     double i[3] = {in[0] / 65535.0, in[1] / 65535.0, in[2] / 65535.0}, o[3];
