@@ -82,7 +82,8 @@ public:
     static void shutDown();
     // Takes display profile bytes (1 .. kMaxDisplayProfileBytes long) as the
     // monitor profile; the description is "keines (sRGB)" (translated) unless
-    // the bytes open. Returns whether a monitor profile is now set.
+    // the bytes open. Returns whether a monitor profile is now set. Replaces
+    // the previous monitor profile, so it runs only while no project exists.
     static bool openMonitorProfile(const uint8_t* data, size_t size);
 
     // The switches of the preferences, section "ColorManagement".

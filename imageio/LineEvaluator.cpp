@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kColourMask = 0x00FFFFFFu;
 constexpr uint32_t kAlphaMask = 0xFF000000u;
-// A run key no pixel can have (only 24 colour bits take part).
+// A run key no pixel can have (only the 24 colour bits are compared).
 constexpr uint32_t kNoRun = 0xFFFFFFFFu;
 
 inline uint32_t loadPixel(const uint8_t* p)
