@@ -31,10 +31,12 @@ enum class AlphaRule {
 };
 
 // Position test. Written with negated comparisons so that a NaN coordinate
-// rejects. With wrap, x may reach up to twice the width.
+// rejects. With wrap, x may reach up to twice the width. An empty image has
+// no row to read: every tap would be missing, so it rejects at once.
 template <bool wrap>
 inline bool acceptPosition(double x, double y, int w, int h)
 {
+    if (w <= 0 || h <= 0) return false;
     if (!(x >= -1.0) || !(y >= -1.0) || !(y < h)) return false;
     if (!wrap) return x < w;
     const double xw = x >= w ? x - w : x;
