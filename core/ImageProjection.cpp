@@ -188,8 +188,11 @@ void tImageProjection::readExposureParams(std::istream& in, int version)
 
 double tImageProjection::focalLength(double width) const
 {
+    // A cylindrical image's width runs along the cylinder, so like a
+    // spherical one its focal length is the radius that fits fov into the
+    // width; the tangent form breaks down (and turns negative) at 180 degrees.
     const bool fisheye = distortion && isFisheyeLens(distortion->lensType);
-    if (projectionType == kTransformSpherical || fisheye)
+    if (projectionType == kTransformSpherical || projectionType == kTransformCylindrical || fisheye)
         return width / (fov * kDegToRad);
     return width / (2.0 * std::tan(fov * kDegToRad / 2.0));
 }
@@ -265,11 +268,11 @@ ZTRenderer::mappingTransform tImageProjection::getMapping(const tImageDimension&
     m.height = dim.height;
     m.focal = focalLength(dim.width);
     const bool spherical = projectionType == kTransformSpherical;
-    if (spherical)
-        m.panMin = fov * kDegToRad / dim.width; // radians per pixel
+    const bool panoramic = spherical || projectionType == kTransformCylindrical;
+    if (panoramic)
+        m.panMin = fov * kDegToRad / dim.width; // radians per pixel along the width
     // Cylindrical and spherical sources build their own ray of length f from
     // the pixel's angles; only a flat image plane is pushed out by f.
-    const bool panoramic = spherical || projectionType == kTransformCylindrical;
     m.matrix = getImageMatrix(dim, panoramic ? 0.0 : m.focal, true);
     m.distortion = distortion;
     m.projection = this;
@@ -288,7 +291,10 @@ ZTRenderer::mappingTransform tImageProjection::getInverseMapping(const tImageDim
     m.height = dim.height;
     m.focal = focalLength(dim.width);
     const bool spherical = projectionType == kTransformSpherical;
-    if (spherical) {
+    const bool panoramic = spherical || projectionType == kTransformCylindrical;
+    if (panoramic) {
+        // The section fields of a panoramic source hold the pan and elevation
+        // of its centre (0 here), so clip distances must not land there.
         m.panMin = fov * kDegToRad / dim.width;
     } else {
         m.tiltMin = 0.0;
