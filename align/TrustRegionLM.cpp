@@ -19,15 +19,13 @@ constexpr double kMaxDiagonal = 1e32;
 // Share of the remaining progress range reported per iteration.
 constexpr double kProgressShare = 0.1;
 
-// Growth divisor of the radius after an accepted step of quality rho:
-// rho = 1 triples the radius, rho = 0.5 grows it by 1/0.875.
-double radiusDivisor(double rho)
+} // namespace
+
+double TrustRegionLM::radiusDivisor(double rho)
 {
     const double t = 1.5 * rho - 0.75;
     return std::max(1.0 - t * t * t - 0.25 * rho, 1.0 / 3.0);
 }
-
-} // namespace
 
 void TrustRegionLM::project(double* out, const double* from, const double* step) const
 {

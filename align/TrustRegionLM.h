@@ -37,6 +37,10 @@ public:
                const RowRunList* pattern = nullptr, int32_t nonZeroCount = 0,
                _tprogress_info* progress = nullptr, const ProgressCallback& callback = {});
 
+    // The radius is divided by this after an accepted step of quality rho:
+    // rho = 1 triples it, rho = 0.5 grows it by 1/0.875.
+    static double radiusDivisor(double rho);
+
     // Summary of the last solve, for diagnostics and benchmarks.
     int32_t iteration = 0;
     int32_t evaluations = 0;

@@ -2,6 +2,7 @@
 // codes, progress reports and independence of the worker count.
 #include "align/SolverMath.h"
 #include "align/TrustRegionLM.h"
+#include "align/RotationProblem.h"
 #include "core/ThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +260,136 @@ TEST(SolverMath, BoxedSumAppliesStepLimitsThenBounds)
     double x = 3.0, out = 0.0;
     SolverMath::a_add_boxed(&out, &x, nullptr, nullptr, nullptr, nullptr, 1);
     EXPECT_EQ(out, 3.0);
+}
+
+TEST(TrustRegionLM, RadiusDivisorFollowsStepQuality)
+{
+    struct Case {
+        double rho, divisor;
+    } cases[] = {
+        {1.0, 1.0 / 3.0}, // 0.328125 is below the floor: the radius triples
+        {0.5, 0.875},
+        {0.25, 0.990234375},
+        {0.75, 1.0 - 0.375 * 0.375 * 0.375 - 0.1875},
+        {0.0, 1.421875}, // a barely useful step shrinks the radius
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(TrustRegionLM::radiusDivisor(c.rho), c.divisor) << c.rho;
+}
+
+// Probes see a good linear model, but every candidate costs more than the
+// start, so each step is rejected: the radius falls by 2, 4 and 8.
+TEST(TrustRegionLM, RejectionsShrinkTheRadiusByGrowingFactors)
+{
+    struct Deceptive : MinimizeTask {
+        Deceptive() : MinimizeTask(1, 1) { params[0] = 1.0; }
+        void getBounds(double*, double*, double*) override {}
+        void evaluate(const double* p, double* r, int32_t, int32_t index, RowRunList) override
+        {
+            r[0] = (index < 0 && p[0] != 1.0) ? 100.0 : p[0];
+        }
+        bool isConstrained() override { return false; }
+    } task;
+    SolverOptions options = callerOptions();
+    options.maxIterations = 3;
+    solverTerminationType code = SOLVER_RUNNING;
+    TrustRegionLM solver;
+    solver.solve(&task, options, &code);
+    EXPECT_EQ(code, SOLVER_MAX_ITERATIONS);
+    EXPECT_EQ(solver.rejectedSteps, 3);
+    EXPECT_DOUBLE_EQ(solver.radius, 10000.0 / 64.0);
+    EXPECT_EQ(task.params[0], 1.0);
+}
+
+// A parameter the residuals ignore has a zero Jacobian column; its clamped
+// diagonal still gives a positive pivot, and the other parameter is solved.
+TEST(TrustRegionLM, ParameterWithoutEffectDoesNotBreakTheFactorisation)
+{
+    LinearTask task({1.0, 0.0, 2.0, 0.0}, {3.0, 6.0}, 2);
+    task.params[1] = 5.0;
+    solverTerminationType code = SOLVER_RUNNING;
+    TrustRegionLM solver;
+    solver.solve(&task, callerOptions(), &code);
+    EXPECT_NE(code, SOLVER_LINEAR_SOLVE_FAILED);
+    EXPECT_NEAR(task.params[0], 3.0, 1e-7);
+    EXPECT_EQ(task.params[1], 5.0);
+}
+
+// --- A panorama-shaped problem ---------------------------------------------
+
+namespace {
+
+struct RotationRun {
+    std::vector<double> params;
+    solverTerminationType code = SOLVER_RUNNING;
+    int32_t iterations = 0;
+    double cost = 0.0;
+};
+
+RotationRun solveRotation(const zentrel_test::RotationProblem::Setup& setup, bool withPattern)
+{
+    zentrel_test::RotationProblem task(setup);
+    TrustRegionLM solver;
+    RotationRun run;
+    solver.solve(&task, callerOptions(), &run.code, withPattern ? task.pattern.data() : nullptr,
+                 withPattern ? task.nonZeros : 0);
+    run.params.assign(task.params, task.params + task.paramCount);
+    run.iterations = solver.iteration;
+    run.cost = solver.bestCost;
+    return run;
+}
+
+} // namespace
+
+TEST(TrustRegionLM, TwentyCameraRotationsRecoverTheTruth)
+{
+    struct Case {
+        double noise;     // pixels, at a focal length of 1000 px
+        double tolerance; // degrees
+    } cases[] = {
+        {0.0, 1e-5},
+        // 0.3 px is about 0.02 degrees per point; roll of a narrow overlap
+        // is the least determined angle.
+        {0.3, 0.15},
+    };
+    for (const Case& c : cases)
+        for (bool withPattern : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "noise " << c.noise << (withPattern ? " compressed" : " dense"));
+            zentrel_test::RotationProblem::Setup setup;
+            setup.cameras = 20;
+            setup.noise = c.noise;
+            setup.startError = 2.0;
+            zentrel_test::RotationProblem task(setup);
+            EXPECT_GT(task.maxAngleError(task.params), 1.0);
+            RotationRun run = solveRotation(setup, withPattern);
+            EXPECT_LT(task.maxAngleError(run.params.data()), c.tolerance);
+            // At the optimum the residuals are the noise: cost about m sigma^2 / 2.
+            EXPECT_LT(run.cost, double(task.residualCount) * (c.noise * c.noise + 1e-12));
+        }
+}
+
+// The Jacobian, gradient and normal matrix run on the pool; neither the
+// worker count nor the storage path may change a single bit of the result.
+TEST(TrustRegionLM, ResultDoesNotDependOnTheWorkerCount)
+{
+    zentrel_test::RotationProblem::Setup setup;
+    setup.cameras = 12;
+    setup.fitFocal = true;
+    setup.focalStartError = 0.05;
+    for (bool withPattern : {true, false}) {
+        SCOPED_TRACE(withPattern ? "compressed Jacobian" : "dense Jacobian");
+        kvl::ThreadPool::pool.stop();
+        RotationRun inline_ = solveRotation(setup, withPattern);
+        kvl::ThreadPool::pool.start(1);
+        RotationRun one = solveRotation(setup, withPattern);
+        kvl::ThreadPool::pool.stop();
+        kvl::ThreadPool::pool.start(4);
+        RotationRun four = solveRotation(setup, withPattern);
+        kvl::ThreadPool::pool.stop();
+        for (const RotationRun* other : {&one, &four}) {
+            EXPECT_EQ(other->code, inline_.code);
+            EXPECT_EQ(other->iterations, inline_.iterations);
+            EXPECT_EQ(other->params, inline_.params);
+            EXPECT_EQ(other->cost, inline_.cost);
+        }
+    }
 }
