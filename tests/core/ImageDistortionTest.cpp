@@ -220,3 +220,59 @@ TEST(ImageDistortion, CopiesOwnTheirTable)
     copy = copy; // self-assignment keeps the table
     EXPECT_NE(copy.inverseTable, nullptr);
 }
+
+// The old model's fitted inverse must undo its forward polynomial.
+TEST(ImageDistortion, OldModelFitInvertsTheForwardPolynomial)
+{
+    struct Case {
+        double a, b, c, d;
+    } cases[] = {{0, 0, 0, 0}, {0, 0, 0, -0.05}, {0.01, -0.02, 0.03, -0.04}, {0, 0, 0.02, 0.03}};
+    for (const Case& c : cases) {
+        ImageDistortion lens;
+        lens.oldModel = true;
+        lens.a = c.a;
+        lens.b = c.b;
+        lens.c = c.c;
+        lens.d = c.d;
+        lens.updateInverse(3000, 2000);
+        if (c.a == 0 && c.b == 0 && c.c == 0 && c.d == 0) {
+            EXPECT_NEAR(lens.inv1, 0, 1e-9);
+            EXPECT_NEAR(lens.inv4, 0, 1e-9);
+            EXPECT_NEAR(lens.invNorm, 1, 1e-9);
+        }
+        const auto m = imageMapping(3000, 2000, 2500, &lens);
+        for (double fx : {-0.9, -0.3, 0.0, 0.5, 0.95})
+            for (double fy : {-0.8, 0.0, 0.6}) {
+                const double ix = fx * m.centre.x * 0.9, iy = fy * m.centre.y * 0.9;
+                _t2DR p{ix, iy, 0};
+                lens.applyInverseLensTypeAndDistortion(p, m);
+                ASSERT_GE(p.r, 0);
+                double x = p.x, y = p.y;
+                lens.applyDistortionAndLensType(x, y, m, true);
+                EXPECT_NEAR(x, ix, 0.5) << c.d << " at " << ix << "," << iy;
+                EXPECT_NEAR(y, iy, 0.5) << c.d << " at " << ix << "," << iy;
+            }
+        // Outside the image the old model has no source.
+        _t2DR outside{m.centre.x + 1, 0, 0};
+        lens.applyInverseLensTypeAndDistortion(outside, m);
+        EXPECT_EQ(outside.r, ZTRegistration::invalidCoord.r);
+    }
+}
+
+TEST(ImageDistortion, ResetClearsCoefficientsAndKeepsTheKind)
+{
+    ImageDistortion lens;
+    lens.a = 0.1;
+    lens.d = -0.2;
+    lens.shiftLandscape[0] = 0.3;
+    lens.reserved2 = 4;
+    lens.lensType = 3;
+    lens.reset();
+    EXPECT_EQ(lens.a, 0);
+    EXPECT_EQ(lens.d, 0);
+    EXPECT_EQ(lens.shiftLandscape[0], 0);
+    EXPECT_EQ(lens.reserved2, 0);
+    EXPECT_EQ(lens.lensType, 3);
+    ASSERT_NE(lens.inverseTable, nullptr);
+    EXPECT_NEAR(lens.inverseTable[1000], 1000, 0.1);
+}
