@@ -8,6 +8,8 @@
 
 namespace kvl {
 
+void rankPairings(double s1, double s2, double c1, double c2, double (&angles)[4]);
+
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegToRad = kPi / 180.0;
@@ -71,12 +73,13 @@ Roots solveQuadratic(double A, double B, double C, double substitute)
 struct AngleStage {
     Roots sine;
     Roots cosine;
-    double best;
-    double second;
+    // Angles of the four sine-cosine pairings, best first: [0] and [1] are the
+    // best and second-best of findAngles.
+    double angles[4];
 };
 
 // Angle t with cos t * q + sin t * p = target, from sine and cosine
-// quadratics; the substitutes stand in for missing first roots.
+// quadratics; the substitute stands in for a missing first sine root.
 AngleStage solveAngle(double q, double p, double target, double sineSubstitute)
 {
     AngleStage st;
@@ -88,7 +91,7 @@ AngleStage solveAngle(double q, double p, double target, double sineSubstitute)
         st.sine = solveQuadratic(E, -2.0 * target * p, target * target - q * q, sineSubstitute);
         st.cosine = solveQuadratic(E, -2.0 * target * q, target * target - p * p, st.sine.first);
     }
-    findAngles(st.sine.second, st.sine.first, st.cosine.second, st.cosine.first, &st.best, &st.second);
+    rankPairings(st.sine.second, st.sine.first, st.cosine.second, st.cosine.first, st.angles);
     return st;
 }
 
@@ -100,7 +103,9 @@ tP4D rotateYX(double yawRad, double pitchRad, const tP4D& d)
 }
 } // namespace
 
-double findAngles(double s1, double s2, double c1, double c2, double* best, double* second)
+// The four pairings of two candidate sines with two candidate cosines, as
+// angles ordered by |sin^2 + cos^2 - 1| (stable, so ties keep this order).
+void rankPairings(double s1, double s2, double c1, double c2, double (&angles)[4])
 {
     const double pairs[4][2] = {{s1, c2}, {s2, c1}, {s1, c1}, {s2, c2}};
     double score[4];
@@ -108,8 +113,16 @@ double findAngles(double s1, double s2, double c1, double c2, double* best, doub
     for (int i = 0; i < 4; ++i)
         score[i] = std::fabs(pairs[i][0] * pairs[i][0] + pairs[i][1] * pairs[i][1] - 1.0);
     std::stable_sort(order, order + 4, [&](int a, int b) { return score[a] < score[b]; });
-    *best = std::atan2(pairs[order[0]][0], pairs[order[0]][1]);
-    *second = std::atan2(pairs[order[1]][0], pairs[order[1]][1]);
+    for (int i = 0; i < 4; ++i)
+        angles[i] = std::atan2(pairs[order[i]][0], pairs[order[i]][1]);
+}
+
+double findAngles(double s1, double s2, double c1, double c2, double* best, double* second)
+{
+    double angles[4];
+    rankPairings(s1, s2, c1, c2, angles);
+    *best = angles[0];
+    *second = angles[1];
     return *second;
 }
 
@@ -221,45 +234,62 @@ void VirtualCamera::imageAngles(const PickableImage* image, tP4D a, tP4D b, doub
     w = {w.x / wl, w.y / wl, w.z / wl, 0.0};
     const tP4D bn{b.x / bl, b.y / bl, b.z / bl, 0.0};
 
-    // Pitch: cos p w.y - sin p w.z = b.y.
+    // Pitch: cos p w.y - sin p w.z = b.y. The squared quadratics lose the
+    // signs: a sine and a cosine of different angles can pair up just as well
+    // as the right ones (every pairing scores 0 when |s| and |c| complement
+    // each other). The two best pairings come first; the other two follow, so
+    // that the distance test below can still find the exact orientation.
     const AngleStage pitchStage = solveAngle(w.y, -w.z, bn.y, kNoCandidate);
-    const double pitches[2] = {std::clamp(pitchStage.best, -kPi / 2, kPi / 2),
-                               std::clamp(pitchStage.second, -kPi / 2, kPi / 2)};
 
     // Yaw for each pitch: cos y v.x + sin y v.z = b.x with v = Rx(p) w.
-    double combos[4][2];
+    struct Combo {
+        double yaw, pitch;
+    };
+    Combo combos[16];
+    int count = 0;
     double substitute = pitchStage.cosine.first;
-    for (int i = 0; i < 2; ++i) {
-        const tP4D v = rotateYX(0.0, pitches[i], w);
+    double yaws[4][4];
+    for (int i = 0; i < 4; ++i) {
+        const double p = std::clamp(pitchStage.angles[i], -kPi / 2, kPi / 2);
+        const tP4D v = rotateYX(0.0, p, w);
         const AngleStage yawStage = solveAngle(v.x, v.z, bn.x, substitute);
-        combos[2 * i][0] = yawStage.best;
-        combos[2 * i + 1][0] = yawStage.second;
-        combos[2 * i][1] = combos[2 * i + 1][1] = pitches[i];
         substitute = yawStage.cosine.first;
+        for (int j = 0; j < 4; ++j)
+            yaws[i][j] = yawStage.angles[j];
     }
+    // The best two yaws of the best two pitches in their usual order, then
+    // every other pairing.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            combos[count++] = {yaws[i][j], std::clamp(pitchStage.angles[i], -kPi / 2, kPi / 2)};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i >= 2 || j >= 2)
+                combos[count++] = {yaws[i][j], std::clamp(pitchStage.angles[i], -kPi / 2, kPi / 2)};
 
     double chosenYaw = 0.0, chosenPitch = 0.0;
     bool chosen = false;
     double bestChange = 360.0;
     double nearest = -1.0, nearestYaw = 0.0, nearestPitch = 0.0;
-    for (const auto& c : combos) {
-        const tP4D r = rotateYX(c[0], c[1], w);
+    for (int k = 0; k < count; ++k) {
+        const Combo& c = combos[k];
+        const tP4D r = rotateYX(c.yaw, c.pitch, w);
         const double dist = std::sqrt((r.x - bn.x) * (r.x - bn.x) + (r.y - bn.y) * (r.y - bn.y) +
                                       (r.z - bn.z) * (r.z - bn.z));
         if (dist < kExactDistance) {
             const double change =
-                std::fabs(c[0] * kRadToDeg - proj.yaw) + std::fabs(c[1] * kRadToDeg - proj.pitch);
+                std::fabs(c.yaw * kRadToDeg - proj.yaw) + std::fabs(c.pitch * kRadToDeg - proj.pitch);
             if (change < bestChange) {
                 bestChange = change;
-                chosenYaw = c[0];
-                chosenPitch = c[1];
+                chosenYaw = c.yaw;
+                chosenPitch = c.pitch;
                 chosen = true;
             }
         }
         if (nearest < 0.0 || dist < nearest) {
             nearest = dist;
-            nearestYaw = c[0];
-            nearestPitch = c[1];
+            nearestYaw = c.yaw;
+            nearestPitch = c.pitch;
         }
     }
     double outYaw, outPitch;
