@@ -15,8 +15,6 @@ constexpr int kVignetteTableSize = ExposureCorrection::kRings * 256;
 // the corners.
 constexpr double kMinVignette = 0.01;
 
-thread_local uint32_t t_ditherState = kDitherSeed;
-
 // Linear interpolation in a 1024-entry table at pos (0..1023); positions at
 // or beyond the end give the last entry, NaN and negatives the first.
 inline double interpolate(const double* table, double pos)
@@ -43,6 +41,8 @@ uint8_t* ensureTable(uint8_t*& table, int size)
     return table;
 }
 } // namespace
+
+thread_local uint32_t g_seed = kDitherSeed;
 
 const double ExposureCorrection::default_emor[5] = {3.55, -0.6, 0.17, 0.1, -0.03};
 
@@ -197,13 +197,13 @@ void ExposureCorrection::apply16bit_i(pixel16& px, double radius) const
 
 uint32_t& ExposureCorrection::ditherState()
 {
-    return t_ditherState;
+    return g_seed;
 }
 
 uint32_t ExposureCorrection::nextDither()
 {
-    t_ditherState = t_ditherState * 214013u + 2531011u;
-    return t_ditherState;
+    g_seed = g_seed * 214013u + 2531011u;
+    return g_seed;
 }
 
 void ExposureCorrection::apply8bit_dithered(pixel8& px, double radius) const
@@ -215,7 +215,7 @@ void ExposureCorrection::apply8bit_dithered(pixel8& px, double radius) const
     double k = invExposure;
     if (vignetting)
         k /= vignetteAt(radius);
-    uint32_t seed = t_ditherState;
+    uint32_t seed = g_seed;
     static constexpr int order[3] = {2, 1, 0}; // red, green, blue
     for (int ch : order) {
         double x = invResponseLut[4 * px.c[ch]] * k;
@@ -236,7 +236,7 @@ void ExposureCorrection::apply8bit_dithered(pixel8& px, double radius) const
         const int index = (p - fl < q) ? int(fl) : int(std::ceil(p));
         px.c[ch] = response8[index];
     }
-    t_ditherState = seed;
+    g_seed = seed;
 }
 
 } // namespace kvl::ZTRegistration

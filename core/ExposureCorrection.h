@@ -19,6 +19,10 @@ namespace kvl::ZTRegistration {
 
 // The dither's initial state on every thread.
 constexpr uint32_t kDitherSeed = 12345678u;
+// The dither state of the calling thread (a 32-bit linear congruential
+// generator). One per thread, so correcting pixels on many threads never
+// races on it.
+extern thread_local uint32_t g_seed;
 
 class ExposureCorrection {
 public:
