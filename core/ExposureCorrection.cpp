@@ -216,25 +216,25 @@ void ExposureCorrection::apply8bit_dithered(pixel8& px, double radius) const
     if (vignetting)
         k /= vignetteAt(radius);
     uint32_t seed = g_seed;
-    static constexpr int order[3] = {2, 1, 0}; // red, green, blue
-    for (int ch : order) {
-        double x = invResponseLut[4 * px.c[ch]] * k;
-        if (ch == 2)
-            x /= redFactor;
-        else if (ch == 0)
-            x /= blueFactor;
+    const double factor[3] = {k / blueFactor, k, k / redFactor}; // B, G, R
+    for (int ch = 2; ch >= 0; --ch) { // red, green, blue
+        double x = invResponseLut[4 * px.c[ch]] * factor[ch];
         if (x >= 1.0) {
             px.c[ch] = response8[kLast];
             continue;
         }
         if (!(x > 0.0))
             x = 0.0; // negative or NaN factors of a damaged record
-        const double p = x * kLast;
+        const double p = x * kLast; // in [0, 1023)
         seed = seed * 214013u + 2531011u;
-        const double q = double((seed >> 16) & 0x7FFF) / 32767.0;
-        const double fl = std::floor(p);
-        const int index = (p - fl < q) ? int(fl) : int(std::ceil(p));
-        px.c[ch] = response8[index];
+        // Round up with the probability of the fraction: up unless the
+        // fraction is below q = random / 32767. Branch-free, since the
+        // outcome is random by design.
+        const int below = int(p);
+        const double fraction = p - below;
+        const int random = int((seed >> 16) & 0x7FFF);
+        const int up = int(fraction * 32767.0 >= double(random)) & int(fraction > 0.0);
+        px.c[ch] = response8[below + up];
     }
     g_seed = seed;
 }
