@@ -35,10 +35,12 @@ bool readStitchedSections(ProjectInStream& in, int32_t v, PanoramaOptions& optio
         return false;
     }
     c.entries.clear();
-    c.entries.resize(size_t(n));
-    for (ProjectEntryRecord& e : c.entries)
+    for (int32_t i = 0; i < n; ++i) {
+        ProjectEntryRecord e;
         if (!(in.readInt32(e.x) && in.readInt32(e.y)))
             return false;
+        c.entries.push_back(std::move(e));
+    }
     if (v >= kVersionLensRecords) {
         const bool oldModel = v < kVersionLensModels || (!imported && c.settings.oldLensModel);
         for (ProjectEntryRecord& e : c.entries)
@@ -117,19 +119,30 @@ std::vector<uint8_t> writeProjectContents(const ProjectContents& c, const Panora
     if (header.level < 2)
         return out.bytes();
 
-    for (const ProjectEntryRecord& e : c.entries) {
-        out.writeInt32(e.x);
-        out.writeInt32(e.y);
+    // The reader knows the number of list entries and overlaps from the
+    // header and the configuration alone, so exactly that many are written:
+    // missing ones as neutral records, extra ones not at all.
+    const int32_t n = listEntryCount(header, options);
+    const ProjectEntryRecord neutral;
+    auto entry = [&](int32_t i) -> const ProjectEntryRecord& {
+        return size_t(i) < c.entries.size() ? c.entries[size_t(i)] : neutral;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        out.writeInt32(entry(i).x);
+        out.writeInt32(entry(i).y);
     }
-    for (const ProjectEntryRecord& e : c.entries)
-        writeLensRecord(out, *e.projection, e.settings);
+    for (int32_t i = 0; i < n; ++i)
+        writeLensRecord(out, *entry(i).projection, entry(i).settings);
     writeExposureMatching(out, options);
-    for (const ProjectEntryRecord& e : c.entries)
-        writeExposureRecord(out, *e.projection);
+    for (int32_t i = 0; i < n; ++i)
+        writeExposureRecord(out, *entry(i).projection);
     if (!c.imported()) {
-        for (const std::vector<uint8_t>& tiles : c.overlapTiles)
-            writeOverlapTiles(out, tiles);
-        for (const std::array<int32_t, 2>& values : c.overlapValues) {
+        for (int32_t k = 0; k + 1 < n; ++k)
+            writeOverlapTiles(out, size_t(k) < c.overlapTiles.size() ? c.overlapTiles[size_t(k)]
+                                                                     : std::vector<uint8_t>());
+        for (int32_t k = 0; k + 1 < n; ++k) {
+            const std::array<int32_t, 2> values =
+                size_t(k) < c.overlapValues.size() ? c.overlapValues[size_t(k)] : std::array<int32_t, 2>{0, 0};
             out.writeInt32(values[0]);
             out.writeInt32(values[1]);
         }
@@ -164,15 +177,20 @@ int readProjectContents(ProjectInStream& in, const pano_header& header, Panorama
         !readThumbnail(in, v, c.thumbnail))
         return kProjectReadError;
 
-    // Every stored image takes at least the zero byte of its path.
+    // Every stored image takes at least the zero byte of its path and its
+    // history count.
     const int32_t n = header.imageCount;
-    if (n < 0 || size_t(n) > in.remaining())
+    if (n < 0 || size_t(n) > in.remaining() / 5)
         return kProjectReadError;
+    // Records are created as their names are read, so their number never
+    // runs ahead of the bytes in the file.
     c.images.clear();
-    c.images.resize(size_t(n));
-    for (ProjectImageRecord& image : c.images)
+    for (int32_t i = 0; i < n; ++i) {
+        ProjectImageRecord image;
         if (!readImageName(in, v, image.name))
             return kProjectReadError;
+        c.images.push_back(std::move(image));
+    }
     if (v >= kVersionLoadOptions)
         for (ProjectImageRecord& image : c.images)
             if (!readLoadOptions(in, v, image.loadOptions))

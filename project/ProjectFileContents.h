@@ -47,7 +47,7 @@ struct ProjectEntryRecord {
 struct ProjectContents {
     pano_header header;
     SettingsBlock settings;
-    LocationInformation location;
+    LocationBlock location;
     std::vector<uint8_t> thumbnail; // JPEG bytes, empty for none
     std::vector<ProjectImageRecord> images;
     ImportedView importedView;

@@ -215,22 +215,20 @@ void applySettingsToOptions(const SettingsBlock& block, int32_t version, Panoram
         options.config.interpolation = block.interpolation;
 }
 
-void writeLocationBlock(ProjectOutStream& out, const LocationInformation& location)
+void writeLocationBlock(ProjectOutStream& out, const LocationBlock& location)
 {
-    uint8_t bytes[LocationInformation::kBlockSize];
-    location.writeBlock(bytes);
-    out.writeBytes(bytes, sizeof bytes);
+    out.writeBytes(&location, sizeof(LocationBlock));
 }
 
-bool readLocationBlock(ProjectInStream& in, int32_t version, LocationInformation& location)
+bool readLocationBlock(ProjectInStream& in, int32_t version, LocationBlock& location)
 {
     if (version < kVersionLocation)
         return true;
-    uint8_t bytes[LocationInformation::kBlockSize] = {};
+    uint8_t bytes[sizeof(LocationBlock)] = {};
     const size_t n = version >= kVersionFullLocation ? sizeof bytes : kShortLocationBytes;
     if (!in.readBytes(bytes, n))
         return false;
-    location.readBlock(bytes);
+    std::memcpy(&location, bytes, sizeof bytes);
     return true;
 }
 

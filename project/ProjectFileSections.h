@@ -108,9 +108,10 @@ void settingsBeforeBlock(const pano_header& header, SettingsBlock& block);
 // Puts a read settings block into the options the way the reader does.
 void applySettingsToOptions(const SettingsBlock& block, int32_t version, PanoramaOptions& options);
 
-// Location block: 135 bytes, 107 in versions 30..36, absent before.
-void writeLocationBlock(ProjectOutStream& out, const LocationInformation& location);
-bool readLocationBlock(ProjectInStream& in, int32_t version, LocationInformation& location);
+// Location block: 135 bytes, 107 in versions 30..36, absent before (a
+// LocationInformation passes as its stored part).
+void writeLocationBlock(ProjectOutStream& out, const LocationBlock& location);
+bool readLocationBlock(ProjectInStream& in, int32_t version, LocationBlock& location);
 
 // Option values with their per-version presence.
 void writeOptionValues(ProjectOutStream& out, const PanoramaOptions& options);
