@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 using namespace kvl;
@@ -197,6 +199,11 @@ TEST(ProjectFileContents, SaveLoadSaveIsByteIdentical)
         ASSERT_EQ(readProjectBytes(first.data(), first.size(), o, c), kProjectReadOk);
         EXPECT_EQ(writeProjectContents(c, o), first);
         EXPECT_EQ(o.fileVersion, 46);
+        // The samples make a good starting corpus for the fuzz target.
+        if (const char* folder = std::getenv("ZENTREL_PROJECT_SEEDS")) {
+            std::ofstream seed(std::string(folder) + "/" + std::to_string(&shape - kShapes) + ".dud", std::ios::binary);
+            seed.write(reinterpret_cast<const char*>(first.data()), std::streamsize(first.size()));
+        }
     }
 }
 
