@@ -100,6 +100,15 @@ bool SafeFileWriter::commit()
         return false;
     }
     temp_.clear();
+    // Make the rename itself durable; the data already is, so a failure here
+    // no longer endangers either file.
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 

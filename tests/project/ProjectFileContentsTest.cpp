@@ -272,6 +272,27 @@ TEST(ProjectFileContents, LevelsEndWhereTheyShould)
     EXPECT_TRUE(c.entries.empty());
 }
 
+TEST(ProjectFileContents, WriterKeepsCountsTheReaderDerives)
+{
+    // Entries and overlaps follow from the header and the configuration; a
+    // caller that hands too few or too many still gets a readable file.
+    PanoramaOptions o;
+    ProjectContents c;
+    sampleProject(kShapes[2], o, c); // six list entries, five overlaps
+    c.entries.resize(2);
+    c.overlapValues.clear();
+    c.overlapTiles.resize(9);
+    const std::vector<uint8_t> bytes = writeProjectContents(c, o);
+    PanoramaOptions ro;
+    ProjectContents r;
+    ASSERT_EQ(readProjectBytes(bytes.data(), bytes.size(), ro, r), kProjectReadOk);
+    EXPECT_EQ(r.entries.size(), 6u);
+    EXPECT_EQ(r.entries[1].x, 100);
+    EXPECT_EQ(r.entries[5].x, 0);
+    EXPECT_EQ(r.overlapTiles.size(), 5u);
+    EXPECT_EQ(r.overlapValues.size(), 5u);
+}
+
 TEST(ProjectFileContents, FlagByteBBitZeroIsNoValidProject)
 {
     std::vector<uint8_t> bytes = sampleBytes(kShapes[0]);
