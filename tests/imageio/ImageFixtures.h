@@ -102,7 +102,7 @@ inline Marker iccChunk(int seq, int count, const Bytes& bytes)
 // (CMYK); `sample(x, y, c)` gives the component values.
 template <class SampleFn>
 Bytes makeJpeg(int width, int height, int components, SampleFn sample, const std::vector<Marker>& markers = {},
-               int quality = 95)
+               int quality = 95, bool progressive = false)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -117,6 +117,7 @@ Bytes makeJpeg(int width, int height, int components, SampleFn sample, const std
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     for (const Marker& m : markers)
         jpeg_write_marker(&c, m.code, m.payload.data(), unsigned(m.payload.size()));
@@ -140,11 +141,18 @@ Bytes makeJpeg(int width, int height, int components, SampleFn sample, const std
 inline Bytes withRawSegment(const Bytes& jpeg, int code, const Bytes& payload, int lengthField = -1)
 {
     unsigned length = lengthField >= 0 ? unsigned(lengthField) : unsigned(payload.size() + 2);
-    Bytes seg{0xFF, uint8_t(code), uint8_t(length >> 8), uint8_t(length)};
-    seg.insert(seg.end(), payload.begin(), payload.end());
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    Bytes seg(4 + payload.size());
+    seg[0] = 0xFF;
+    seg[1] = uint8_t(code);
+    seg[2] = uint8_t(length >> 8);
+    seg[3] = uint8_t(length);
+    std::copy(payload.begin(), payload.end(), seg.begin() + 4);
+    Bytes out;
+    out.reserve(jpeg.size() + seg.size());
+    out.push_back(jpeg[0]);
+    out.push_back(jpeg[1]);
     out.insert(out.end(), seg.begin(), seg.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    if (jpeg.size() > 2) out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
 
