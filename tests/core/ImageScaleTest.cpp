@@ -492,6 +492,22 @@ TEST(Rotate, InnerBoxIsSmallerAndHoldsOnlyData)
         for (int x = 1; x < inner.width - 1; ++x) ASSERT_EQ(sample(inner, x, y, 3), 0u) << x << "," << y;
 }
 
+// A single pixel turned by 45 degrees: the truncated corners fall onto one
+// line, nothing can be sampled, and the result says "no data" rather than
+// holding whatever the allocation left.
+TEST(Rotate, DegenerateCornersGiveNoData)
+{
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        tbaseImageData img(1, 1, type);
+        fillConstant(img, 0);
+        tImageScale::rotate(&img, false, M_PI / 4, nullptr);
+        ASSERT_GE(img.width, 1);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                EXPECT_EQ(sample(img, x, y, 3), type == pxBGRA16 ? 65535u : 255u);
+    }
+}
+
 // The turning stages split their rows over the pool: the result must not
 // depend on the number of workers.
 TEST(ImageScaleThreads, OneThreadAndSeveralGiveTheSameImage)
