@@ -1,7 +1,10 @@
 #include "core/DiskStreamImgManager.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/HostInterface.h"
 #include "core/StreamImage.h"
@@ -24,6 +27,8 @@ std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
 int DiskStreamImgManager::budgetCap = 0;
+uint8_t* DiskStreamImgManager::spareBlock = nullptr;
+size_t DiskStreamImgManager::spareBytes = 0;
 
 namespace {
 
@@ -31,6 +36,12 @@ namespace {
 constexpr uint64_t kLargeMachineBytes = 161061273599; // 150 GiB - 1
 // Up to this size three quarters of the memory go to blocks, above it two thirds.
 constexpr uint64_t kSmallMachineBytes = 2147483647;
+
+size_t mappedSize(size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
 
 } // namespace
 
@@ -72,6 +83,7 @@ void DiskStreamImgManager::shutdown()
     std::lock_guard<std::mutex> lock(cs);
     delete[] rleBuffer;
     rleBuffer = nullptr;
+    releaseSpare();
     initialized = false;
 }
 
@@ -126,6 +138,7 @@ void DiskStreamImgManager::trimToBudget()
     while (numBlocksInMemory > allowedBlocksInMemory) {
         if (!evictOne()) break; // everything left is pinned
     }
+    releaseSpare(); // whoever cuts the budget wants the memory back
 }
 
 bool DiskStreamImgManager::evictOne()
@@ -142,6 +155,42 @@ bool DiskStreamImgManager::evictOne()
         ++img_RBit_ptr;
     }
     return false;
+}
+
+// Blocks are mapped directly rather than taken from the heap: freed blocks go
+// back to the system at once instead of piling up in per-thread arenas, and
+// the last freed block is kept as a spare, because a miss usually evicts one
+// block and loads another of the same size. The caller holds the manager lock.
+uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
+{
+    const size_t size = mappedSize(bytes);
+    if (spareBlock && spareBytes == size) {
+        uint8_t* block = spareBlock;
+        spareBlock = nullptr;
+        spareBytes = 0;
+        return block;
+    }
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        releaseSpare(); // perhaps the spare was in the way
+        block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+    }
+    return static_cast<uint8_t*>(block);
+}
+
+void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
+{
+    releaseSpare();
+    spareBlock = block;
+    spareBytes = mappedSize(bytes);
+}
+
+void DiskStreamImgManager::releaseSpare()
+{
+    if (spareBlock) ::munmap(spareBlock, spareBytes);
+    spareBlock = nullptr;
+    spareBytes = 0;
 }
 
 } // namespace kvl::ZTRenderer

@@ -70,8 +70,14 @@ private:
     static bool evictOne();
     // Removes an image from the list. Caller holds cs.
     static void unregisterImage(StreamImage* image);
+    // Block memory with one spare kept for the next load. Caller holds cs.
+    static uint8_t* allocBlock(size_t bytes);
+    static void freeBlock(uint8_t* block, size_t bytes);
+    static void releaseSpare();
 
     static int budgetCap;
+    static uint8_t* spareBlock;
+    static size_t spareBytes;
 };
 
 } // namespace kvl::ZTRenderer

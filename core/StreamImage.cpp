@@ -209,8 +209,7 @@ void StreamImage::loadBlock(int b)
         DiskStreamImgManager::evictOne(); // when all is pinned, go over the budget rather than wait
     const size_t bytes = size_t(blockBytes[size_t(b)]);
     if (bytes == 0) throw std::bad_alloc();
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!block) throw std::bad_alloc();
+    uint8_t* block = DiskStreamImgManager::allocBlock(bytes);
     ++DiskStreamImgManager::numBlocksInMemory;
     ++loadedBlocks;
 
@@ -314,7 +313,7 @@ bool StreamImage::releaseBlock(int b)
         }
         dirty[size_t(b)].store(0, std::memory_order_relaxed);
     }
-    std::free(block);
+    DiskStreamImgManager::freeBlock(block, size_t(blockBytes[size_t(b)]));
     blocks[size_t(b)] = nullptr;
     --DiskStreamImgManager::numBlocksInMemory;
     --loadedBlocks;
@@ -352,7 +351,7 @@ void StreamImage::freeAll()
 {
     for (size_t b = 0; b < blocks.size(); ++b) {
         if (!blocks[b]) continue;
-        std::free(blocks[b]);
+        DiskStreamImgManager::freeBlock(blocks[b], size_t(blockBytes[b]));
         blocks[b] = nullptr;
         --DiskStreamImgManager::numBlocksInMemory;
         --loadedBlocks;
