@@ -7,6 +7,7 @@
 #include "core/SwapFile.h"
 #include "core/ThreadPool.h"
 #include "imageio/PathUtils.h"
+#include "platform/SystemInfo.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,15 @@ TEST(StreamBudget, FollowsPhysicalMemory)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DiskStreamImgManager::budgetForMemory(c.bytes), c.blocks) << c.bytes << " bytes";
+}
+
+TEST(StreamBudget, MachineQueriesAnswer)
+{
+    EXPECT_GT(physicalMemorySize(), 64ull << 20);
+    testsupport::TempDir temp;
+    EXPECT_GT(freeDiskSpace(temp.wpath()), 0);
+    EXPECT_EQ(freeDiskSpace(temp.wpath() + L"missing/folder"), -1);
+    EXPECT_EQ(freeDiskSpace(L""), -1);
 }
 
 TEST(StreamManager, RegistrationNeedsInitialisedManager)
@@ -261,6 +271,25 @@ TEST_F(StreamImageTest, PinnedBlocksStayAndTheBudgetIsExceededInstead)
     const uint8_t* line1 = img->getLine(1, true);
     EXPECT_EQ(line1[63], 0x5A);
     img->unlockLine(1);
+}
+
+// A 16-bit counter would wrap to zero after 65,536 pins of one block and let
+// the block be freed under its readers.
+TEST_F(StreamImageTest, ManyPinnedLinesOfOneBlockKeepItInMemory)
+{
+    StreamImage* img = make(8, 65536, pxGrey8, fillWhite); // one block
+    ASSERT_EQ(img->numBlocks, 1);
+    for (int y = 0; y < img->height; ++y) ASSERT_NE(img->getLine(y, true), nullptr);
+    EXPECT_EQ(img->pinCount(0), 65536);
+    img->swapOut(0);
+    DiskStreamImgManager::limitBudget(1);
+    StreamImage* other = make(8, 8, pxGrey8);
+    writeLine(other, 0); // a miss that looks for something to evict
+    EXPECT_NE(img->blocks[0], nullptr);
+    EXPECT_EQ(img->getLine(65535, true)[7], 255);
+    img->unlockLine(65535);
+    for (int y = 0; y < img->height; ++y) img->unlockLine(y);
+    EXPECT_EQ(img->pinCount(0), 0);
 }
 
 TEST_F(StreamImageTest, BudgetCutEvictsRoundRobinOverImages)
