@@ -393,3 +393,56 @@ TEST(TrustRegionLM, ResultDoesNotDependOnTheWorkerCount)
         }
     }
 }
+
+// Each stopping rule in isolation, on a two-parameter linear problem.
+TEST(TrustRegionLM, TerminationCodes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    // r = (p0 - 1, p1 - 2, p0 + p1 - 3) from (0, 0); `probeValue` replaces
+    // every probe residual when set, to break the derivatives.
+    struct Task : LinearTask {
+        Task() : LinearTask({1.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {1.0, 2.0, 3.0}, 2) {}
+        void evaluate(const double* p, double* r, int32_t prev, int32_t idx, RowRunList rows) override
+        {
+            LinearTask::evaluate(p, r, prev, idx, rows);
+            if (idx >= 0 && !std::isnan(probeValue))
+                for (int32_t k = 0; k < residualCount; ++k) r[k] = probeValue;
+        }
+        double probeValue = kNaN;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SolverOptions&)> set;
+        double probeValue;
+        solverTerminationType code;
+        int iterations;
+    } cases[] = {
+        {"radius floor", [](SolverOptions& o) { o.minTrustRegionRadius = 1e4; }, kNaN, SOLVER_MIN_TRUST_REGION, 0},
+        {"function tolerance", [](SolverOptions& o) { o.functionTolerance = 10.0; }, kNaN,
+         SOLVER_FUNCTION_TOLERANCE, 1},
+        {"parameter tolerance", [](SolverOptions& o) { o.parameterTolerance = 10.0; }, kNaN,
+         SOLVER_PARAMETER_TOLERANCE, 1},
+        // Both would fire: the function test comes first.
+        {"function before parameter",
+         [](SolverOptions& o) {
+             o.functionTolerance = 10.0;
+             o.parameterTolerance = 10.0;
+         },
+         kNaN, SOLVER_FUNCTION_TOLERANCE, 1},
+        // Infinite derivatives scale to NaN columns: no positive pivot.
+        {"infinite derivatives", [](SolverOptions&) {}, inf, SOLVER_LINEAR_SOLVE_FAILED, 1},
+        {"converges", [](SolverOptions&) {}, kNaN, SOLVER_PARAMETER_TOLERANCE, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task task;
+        task.probeValue = c.probeValue;
+        SolverOptions options = callerOptions();
+        c.set(options);
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, options, &code);
+        EXPECT_EQ(code, c.code);
+        if (c.iterations >= 0) EXPECT_EQ(solver.iteration, c.iterations);
+    }
+}
