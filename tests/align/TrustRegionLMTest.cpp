@@ -446,3 +446,54 @@ TEST(TrustRegionLM, TerminationCodes)
         if (c.iterations >= 0) EXPECT_EQ(solver.iteration, c.iterations);
     }
 }
+
+TEST(TrustRegionLM, EmptyProblemsStopAtOnce)
+{
+    struct Case {
+        const char* name;
+        int32_t n, m;
+    } cases[] = {{"no parameters", 0, 3}, {"no residuals", 2, 0}, {"nothing", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinearTask task(std::vector<double>(size_t(c.n) * size_t(c.m), 1.0), std::vector<double>(size_t(c.m), 1.0),
+                        c.n);
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, callerOptions(), &code);
+        EXPECT_EQ(code, SOLVER_GRADIENT_TOLERANCE);
+        EXPECT_EQ(solver.iteration, 0);
+    }
+}
+
+// A line through 20 points, two of them gross outliers: the Huber weighting
+// keeps the fit near the true line, plain least squares does not.
+TEST(TrustRegionLM, HuberWeightingResistsOutliers)
+{
+    const int m = 20;
+    std::vector<double> a, b;
+    for (int i = 0; i < m; ++i) {
+        const double x = i * 0.5;
+        a.push_back(1.0);
+        a.push_back(x);
+        double y = 2.0 + 0.5 * x + 0.05 * std::sin(3.0 * i);
+        if (i == 4 || i == 15) y += 40.0;
+        b.push_back(y);
+    }
+    struct Case {
+        bool huber;
+        double maxError; // of intercept and slope
+        bool withinError;
+    } cases[] = {{true, 0.2, true}, {false, 0.2, false}}; // about 0.12 and 4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.huber ? "huber" : "plain");
+        LinearTask task(a, b, 2);
+        SolverOptions options = callerOptions();
+        options.useHuberLoss = c.huber;
+        options.huberK = 1.0;
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, options, &code);
+        const double error = std::max(std::fabs(task.params[0] - 2.0), std::fabs(task.params[1] - 0.5));
+        EXPECT_EQ(error < c.maxError, c.withinError) << error;
+    }
+}
