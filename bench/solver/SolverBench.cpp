@@ -102,13 +102,18 @@ int main(int argc, char** argv)
 
 #ifdef ZENTREL_BENCH_PEER
     std::printf("\n");
+    double headline = 0.0;
     for (const char* derivatives : {"auto", "forward"})
         for (bool tight : {false, true}) {
             PeerResult peer = median<PeerResult>([&] { return peerSolve(problem, start, derivatives, tight, threads); });
-            std::printf("%-58s %9.2f ms  %3d iterations  cost %.9g  angle error %.4f deg\n", peer.label.c_str(),
-                        peer.seconds * 1e3, peer.iterations, peer.finalCost, peer.maxAngleError);
-            std::printf("  ratio ours (compressed) / peer: %.2f\n", sparse.seconds / peer.seconds);
+            std::printf("%s\n  %9.2f ms  %3d iterations  cost %.9g  angle error %.4f deg  "
+                        "ours (compressed) / peer = %.2f\n",
+                        peer.label.c_str(), peer.seconds * 1e3, peer.iterations, peer.finalCost, peer.maxAngleError,
+                        sparse.seconds / peer.seconds);
+            if (!tight && std::string(derivatives) == "auto") headline = sparse.seconds / peer.seconds;
         }
+    std::printf("\nour time / peer time (peer with automatic derivatives and its default tolerances): %.2f\n",
+                headline);
 #else
     std::printf("\npeer least-squares library not found at configure time: no comparison\n");
 #endif
