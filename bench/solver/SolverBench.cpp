@@ -52,14 +52,18 @@ OurResult solveOurs(const RotationProblem::Setup& setup, bool withPattern)
     return r;
 }
 
+// The fastest of a few rounds, as every benchmark driver times, so that a
+// busy machine distorts the figures as little as possible. Each round builds
+// its problem afresh, outside the timed solve.
 template <typename Result, typename Run>
-Result median(Run run)
+Result best(Run run)
 {
-    std::vector<Result> results;
-    for (int i = 0; i < kRounds; ++i) results.push_back(run());
-    std::sort(results.begin(), results.end(),
-              [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
-    return results[results.size() / 2];
+    Result fastest = run();
+    for (int i = 1; i < kRounds; ++i) {
+        Result r = run();
+        if (r.seconds < fastest.seconds) fastest = r;
+    }
+    return fastest;
 }
 
 } // namespace
@@ -87,11 +91,11 @@ int main(int argc, char** argv)
     std::printf("problem: %d photos, %d control points per pair, %d parameters, %d residuals, "
                 "%d Jacobian entries\n",
                 setup.cameras, setup.pointsPerPair, problem.paramCount, problem.residualCount, problem.nonZeros);
-    std::printf("start: cost %.6g, largest angle error %.3f deg; %d pool threads, median of %d runs\n\n",
+    std::printf("start: cost %.6g, largest angle error %.3f deg; %d pool threads, best of %d runs\n\n",
                 startCost, problem.maxAngleError(start.data()), threads, kRounds);
 
-    const OurResult sparse = median<OurResult>([&] { return solveOurs(setup, true); });
-    const OurResult dense = median<OurResult>([&] { return solveOurs(setup, false); });
+    const OurResult sparse = best<OurResult>([&] { return solveOurs(setup, true); });
+    const OurResult dense = best<OurResult>([&] { return solveOurs(setup, false); });
     auto printOurs = [](const char* label, const OurResult& r) {
         std::printf("%-58s %9.2f ms  %3d iterations  %4d evaluations  cost %.9g  angle error %.4f deg  code %d\n",
                     label, r.seconds * 1e3, r.iterations, r.evaluations, r.finalCost, r.maxAngleError,
@@ -105,7 +109,7 @@ int main(int argc, char** argv)
     double headline = 0.0;
     for (const char* derivatives : {"auto", "forward"})
         for (bool tight : {false, true}) {
-            PeerResult peer = median<PeerResult>([&] { return peerSolve(problem, start, derivatives, tight, threads); });
+            PeerResult peer = best<PeerResult>([&] { return peerSolve(problem, start, derivatives, tight, threads); });
             std::printf("%s\n  %9.2f ms  %3d iterations  cost %.9g  angle error %.4f deg  "
                         "ours (compressed) / peer = %.2f\n",
                         peer.label.c_str(), peer.seconds * 1e3, peer.iterations, peer.finalCost, peer.maxAngleError,
