@@ -88,6 +88,14 @@ bool readStitchedSections(ProjectInStream& in, int32_t v, PanoramaOptions& optio
 
 } // namespace
 
+bool contentsCanBeStored(const ProjectContents& c)
+{
+    for (const ProjectImageRecord& image : c.images)
+        if (image.name.path.size() >= kMaxStoredPathBytes || image.name.path.find('\0') != std::string::npos)
+            return false;
+    return true;
+}
+
 std::vector<uint8_t> writeProjectContents(const ProjectContents& c, const PanoramaOptions& options)
 {
     ProjectOutStream out;

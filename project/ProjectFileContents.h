@@ -63,6 +63,11 @@ struct ProjectContents {
     int32_t level() const { return header.level; }
 };
 
+// False when the file would not read back: an image path of 1024 bytes or
+// more, or one holding a zero byte. A save checks this before it writes, so
+// it fails instead of leaving a file that cannot be opened.
+bool contentsCanBeStored(const ProjectContents& contents);
+
 // Writes a version-46 file of the header's level; the header's version is
 // set to 46 and its image count to the number of stored images.
 std::vector<uint8_t> writeProjectContents(const ProjectContents& contents, const PanoramaOptions& options);

@@ -293,6 +293,27 @@ TEST(ProjectFileContents, WriterKeepsCountsTheReaderDerives)
     EXPECT_EQ(r.overlapValues.size(), 5u);
 }
 
+TEST(ProjectFileContents, PathsTheReaderWouldRefuseStopTheSave)
+{
+    PanoramaOptions o;
+    ProjectContents c;
+    sampleProject(kShapes[0], o, c);
+    EXPECT_TRUE(contentsCanBeStored(c));
+    c.images[1].name.path = "/" + std::string(1022, 'a');
+    EXPECT_TRUE(contentsCanBeStored(c)) << "1023 bytes still fit";
+    std::vector<uint8_t> bytes = writeProjectContents(c, o);
+    PanoramaOptions r;
+    ProjectContents rc;
+    EXPECT_EQ(readProjectBytes(bytes.data(), bytes.size(), r, rc), kProjectReadOk);
+
+    c.images[1].name.path += "a";
+    EXPECT_FALSE(contentsCanBeStored(c));
+    bytes = writeProjectContents(c, o);
+    EXPECT_EQ(readProjectBytes(bytes.data(), bytes.size(), r, rc), kProjectReadError) << "why the save must stop";
+    c.images[1].name.path = std::string("a\0b", 3);
+    EXPECT_FALSE(contentsCanBeStored(c));
+}
+
 TEST(ProjectFileContents, FlagByteBBitZeroIsNoValidProject)
 {
     std::vector<uint8_t> bytes = sampleBytes(kShapes[0]);
