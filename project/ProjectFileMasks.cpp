@@ -62,7 +62,6 @@ std::vector<uint8_t> packMaskBytes(const uint8_t* data, size_t size)
 
 size_t unpackMaskBytes(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t outSize)
 {
-    std::memset(out, 0, outSize);
     size_t in = 0, produced = 0;
     while (in < packedSize && produced < outSize) {
         const uint8_t c = packed[in++];
@@ -81,6 +80,8 @@ size_t unpackMaskBytes(const uint8_t* packed, size_t packedSize, uint8_t* out, s
         }
         produced += count;
     }
+    if (produced < outSize)
+        std::memset(out + produced, 0, outSize - produced);
     return produced;
 }
 
