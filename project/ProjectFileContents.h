@@ -9,6 +9,7 @@
 
 #include "project/LocationInformation.h"
 #include "project/PanoramaOptions.h"
+#include "project/ProjectFileHotspots.h"
 #include "project/ProjectFileMasks.h"
 #include "project/ProjectFileRecords.h"
 #include "project/ProjectFileSections.h"

@@ -123,6 +123,15 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// The text of a zero-terminated field of a fixed size; a field without its
+// zero byte ends at the field's end.
+inline std::string zeroTerminatedText(const uint8_t* field, size_t size)
+{
+    const void* end = std::memchr(field, 0, size);
+    const size_t n = end ? size_t(static_cast<const uint8_t*>(end) - field) : size;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 // Reads what is left of an opened file (at most kMaxProjectFileBytes) into
 // bytes; false on a read error or a larger file.
 bool readRemainingBytes(std::istream& in, std::vector<uint8_t>& bytes);

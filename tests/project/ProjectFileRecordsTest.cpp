@@ -1,3 +1,4 @@
+#include "project/ProjectFileHotspots.h"
 #include "project/ProjectFileRecords.h"
 
 #include "core/HostInterface.h"
