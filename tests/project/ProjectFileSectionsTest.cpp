@@ -97,6 +97,7 @@ TEST(ProjectFileHeader, LevelAndStoredCounts)
     EXPECT_EQ(storedImageCount(1, true), 1) << "a single image is never a repeat";
     EXPECT_EQ(storedImageCount(6, true), 5);
     EXPECT_EQ(storedImageCount(6, false), 6);
+    EXPECT_EQ(storedImageCount(0, true), 0) << "an empty list never stores a negative count";
 
     PanoramaOptions o;
     o.config.repeatFirst = true;
