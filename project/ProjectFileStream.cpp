@@ -57,11 +57,16 @@ bool SafeFileWriter::open(const std::string& path)
         return false;
     }
     temp_ = name.data();
-    // mkstemp makes the file private; a project should get the permissions a
-    // freshly created file gets, as a plain open would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    // mkstemp makes the file private; the saved project keeps the mode of the
+    // file it replaces, or gets the one a plain create would give it.
+    struct stat old {};
+    if (stat(path.c_str(), &old) == 0) {
+        fchmod(fd_, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+    }
     return true;
 }
 

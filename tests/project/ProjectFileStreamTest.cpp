@@ -105,6 +105,13 @@ TEST(ProjectFileSafeSave, ReplacesTheOldFileOnlyWhenComplete)
     ASSERT_TRUE(saveFileSafely(path, std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(readFile(path), "new");
     EXPECT_EQ(filesIn(dir.path()), 1) << "no temporary file is left behind";
+    // The replaced file's permissions carry over.
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(saveFileSafely(path, std::vector<uint8_t>{'n', 'e', 'w', '2'}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(readFile(path), "new2");
 
     // A save abandoned halfway (say an image without its picture) keeps the
     // old file and removes its temporary.
@@ -115,7 +122,7 @@ TEST(ProjectFileSafeSave, ReplacesTheOldFileOnlyWhenComplete)
         ASSERT_TRUE(writer.write("half", 4));
         EXPECT_EQ(filesIn(dir.path()), 2);
     }
-    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(readFile(path), "new2");
     EXPECT_EQ(filesIn(dir.path()), 1);
 }
 
