@@ -86,6 +86,15 @@ public:
     BaseImage(int32_t w, int32_t h, int32_t type) : tbaseImageData(w, h, type) {}
     ~BaseImage() override;
 
+    // Exchanges pixels and properties only; each object keeps its profile.
+    // Classes derived from an image must likewise forward their assignment.
+    BaseImage& operator=(const BaseImage& other)
+    {
+        tbaseImageData::operator=(other);
+        return *this;
+    }
+    using tbaseImageData::operator=;
+
     virtual void copyFromOther(BaseImage* other);
     void transferPixelData(BaseImage* src);
     void setProfile(const uint8_t* data, int32_t size);

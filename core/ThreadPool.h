@@ -43,6 +43,11 @@ public:
     static ThreadPool pool;
     static int threadCounter;
 
+    ThreadPool() = default;
+    // A pool still running at process exit is stopped, so that no worker
+    // outlives it.
+    ~ThreadPool() { stop(); }
+
     void start(int n);
     void stop();
     int threadCount();

@@ -1,0 +1,174 @@
+#include "core/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+using namespace kvl;
+
+namespace {
+
+class ThreadPoolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ThreadPool::pool.start(4); }
+};
+
+TEST_F(ThreadPoolTest, EveryItemRunsExactlyOnce)
+{
+    for (bool blocks : {false, true}) {
+        std::vector<std::atomic<int>> hits(1000);
+        LoopBody body = [&](int i, void*) { hits[size_t(i)]++; };
+        if (blocks)
+            ComputeParallel::forBlocks(1000, 4, body);
+        else
+            ComputeParallel::forInterleaved(0, 1000, 4, body);
+        for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+        EXPECT_EQ(ComputeParallel::loop.load(), nullptr);
+        EXPECT_FALSE(ComputeParallel::running.load());
+    }
+}
+
+TEST_F(ThreadPoolTest, BlocksAreContiguousPerWorker)
+{
+    // 10 items on 4 workers: blocks of 3, 3, 3 and 1, each run in order by one thread.
+    std::mutex m;
+    std::map<int, std::thread::id> owner;
+    std::vector<int> order;
+    ComputeParallel::forBlocks(10, 4, [&](int i, void*) {
+        std::lock_guard<std::mutex> lock(m);
+        owner[i] = std::this_thread::get_id();
+        order.push_back(i);
+    });
+    for (int start : {0, 3, 6}) {
+        EXPECT_EQ(owner[start], owner[start + 1]);
+        EXPECT_EQ(owner[start], owner[start + 2]);
+    }
+    std::map<std::thread::id, int> last;
+    for (int i : order) {
+        auto it = last.find(owner[i]);
+        if (it != last.end() && it->second / 3 == i / 3) EXPECT_LT(it->second, i);
+        last[owner[i]] = i;
+    }
+}
+
+TEST_F(ThreadPoolTest, EmptyRangeCallsNothing)
+{
+    int calls = 0;
+    ProgressFn progress = [&](int, int) { ++calls; };
+    ComputeParallel::forInterleaved(5, 5, 4, [&](int, void*) { ++calls; }, nullptr, progress, 1);
+    ComputeParallel::forBlocks(-3, 4, [&](int, void*) { ++calls; }, nullptr, progress, 1);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ThreadPoolTest, InlineRunReportsProgressBeforeItems)
+{
+    std::vector<std::pair<char, int>> log;
+    ComputeParallel::forInterleaved(
+        0, 5, 1, [&](int i, void*) { log.push_back({'b', i}); }, nullptr,
+        [&](int done, int total) { log.push_back({'p', done * 100 + total}); }, 2);
+    std::vector<std::pair<char, int>> expected = {{'p', 5}, {'b', 0}, {'b', 1}, {'p', 205},
+                                                  {'b', 2}, {'b', 3}, {'p', 405}, {'b', 4}};
+    EXPECT_EQ(log, expected);
+    for (auto& e : log)
+        if (e.first == 'b') EXPECT_EQ(threadPoolSlot, 0);
+}
+
+TEST_F(ThreadPoolTest, NestedLoopRunsInlineOnItsWorker)
+{
+    std::atomic<int> mismatches{0}, inner{0};
+    ComputeParallel::forInterleaved(0, 8, 4, [&](int, void*) {
+        auto outer = std::this_thread::get_id();
+        ComputeParallel::forInterleaved(0, 10, 4, [&](int, void*) {
+            if (std::this_thread::get_id() != outer) mismatches++;
+            inner++;
+        });
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(inner.load(), 80);
+}
+
+TEST_F(ThreadPoolTest, CallingThreadHasASlotOfItsOwn)
+{
+    EXPECT_EQ(threadPoolSlot, 0);
+    int n = ThreadPool::pool.threadCount();
+    EXPECT_EQ(ThreadPool::pool.slotCount(), n + 1);
+    std::mutex m;
+    std::set<int> slots;
+    ComputeParallel::forInterleaved(0, 400, 4, [&](int, void*) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::lock_guard<std::mutex> lock(m);
+        slots.insert(threadPoolSlot);
+    });
+    ASSERT_FALSE(slots.empty());
+    for (int s : slots) {
+        EXPECT_GE(s, 1);
+        EXPECT_LE(s, n);
+    }
+}
+
+TEST_F(ThreadPoolTest, ProgressRunsOnTheWaitingThread)
+{
+    auto me = std::this_thread::get_id();
+    std::atomic<int> foreign{0}, calls{0};
+    int lastDone = 0;
+    ComputeParallel::forInterleaved(
+        0, 200, 4, [&](int, void*) { std::this_thread::sleep_for(std::chrono::microseconds(100)); },
+        nullptr,
+        [&](int done, int total) {
+            if (std::this_thread::get_id() != me) foreign++;
+            EXPECT_EQ(total, 200);
+            EXPECT_GE(done, lastDone);
+            lastDone = done;
+            calls++;
+        },
+        10);
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_GE(calls.load(), 2);
+    EXPECT_EQ(lastDone, 200);
+}
+
+TEST_F(ThreadPoolTest, ExceptionOfAPoolBodyReachesTheCaller)
+{
+    EXPECT_THROW(ComputeParallel::forInterleaved(0, 16, 4, [](int i, void*) {
+        if (i == 7) throw std::runtime_error("boom");
+    }), std::runtime_error);
+    // The pool is free again afterwards.
+    std::atomic<int> n{0};
+    ComputeParallel::forInterleaved(0, 16, 4, [&](int, void*) { n++; });
+    EXPECT_EQ(n.load(), 16);
+}
+
+TEST_F(ThreadPoolTest, MoreWorkersThanThreadsStillCompletes)
+{
+    std::atomic<int> n{0};
+    ComputeParallel::forInterleaved(0, 1000, 32, [&](int, void*) { n++; });
+    EXPECT_EQ(n.load(), 1000);
+}
+
+TEST(ThreadPoolLifecycle, StopDrainsQueuedTasks)
+{
+    ThreadPool local;
+    local.start(2);
+    std::atomic<int> done{0};
+    for (int i = 0; i < 200; ++i) local.addTask([&](int, void*) { done++; });
+    local.stop();
+    EXPECT_EQ(done.load(), 200);
+    EXPECT_EQ(local.threadCount(), 0);
+}
+
+TEST(ThreadPoolLifecycle, StopRightAfterStartNeverDeadlocks)
+{
+    // Workers that are still starting take the thread-list lock; stopping
+    // must not hold it while it joins them.
+    for (int round = 0; round < 50; ++round) {
+        ThreadPool local;
+        local.start(8);
+        local.stop();
+    }
+    SUCCEED();
+}
+
+} // namespace
