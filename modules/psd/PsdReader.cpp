@@ -213,8 +213,8 @@ struct Composite {
             if (h.large ? !f.u32(v) : !f.u16(v16))
                 return false;
             rowBytes[i] = h.large ? v : v16;
-            // PackBits never needs more than one extra byte per 128.
-            if (rowBytes[i] > plainRow + plainRow / 128 + 2)
+            // A careless PackBits encoder may double a row at most.
+            if (rowBytes[i] > 2 * plainRow + 2)
                 return false;
         }
         rowOffset.resize(rows);
@@ -381,25 +381,27 @@ bool readPsdXmp(_FormatRecord* r)
 
 void packBitsEncode(const uint8_t* src, size_t size, std::vector<uint8_t>& out)
 {
+    // Runs of three or more become run tokens; everything else, pairs
+    // included, stays literal, so a row grows by at most one byte in 128.
     size_t i = 0;
     while (i < size) {
         size_t run = 1;
         while (i + run < size && run < 128 && src[i + run] == src[i])
             ++run;
-        if (run >= 2) {
+        if (run >= 3) {
             out.push_back(uint8_t(257 - run));
             out.push_back(src[i]);
             i += run;
             continue;
         }
-        size_t start = i, literal = 0;
-        while (i < size && literal < 128) {
-            if (i + 1 < size && src[i] == src[i + 1])
+        size_t start = i;
+        while (i < size && i - start < 128) {
+            if (i + 2 < size && src[i] == src[i + 1] && src[i] == src[i + 2])
                 break;
-            ++i, ++literal;
+            ++i;
         }
-        out.push_back(uint8_t(literal - 1));
-        out.insert(out.end(), src + start, src + start + literal);
+        out.push_back(uint8_t(i - start - 1));
+        out.insert(out.end(), src + start, src + i);
     }
 }
 

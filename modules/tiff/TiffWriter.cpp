@@ -92,7 +92,8 @@ bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
     TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(0));
     if (!TIFFWriteDirectory(tif))
         return false;
-    if (!TIFFCreateEXIFDirectory(tif))
+    // Answers 0 on success, unlike the rest of libtiff.
+    if (TIFFCreateEXIFDirectory(tif) != 0)
         return false;
     for (const ExifEntry& e : exif)
         if (e.dir == exifSub)
