@@ -87,10 +87,4 @@ public:
     static bool readJPG(BaseImage* image, const wchar_t* path, ColorManagement* cm);
 };
 
-// Converts a JPEG-decoded image from its collected profile into the project's
-// working space and releases the profile bytes. Colour management installs
-// its converter here; without one the pixels and the profile stay as read.
-using JpegProfileConverter = void (*)(BaseImage* image, ColorManagement* cm);
-extern JpegProfileConverter jpegProfileConverter;
-
 } // namespace kvl

@@ -8,6 +8,7 @@
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/PathUtils.h"
 
 #include <jerror.h>
@@ -20,7 +21,6 @@
 namespace kvl {
 
 BaseImage* callback_img = nullptr;
-JpegProfileConverter jpegProfileConverter = nullptr;
 
 namespace {
 
@@ -245,7 +245,8 @@ bool BmpIO::readJPG(BaseImage* image, const wchar_t* path, ColorManagement* cm)
     FILE* file = std::fopen(WStringToUtf8(path).c_str(), "rb");
     if (!file) return false;
     if (!decodeJpeg(image, file, cm != nullptr)) return false;
-    if (cm && jpegProfileConverter) jpegProfileConverter(image, cm);
+    // Into the project's working space, from the profile the file carried.
+    if (cm) ColorManagement::applyColorProfile(image, cm);
     return true;
 }
 

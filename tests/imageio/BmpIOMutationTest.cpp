@@ -8,10 +8,13 @@
 
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ImageFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <lcms2.h>
 
 #include <random>
 
@@ -20,10 +23,23 @@ using namespace fixtures;
 
 namespace {
 
-ColorManagement* anyColourManagement()
+// Colour management on, working space sRGB: collected chunks, damaged or
+// not, go through the colour library as a profile would.
+ColorManagement* workingSpace()
 {
-    static int stand_in;
-    return reinterpret_cast<ColorManagement*>(&stand_in);
+    static ColorManagement cm;
+    static bool ready = false;
+    if (!ready) {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsUInt32Number n = 0;
+        cmsSaveProfileToMem(srgb, nullptr, &n);
+        std::vector<uint8_t> bytes(n);
+        cmsSaveProfileToMem(srgb, bytes.data(), &n);
+        cmsCloseProfile(srgb);
+        cm.setMemoryInputProfile(bytes.data(), int(n));
+        ready = true;
+    }
+    return &cm;
 }
 
 struct Original {
@@ -130,7 +146,7 @@ TEST(BmpIOMutation, DamagedFilesNeverOverrunAndMismatchedBmpsAreRefused)
             Bytes b = mutate(o, rng, kind);
             writeFile(path, b);
             BaseImage img(o.width, o.height, o.type);
-            const bool ok = BmpIO::readRGBImage(&img, wpath.c_str(), anyColourManagement());
+            const bool ok = BmpIO::readRGBImage(&img, wpath.c_str(), workingSpace());
             ++tried[kind];
             accepted[kind] += ok;
             ASSERT_LE(img.iccProfileSize, kMaxIccProfileBytes);

@@ -6,6 +6,8 @@
 
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ColorManagementTestProfiles.h"
 #include "imageio/ImageFixtures.h"
 #include "support/TempDir.h"
 
@@ -18,13 +20,20 @@ using namespace fixtures;
 
 namespace {
 
-// Colour management is only handed through to the converter; collecting the
-// profile needs nothing of it but that it is given.
-ColorManagement* anyColourManagement()
-{
-    static int stand_in;
-    return reinterpret_cast<ColorManagement*>(&stand_in);
-}
+// A project's colour management with conversion switched off: the reader
+// collects the profile because colour management is given, and the bytes
+// stay with the image to be compared.
+class CollectOnly {
+public:
+    CollectOnly() : saved_(ColorManagement::cmsEnabled) { ColorManagement::cmsEnabled = false; }
+    ~CollectOnly() { ColorManagement::cmsEnabled = saved_; }
+    ColorManagement* get() { return &cm_; }
+
+private:
+    bool saved_;
+    ColorManagement cm_;
+};
+
 
 Bytes profileOf(const BaseImage& img)
 {
@@ -41,6 +50,9 @@ bool lockIsFree()
 class JpegRead : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
+    CollectOnly collect;
+
+    ColorManagement* anyColourManagement() { return collect.get(); }
 
     std::wstring put(const std::string& name, const Bytes& bytes)
     {
@@ -216,6 +228,48 @@ TEST_F(JpegRead, ConcurrentReadersKeepTheirOwnProfiles)
         });
     for (auto& th : threads) th.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+}
+
+// With colour management on, the pixels arrive in the working space: the
+// file's own (chunked) profile is the source, and its bytes are released.
+TEST_F(JpegRead, ConvertsFromTheFilesProfileIntoTheWorkingSpace)
+{
+    const Bytes adobe = testprofiles::bytesOf(testprofiles::adobeRgb().get());
+    const Bytes srgb = testprofiles::bytesOf(testprofiles::srgb().get());
+    ASSERT_GT(adobe.size(), 300u);
+    const size_t third = adobe.size() / 3;
+    auto path = put("adobe.jpg",
+                    makeJpeg(12, 10, 3, [](int x, int y, int k) { return (x * 20 + y * 9 + k * 60) & 255; },
+                             {iccChunk(1, 3, Bytes(adobe.begin(), adobe.begin() + long(third))),
+                              iccChunk(2, 3, Bytes(adobe.begin() + long(third), adobe.begin() + long(2 * third))),
+                              iccChunk(3, 3, Bytes(adobe.begin() + long(2 * third), adobe.end()))}));
+
+    BaseImage raw(12, 10, pxBGRA8);
+    ASSERT_TRUE(BmpIO::readJPG(&raw, path.c_str(), anyColourManagement()));
+    ASSERT_EQ(profileOf(raw), adobe);
+
+    ColorManagement::cmsEnabled = true; // the fixture switches it back
+    ColorManagement cm;
+    cm.setMemoryInputProfile(srgb.data(), int(srgb.size()));
+    BaseImage converted(12, 10, pxBGRA8);
+    ASSERT_TRUE(BmpIO::readJPG(&converted, path.c_str(), &cm));
+    EXPECT_EQ(converted.iccProfile, nullptr);
+
+    testprofiles::Profile from = testprofiles::adobeRgb(), to = testprofiles::srgb();
+    cmsHTRANSFORM t = cmsCreateTransform(from.get(), TYPE_BGRA_8, to.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(t, nullptr);
+    int changed = 0;
+    for (int y = 0; y < 10; ++y) {
+        std::vector<uint8_t> expected(12 * 4);
+        cmsDoTransform(t, raw.rows[y], expected.data(), 12);
+        for (int i = 0; i < 12 * 4; ++i) {
+            if (i % 4 == 3) continue;
+            EXPECT_NEAR(converted.rows[y][i], expected[size_t(i)], 1) << y << "," << i;
+            changed += converted.rows[y][i] != raw.rows[y][i];
+        }
+    }
+    cmsDeleteTransform(t);
+    EXPECT_GT(changed, 100);
 }
 
 } // namespace
