@@ -6,6 +6,7 @@
 
 #include "core/ImageData.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
 #include "imageio/PathUtils.h"
 
@@ -62,6 +63,9 @@ void reportScaled(tImageScale::ProgressProc progress, int64_t done, int64_t tota
     progress(int(done), int(total));
 }
 
+// Samples per pixel the one-row resampler takes (BGRA and less).
+constexpr int kMaxRowChannels = 4;
+
 template <class S>
 void scaleRow(const S* src, float* out, int newWidth, int oldWidth, int channels, int mode)
 {
@@ -101,24 +105,29 @@ void scaleRow(const S* src, float* out, int newWidth, int oldWidth, int channels
         return;
     }
 
-    // Box average: each result pixel covers [x r, (x + 1) r) of the source.
+    // Box average: each result pixel covers [x r, (x + 1) r) of the source:
+    // the rest of its first pixel, the whole pixels inside, the covered part
+    // of the last. Positions past the end read the last pixel.
     const double scale = double(float(1.0 / r));
     const int last = oldWidth - 1;
+    double sum[kMaxRowChannels];
     for (int x = 0; x < newWidth; ++x) {
         const double start = x * r, end = (x + 1) * r;
         const int i0 = int(start), i1 = int(end);
-        float* o = out + size_t(x) * channels;
-        for (int c = 0; c < channels; ++c) {
-            double sum;
-            if (i0 == i1) {
-                sum = sample(std::min(i0, last), c) * (end - start);
-            } else {
-                sum = sample(std::min(i0, last), c) * (i0 + 1 - start);
-                for (int i = i0 + 1; i < i1; ++i) sum += sample(std::min(i, last), c);
-                if (end > i1) sum += sample(std::min(i1, last), c) * (end - i1);
-            }
-            o[c] = float(sum * scale);
+        auto add = [&](int i, double weight) {
+            const S* p = src + size_t(std::min(i, last)) * channels;
+            for (int c = 0; c < channels; ++c) sum[c] += p[c] * weight;
+        };
+        std::fill_n(sum, channels, 0.0);
+        if (i0 == i1) {
+            add(i0, end - start);
+        } else {
+            add(i0, i0 + 1 - start);
+            for (int i = i0 + 1; i < i1; ++i) add(i, 1.0);
+            if (end > i1) add(i1, end - i1);
         }
+        float* o = out + size_t(x) * channels;
+        for (int c = 0; c < channels; ++c) o[c] = float(sum[c] * scale);
     }
 }
 
@@ -218,20 +227,36 @@ bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, boo
     return ok;
 }
 
+// Source rows per work item of a quarter turn: progress is reported before
+// every tenth row, and ten neighbouring pixels of a result row are written
+// together, which keeps the column-wise writes in the cache.
+constexpr int kTurnBand = 10;
+// Columns per tile inside a band.
+constexpr int kTurnTile = 64;
+
 template <class T>
 void quarterTurn(const tbaseImageData* src, tbaseImageData& dst, int angle, tImageScale::ProgressProc progress)
 {
     const int w = src->width, h = src->height;
-    for (int y = 0; y < h; ++y) {
-        if (progress && y % 10 == 0) progress(y, h);
-        const T* s = reinterpret_cast<const T*>(src->rows[y]);
-        if (angle == 90) {
-            const int col = h - 1 - y;
-            for (int x = 0; x < w; ++x) reinterpret_cast<T*>(dst.rows[x])[col] = s[x];
-        } else {
-            for (int x = 0; x < w; ++x) reinterpret_cast<T*>(dst.rows[w - 1 - x])[y] = s[x];
+    const int bands = (h + kTurnBand - 1) / kTurnBand;
+    auto band = [src, &dst, angle, w, h](int b, void*) {
+        const int y0 = b * kTurnBand, y1 = std::min(h, y0 + kTurnBand);
+        for (int x0 = 0; x0 < w; x0 += kTurnTile) {
+            const int x1 = std::min(w, x0 + kTurnTile);
+            for (int y = y0; y < y1; ++y) {
+                const T* s = reinterpret_cast<const T*>(src->rows[y]);
+                if (angle == 90) {
+                    const int col = h - 1 - y;
+                    for (int x = x0; x < x1; ++x) reinterpret_cast<T*>(dst.rows[x])[col] = s[x];
+                } else {
+                    for (int x = x0; x < x1; ++x) reinterpret_cast<T*>(dst.rows[w - 1 - x])[y] = s[x];
+                }
+            }
         }
-    }
+    };
+    ProgressFn report;
+    if (progress) report = [progress, h](int done, int) { progress(std::min(done * kTurnBand, h), h); };
+    ComputeParallel::forInterleaved(0, bands, 0, band, nullptr, report, 1);
 }
 
 template <class T>
@@ -285,8 +310,8 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
         return;
     }
     const double w = src->width, h = src->height;
-    for (int y = 0; y < dst.height; ++y) {
-        if (progress && y % 5 == 0) progress(y, dst.height);
+    // Rows are independent and the kernels only read the source.
+    auto row = [&](int y, void*) {
         PX* line = reinterpret_cast<PX*>(dst.rows[y]);
         const double dy = y - c0.y;
         for (int x = 0; x < dst.width; ++x) {
@@ -295,7 +320,10 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
             const double v = (e1x * dy - e1y * dx) / det;
             src->remapPixel<PX>(u * w, v * h, line[x]);
         }
-    }
+    };
+    ProgressFn report;
+    if (progress) report = progress;
+    ComputeParallel::forInterleaved(0, dst.height, 0, row, nullptr, report, 5);
 }
 
 } // namespace
@@ -303,7 +331,7 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
 void tImageScale::getScaledRow(const uint8_t* row, float* out, int newWidth, int oldWidth, int channels,
                                int bytesPerSample, int mode)
 {
-    if (!row || !out || newWidth <= 0 || oldWidth <= 0 || channels <= 0) return;
+    if (!row || !out || newWidth <= 0 || oldWidth <= 0 || channels <= 0 || channels > kMaxRowChannels) return;
     if (bytesPerSample == 1)
         scaleRow(row, out, newWidth, oldWidth, channels, mode);
     else if (bytesPerSample == 2)

@@ -113,7 +113,13 @@ void tImageTransform<Image>::remapPixel(double x, double y, PX& out) const
             out = kernelBuffer<PX>::invalidLine[0];
             return;
         }
-        out = img.template line<PX>(int(yr))[int(xr)];
+        const int xi = int(xr);
+        const int yi = int(yr);
+        if (xi >= img.width || yi >= img.height) { // an empty image
+            out = kernelBuffer<PX>::invalidLine[0];
+            return;
+        }
+        out = img.template line<PX>(yi)[xi];
         return;
     }
     default: return; // no sampling: `out` stays as the caller left it

@@ -12,13 +12,17 @@ namespace kvl {
 
 template <class PX>
 struct kernelBuffer {
-    // Side of the scratch block and length of the invalid line, in pixels.
-    // Neighbourhood row k of a border sample starts at pixel k * side; kernels
-    // of either image family use at most the first 16 rows and columns.
+    // Row stride of the scratch block and length of the invalid line, in
+    // pixels: neighbourhood row k of a border sample starts at pixel k * side.
     static constexpr int side = 256;
+    // Rows of the scratch block: the widest kernel of either image family
+    // has 16 taps per axis. Every sampling thread of the process carries this
+    // block in its static TLS, so it holds only the rows a kernel can use
+    // (144 KiB over the four types, not the 2.25 MiB of a square block).
+    static constexpr int rows = 16;
 
     // Per thread, never shared: contents are undefined between calls.
-    static thread_local PX buffer[side * side];
+    static thread_local PX buffer[rows * side];
     // The first pixel is the invalid pixel of the type (every component at its
     // maximum for the integer types; colour 1.0 and alpha -1.0 for half and
     // float), and every pixel of the line equals it.
@@ -26,7 +30,7 @@ struct kernelBuffer {
 };
 
 template <class PX>
-thread_local PX kernelBuffer<PX>::buffer[kernelBuffer<PX>::side * kernelBuffer<PX>::side];
+thread_local PX kernelBuffer<PX>::buffer[kernelBuffer<PX>::rows * kernelBuffer<PX>::side];
 template <class PX>
 PX kernelBuffer<PX>::invalidLine[kernelBuffer<PX>::side];
 

@@ -11,6 +11,7 @@
 #include "core/ImageData.h"
 #include "resample/KernelBuffer.h"
 #include "resample/KernelPixel.h"
+#include "resample/TapVector.h"
 
 namespace kvl {
 namespace resample_detail {
@@ -30,10 +31,12 @@ enum class AlphaRule {
 };
 
 // Position test. Written with negated comparisons so that a NaN coordinate
-// rejects. With wrap, x may reach up to twice the width.
+// rejects. With wrap, x may reach up to twice the width. An empty image has
+// no row to read: every tap would be missing, so it rejects at once.
 template <bool wrap>
 inline bool acceptPosition(double x, double y, int w, int h)
 {
+    if (w <= 0 || h <= 0) return false;
     if (!(x >= -1.0) || !(y >= -1.0) || !(y < h)) return false;
     if (!wrap) return x < w;
     const double xw = x >= w ? x - w : x;
@@ -71,6 +74,7 @@ inline void gatherNeighbourhood(const Image& img, int c0, int r0, const PX* rows
         }
         cols[j] = (c >= 0 && c < w) ? c : -1;
     }
+    static_assert(N <= kernelBuffer<PX>::rows, "neighbourhood taller than the scratch block");
     PX* block = kernelBuffer<PX>::buffer;
     for (int k = 0; k < N; ++k) {
         const int r = r0 + k;
@@ -85,9 +89,71 @@ inline void gatherNeighbourhood(const Image& img, int c0, int r0, const PX* rows
     }
 }
 
+// Sums of one neighbourhood, in single precision: per row the valid taps
+// times their column weight, left to right, then the rows times their row
+// weight, top to bottom; taps without data add their weight to the invalid
+// weight instead. `channels` is 3, or 4 when alpha is filtered too.
+struct TapSums {
+    float v[4] = {0.f, 0.f, 0.f, 0.f};
+    float invalidWeight = 0.f;
+    bool anyInvalid = false;
+};
+
+template <class PX, int N, int channels>
+inline void accumulateScalar(const PX* const rows[N], const float wx[N], const float wy[N], TapSums& sums)
+{
+    using P = KernelPixel<PX>;
+    for (int k = 0; k < N; ++k) {
+        const PX* row = rows[k];
+        float s[4] = {0.f, 0.f, 0.f, 0.f};
+        for (int j = 0; j < N; ++j) {
+            const PX& p = row[j];
+            if (P::noData(p)) {
+                sums.invalidWeight += wy[k] * wx[j];
+                sums.anyInvalid = true;
+                continue;
+            }
+            for (int ch = 0; ch < channels; ++ch) s[ch] += P::value(p.c[ch]) * wx[j];
+        }
+        for (int ch = 0; ch < channels; ++ch) sums.v[ch] += wy[k] * s[ch];
+    }
+}
+
+// The same sums with the four components of a tap in one SSE2 register. Each
+// lane performs exactly the scalar operations in the scalar order (separate
+// multiply and add, no fused multiply-add), so the results are bit-identical;
+// the alpha lane is simply not used by kernels that do not filter alpha.
+template <class PX, int N>
+inline void accumulateVector(const PX* const rows[N], const float wx[N], const float wy[N], TapSums& sums)
+{
+#if KVL_RESAMPLE_SSE2
+    using P = KernelPixel<PX>;
+    __m128 v = _mm_setzero_ps();
+    for (int k = 0; k < N; ++k) {
+        const PX* row = rows[k];
+        __m128 s = _mm_setzero_ps();
+        for (int j = 0; j < N; ++j) {
+            const PX& p = row[j];
+            if (P::noData(p)) {
+                sums.invalidWeight += wy[k] * wx[j];
+                sums.anyInvalid = true;
+                continue;
+            }
+            s = _mm_add_ps(s, _mm_mul_ps(TapVector<PX>::load(p), _mm_set1_ps(wx[j])));
+        }
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[k]), s));
+    }
+    _mm_storeu_ps(sums.v, v);
+#else
+    accumulateScalar<PX, N, 4>(rows, wx, wy, sums);
+#endif
+}
+
 // One sample of an N x N separable kernel. Weights::compute(f, w) fills the N
-// single-precision weights of one axis from the fraction f (double).
-template <class PX, bool wrap, class Weights, AlphaRule alphaRule, class Image>
+// single-precision weights of one axis from the fraction f (double). The
+// vector flag picks the SSE2 accumulation (the default where available) or
+// the scalar one it is tested against.
+template <class PX, bool wrap, class Weights, AlphaRule alphaRule, bool vector = kVectorTaps, class Image>
 inline void sampleSeparable(const Image& img, double x, double y, PX& out)
 {
     using P = KernelPixel<PX>;
@@ -109,23 +175,14 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
     gatherNeighbourhood<PX, wrap, N>(img, x0 - a, y0 - a, rows);
 
     constexpr int channels = alphaRule == AlphaRule::filtered ? 4 : 3;
-    float v[4] = {0.f, 0.f, 0.f, 0.f};
-    float invalidWeight = 0.f;
-    bool anyInvalid = false;
-    for (int k = 0; k < N; ++k) {
-        const PX* row = rows[k];
-        float s[4] = {0.f, 0.f, 0.f, 0.f};
-        for (int j = 0; j < N; ++j) {
-            const PX& p = row[j];
-            if (P::noData(p)) {
-                invalidWeight += wy[k] * wx[j];
-                anyInvalid = true;
-                continue;
-            }
-            for (int ch = 0; ch < channels; ++ch) s[ch] += P::value(p.c[ch]) * wx[j];
-        }
-        for (int ch = 0; ch < channels; ++ch) v[ch] += wy[k] * s[ch];
-    }
+    TapSums sums;
+    if (vector)
+        accumulateVector<PX, N>(rows, wx, wy, sums);
+    else
+        accumulateScalar<PX, N, channels>(rows, wx, wy, sums);
+    float* v = sums.v;
+    const float invalidWeight = sums.invalidWeight;
+    const bool anyInvalid = sums.anyInvalid;
 
     if (anyInvalid) {
         const double iw = invalidWeight;

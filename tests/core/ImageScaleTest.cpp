@@ -6,6 +6,7 @@
 
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
+#include "core/ThreadPool.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,56 @@ TEST(Rotate, InnerBoxIsSmallerAndHoldsOnlyData)
     // Away from its one-pixel border every pixel of the inner box has data.
     for (int y = 1; y < inner.height - 1; ++y)
         for (int x = 1; x < inner.width - 1; ++x) ASSERT_EQ(sample(inner, x, y, 3), 0u) << x << "," << y;
+}
+
+// A single pixel turned by 45 degrees: the truncated corners fall onto one
+// line, nothing can be sampled, and the result says "no data" rather than
+// holding whatever the allocation left.
+TEST(Rotate, DegenerateCornersGiveNoData)
+{
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        tbaseImageData img(1, 1, type);
+        fillConstant(img, 0);
+        tImageScale::rotate(&img, false, M_PI / 4, nullptr);
+        ASSERT_GE(img.width, 1);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                EXPECT_EQ(sample(img, x, y, 3), type == pxBGRA16 ? 65535u : 255u);
+    }
+}
+
+// The turning stages split their rows over the pool: the result must not
+// depend on the number of workers.
+TEST(ImageScaleThreads, OneThreadAndSeveralGiveTheSameImage)
+{
+    auto run = [](int type) {
+        std::vector<tbaseImageData*> out;
+        for (int angle : {90, 270}) {
+            auto* img = new tbaseImageData(123, 77, type);
+            fill(*img);
+            EXPECT_TRUE(tImageScale::quarterRotation(img, angle, nullptr));
+            out.push_back(img);
+        }
+        for (bool inner : {false, true}) {
+            auto* img = new tbaseImageData(123, 77, type);
+            fill(*img);
+            tImageScale::rotate(img, inner, 0.37, recordProgress);
+            out.push_back(img);
+        }
+        return out;
+    };
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        auto single = run(type);
+        ThreadPool::pool.start(4);
+        auto several = run(type);
+        ThreadPool::pool.stop();
+        ASSERT_EQ(single.size(), several.size());
+        for (size_t i = 0; i < single.size(); ++i) {
+            EXPECT_TRUE(samePixels(*single[i], *several[i])) << i;
+            delete single[i];
+            delete several[i];
+        }
+    }
 }
 
 } // namespace

@@ -171,6 +171,11 @@ void rejectedPositionsGiveInvalidPixel(int mode)
         expectInvalid(sample<PX>(*img, mode, c.wrap, c.x, c.y),
                       "x " + std::to_string(c.x) + " y " + std::to_string(c.y) + (c.wrap ? " wrap" : ""));
     }
+    // An image without pixels (no row table at all) has nothing to sample.
+    tbaseImageData empty;
+    for (bool wrap : {false, true})
+        for (double p : {-1.0, -0.5, 0.0})
+            expectInvalid(sample<PX>(empty, mode, wrap, p, p), "empty image at " + std::to_string(p));
 }
 
 TEST_P(KernelRules, RejectedPositionsGiveTheInvalidPixel)

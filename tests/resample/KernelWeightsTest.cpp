@@ -12,6 +12,17 @@ namespace {
 
 using namespace resample_detail;
 
+// Read while this unit's static objects are initialised: the tables must be
+// built before any static initialiser of a user can sample.
+const float phase512AtStaticInit = kernelLUTs::sinc16_lut[512 * 4 + 1];
+const unsigned short halfInvalidAtStaticInit = kernelBuffer<pixelHalf>::invalidLine[0].c[3].bits();
+
+TEST(KernelData, TablesAreReadyDuringStaticInitialisation)
+{
+    EXPECT_NEAR(phase512AtStaticInit, 0.5625f, 1e-4f);
+    EXPECT_EQ(halfInvalidAtStaticInit, 0xBC00);
+}
+
 // --- Invalid lines ---------------------------------------------------------
 
 template <class PX>

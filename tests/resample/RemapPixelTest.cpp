@@ -104,6 +104,22 @@ void expectUntouched(int32_t mode)
     }
 }
 
+TEST(RemapPixel, EmptyImageGivesTheInvalidPixelInEveryMode)
+{
+    tbaseImageData empty; // no rows
+    for (int mode = 0; mode <= ipNearest; ++mode) {
+        empty.interpolationMode = mode;
+        for (double p : {-0.9, -0.5, 0.0}) {
+            pixel8 out8;
+            pixel16 out16;
+            empty.remapPixel(p, p, out8);
+            empty.remapPixel(p, p, out16);
+            EXPECT_TRUE(isInvalidPixel(out8)) << "mode " << mode << " at " << p;
+            EXPECT_TRUE(isInvalidPixel(out16)) << "mode " << mode << " at " << p;
+        }
+    }
+}
+
 TEST(RemapPixel, ModesOutsideTheTableSampleNothing)
 {
     for (int32_t mode : {13, 14, 1000, -1, std::numeric_limits<int32_t>::min()}) {
