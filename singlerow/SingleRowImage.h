@@ -29,11 +29,11 @@ struct SingleRowState {
 
 class SingleRowImage {
 public:
-    explicit SingleRowImage(PanoImage* self) : image(self) {}
+    explicit SingleRowImage(PanoImage* self) : owner(self) {}
     SingleRowImage(const SingleRowImage&) = delete;
     SingleRowImage& operator=(const SingleRowImage&) = delete;
 
-    PanoImage* image; // the image this part belongs to
+    PanoImage* owner; // the image this part belongs to
     SingleRowState srState;
 
     // Everything after the back pointer is copied.
