@@ -4,6 +4,7 @@
 // reloaded from their source, saved again and checked with exiftool. Skipped
 // when a tool is missing.
 #include "core/PanoImage.h"
+#include "core/ThreadPool.h"
 #include "imageio/ColorProfile.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -276,4 +278,45 @@ TEST_F(ImageFiles, FilesNoLoaderReadsFailCleanly)
     BackupFile source;
     EXPECT_FALSE(img.reload(source, nullptr));
     EXPECT_EQ(img._fileInfo.options.loadState, 2u);
+}
+
+TEST_F(ImageFiles, ParallelImportLoadsEveryPhotoAndReportsItsProgress)
+{
+    // The import loads photos on the pool's workers at once; every image must
+    // come out as a load on one thread gives it, and the loaders' progress
+    // must add up to the whole batch.
+    const std::string src = dir.file("photo.jpg");
+    ASSERT_TRUE(run("convert -size 64x40 gradient:'#203040-#c0b0a0' -quality 95 '" + src + "'"));
+    std::unique_ptr<PanoImage> reference = open(src, false);
+    ASSERT_TRUE(reference && reference->readFromFile(nullptr, nullptr, false));
+
+    constexpr int kImages = 12;
+    std::vector<std::unique_ptr<PanoImage>> images(kImages);
+    std::vector<int> loaded(kImages, 0);
+    ThreadPool::pool.stop();
+    ThreadPool::pool.start(4);
+    IOProgress::totalWork = float(kImages);
+    IOProgress::done = 0.0f;
+    int lastDone = 0, lastTotal = 0;
+    ComputeParallel::forInterleaved(
+        0, kImages, 4,
+        [&](int i, void*) {
+            IOProgress::imageProgress = 0.0f;
+            images[size_t(i)] = open(src, false);
+            ExifInfo exif;
+            loaded[size_t(i)] = images[size_t(i)] && images[size_t(i)]->readFromFile(&exif, nullptr, false);
+        },
+        nullptr, [&](int done, int total) { lastDone = done, lastTotal = total; }, 1);
+    ThreadPool::pool.stop();
+    for (int i = 0; i < kImages; ++i) {
+        ASSERT_TRUE(loaded[size_t(i)]) << i;
+        for (int y = 0; y < reference->height; ++y)
+            ASSERT_EQ(std::memcmp(images[size_t(i)]->line(y), reference->line(y), size_t(reference->width) * 4), 0)
+                << "image " << i << " line " << y;
+    }
+    EXPECT_NEAR(IOProgress::done.load(), float(kImages), 0.01f);
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_LE(lastDone, lastTotal);
+    IOProgress::totalWork = 1.0f;
+    IOProgress::done = 0.0f;
 }
