@@ -5,6 +5,7 @@
 // when a tool is missing.
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ColorProfile.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
@@ -184,6 +185,20 @@ TEST_F(ImageFiles, SixteenBitTiffWithProfileLoadsReloadsAndSaves)
     ASSERT_TRUE(img->reload(source, nullptr));
     EXPECT_EQ(imagePixels16(*img), expected);
     EXPECT_EQ(Bytes(img->iccProfile, img->iccProfile + img->iccProfileSize), icc);
+
+    // With the project's colour management (an sRGB working space) the
+    // reload converts the pixels out of the file's profile, which is then
+    // no longer the pixels' own.
+    {
+        ColorManagement::startUp();
+        ColorManagement::cmsEnabled = true;
+        ColorManagement cm;
+        cm.setMemoryInputProfile(nullptr, 0);
+        PanoImage converted(img.get());
+        ASSERT_TRUE(converted.reload(source, &cm));
+        EXPECT_NE(imagePixels16(converted), expected);
+        EXPECT_EQ(converted.iccProfileSize, 0);
+    }
 
     // Saved as TIFF at 300 dpi with the profile: same pixels, profile and
     // depth in the new file.
