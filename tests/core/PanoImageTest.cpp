@@ -301,6 +301,23 @@ TEST(PanoImage, SeparableEnlargementInterpolatesLinearly)
     EXPECT_EQ(px(*r, 0, 1)[0], 50);
     EXPECT_EQ(px(*r, 0, 2)[0], 100);
     EXPECT_EQ(px(*r, 0, 3)[0], 100);
+
+    // A ramp of rows 0, 20, 40, ... enlarged to 16 rows (ry = 0.625) and
+    // halved in width: every row interpolates its two neighbours.
+    PanoImage ramp(4, 10, pxBGRA8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = ramp.line(y) + 4 * x;
+            p[0] = p[1] = p[2] = uint8_t(20 * y);
+            p[3] = 0;
+        }
+    std::unique_ptr<PanoImage> tall(ramp.scale(2, 16, tPixelType(0)));
+    ASSERT_TRUE(tall);
+    for (int y = 0; y < 16; ++y) {
+        const double p = y * 0.625;
+        const double v = p >= 9 ? 180.0 : 20.0 * p;
+        EXPECT_EQ(px(*tall, 1, y)[1], uint8_t(v + 0.5)) << "row " << y;
+    }
 }
 
 TEST(PanoImage, BlockAveragesNeverSampleTheLastColumnAndRow)
