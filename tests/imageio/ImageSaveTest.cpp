@@ -343,3 +343,41 @@ TEST(ImageSave, RenderToDiskAnswersWhetherAFileWasWritten)
         }
     }
 }
+
+TEST(ImageSave, SizeClassBoundariesOfTheSaveList)
+{
+    // Six savers standing for TIFF, BigTIFF, PNG, Photoshop, JPEG and the
+    // large Photoshop document; the thresholds are exclusive.
+    fakes::Registry reg(std::vector<fakes::Script>(6));
+    ImageFormats& f = reg.formats;
+    f.tiffId = 0, f.bigTiffId = 1, f.pngId = 2, f.psdId = 3, f.jpegId = 4, f.psbId = 5;
+    struct Case {
+        int32_t w, h, bpp;
+        std::vector<int32_t> allowed;
+    };
+    const Case cases[] = {
+        {1000, 1000, 4, {0, 1, 2, 3, 4, 5}},
+        {15992, 8192, 16, {0, 1, 2, 3, 4, 5}}, // exactly 1999 MiB
+        {15992, 8193, 16, {0, 1, 4, 5}},
+        {15996, 16384, 16, {0, 1, 4, 5}},      // exactly 3999 MiB
+        {15996, 16385, 16, {1, 4, 5}},
+        {30000, 10, 4, {0, 1, 2, 3, 4, 5}},
+        {10, 30001, 4, {0, 1, 4, 5}},
+        {65500, 10, 4, {0, 1, 4, 5}},
+        {65501, 10, 4, {0, 1, 5}},
+        {70000, 20000, 4, {1, 5}},             // 4,200,000,000 RGB bytes and a long side
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> listed;
+        for (int32_t position = 1; position <= 7; ++position) {
+            int32_t id = f.saveIndexToID(c.w, c.h, c.bpp, position);
+            if (position > int32_t(c.allowed.size())) {
+                EXPECT_EQ(id, 1) << "past the list";
+                break;
+            }
+            listed.push_back(id);
+            EXPECT_EQ(f.saveIndex(c.w, c.h, c.bpp, id), position);
+        }
+        EXPECT_EQ(listed, c.allowed) << c.w << "x" << c.h << "x" << c.bpp;
+    }
+}
