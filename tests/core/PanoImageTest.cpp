@@ -454,3 +454,32 @@ TEST(PanoImage, FastDownScaleTakesHighBytes)
     EXPECT_EQ(px(*r, 3, 1)[0], 0x12);
     EXPECT_EQ(px(*r, 3, 1)[3], 0);
 }
+
+TEST(PanoImage, EdgeCropsOfTheWorkingCopy)
+{
+    struct Case {
+        bool left;
+        int n;
+        int width;
+        uint8_t first, last; // column numbers kept at both ends
+    };
+    const Case cases[] = {
+        {true, 2, 4, 2, 5}, {false, 2, 4, 0, 3}, {true, 0, 6, 0, 5},
+        {false, 6, 6, 0, 5}, {true, -1, 6, 0, 5}, {false, 5, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PanoImage img(6, 3, pxBGRA16);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x)
+                img.line<uint16_t>(y)[4 * x] = uint16_t(x);
+        const uint8_t icc[1] = {1};
+        img.setProfile(icc, 1);
+        c.left ? img.crop_left(c.n) : img.crop_right(c.n);
+        ASSERT_EQ(img.width, c.width) << c.left << " " << c.n;
+        EXPECT_EQ(img.height, 3);
+        EXPECT_EQ(img.centerX, c.width / 2.0);
+        EXPECT_EQ(px16(img, 0, 2)[0], c.first);
+        EXPECT_EQ(px16(img, c.width - 1, 2)[0], c.last);
+        EXPECT_EQ(img.iccProfileSize, 1);
+    }
+}
