@@ -7,7 +7,7 @@ packages=(
   libtnt-dev libjama-dev libtiff-dev libpng-dev libraw-dev
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
-  xvfb xauth
+  xvfb xauth locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -17,4 +17,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Tests check that files keep a decimal point under a German process locale;
+# without this locale they skip that check.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
 fi

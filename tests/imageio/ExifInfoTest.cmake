@@ -1,0 +1,3 @@
+# The TIFF round trip writes its file with libtiff.
+find_package(TIFF REQUIRED)
+target_link_libraries(${TEST_TARGET} PRIVATE TIFF::TIFF)
