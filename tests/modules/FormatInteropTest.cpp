@@ -415,15 +415,17 @@ TEST(FormatInterop, LinearDngDevelopsThroughTheRawEntry)
     struct Case {
         int32_t pixelType;
         int32_t colorSpace;
+        const char* profile; // description of the profile handed over, or null
     };
-    for (Case c : {Case{4096, 1}, Case{4, 1}, Case{4096, 4}}) {
+    for (Case c : {Case{4096, 1, nullptr}, Case{4, 1, nullptr}, Case{4096, 4, "ProPhoto"}, Case{4, 2, "AdobeRGB"}}) {
         kvl::_FormatRecord options;
         ImageFormats::defaultBlock(options);
         options.rawBrightness = 1.0;
         options.rawCameraWB = 1;
         options.rawAutoWB = 0;
         options.rawColorSpace = c.colorSpace;
-        harness::LoadResult r = harness::load(h.formats, h.formats.rawId, wide(dng), c.pixelType, &exif, nullptr,
+        harness::Profile profile;
+        harness::LoadResult r = harness::load(h.formats, h.formats.rawId, wide(dng), c.pixelType, &exif, &profile,
                                               false, &options);
         ASSERT_TRUE(r.ok) << c.pixelType;
         EXPECT_TRUE(r.balanced);
@@ -438,6 +440,16 @@ TEST(FormatInterop, LinearDngDevelopsThroughTheRawEntry)
         EXPECT_GT(value(50, 20, 1), value(10, 20, 1) + 0.2) << "bright half brighter";
         EXPECT_GT(value(30, 1, 2), value(30, 1, 1) + 0.2) << "red stripe is red";
         EXPECT_EQ(value(30, 20, 3), 0.0) << "opaque";
+        if (!c.profile) {
+            EXPECT_EQ(profile.size, 0);
+            continue;
+        }
+        cmsHPROFILE p = cmsOpenProfileFromMem(profile.data, cmsUInt32Number(profile.size));
+        ASSERT_NE(p, nullptr) << c.profile;
+        char description[128] = {};
+        cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", description, sizeof description);
+        cmsCloseProfile(p);
+        EXPECT_NE(std::string(description).find(c.profile), std::string::npos) << description;
     }
     EXPECT_TRUE(h.formats.isRaw(h.formats.rawId));
 }
