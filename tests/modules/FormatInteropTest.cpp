@@ -132,6 +132,8 @@ TEST(FormatInterop, ReadsFilesOtherToolsWrote)
          &ImageFormats::tiffId, 1},
         {"planar.tif", "-size 19x7 gradient:orange-purple -interlace plane", &ImageFormats::tiffId, 0},
         {"grey.tif", "-size 19x7 gradient:black-white -colorspace gray -depth 8", &ImageFormats::tiffId, 0},
+        {"tiled16.tif", "-size 50x40 gradient:red-blue -depth 16 -alpha set -channel A -fx 'j<8?0.5:1' "
+                        "+channel -define tiff:tile-geometry=16x16", &ImageFormats::tiffId, 0},
         {"layers.psd", "-size 30x14 gradient:cyan-magenta \\( -size 30x14 xc:none -fill red -draw \"rectangle 2,2 "
                        "10,8\" \\) -alpha on",
          &ImageFormats::psdId, 1},
