@@ -31,6 +31,8 @@ const uint16_t kTextTags[] = {270, 271, 272, 305, 306, 315, 33432};
 // EXIF-directory tags taken over from a TIFF file.
 const uint16_t kExifTags[] = {33434, 33437, 34850, 34855, 36867, 36868, 37377, 37378, 37380,
                               37383, 37385, 37386, 41987, 41989, 42036};
+// GPS-directory tags (position, altitude, direction).
+const uint16_t kGpsTags[] = {0, 1, 2, 3, 4, 5, 6, 16, 17};
 
 void rational(double v, uint32_t* num, uint32_t* den)
 {
@@ -42,58 +44,6 @@ void rational(double v, uint32_t* num, uint32_t* den)
     while (d < 1000000 && std::fabs(v * d - std::round(v * d)) > 1e-6 * d)
         d *= 10;
     *num = uint32_t(std::llround(v * d)), *den = d;
-}
-
-void readExifDirectory(TIFF* tif, std::vector<ExifEntry>& out)
-{
-    for (uint16_t tag : kExifTags) {
-        const TIFFField* fip = TIFFFindField(tif, tag, TIFF_ANY);
-        if (!fip)
-            continue;
-        TIFFDataType type = TIFFFieldDataType(fip);
-        int size = TIFFFieldSetGetSize(fip);
-        if (type == TIFF_ASCII) {
-            char* text = nullptr;
-            if (TIFFGetField(tif, tag, &text) && text)
-                out.push_back(asciiEntry(exifSub, tag, text));
-            continue;
-        }
-        if (TIFFFieldPassCount(fip)) {
-            void* data = nullptr;
-            uint32_t count = 0;
-            if (TIFFFieldReadCount(fip) == TIFF_VARIABLE2) {
-                if (!TIFFGetField(tif, tag, &count, &data))
-                    continue;
-            } else {
-                uint16_t c16 = 0;
-                if (!TIFFGetField(tif, tag, &c16, &data))
-                    continue;
-                count = c16;
-            }
-            if (data && count >= 1 && size == 2 && type == TIFF_SHORT)
-                out.push_back(shortEntry(exifSub, tag, static_cast<uint16_t*>(data)[0]));
-            continue;
-        }
-        if (type == TIFF_RATIONAL || type == TIFF_SRATIONAL) {
-            double v = 0;
-            if (size == 8) {
-                if (!TIFFGetField(tif, tag, &v))
-                    continue;
-            } else {
-                float f = 0;
-                if (!TIFFGetField(tif, tag, &f))
-                    continue;
-                v = f;
-            }
-            uint32_t pair[2];
-            rational(v, &pair[0], &pair[1]);
-            out.push_back(rationalEntry(exifSub, tag, pair, 1));
-        } else if (type == TIFF_SHORT && size == 2) {
-            uint16_t v = 0;
-            if (TIFFGetField(tif, tag, &v))
-                out.push_back(shortEntry(exifSub, tag, v));
-        }
-    }
 }
 
 void readMetadata(TIFF* tif, _FormatRecord* r)
@@ -130,11 +80,15 @@ void readMetadata(TIFF* tif, _FormatRecord* r)
         rational((yres > 0 ? yres : xres) * scale, &pair[0], &pair[1]);
         entries.push_back(rationalEntry(exifMain, 283, pair, 1));
     }
-    toff_t exifOffset = 0;
-    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset && TIFFReadEXIFDirectory(tif, exifOffset)) {
-        readExifDirectory(tif, entries);
+    toff_t exifOffset = 0, gpsOffset = 0;
+    TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset);
+    TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsOffset);
+    if (exifOffset && TIFFReadEXIFDirectory(tif, exifOffset))
+        readTiffTags(tif, exifSub, kExifTags, sizeof kExifTags / sizeof *kExifTags, entries);
+    if (gpsOffset && TIFFReadGPSDirectory(tif, gpsOffset))
+        readTiffTags(tif, exifGps, kGpsTags, sizeof kGpsTags / sizeof *kGpsTags, entries);
+    if (exifOffset || gpsOffset)
         TIFFSetDirectory(tif, 0);
-    }
     deliverExif(r, entries);
 }
 

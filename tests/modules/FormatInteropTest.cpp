@@ -219,6 +219,9 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     ImageFormats::AddExifTagProc(&exif, 271, "Make", "Acme", none);
     ImageFormats::AddExifTagProc(&exif, 272, "Model", "Pano 1", none);
     ImageFormats::AddExifTagProc(&exif, 37386, "FocalLength", "24", focal);
+    uint32_t latitude[6] = {48, 1, 7, 1, 30000, 1000};
+    ImageFormats::AddExifTagProc(&exif, 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(&exif, 2, "GPSLatitude", "48 7 30", latitude);
     const char* xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                       "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:CroppedAreaImageWidthPixels=\"41\"/>"
@@ -276,7 +279,7 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     }
     // One exiftool run for all files (it starts slowly): one line per file.
     std::string tags = run(exiftool + " -T -Make -Model -CroppedAreaImageWidthPixels -ProfileDescription "
-                                      "-FocalLength" + files);
+                                      "-FocalLength -GPSLatitude -c %.4f" + files);
     size_t start = 0;
     for (const Case& c : cases) {
         size_t end = tags.find('\n', start);
@@ -287,6 +290,11 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
             << c.file << ": " << line;
         EXPECT_NE(line.find("sRGB"), std::string::npos) << c.file << ": " << line;
         EXPECT_NE(line.find("24.0 mm"), std::string::npos) << c.file << ": " << line;
+        // exiftool reads the GPS directory of a BigTIFF file with its
+        // interoperability table (values right, names wrong); the round-trip
+        // test reads it back through libtiff.
+        if (c.id != &ImageFormats::bigTiffId)
+            EXPECT_NE(line.find("48.1250"), std::string::npos) << c.file << ": " << line;
     }
 }
 

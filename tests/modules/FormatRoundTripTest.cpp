@@ -120,10 +120,11 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     EXPECT_EQ(back.find(37386)->numbers[1], 1u);
     EXPECT_EQ(back.find(305)->value, "Zentrel 3.6.7");
     EXPECT_NE(back.rawExif, nullptr);
-    if (c.id != &ImageFormats::tiffId && c.id != &ImageFormats::bigTiffId) {
-        ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
-        EXPECT_EQ(back.find(2)->numbers[2], 30u);
-    }
+    ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
+    EXPECT_EQ(back.find(2)->numbers[2], 30u);
+    EXPECT_EQ(back.find(1)->value, "N");
+    ASSERT_NE(back.find(34855), nullptr);
+    EXPECT_EQ(back.find(34855)->numbers[0], 400u);
 
     double lossyError = 0;
     for (int32_t y = 0; y < 23; ++y)
