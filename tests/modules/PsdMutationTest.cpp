@@ -103,6 +103,7 @@ TEST(PsdReader, HostileFixturesAreRefused)
         {"layer-length-overflow.psb", false},
         {"unknown-compression.psd", false},
         {"truncated-header.psd", false},
+        {"selection-channel.psd", true},
     };
     for (const Case& c : cases) {
         for (int32_t ImageFormats::*id : {&ImageFormats::psdId, &ImageFormats::psbId}) {
@@ -114,6 +115,9 @@ TEST(PsdReader, HostileFixturesAreRefused)
     harness::LoadResult r = harness::load(h.formats, h.formats.psdId, harness::widen(dir + "valid-small.psd"));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.image->line(3)[4 * 3 + 2], 0x80);
+    harness::LoadResult s = harness::load(h.formats, h.formats.psdId, harness::widen(dir + "selection-channel.psd"));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.image->line(2)[4 * 1 + 3], 0) << "a selection channel is not transparency";
 }
 
 TEST(PsdReader, MutatedDocumentsFailCleanly)
