@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -71,6 +73,7 @@ struct Case {
     bool alpha;
     bool lossless;
     bool carriesXmp;
+    bool matted = false; // merged image stored against white: partly transparent colours round
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -117,10 +120,11 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     EXPECT_EQ(back.find(37386)->numbers[1], 1u);
     EXPECT_EQ(back.find(305)->value, "Zentrel 3.6.7");
     EXPECT_NE(back.rawExif, nullptr);
-    if (c.id != &ImageFormats::tiffId && c.id != &ImageFormats::bigTiffId) {
-        ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
-        EXPECT_EQ(back.find(2)->numbers[2], 30u);
-    }
+    ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
+    EXPECT_EQ(back.find(2)->numbers[2], 30u);
+    EXPECT_EQ(back.find(1)->value, "N");
+    ASSERT_NE(back.find(34855), nullptr);
+    EXPECT_EQ(back.find(34855)->numbers[0], 400u);
 
     double lossyError = 0;
     for (int32_t y = 0; y < 23; ++y)
@@ -132,9 +136,18 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
                         ASSERT_GE(b, 65280) << x << "," << y;
                     else if (k < 3 && image->line<uint16_t>(y)[4 * x + 3] >= 65280)
                         continue;
+                    else if (c.matted && k < 3 && image->line<uint16_t>(y)[4 * x + 3] != 0)
+                        ASSERT_NEAR(a, b, 1) << c.label << " " << x << "," << y << " channel " << k;
                     else
                         ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
                 } else {
+                    const int alpha = image->line(y)[4 * x + 3];
+                    if (c.matted && k < 3 && alpha == 255)
+                        continue; // a transparent pixel's colour is the matte
+                    if (c.matted && k < 3 && alpha != 0) {
+                        ASSERT_NEAR(image->line(y)[4 * x + k], r.image->line(y)[4 * x + k], 1) << c.label;
+                        continue;
+                    }
                     int a = image->line(y)[4 * x + k], b = r.image->line(y)[4 * x + k];
                     if (!c.alpha || c.lossless) {
                         if (!c.lossless && k == 3)
@@ -184,9 +197,9 @@ const Case kCases[] = {
     {"bigtiff16", &ImageFormats::bigTiffId, ".tif", 4096, true, true, true},
     {"png8", &ImageFormats::pngId, ".png", 4, true, true, true},
     {"png16", &ImageFormats::pngId, ".png", 4096, true, true, true},
-    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true},
-    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true},
-    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true},
+    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true, true},
+    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true, true},
+    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true, true},
     {"jpeg", &ImageFormats::jpegId, ".jpg", 4, false, false, true},
     {"jpegDropsAlpha", &ImageFormats::jpegId, ".jpg", 4, true, false, true},
 };
@@ -378,6 +391,54 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     ASSERT_NE(tif, nullptr);
     EXPECT_EQ(TIFFNumberOfDirectories(tif), 3);
     TIFFClose(tif);
+}
+
+} // namespace
+
+namespace {
+
+// Every entry answers that its loads may run on several threads at once:
+// loads of all formats on four threads give what one thread reads.
+TEST(FormatModules, ConcurrentLoadsMatchSingleThreadedOnes)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    struct File {
+        int32_t id;
+        std::wstring path;
+        std::unique_ptr<kvl::tbaseImageData> reference;
+    };
+    std::vector<File> files;
+    const std::pair<int32_t ImageFormats::*, const wchar_t*> kinds[] = {
+        {&ImageFormats::tiffId, L"t.tif"}, {&ImageFormats::pngId, L"p.png"},
+        {&ImageFormats::psdId, L"d.psd"}, {&ImageFormats::jpegId, L"j.jpg"}};
+    for (auto& kind : kinds) {
+        auto picture = harness::pattern(120, 80, 4, kind.first != &ImageFormats::jpegId);
+        File f{h.formats.*kind.first, dir.wpath() + kind.second, nullptr};
+        ASSERT_TRUE(harness::save(h.formats, f.id, f.path, *picture));
+        harness::LoadResult r = harness::load(h.formats, f.id, f.path);
+        ASSERT_TRUE(r.ok);
+        f.reference = std::move(r.image);
+        files.push_back(std::move(f));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&files, &mismatches, &h, t] {
+            for (int round = 0; round < 12; ++round) {
+                const File& f = files[size_t(t + round) % files.size()];
+                ExifStore exif;
+                harness::LoadResult r = harness::load(h.formats, f.id, f.path, 4, &exif);
+                bool same = r.ok;
+                for (int32_t y = 0; same && y < 80; ++y)
+                    same = std::memcmp(r.image->line(y), f.reference->line(y), 120 * 4) == 0;
+                if (!same)
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 } // namespace
