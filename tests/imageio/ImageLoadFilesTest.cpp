@@ -263,7 +263,13 @@ TEST_F(ImageFiles, JpegWithOrientationSixTurnsAndKeepsItsExif)
     // Software text is the program's, the resolution is patched.
     meta.dpi = 300.0;
     const std::string out = dir.file("saved.jpg");
-    ASSERT_TRUE(formats.save(img.get(), &meta, wide(out).c_str(), formats.jpegId, nullptr, nullptr, 0));
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:zt=\"http://ns.example/zt/\" zt:Projection=\"cylindrical\"/></rdf:RDF></x:xmpmeta>";
+    ASSERT_TRUE(formats.save(img.get(), &meta, wide(out).c_str(), formats.jpegId, xmp.c_str(), nullptr, 0));
+    // The packet is read back from the file; the photo had none.
+    EXPECT_NE(formats.readXMPData(wide(out).c_str()).find("zt:Projection=\"cylindrical\""), std::string::npos);
+    EXPECT_EQ(formats.readXMPData(wide(src).c_str()).find("zt:Projection"), std::string::npos);
     auto t = tags(out, {"EXIF:Make", "EXIF:Model", "EXIF:Software", "EXIF:Orientation#", "EXIF:XResolution",
                         "EXIF:YResolution", "ImageWidth", "ImageHeight"});
     EXPECT_EQ(t["EXIF:Make"], "Zcam");
