@@ -8,6 +8,7 @@
 #include "ImageLoadFakes.h"
 #include "imageio/ImageLoading.h"
 #include "project/ImgMetadata.h"
+#include "project/LocationInformation.h"
 #include "singlerow/DiskRenderDocument.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +300,8 @@ public:
         *result = int32_t(slot);
         return true;
     }
-    LocationInformation* location() override { return nullptr; }
+    LocationInformation* where = nullptr;
+    LocationInformation* location() override { return where; }
     const uint8_t* workingProfileData() const override { return profile; }
     int32_t workingProfileSize() const override { return 2; }
 };
@@ -380,4 +382,24 @@ TEST(ImageSave, SizeClassBoundariesOfTheSaveList)
         }
         EXPECT_EQ(listed, c.allowed) << c.w << "x" << c.h << "x" << c.bpp;
     }
+}
+
+TEST(ImageSave, RenderToDiskWritesTheDocumentsLocation)
+{
+    SaveSetup s;
+    LocationInformation where;
+    where.latitude = -33.8675, where.longitude = 151.207;
+    where.hasPosition = 1, where.positionEdited = 1;
+    ScriptedDocument doc;
+    doc.where = &where;
+    ASSERT_TRUE(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, L"/out/pano.jpg", 0, nullptr, true));
+    const fakes::Call& call = fakes::state().calls.back();
+    // The camera's raw block gives way to the tags, which carry the position.
+    EXPECT_TRUE(call.rawExif.empty());
+    const _exif_tag_info* ref = s.meta.exif->findTag(1);
+    const _exif_tag_info* latitude = s.meta.exif->findTag(2);
+    ASSERT_TRUE(ref && latitude);
+    EXPECT_EQ(ref->value, "S");
+    EXPECT_EQ(latitude->numbers[0], 33u);
+    EXPECT_EQ(latitude->numbers[2], 52u);
 }
