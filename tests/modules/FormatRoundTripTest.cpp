@@ -71,6 +71,7 @@ struct Case {
     bool alpha;
     bool lossless;
     bool carriesXmp;
+    bool matted = false; // merged image stored against white: partly transparent colours round
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -132,9 +133,18 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
                         ASSERT_GE(b, 65280) << x << "," << y;
                     else if (k < 3 && image->line<uint16_t>(y)[4 * x + 3] >= 65280)
                         continue;
+                    else if (c.matted && k < 3 && image->line<uint16_t>(y)[4 * x + 3] != 0)
+                        ASSERT_NEAR(a, b, 1) << c.label << " " << x << "," << y << " channel " << k;
                     else
                         ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
                 } else {
+                    const int alpha = image->line(y)[4 * x + 3];
+                    if (c.matted && k < 3 && alpha == 255)
+                        continue; // a transparent pixel's colour is the matte
+                    if (c.matted && k < 3 && alpha != 0) {
+                        ASSERT_NEAR(image->line(y)[4 * x + k], r.image->line(y)[4 * x + k], 1) << c.label;
+                        continue;
+                    }
                     int a = image->line(y)[4 * x + k], b = r.image->line(y)[4 * x + k];
                     if (!c.alpha || c.lossless) {
                         if (!c.lossless && k == 3)
@@ -184,9 +194,9 @@ const Case kCases[] = {
     {"bigtiff16", &ImageFormats::bigTiffId, ".tif", 4096, true, true, true},
     {"png8", &ImageFormats::pngId, ".png", 4, true, true, true},
     {"png16", &ImageFormats::pngId, ".png", 4096, true, true, true},
-    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true},
-    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true},
-    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true},
+    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true, true},
+    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true, true},
+    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true, true},
     {"jpeg", &ImageFormats::jpegId, ".jpg", 4, false, false, true},
     {"jpegDropsAlpha", &ImageFormats::jpegId, ".jpg", 4, true, false, true},
 };
