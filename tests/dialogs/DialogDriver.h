@@ -23,8 +23,10 @@ inline QApplication& application()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a static application object would be torn down after
+    // the toolkit's own statics at exit and crash there.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Acts once on the next visible modal window other than `outer` (the window
