@@ -1,0 +1,76 @@
+// Evaluates a MinimizeTask for the solver: residuals, cost (optionally
+// Huber-weighted), the forward-difference Jacobian into a Jacobi store, the
+// gradient J^T r, and on the first evaluation of a solve the column scaling.
+// Jacobian columns are probed on the worker pool, one column per item, each
+// worker on its own parameter copy and residual slice indexed by
+// kvl::threadPoolSlot; the result does not depend on the thread count.
+// Built and freed by the solver; evaluate() itself runs on the solving thread.
+#pragma once
+
+#include "align/Jacobi.h"
+#include "align/MinimizeTask.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kvl {
+namespace ZTRegistration {
+
+// Smallest forward-difference step, 2^-26: about the square root of the
+// double epsilon, where truncation and cancellation errors balance.
+constexpr double kMinDifferenceStep = 1.4901161193847656e-08;
+// Relative forward-difference step for larger parameter values.
+constexpr double kRelativeDifferenceStep = 1e-6;
+
+// The step with which a parameter of value v is probed.
+double differenceStep(double v);
+
+// Robust weighting: squared residuals up to k, linear growth beyond.
+struct HuberLoss {
+    double k = 1.0;
+    double kSquared = 1.0;
+
+    // The contribution of r to twice the cost.
+    double rho(double r) const;
+    // The factor that turns r into its weighted residual w(r) * r.
+    double weight(double r) const;
+};
+
+class Evaluator {
+public:
+    // columnScale (n doubles) and evaluationCount belong to the solver.
+    void init(MinimizeTask* task, double* columnScale, int32_t* evaluationCount, bool useHuber,
+              double huberK);
+    void release();
+
+    // Evaluates at x (n doubles; probes of the serial path perturb and
+    // restore its entries exactly). Writes residuals (m; Huber-weighted when
+    // useHuber) and cost; with a Jacobian store also the unscaled Jacobian,
+    // with a gradient array and a store also J^T r. The column scaling is
+    // derived only when firstEvaluation. refreshCopies refreshes the per-slot
+    // parameter copies, which the pool path needs.
+    void evaluate(double* x, double* residuals, double* gradient, Jacobi* jacobian, double& cost,
+                  bool firstEvaluation, bool useHuber, bool refreshCopies);
+
+    // Probes column c on parameter array p (perturbs and restores p[c]) with
+    // probe residuals into `probe`, and fills column c of the store from the
+    // unweighted base residuals; sets scale[c] when scale is given.
+    void probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
+                     const double* base, double* scale, const HuberLoss* loss);
+
+    std::vector<double> scratch;
+    std::vector<double> threadResiduals;
+    std::vector<double> threadParams;
+    double* columnScale = nullptr;
+    MinimizeTask* task = nullptr;
+    int32_t* evaluationCount = nullptr;
+    HuberLoss huber;
+
+private:
+    // Sizes the per-slot arrays for the pool's current slot count.
+    void ensureSlots();
+    int32_t slots = 0;
+};
+
+} // namespace ZTRegistration
+} // namespace kvl

@@ -1,0 +1,196 @@
+#include "core/DiskStreamImgManager.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/HostInterface.h"
+#include "core/StreamImage.h"
+#include "core/SwapFile.h"
+#include "platform/SystemInfo.h"
+
+namespace kvl::ZTRenderer {
+
+std::atomic<bool> DiskStreamImgManager::initialized{false};
+std::mutex DiskStreamImgManager::cs;
+std::vector<StreamImage*> DiskStreamImgManager::images;
+std::atomic<int> DiskStreamImgManager::numberOfImages{0};
+std::atomic<int> DiskStreamImgManager::totalBlocks{0};
+std::atomic<int> DiskStreamImgManager::numBlocksInMemory{0};
+std::atomic<int> DiskStreamImgManager::allowedBlocksInMemory{kMaxBudgetBlocks};
+int DiskStreamImgManager::img_RBit_ptr = 0;
+std::wstring DiskStreamImgManager::tempfilepath;
+uint8_t* DiskStreamImgManager::rleBuffer = nullptr;
+std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
+std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
+std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
+int DiskStreamImgManager::budgetCap = 0;
+uint8_t* DiskStreamImgManager::spareBlock = nullptr;
+size_t DiskStreamImgManager::spareBytes = 0;
+
+namespace {
+
+// Machines above this size get the largest budget outright.
+constexpr uint64_t kLargeMachineBytes = 161061273599; // 150 GiB - 1
+// Up to this size three quarters of the memory go to blocks, above it two thirds.
+constexpr uint64_t kSmallMachineBytes = 2147483647;
+
+size_t mappedSize(size_t bytes)
+{
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void DiskStreamImgManager::initialize(const std::wstring& tempFolder)
+{
+    std::wstring folder = tempFolder;
+    if (folder.empty() && panoInterface.panoTempPath) {
+        const wchar_t* host = panoInterface.panoTempPath();
+        if (host) folder = host;
+    }
+    if (!folder.empty() && folder.back() != L'/') folder += L'/';
+
+    std::vector<StreamImage*> leftover;
+    {
+        std::lock_guard<std::mutex> lock(cs);
+        if (!rleBuffer) rleBuffer = new uint8_t[size_t(kRleBufferBytes)];
+        tempfilepath = folder;
+        leftover = images;
+    }
+    // Each destructor takes the manager lock itself.
+    for (StreamImage* image : leftover) delete image;
+    {
+        std::lock_guard<std::mutex> lock(cs);
+        images.clear();
+        numBlocksInMemory = 0;
+        img_RBit_ptr = 0;
+        numberOfImages = 0;
+        totalBlocks = 0;
+        totalCacheMisses = 0;
+        totalSwappedIn = 0;
+        totalSwappedOut = 0;
+        initialized = true;
+    }
+    updateAllowedMemoryBlocks(0);
+}
+
+void DiskStreamImgManager::shutdown()
+{
+    std::lock_guard<std::mutex> lock(cs);
+    delete[] rleBuffer;
+    rleBuffer = nullptr;
+    releaseSpare();
+    initialized = false;
+}
+
+void DiskStreamImgManager::registerImage(StreamImage* image)
+{
+    std::lock_guard<std::mutex> lock(cs);
+    if (!initialized) throw std::runtime_error("stream-image manager is not initialised");
+    images.push_back(image);
+    ++numberOfImages;
+    totalBlocks += image->numBlocks;
+}
+
+void DiskStreamImgManager::unregisterImage(StreamImage* image)
+{
+    auto it = std::find(images.begin(), images.end(), image);
+    if (it == images.end()) return;
+    const int index = int(it - images.begin());
+    images.erase(it);
+    --numberOfImages;
+    totalBlocks -= image->numBlocks;
+    // Keep the round robin on the image it was about to visit.
+    if (index < img_RBit_ptr) --img_RBit_ptr;
+}
+
+int DiskStreamImgManager::budgetForMemory(uint64_t physicalBytes)
+{
+    if (physicalBytes > kLargeMachineBytes) return kMaxBudgetBlocks;
+    uint64_t bytes = physicalBytes <= kSmallMachineBytes ? physicalBytes * 3 / 4 : physicalBytes * 2 / 3;
+    bytes = std::max(bytes, kMinBudgetBytes);
+    return int(bytes / uint64_t(StreamImage::kBlockLimit));
+}
+
+void DiskStreamImgManager::updateAllowedMemoryBlocks(int)
+{
+    int budget = budgetForMemory(physicalMemorySize());
+    if (budgetCap > 0) budget = std::min(budget, budgetCap);
+    allowedBlocksInMemory = budget;
+    trimToBudget();
+}
+
+void DiskStreamImgManager::limitBudget(int maxBlocks)
+{
+    budgetCap = std::max(maxBlocks, 0);
+    updateAllowedMemoryBlocks(0);
+}
+
+void DiskStreamImgManager::trimToBudget()
+{
+    // Under the manager lock so that a trim never races a block load, which
+    // shares the coding buffer with it.
+    std::lock_guard<std::mutex> lock(cs);
+    while (numBlocksInMemory > allowedBlocksInMemory) {
+        if (!evictOne()) break; // everything left is pinned
+    }
+    releaseSpare(); // whoever cuts the budget wants the memory back
+}
+
+bool DiskStreamImgManager::evictOne()
+{
+    const int count = int(images.size());
+    // Two passes: the first may only clear second-chance bits.
+    for (int attempt = 0; attempt < 2 * count; ++attempt) {
+        if (img_RBit_ptr < 0 || img_RBit_ptr >= count) img_RBit_ptr = 0;
+        bool wrapped = false;
+        if (images[size_t(img_RBit_ptr)]->clockStep(&wrapped)) {
+            if (wrapped) ++img_RBit_ptr;
+            return true;
+        }
+        ++img_RBit_ptr;
+    }
+    return false;
+}
+
+// Blocks are mapped directly rather than taken from the heap: freed blocks go
+// back to the system at once instead of piling up in per-thread arenas, and
+// the last freed block is kept as a spare, because a miss usually evicts one
+// block and loads another of the same size. The caller holds the manager lock.
+uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
+{
+    const size_t size = mappedSize(bytes);
+    if (spareBlock && spareBytes == size) {
+        uint8_t* block = spareBlock;
+        spareBlock = nullptr;
+        spareBytes = 0;
+        return block;
+    }
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        releaseSpare(); // perhaps the spare was in the way
+        block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+    }
+    return static_cast<uint8_t*>(block);
+}
+
+void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
+{
+    releaseSpare();
+    spareBlock = block;
+    spareBytes = mappedSize(bytes);
+}
+
+void DiskStreamImgManager::releaseSpare()
+{
+    if (spareBlock) ::munmap(spareBlock, spareBytes);
+    spareBlock = nullptr;
+    spareBytes = 0;
+}
+
+} // namespace kvl::ZTRenderer

@@ -1,0 +1,83 @@
+// The process-wide manager of stream images: the registered images, one
+// block budget shared by all of them, the swap folder and the shared coding
+// buffer. Blocks are evicted by a second-chance clock per image and a round
+// robin over images, at most one block per miss. Static only.
+//
+// Lock order where locks nest: the manager lock cs, then
+// Multithreading::cs, then ThreadPool::threadListMutex. Every block load,
+// eviction, registration and removal runs under cs, which also guards the
+// coding buffer. Registration before initialize or after shutdown throws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvl::ZTRenderer {
+
+class StreamImage;
+
+// The budget never drops below 128 MiB (4 blocks) nor exceeds 3,276 blocks.
+constexpr uint64_t kMinBudgetBytes = 134217728;
+constexpr int kMaxBudgetBlocks = 3276;
+
+class DiskStreamImgManager {
+public:
+    static std::atomic<bool> initialized;
+    static std::mutex cs;
+    static std::vector<StreamImage*> images;
+    static std::atomic<int> numberOfImages;
+    static std::atomic<int> totalBlocks;
+    static std::atomic<int> numBlocksInMemory;
+    static std::atomic<int> allowedBlocksInMemory;
+    static int img_RBit_ptr;
+    static std::wstring tempfilepath;
+    static uint8_t* rleBuffer;
+    // Statistics: loads of absent blocks, blocks read back, blocks written.
+    static std::atomic<int64_t> totalCacheMisses;
+    static std::atomic<int64_t> totalSwappedIn;
+    static std::atomic<int64_t> totalSwappedOut;
+
+    // Sets the swap folder (a separator is appended when missing; empty
+    // means the host's temporary folder), allocates the coding buffer,
+    // deletes images still registered, resets the counters and computes the
+    // budget.
+    static void initialize(const std::wstring& tempFolder);
+    // Frees the coding buffer and stops registration.
+    static void shutdown();
+    // Puts an image under the budget. Throws std::runtime_error when the
+    // manager is not initialised; the image is then not managed.
+    static void registerImage(StreamImage* image);
+    // Recomputes the budget from the physical memory (argument unused) and
+    // evicts until it holds. Call while no parallel loop uses stream images.
+    static void updateAllowedMemoryBlocks(int ignored = 0);
+    // Evicts blocks round robin until the current budget holds or nothing
+    // more can be evicted.
+    static void trimToBudget();
+    // Caps the budget (blocks; 0 lifts the cap) for tests and benchmarks and
+    // applies it at once; the cap also holds for later recomputations.
+    static void limitBudget(int maxBlocks);
+
+    // The budget in blocks for a machine with the given physical memory.
+    static int budgetForMemory(uint64_t physicalBytes);
+
+private:
+    friend class StreamImage;
+
+    // One global eviction: at most 2 x images attempts. Caller holds cs.
+    static bool evictOne();
+    // Removes an image from the list. Caller holds cs.
+    static void unregisterImage(StreamImage* image);
+    // Block memory with one spare kept for the next load. Caller holds cs.
+    static uint8_t* allocBlock(size_t bytes);
+    static void freeBlock(uint8_t* block, size_t bytes);
+    static void releaseSpare();
+
+    static int budgetCap;
+    static uint8_t* spareBlock;
+    static size_t spareBytes;
+};
+
+} // namespace kvl::ZTRenderer

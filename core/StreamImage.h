@@ -1,0 +1,133 @@
+// A disk-streamed image: lines grouped in blocks of at most 32,768,000 bytes
+// that are created on first touch, kept in memory while the process-wide
+// budget of DiskStreamImgManager allows and otherwise swapped, run-length
+// coded, to files in the temporary folder. Any thread reaches a line through
+// getLine, which pins the line's block for the calling pool slot until the
+// matching unlockLine on the same thread; a pinned block is never evicted.
+// Out of memory throws std::bad_alloc; swap-file failures only set ioError,
+// which the image's owner tests after a pass.
+#pragma once
+
+#include "core/ImageData.h"
+#include "core/ImageTransform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvl::ZTRenderer {
+
+class DiskStreamImgManager;
+
+// Content of a block created on first touch.
+enum tStreamFill : int32_t {
+    fillBlack = 0,
+    fillWhite = 1,
+    fillTransparentBlack = 2,
+    fillTransparentWhite = 3,
+};
+
+class StreamImage : public tbaseImageProperties, public tImageTransform<StreamImage> {
+public:
+    // Blocks of a stream image never exceed this many bytes.
+    static constexpr int32_t kBlockLimit = 32768000;
+
+    int32_t fillMode = fillBlack;
+    int32_t loadedBlocks = 0;
+    std::vector<uint8_t*> blocks;
+    // Per block. dirty: written since created or loaded; swapped: its slot
+    // holds the block; recentlyUsed: the clock's second-chance bit. Written
+    // under the manager lock (recentlyUsed also by the lock-free fast path).
+    std::unique_ptr<std::atomic<uint8_t>[]> dirty;
+    std::unique_ptr<std::atomic<uint8_t>[]> swapped;
+    std::unique_ptr<std::atomic<uint8_t>[]> recentlyUsed;
+    int32_t clockHand = 0;
+    // Pins: lockCounts[slot][block] lines of the block held by the threads of
+    // that pool slot. Atomic because slot 0 is shared by every thread outside
+    // the pool and the evicting thread reads every slot.
+    std::vector<std::unique_ptr<std::atomic<int32_t>[]>> lockCounts;
+    std::vector<int32_t> blockBytes;
+    int32_t linesPerBlock = 0;
+    int32_t numBlocks = 0;
+    int32_t stride = 0;
+    int32_t rleUnit = 0;
+    // Line addresses; null while the line's block is not in memory.
+    std::unique_ptr<std::atomic<uint8_t*>[]> rows;
+    int32_t numSwapFiles = 0;
+    std::vector<int> swapFds;
+    std::vector<std::wstring> swapFileNames;
+    // A swap file could not be written or read back. Never cleared by the
+    // image; a block whose swap failed reads back as its fill value.
+    std::atomic<bool> ioError{false};
+    // Largest block; kBlockLimit unless a test asks for smaller blocks
+    // before init. Values above kBlockLimit are clamped.
+    int32_t blockLimit = kBlockLimit;
+
+    StreamImage() = default;
+    StreamImage(const StreamImage&) = delete;
+    StreamImage& operator=(const StreamImage&) = delete;
+    // Unregisters the image, frees its blocks and removes its swap files.
+    ~StreamImage() override;
+
+    // The whole creation sequence of a stream image: properties of a w x h
+    // image of pixel type `type`, fill mode, init, rleUnit, registration.
+    // Throws std::bad_alloc when memory runs out and the manager's exception
+    // when it is not initialised; nothing is leaked either way. A smaller
+    // block limit is for tests and benchmarks.
+    static StreamImage* create(int32_t w, int32_t h, int32_t type, int32_t fill = fillBlack,
+                               int32_t blockLimit = kBlockLimit);
+
+    // Sizes the blocks and allocates the tables. Called once, before
+    // registration.
+    void init();
+
+    // Address of line y (null outside [0, height)); loads the block when it
+    // is absent and pins it for the calling thread. readOnly = false marks
+    // the block written.
+    uint8_t* getLine(int y, bool readOnly);
+    // Releases one pin of line y's block taken by getLine on this thread.
+    void unlockLine(int y);
+
+    // Writes block b to its slot when it is dirty and frees it. Does nothing
+    // for a block that is absent or pinned. Takes the manager lock and
+    // Multithreading::cs: do not call with either held.
+    void swapOut(int b);
+    // One step of this image's clock: evicts at most one unpinned block
+    // without a second chance. 1 when a block was evicted, else 0; *wrapped
+    // is set when that block was the last one. Takes the manager lock.
+    int swapOutBlock(bool* wrapped);
+
+    // The sum of all slots' pins of block b.
+    int32_t pinCount(int b) const;
+    // Bytes of one swap slot of this image.
+    int64_t slotSize() const;
+
+private:
+    friend class DiskStreamImgManager;
+
+    int slotIndex() const;
+    void loadBlock(int b);
+    void fillBlock(int b, uint8_t* block) const;
+    // Clock step and eviction; the caller holds the manager lock.
+    int clockStep(bool* wrapped);
+    bool releaseBlock(int b);
+    bool writeBlock(int b);
+    bool readBlock(int b, uint8_t* block);
+    void freeAll();
+    void removeSwapFiles();
+
+    int lockSlots = 0;
+};
+
+} // namespace kvl::ZTRenderer
+
+namespace kvl {
+// Line callbacks for code that passes plain function pointers (tile export):
+// getLine(y, false) and unlockLine(y) on a StreamImage.
+extern "C" {
+uint8_t* getLineDSImage(void* image, int32_t y);
+void unlockLineDS(void* image, int32_t y);
+}
+} // namespace kvl

@@ -1,0 +1,25 @@
+#include "platform/SystemInfo.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "imageio/PathUtils.h"
+
+namespace kvl {
+
+uint64_t physicalMemorySize()
+{
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return uint64_t(pages) * uint64_t(pageSize);
+}
+
+int64_t freeDiskSpace(const std::wstring& folder)
+{
+    struct statvfs info;
+    if (folder.empty() || statvfs(WStringToUtf8(folder).c_str(), &info) != 0) return -1;
+    return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+}
+
+} // namespace kvl

@@ -1,0 +1,19 @@
+// What the engine asks of the operating system about the machine: the
+// physical memory size (for the stream-image budget) and the free space of a
+// folder's file system (before large renders to disk). Safe on any thread;
+// failures answer 0 or -1 as stated, nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvl {
+
+// Bytes of physical memory; 0 when the system does not say.
+uint64_t physicalMemorySize();
+
+// Bytes an unprivileged user may still write below `folder`; -1 when the
+// folder cannot be examined.
+int64_t freeDiskSpace(const std::wstring& folder);
+
+} // namespace kvl

@@ -1,0 +1,369 @@
+// The block code and swap files of stream images: exact codes of the
+// documented shapes, round trips for every pixel layout, a decoder that
+// stays inside its buffers on hostile input, and swap failures (folder gone,
+// disk full, damaged slots) that are flagged and never read back as garbage.
+#include "core/DiskStreamImgManager.h"
+#include "core/StreamImage.h"
+#include "core/SwapFile.h"
+#include "core/ThreadPool.h"
+#include "imageio/PathUtils.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::ZTRenderer;
+
+namespace {
+
+std::vector<uint8_t> encode(const std::vector<uint8_t>& block, int unit)
+{
+    std::vector<uint8_t> out(size_t(rleMaxCodedBytes(int64_t(block.size()))) + 1);
+    int64_t n = rleEncode(block.data(), int64_t(block.size()), unit, out.data(), int64_t(out.size()));
+    EXPECT_GE(n, 0);
+    out.resize(size_t(std::max<int64_t>(n, 0)));
+    return out;
+}
+
+template <class T>
+std::vector<uint8_t> repeat(const std::vector<T>& pixel, int count)
+{
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i)
+        for (const T& v : pixel) {
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+            out.insert(out.end(), b, b + sizeof(T));
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(BlockCode, DocumentedShapesCodeExactly)
+{
+    // 1,000 equal 4-byte pixels: seven runs of 128 and one of 104.
+    std::vector<uint8_t> code = encode(repeat<uint8_t>({9, 8, 7, 6}, 1000), rleUnitSize(4));
+    ASSERT_EQ(code.size(), 40u);
+    for (int p = 0; p < 7; ++p) EXPECT_EQ(code[size_t(p * 5)], 0xFF);
+    EXPECT_EQ(code[35], 0x80 | 103);
+
+    // Alternating units never form runs: literals of 128 units.
+    code = encode(repeat<uint8_t>({1, 1, 1, 1, 2, 2, 2, 2}, 128), 4);
+    ASSERT_EQ(code.size(), 2u + 1024u);
+    EXPECT_EQ(code[0], 0x7F);
+    EXPECT_EQ(code[513], 0x7F);
+
+    // Two equal units and a different one stay inside a literal.
+    code = encode(repeat<uint8_t>({5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6}, 1), 4);
+    ASSERT_EQ(code.size(), 13u);
+    EXPECT_EQ(code[0], 0x02);
+
+    // A literal stops where three equal units start.
+    code = encode({1, 2, 3, 3, 3, 3}, 1);
+    ASSERT_EQ(code, (std::vector<uint8_t>{0x01, 1, 2, 0x83, 3}));
+
+    // 16-bit pixels with four equal channels code as 4-byte units...
+    code = encode(repeat<uint16_t>({0x1234, 0x1234, 0x1234, 0x1234}, 100), rleUnitSize(8));
+    EXPECT_EQ(code.size(), 10u); // runs of 128 and 72 units
+    // ...but pixels whose halves differ do not, even when whole pixels repeat.
+    code = encode(repeat<uint16_t>({1, 2, 3, 4}, 100), rleUnitSize(8));
+    EXPECT_EQ(code.size(), 2u + 800u);
+
+    // Float pixels code byte by byte: a zero area shrinks, 1.0 does not.
+    EXPECT_EQ(rleUnitSize(16), 1);
+    EXPECT_EQ(encode(repeat<float>({0, 0, 0, 0}, 64), 1).size(), 16u);
+    EXPECT_GT(encode(repeat<float>({1, 1, 1, 1}, 64), 1).size(), 1024u);
+}
+
+TEST(BlockCode, RoundTripsEveryPixelLayout)
+{
+    std::mt19937 rng(7);
+    const std::function<uint8_t(size_t)> contents[] = {
+        [](size_t) { return uint8_t(0); },
+        [&rng](size_t) { return uint8_t(rng()); },
+        [](size_t i) { return uint8_t(i / 97); },                           // long runs of bytes
+        [&rng](size_t i) { return (i / 300) % 2 ? uint8_t(rng()) : 200; }, // noise and flat areas
+        [](size_t i) { return uint8_t((i / 8) % 2 ? 0xAA : 0x55); },        // alternating pixels
+    };
+    for (int rleUnit : {1, 2, 3, 4, 6, 8, 12, 16}) {
+        for (size_t bytes : {size_t(0), size_t(1), size_t(3), size_t(5), size_t(127 * 16), size_t(128 * 16),
+                             size_t(129 * 16 + 3), size_t(40000)}) {
+            for (size_t c = 0; c < std::size(contents); ++c) {
+                std::vector<uint8_t> block(bytes);
+                for (size_t i = 0; i < bytes; ++i) block[i] = contents[c](i);
+                const int unit = rleUnitSize(rleUnit);
+                std::vector<uint8_t> code = encode(block, unit);
+                ASSERT_LE(int64_t(code.size()), rleMaxCodedBytes(int64_t(bytes)));
+                std::vector<uint8_t> back(bytes + 8, 0xEE);
+                ASSERT_TRUE(rleDecode(code.data(), int64_t(code.size()), unit, back.data(), int64_t(bytes)))
+                    << "unit " << rleUnit << " bytes " << bytes << " content " << c;
+                EXPECT_TRUE(std::equal(block.begin(), block.end(), back.begin()));
+                for (size_t i = bytes; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
+            }
+        }
+    }
+}
+
+TEST(BlockCode, DecoderStaysInsideItsBuffersOnDamagedCodes)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> block(4096);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = (i / 64) % 2 ? uint8_t(rng()) : 0;
+    const std::vector<uint8_t> code = encode(block, 4);
+    std::vector<uint8_t> out(block.size() + 64);
+    // Every truncation and every extra byte is a failure.
+    for (size_t n = 0; n < code.size(); ++n)
+        EXPECT_FALSE(rleDecode(code.data(), int64_t(n), 4, out.data(), int64_t(block.size()))) << n;
+    std::vector<uint8_t> longer = code;
+    longer.push_back(0);
+    EXPECT_FALSE(rleDecode(longer.data(), int64_t(longer.size()), 4, out.data(), int64_t(block.size())));
+    // Random codes: whatever they claim, nothing beyond the block is written.
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<uint8_t> junk(size_t(rng() % 600));
+        for (uint8_t& b : junk) b = uint8_t(rng());
+        std::fill(out.begin(), out.end(), 0xC3);
+        const int unit = std::vector<int>{1, 2, 4, 6}[size_t(trial % 4)];
+        rleDecode(junk.data(), int64_t(junk.size()), unit, out.data(), 1200);
+        for (size_t i = 1200; i < out.size(); ++i) ASSERT_EQ(out[i], 0xC3) << "trial " << trial;
+    }
+}
+
+TEST(SwapFileLayout, NamesAndSlotSizes)
+{
+    EXPECT_EQ(swapFileName(0x1234, 0xABCDEF0123ull, 2), L"1234_abcdef0123_2");
+    EXPECT_EQ(swapFileName(0, 0, 0), L"0_0_0");
+    EXPECT_EQ(swapSlotSize(32768000), 33024004);
+    EXPECT_EQ(swapSlotSize(256), 256 + 2 + 4);
+    EXPECT_GE(kRleBufferBytes, rleMaxCodedBytes(StreamImage::kBlockLimit));
+}
+
+// ---------------------------------------------------------------------------
+// Swap failures on real images
+
+namespace {
+
+class PoolEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ThreadPool::pool.start(2); }
+    void TearDown() override { ThreadPool::pool.stop(); }
+};
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+
+// 64 lines of 32 16-bit pixels in blocks of 8 lines; white fill.
+constexpr int kWidth = 32, kHeight = 64, kBlockLimit = 2048;
+
+uint16_t noise(int y, int i) { return uint16_t((y * 2654435761u + unsigned(i) * 40503u) >> 7); }
+
+void writeAll(StreamImage* img)
+{
+    for (int y = 0; y < img->height; ++y) {
+        auto* line = reinterpret_cast<uint16_t*>(img->getLine(y, false));
+        for (int i = 0; i < kWidth * 4; ++i) line[i] = noise(y, i);
+        img->unlockLine(y);
+    }
+}
+
+// Each line reads back either as written or entirely as the fill value.
+// Returns the number of lines that came back as fill.
+int checkWrittenOrFill(StreamImage* img)
+{
+    int lost = 0;
+    for (int y = 0; y < img->height; ++y) {
+        const auto* line = reinterpret_cast<const uint16_t*>(img->getLine(y, true));
+        bool written = true, fill = true;
+        for (int i = 0; i < kWidth * 4; ++i) {
+            written = written && line[i] == noise(y, i);
+            fill = fill && line[i] == ((i % 4 == 3) ? 0 : 65535);
+        }
+        img->unlockLine(y);
+        EXPECT_TRUE(written || fill) << "line " << y << " is neither written data nor fill";
+        lost += fill && !written;
+    }
+    return lost;
+}
+
+struct FailureCase {
+    const char* name;
+    // Prepares the swap folder inside `base`; false when the system cannot
+    // stage this failure (the case is then skipped).
+    std::function<bool(const std::string& base, std::string& folder)> stage;
+    std::function<void(const std::string& folder)> unstage;
+};
+
+class SwapFailureTest : public ::testing::TestWithParam<FailureCase> {
+protected:
+    testsupport::TempDir temp;
+};
+
+} // namespace
+
+TEST_P(SwapFailureTest, FailedWritesAreFlaggedAndReadBackAsFill)
+{
+    const FailureCase& c = GetParam();
+    std::string folder;
+    if (!c.stage(temp.path(), folder)) GTEST_SKIP() << c.name << " cannot be staged here";
+    DiskStreamImgManager::initialize(Utf8ToWString(folder));
+    DiskStreamImgManager::limitBudget(1);
+    {
+        std::unique_ptr<StreamImage> img(StreamImage::create(kWidth, kHeight, pxBGRA16, fillWhite, kBlockLimit));
+        ASSERT_EQ(img->numBlocks, 8);
+        writeAll(img.get());
+        EXPECT_TRUE(img->ioError) << c.name;
+        EXPECT_GT(checkWrittenOrFill(img.get()), 0);
+        // The image stays usable.
+        writeAll(img.get());
+        img->swapOut(img->numBlocks - 1);
+        auto* line = reinterpret_cast<uint16_t*>(img->getLine(0, false));
+        line[0] = 4242;
+        EXPECT_EQ(reinterpret_cast<uint16_t*>(img->getLine(0, true))[0], 4242);
+        img->unlockLine(0);
+        img->unlockLine(0);
+    }
+    c.unstage(folder);
+    DiskStreamImgManager::limitBudget(0);
+    DiskStreamImgManager::shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Staged, SwapFailureTest,
+    ::testing::Values(
+        FailureCase{"folder removed",
+                    [](const std::string& base, std::string& folder) {
+                        folder = base + "gone/";
+                        return true; // never created
+                    },
+                    [](const std::string&) {}},
+        FailureCase{"file size limit",
+                    [](const std::string& base, std::string& folder) {
+                        folder = base;
+                        std::signal(SIGXFSZ, SIG_IGN);
+                        rlimit limit{3000, RLIM_INFINITY};
+                        rlimit old{};
+                        getrlimit(RLIMIT_FSIZE, &old);
+                        limit.rlim_max = old.rlim_max;
+                        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                    },
+                    [](const std::string&) {
+                        rlimit old{};
+                        getrlimit(RLIMIT_FSIZE, &old);
+                        rlimit unlimited{old.rlim_max, old.rlim_max};
+                        setrlimit(RLIMIT_FSIZE, &unlimited);
+                        std::signal(SIGXFSZ, SIG_DFL);
+                    }},
+        FailureCase{"tiny file system full",
+                    [](const std::string& base, std::string& folder) {
+                        folder = base + "tiny/";
+                        std::filesystem::create_directory(folder);
+                        return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+                    },
+                    [](const std::string& folder) { ::umount(folder.c_str()); }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
+
+// A slot whose bytes were damaged after it was written reads back as the
+// fill value with the flag set; a bad length never overruns the buffer.
+TEST(SwapSlots, DamagedSlotsAreFlaggedAndReadAsFill)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(int fd, int64_t slotSize)> apply;
+    } damages[] = {
+        {"length beyond slot", [](int fd, int64_t slotSize) {
+             int32_t bad = int32_t(slotSize - 2);
+             ASSERT_EQ(pwrite(fd, &bad, 4, 0), 4);
+         }},
+        {"length zero", [](int fd, int64_t) {
+             int32_t bad = 0;
+             ASSERT_EQ(pwrite(fd, &bad, 4, 0), 4);
+         }},
+        {"negative length", [](int fd, int64_t) {
+             int32_t bad = -5;
+             ASSERT_EQ(pwrite(fd, &bad, 4, 0), 4);
+         }},
+        {"file truncated", [](int fd, int64_t) { ASSERT_EQ(ftruncate(fd, 100), 0); }},
+        {"packet header damaged", [](int fd, int64_t) {
+             uint8_t h = 0x00;
+             ASSERT_EQ(pwrite(fd, &h, 1, 4), 1);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        testsupport::TempDir temp;
+        DiskStreamImgManager::initialize(temp.wpath());
+        std::unique_ptr<StreamImage> img(StreamImage::create(kWidth, kHeight, pxBGRA16, fillWhite, kBlockLimit));
+        writeAll(img.get());
+        img->swapOut(0);
+        ASSERT_TRUE(img->swapped[0]);
+        ASSERT_FALSE(img->ioError);
+        int fd = ::open(WStringToUtf8(img->swapFileNames[0]).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        d.apply(fd, img->slotSize());
+        ::close(fd);
+        EXPECT_EQ(checkWrittenOrFill(img.get()), 8); // the 8 lines of block 0
+        EXPECT_TRUE(img->ioError);
+        img.reset();
+        DiskStreamImgManager::shutdown();
+    }
+}
+
+TEST(SwapSlots, FilesOfFailedWritesAreRemovedWithTheImage)
+{
+    testsupport::TempDir temp;
+    DiskStreamImgManager::initialize(temp.wpath());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit{1000, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::unique_ptr<StreamImage> img(StreamImage::create(kWidth, kHeight, pxBGRA16, fillWhite, kBlockLimit));
+    writeAll(img.get());
+    for (int b = 0; b < img->numBlocks; ++b) img->swapOut(b);
+    rlimit restore{old.rlim_max, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &restore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(img->ioError);
+    EXPECT_FALSE(std::filesystem::is_empty(temp.path()));
+    img.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    DiskStreamImgManager::shutdown();
+}
+
+// A stored length that reaches past its slot's data would read into the
+// next slot and past the coding buffer; it is refused before any read.
+TEST(SwapSlots, LengthMustFitTheSlotAndTheBuffer)
+{
+    testsupport::TempDir temp;
+    const std::string path = temp.file("slots");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const int64_t slotSize = swapSlotSize(256);
+    std::vector<uint8_t> file(size_t(slotSize * 2), 0x11);
+    ASSERT_EQ(pwrite(fd, file.data(), file.size(), 0), ssize_t(file.size()));
+    std::vector<uint8_t> buffer(size_t(slotSize) + 16, 0xEE);
+    const int64_t capacity = slotSize - 4;
+    for (int32_t length : {int32_t(slotSize - 1), int32_t(slotSize - 3), int32_t(capacity + 1)}) {
+        ASSERT_EQ(pwrite(fd, &length, 4, 0), 4);
+        EXPECT_EQ(readSwapSlot(fd, slotSize, 0, buffer.data(), capacity), -1) << length;
+        for (size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << length;
+    }
+    int32_t fits = int32_t(capacity);
+    ASSERT_EQ(pwrite(fd, &fits, 4, 0), 4);
+    EXPECT_EQ(readSwapSlot(fd, slotSize, 0, buffer.data(), capacity), capacity);
+    ::close(fd);
+}
