@@ -4,6 +4,7 @@
 #include "imageio/ImageFormats.h"
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace kvl {
@@ -254,6 +255,78 @@ ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& forma
     cur_layer = 0;
     cur_pano = nullptr;
     return slot != 0 ? ExportResult::ok : ExportResult::writeFailed;
+}
+
+std::wstring ExportLayers::seriesFileName(const std::wstring& path, int32_t number)
+{
+    // The extension's dot is looked for in the file name only: a dot in a
+    // folder name must not cut the path there and send the files elsewhere.
+    // A name that starts with its only dot keeps it.
+    const size_t separator = path.rfind(L'/');
+    const size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
+    size_t dot = path.rfind(L'.');
+    std::wstring base = path;
+    if (dot != std::wstring::npos && dot > nameStart)
+        base = path.substr(0, dot);
+    wchar_t digits[16];
+    std::swprintf(digits, sizeof digits / sizeof digits[0], L"%02d", int(number));
+    return base + digits + L".tif";
+}
+
+ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats, LayerRenderSource& document,
+                                                          const std::wstring& path,
+                                                          std::vector<std::wstring>* failed)
+{
+    FormatEntryProc entry = formats.tiffId < 0 ? nullptr : formats.entryOf(formats.tiffId);
+    if (!entry)
+        return ExportResult::noFormatEntry;
+    const int32_t images = document.inputImageCount();
+    if (images <= 0)
+        return ExportResult::nothingToExport;
+
+    renderFilename = path;
+    renderFileNum = 0;
+    pano = &document;
+    render2f = {};
+    const bool sixteenBit = bytesPerPixel(document.firstImagePixelType()) == 8;
+    // The series files are ordinary saves: the lines keep the program's
+    // inverted alpha.
+    document.InitRenderToFiles(nullptr, nullptr, nullptr, sixteenBit, false);
+
+    bool allWritten = true;
+    for (int32_t k = 0; k < images; ++k) {
+        document.RenderToFile(k, nullptr);
+        const std::wstring name = seriesFileName(renderFilename, renderFileNum + 1);
+        const _SimpleImage& layer = render2f;
+
+        _FormatRecord block;
+        ImageFormats::defaultBlock(block);
+        ImageFormats::saveCallbacks(block);
+        block.fileName = name.c_str();
+        block.imagePixelType = layer.pixelType;
+        block.linePixelType = layer.pixelType;
+        block.width = layer.width;
+        block.height = layer.height;
+        block.saveGetLine = layer.getLine;
+        block.saveLineContext = layer.lineContext;
+        block.saveUnlockLine = layer.unlockLine;
+        block.seriesLayer = 1;
+        int32_t profileLength = 0;
+        uint8_t* profileData = nullptr;
+        profileSlots(block, document, profileLength, profileData);
+
+        uint64_t slot = 0;
+        if (layer.getLine && layer.width > 0 && layer.height > 0)
+            entry(fcWrite, &block, &slot);
+        if (slot == 0) {
+            allWritten = false;
+            if (failed)
+                failed->push_back(name);
+        }
+        ++renderFileNum;
+    }
+    document.ExitRenderToFiles();
+    return allWritten ? ExportResult::ok : ExportResult::writeFailed;
 }
 
 } // namespace kvl

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ImageFormats;
 
@@ -48,6 +49,16 @@ ExportResult exportLayeredPSD(ImageFormats& formats, LayerRenderSource& document
 // The multi-page TIFF file: command 18 of the registry's tiffId with
 // NextMultilayerImg as the layer source.
 ExportResult exportMultipageTIFF(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path);
+// A series of TIFF files, one per input image, each holding its layer on
+// the panorama canvas: command 4 of the registry's tiffId per file, named
+// after path with a two-digit number before ".tif". A file that cannot be
+// written does not stop the series; its name is added to failed (when given)
+// and the result is writeFailed.
+ExportResult exportTIFFSeries(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path,
+                              std::vector<std::wstring>* failed);
+// The name of series file `number` (counted from 1): path without the
+// extension of its file name, the number as two digits at least, ".tif".
+std::wstring seriesFileName(const std::wstring& path, int32_t number);
 } // namespace ExportLayers
 
 // Export state; set by the export operations before the module is called.

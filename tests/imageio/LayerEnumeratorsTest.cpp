@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -412,6 +413,70 @@ TEST(LayeredExport, FailuresAreReportedAndTheStageIsStillEnded)
     ImageFormats unset(&open, &save);
     EXPECT_EQ(kvl::ExportLayers::exportLayeredPSD(unset, doc, L"/tmp/never.psd"),
               kvl::ExportLayers::ExportResult::noFormatEntry);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SeriesExport, FileNamesNumberTheLayersBeforeTheExtension)
+{
+    struct Case {
+        const wchar_t* path;
+        int number;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {L"/x/pano.tif", 1, L"/x/pano01.tif"},
+        {L"/x/pano", 2, L"/x/pano02.tif"},
+        {L"/x/pano.final.tiff", 12, L"/x/pano.final12.tif"},
+        {L"/x/pano.tif", 100, L"/x/pano100.tif"},
+        // A dot in a folder name is no extension: the files stay in /x.y.
+        {L"/x.y/pano", 3, L"/x.y/pano03.tif"},
+        // A name that is only an extension keeps its dot.
+        {L"/x/.tif", 1, L"/x/.tif01.tif"},
+        {L"a.tif", 1, L"a01.tif"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kvl::ExportLayers::seriesFileName(c.path, c.number), c.name) << std::string(c.path, c.path + std::wcslen(c.path));
+}
+
+TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
+{
+    Registry reg;
+    ASSERT_TRUE(reg.ok);
+    testsupport::TempDir dir;
+    SyntheticDocument doc(3, 40, 12, false, false);
+    std::string base = dir.file("series.tif");
+    std::vector<std::wstring> failed;
+    ASSERT_EQ(kvl::ExportLayers::exportTIFFSeries(reg.formats, doc, std::wstring(base.begin(), base.end()), &failed),
+              kvl::ExportLayers::ExportResult::ok);
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(doc.inits, 1);
+    EXPECT_EQ(doc.exits, 1);
+    EXPECT_EQ(doc.totalRenders(), 3);
+    EXPECT_EQ(kvl::renderFileNum, 3);
+    for (const char* name : {"series01.tif", "series02.tif", "series03.tif"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::filesystem::exists(dir.file(name)));
+        if (!haveIdentify())
+            continue;
+        std::vector<std::string> pages = identify(dir.file(name));
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].substr(0, 5), "40 12");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("series04.tif")));
+
+    // A folder that does not exist: every file fails, each is named, and the
+    // stage is still ended once.
+    SyntheticDocument other(2, 16, 4, false, false);
+    failed.clear();
+    EXPECT_EQ(kvl::ExportLayers::exportTIFFSeries(reg.formats, other, L"/nonexistent-folder/s.tif", &failed),
+              kvl::ExportLayers::ExportResult::writeFailed);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1], L"/nonexistent-folder/s02.tif");
+    EXPECT_EQ(other.totalRenders(), 2) << "the series goes on after a failed file";
+    EXPECT_EQ(other.exits, 1);
 }
 
 } // namespace
