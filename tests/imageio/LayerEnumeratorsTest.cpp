@@ -480,3 +480,45 @@ TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
 }
 
 } // namespace
+
+namespace {
+
+// Alpha (0 transparent .. 1 opaque) of one pixel of one image of the file.
+double alphaAt(const std::string& path, int image, int x, int y)
+{
+    std::ostringstream command;
+    command << "identify -format '%[fx:p{" << x << "," << y << "}.a]' '" << path << "[" << image << "]' 2>/dev/null";
+    FILE* pipe = popen(command.str().c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[64] = {};
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::atof(buffer) : -1;
+}
+
+// The layers of the single-file exports carry plain alpha (the render stage
+// is started with invertAlpha), so each page is opaque on its image's band
+// and transparent elsewhere. Disabled while the format modules read every
+// layer line with the program's inverted alpha: the pages then come out
+// with their transparency reversed.
+TEST(LayeredExport, DISABLED_PagesAreOpaqueOnTheirImageOnly)
+{
+    if (!haveIdentify())
+        GTEST_SKIP() << "ImageMagick identify not found";
+    Registry reg;
+    ASSERT_TRUE(reg.ok);
+    testsupport::TempDir dir;
+    SyntheticDocument doc(3, 48, 8, false, true);
+    std::string path = dir.file("pages.tif");
+    ASSERT_EQ(kvl::ExportLayers::exportMultipageTIFF(reg.formats, doc, std::wstring(path.begin(), path.end())),
+              kvl::ExportLayers::ExportResult::ok);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const int outside = k == 0 ? 47 : 0;
+        EXPECT_EQ(alphaAt(path, k, doc.left(k), 4), 1.0);
+        EXPECT_EQ(alphaAt(path, k, outside, 4), 0.0);
+    }
+}
+
+} // namespace
