@@ -56,6 +56,8 @@ bool moduleHasOptions(int id)
 
 } // namespace
 
+void (*ISaveDialog::scaleForDisplay)(QWidget*, bool) = nullptr;
+
 ISaveDialog::ISaveDialog(bool layerExport)
     : layerExport(layerExport), title(tr("Als Bild speichern unter...")), parent(PanoMain)
 {
@@ -103,6 +105,8 @@ bool ISaveDialog::Execute()
     ui_ = std::make_unique<Ui::SaveBoxDialog>();
     form_ = new QDialog(parent);
     ui_->setupUi(form_);
+    if (scaleForDisplay)
+        scaleForDisplay(form_, false);
     form_->setWindowTitle(title);
     ui_->filenameEdit->installEventFilter(this);
     ui_->typeBox->addItems(filterList);

@@ -28,6 +28,11 @@ class ISaveDialog : public QObject, public IFormatFilterList {
     Q_OBJECT
 
 public:
+    // Scales a widget tree for the display's resolution; installed by the
+    // application shell, which owns the display scaling. Without one the
+    // form keeps its designed geometry.
+    static void (*scaleForDisplay)(QWidget* widget, bool scaleFonts);
+
     explicit ISaveDialog(bool layerExport);
     ~ISaveDialog() override;
 
