@@ -39,6 +39,32 @@ constexpr int32_t kMergedPass = 3;
 std::vector<uint8_t> compositeLine;
 uint8_t* compositeGetLine(void*, int32_t) { return compositeLine.data(); }
 
+// The line type the writer reads the merged panorama in, and a line of that
+// type for panorama rows stored in another one.
+int32_t mergedLineType = 4;
+std::vector<uint8_t> mergedScratch;
+
+template <class Src, class Dst>
+void convertRow(const uint8_t* src, uint8_t* dst, int32_t width)
+{
+    const Src* s = reinterpret_cast<const Src*>(src);
+    Dst* d = reinterpret_cast<Dst*>(dst);
+    for (int32_t x = 0; x < width; ++x)
+        convert(s[x], d[x]);
+}
+
+template <class Dst>
+bool convertRowTo(int32_t srcType, const uint8_t* src, uint8_t* dst, int32_t width)
+{
+    switch (srcType) {
+    case pxBGRA8: convertRow<pixel8, Dst>(src, dst, width); return true;
+    case pxBGRA16: convertRow<pixel16, Dst>(src, dst, width); return true;
+    case pxBGRAHalf: convertRow<pixelHalf, Dst>(src, dst, width); return true;
+    case pxBGRAFloat: convertRow<pixelFloat, Dst>(src, dst, width); return true;
+    default: return false;
+    }
+}
+
 int bytesPerPixel(int32_t pixelType)
 {
     int bytes = 0, channels = 0;
@@ -107,7 +133,19 @@ uint8_t* fakeGetStitchedLine(void*, int32_t y)
 {
     // A document without an in-memory panorama answers null, which the
     // writer takes as a failed read instead of a crash.
-    return cur_pano ? cur_pano->stitchedLine(y) : nullptr;
+    uint8_t* row = cur_pano ? cur_pano->stitchedLine(y) : nullptr;
+    if (!row)
+        return nullptr;
+    const int32_t type = cur_pano->stitchedPixelType();
+    if (type == mergedLineType)
+        return row;
+    // The writer reads cur_width pixels of the layers' type: rows of another
+    // type are converted, never handed out to be read past their end.
+    mergedScratch.resize(size_t(cur_width) * size_t(bytesPerPixel(mergedLineType)));
+    const bool converted = mergedLineType == pxBGRA16
+                               ? convertRowTo<pixel16>(type, row, mergedScratch.data(), cur_width)
+                               : convertRowTo<pixel8>(type, row, mergedScratch.data(), cur_width);
+    return converted ? mergedScratch.data() : nullptr;
 }
 
 void NextMultilayerImg(_FormatLayerRecord* record)
@@ -192,6 +230,7 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     block.saveGetLine = compositeGetLine;
     block.withLayers = 1;
     block.linePixelType = bytesPerPixel(description.pixelType) < 8 ? 4 : 4096;
+    mergedLineType = block.linePixelType;
     block.nextLayerProc = NextMultilayerPSD;
     int32_t profileLength = 0;
     uint8_t* profileData = nullptr;
@@ -203,6 +242,8 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
 
     compositeLine.clear();
     compositeLine.shrink_to_fit();
+    mergedScratch.clear();
+    mergedScratch.shrink_to_fit();
     // A writer that stopped before the end of pass 2 left the stage open.
     if (!cur_exit)
         document.ExitRenderToFiles();

@@ -45,6 +45,9 @@ public:
     virtual bool hasInMemoryResult() const = 0;
     // Row y of the in-memory panorama, null outside it or without one.
     virtual uint8_t* stitchedLine(int32_t y) = 0;
+    // Pixel type of those rows; it may differ from the layers' type (a
+    // 16-bit project rendered to an 8-bit result).
+    virtual int32_t stitchedPixelType() const = 0;
     // The working colour profile: its bytes (null without one) and length.
     virtual const uint8_t* workingProfile(int32_t* length) const = 0;
 };

@@ -101,6 +101,7 @@ public:
             return nullptr;
         return &stitched_[size_t(y) * size_t(width_) * 4];
     }
+    int32_t stitchedPixelType() const override { return 4; }
     const uint8_t* workingProfile(int32_t* length) const override
     {
         *length = 0;
@@ -217,6 +218,8 @@ struct PassCase {
     bool exitFlag;   // cur_exit afterwards
 };
 
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.images << " images, " << c.passes << " passes"; }
+
 class PhotoshopPasses : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PhotoshopPasses, RenderStageRunsInPassesOneAndTwoOnly)
@@ -303,12 +306,30 @@ std::vector<std::string> identify(const std::string& path)
     return lines;
 }
 
+// One channel ('r', 'g', 'b' or 'a'; 0 .. 1) of one pixel of one image of
+// the file, as ImageMagick reads it; -1 when it cannot.
+double channelAt(const std::string& path, int image, char channel, int x, int y)
+{
+    std::ostringstream command;
+    command << "identify -format '%[fx:p{" << x << "," << y << "}." << channel << "]' '" << path << "[" << image
+            << "]' 2>/dev/null";
+    FILE* pipe = popen(command.str().c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[64] = {};
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::atof(buffer) : -1;
+}
+
 struct ExportCase {
     const char* name;
     bool photoshop;
     int images;
     bool sixteenBit;
 };
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
 
 class LayeredExport : public ::testing::TestWithParam<ExportCase> {};
 
@@ -359,6 +380,13 @@ TEST_P(LayeredExport, WritesOneLayerPerImageAtPanoramaSize)
             EXPECT_EQ(w, width) << "pages are panorama-sized";
             EXPECT_EQ(h, height);
         }
+    }
+    if (c.photoshop) {
+        // The merged image is the in-memory panorama (8-bit rows, read as
+        // 16-bit lines in the 16-bit case): blue 3x, green 5y, red 200.
+        EXPECT_NEAR(channelAt(path, 0, 'r', 10, 4), 200 / 255.0, 1.5 / 255);
+        EXPECT_NEAR(channelAt(path, 0, 'g', 10, 4), 20 / 255.0, 1.5 / 255);
+        EXPECT_NEAR(channelAt(path, 0, 'b', 10, 4), 30 / 255.0, 1.5 / 255);
     }
 }
 
@@ -483,20 +511,6 @@ TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
 
 namespace {
 
-// Alpha (0 transparent .. 1 opaque) of one pixel of one image of the file.
-double alphaAt(const std::string& path, int image, int x, int y)
-{
-    std::ostringstream command;
-    command << "identify -format '%[fx:p{" << x << "," << y << "}.a]' '" << path << "[" << image << "]' 2>/dev/null";
-    FILE* pipe = popen(command.str().c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[64] = {};
-    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    pclose(pipe);
-    return read ? std::atof(buffer) : -1;
-}
-
 // The layers of the single-file exports carry plain alpha (the render stage
 // is started with invertAlpha), so each page is opaque on its image's band
 // and transparent elsewhere. Disabled while the format modules read every
@@ -516,8 +530,8 @@ TEST(LayeredExport, DISABLED_PagesAreOpaqueOnTheirImageOnly)
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const int outside = k == 0 ? 47 : 0;
-        EXPECT_EQ(alphaAt(path, k, doc.left(k), 4), 1.0);
-        EXPECT_EQ(alphaAt(path, k, outside, 4), 0.0);
+        EXPECT_EQ(channelAt(path, k, 'a', doc.left(k), 4), 1.0);
+        EXPECT_EQ(channelAt(path, k, 'a', outside, 4), 0.0);
     }
 }
 
