@@ -315,4 +315,54 @@ TEST(SaveDialog, OptionsButtonAsksTheTypesModule)
     }
 }
 
+// The save command prepares the registry for the image's size and depth; the
+// dialog then lists only the types that can hold it and maps its choice back
+// to the registry's format id.
+TEST(SaveDialog, OffersOnlyTheTypesThatFitTheImage)
+{
+    dialogtest::application();
+    FormatFilterList open;
+    ISaveDialog save(false);
+    ImageFormats formats(&open, &save);
+    ASSERT_TRUE(formats.setup(harness::moduleFolder()).ok());
+    struct Case {
+        int width, height, bytesPerPixel;
+        std::vector<int32_t ImageFormats::*> ids;
+    };
+    const Case cases[] = {
+        {70000, 20000, 4, {&ImageFormats::bigTiffId, &ImageFormats::psbId}},
+        {40000, 1000, 8, {&ImageFormats::tiffId, &ImageFormats::bigTiffId, &ImageFormats::jpegId, &ImageFormats::psbId}},
+        {800, 600, 4,
+         {&ImageFormats::tiffId, &ImageFormats::bigTiffId, &ImageFormats::pngId, &ImageFormats::psdId,
+          &ImageFormats::jpegId, &ImageFormats::psbId}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const double rgb = double(c.width) * c.height * (c.bytesPerPixel == 8 ? 6 : 3);
+        formats.saveWidth = c.width, formats.saveHeight = c.height, formats.saveBytesPerPixel = c.bytesPerPixel;
+        formats.SetupSaveFilter(rgb > 2096103424.0, rgb > 4193255424.0, c.width > 30000 || c.height > 30000,
+                                c.width > 65500 || c.height > 65500);
+        ASSERT_EQ(save.filterList.size(), int(c.ids.size()));
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            save.SetFilterIndex(int(i) + 1);
+            EXPECT_EQ(save.formatId(), formats.*c.ids[i]) << i;
+        }
+        // The last type is chosen in the form; the name gets its extension.
+        save.SetFilterIndex(1);
+        save.fileName = QStringLiteral("/x/pano.tif");
+        QStringList shownTypes;
+        runForm(save, [&](QDialog* form) {
+            auto* types = child<QComboBox>(form, "typeBox");
+            for (int i = 0; i < types->count(); ++i)
+                shownTypes << types->itemText(i);
+            types->setCurrentIndex(types->count() - 1);
+            form->setProperty("keepOpen", true);
+            clickSave(form);
+        });
+        EXPECT_EQ(shownTypes, save.filterList);
+        EXPECT_EQ(save.formatId(), formats.*c.ids.back());
+        EXPECT_TRUE(save.fileName.endsWith(QStringLiteral(".psb"))) << save.fileName.toStdString();
+    }
+}
+
 } // namespace
