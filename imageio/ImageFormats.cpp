@@ -4,6 +4,7 @@
 #include "core/HostInterface.h"
 #include "imageio/PathUtils.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 
 #include <lcms2.h>
@@ -53,6 +54,8 @@ std::string answerText(uint64_t slot)
     return text ? std::string(text) : std::string();
 }
 
+std::wstring tr(const char* text) { return kvl::fromQString(QCoreApplication::translate("ImageFormats", text)); }
+
 std::vector<std::wstring> splitBars(const std::wstring& text)
 {
     std::vector<std::wstring> parts;
@@ -100,7 +103,6 @@ std::wstring FormatFilterList::GetFilter() const
 ImageFormats::ImageFormats(IFormatFilterList* openList, IFormatFilterList* saveList)
     : openDialog(openList), saveDialog(saveList)
 {
-    programName = "Zentrel 3";
 }
 
 ImageFormats::~ImageFormats()
@@ -150,7 +152,7 @@ FormatSetupResult ImageFormats::setup(const std::wstring& moduleFolder)
     nextLoaderIndex = 2;
     programName = "Zentrel 3";
     if (openDialog)
-        openDialog->SetFilter(L"Alle Dateien (*.*)|*.*");
+        openDialog->SetFilter(tr("Alle Dateien (*.*)|*.*"));
     if (saveDialog)
         saveDialog->SetFilter(L"");
 
@@ -175,7 +177,7 @@ FormatSetupResult ImageFormats::setup(const std::wstring& moduleFolder)
         // which are missing and why the modules did not load, and let the
         // caller end the process with a failure code.
         result.exitCode = 1;
-        result.message = L"Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:" + missing;
+        result.message = tr("Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:") + missing;
         for (const std::wstring& error : moduleErrors_)
             result.message += L"\n" + error;
         return result;
@@ -189,8 +191,9 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
     std::wstring modulePath = path ? path : L"";
     QLibrary* library = new QLibrary(kvl::toQString(modulePath));
     if (!library->load()) {
-        moduleErrors_.push_back(L"Bildformat-Modul \"" + modulePath + L"\" konnte nicht geladen werden: " +
-                                kvl::fromQString(library->errorString()));
+        moduleErrors_.push_back(kvl::fromQString(
+            QCoreApplication::translate("ImageFormats", "Das Bildformat-Modul \"%1\" konnte nicht geladen werden: %2")
+                .arg(kvl::toQString(modulePath), library->errorString())));
         delete library;
         return 0;
     }
@@ -204,7 +207,10 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
         auto proc = reinterpret_cast<kvl::FormatEntryProc>(library->resolve(name.constData()));
         if (!proc) {
             if (n == 1)
-                moduleErrors_.push_back(L"Bildformat-Modul \"" + modulePath + L"\" bietet keinen Einstiegspunkt \"IOEntry\".");
+                moduleErrors_.push_back(kvl::fromQString(
+                    QCoreApplication::translate("ImageFormats",
+                                                "Das Bildformat-Modul \"%1\" hat keinen Einstiegspunkt \"IOEntry\".")
+                        .arg(kvl::toQString(modulePath))));
             break;
         }
         int32_t id = firstId + count;

@@ -132,10 +132,15 @@ TEST(FormatInterop, ReadsFilesOtherToolsWrote)
          &ImageFormats::tiffId, 1},
         {"planar.tif", "-size 19x7 gradient:orange-purple -interlace plane", &ImageFormats::tiffId, 0},
         {"grey.tif", "-size 19x7 gradient:black-white -colorspace gray -depth 8", &ImageFormats::tiffId, 0},
+        {"tiled16.tif", "-size 50x40 gradient:red-blue -depth 16 -alpha set -channel A -fx 'j<8?0.5:1' "
+                        "+channel -define tiff:tile-geometry=16x16", &ImageFormats::tiffId, 0},
         {"layers.psd", "-size 30x14 gradient:cyan-magenta \\( -size 30x14 xc:none -fill red -draw \"rectangle 2,2 "
                        "10,8\" \\) -alpha on",
          &ImageFormats::psdId, 1},
         {"rgb16.psd", "-size 24x10 gradient:blue-white -depth 16", &ImageFormats::psdId, 0},
+        // Adobe-style inverted CMYK; both sides convert without a profile.
+        {"cmyk.jpg", "-size 20x10 gradient:teal-gold -depth 8 -colorspace cmyk -quality 95", &ImageFormats::jpegId,
+         2},
     };
     for (const Case& c : cases) {
         std::string path = dir.file(c.file);
@@ -214,6 +219,9 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     ImageFormats::AddExifTagProc(&exif, 271, "Make", "Acme", none);
     ImageFormats::AddExifTagProc(&exif, 272, "Model", "Pano 1", none);
     ImageFormats::AddExifTagProc(&exif, 37386, "FocalLength", "24", focal);
+    uint32_t latitude[6] = {48, 1, 7, 1, 30000, 1000};
+    ImageFormats::AddExifTagProc(&exif, 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(&exif, 2, "GPSLatitude", "48 7 30", latitude);
     const char* xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                       "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:CroppedAreaImageWidthPixels=\"41\"/>"
@@ -271,7 +279,7 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     }
     // One exiftool run for all files (it starts slowly): one line per file.
     std::string tags = run(exiftool + " -T -Make -Model -CroppedAreaImageWidthPixels -ProfileDescription "
-                                      "-FocalLength" + files);
+                                      "-FocalLength -GPSLatitude -c %.4f" + files);
     size_t start = 0;
     for (const Case& c : cases) {
         size_t end = tags.find('\n', start);
@@ -282,6 +290,11 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
             << c.file << ": " << line;
         EXPECT_NE(line.find("sRGB"), std::string::npos) << c.file << ": " << line;
         EXPECT_NE(line.find("24.0 mm"), std::string::npos) << c.file << ": " << line;
+        // exiftool reads the GPS directory of a BigTIFF file with its
+        // interoperability table (values right, names wrong); the round-trip
+        // test reads it back through libtiff.
+        if (c.id != &ImageFormats::bigTiffId)
+            EXPECT_NE(line.find("48.1250"), std::string::npos) << c.file << ": " << line;
     }
 }
 
@@ -321,49 +334,58 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
     Host& h = host();
     testsupport::TempDir dir;
     const int32_t w = 60, ht = 30;
-    PsdLayers src;
-    for (int i = 0; i < 3; ++i) {
-        auto layer = std::make_unique<kvl::tbaseImageData>(w, ht, 4);
+    for (int32_t type : {4, 4096}) {
+        const bool sixteen = type == 4096;
+        PsdLayers src;
+        for (int i = 0; i < 3; ++i) {
+            auto layer = std::make_unique<kvl::tbaseImageData>(w, ht, type);
+            for (int32_t y = 0; y < ht; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    bool inside = x >= i * 15 && x < i * 15 + 25 && y >= 3 && y < 25;
+                    const unsigned v[4] = {80u * i, unsigned(x) * 4, unsigned(y) * 8, inside ? 0u : 255u};
+                    for (int k = 0; k < 4; ++k) {
+                        if (sixteen)
+                            layer->line<uint16_t>(y)[4 * x + k] = uint16_t(v[k] * 257);
+                        else
+                            layer->line(y)[4 * x + k] = uint8_t(v[k]);
+                    }
+                }
+            src.layers.push_back(std::move(layer));
+        }
+        src.merged = harness::pattern(w, ht, type, false);
+        src.empty = std::make_unique<kvl::tbaseImageData>(w, ht, type);
         for (int32_t y = 0; y < ht; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                uint8_t* p = layer->line(y) + 4 * x;
-                bool inside = x >= i * 15 && x < i * 15 + 25 && y >= 3 && y < 25;
-                p[0] = uint8_t(80 * i), p[1] = uint8_t(x * 4), p[2] = uint8_t(y * 8), p[3] = inside ? 0 : 255;
-            }
-        src.layers.push_back(std::move(layer));
+            std::memset(src.empty->line(y), 0, size_t(w) * src.empty->bytesPerPixel);
+        PsdLayers::current = &src;
+
+        std::string path = dir.file(sixteen ? "layers16.psd" : "layers8.psd");
+        std::wstring wpath = wide(path);
+        static std::vector<uint8_t> zero;
+        zero.assign(size_t(w) * 8, 0);
+        kvl::_FormatRecord b;
+        ImageFormats::defaultBlock(b);
+        ImageFormats::saveCallbacks(b);
+        b.fileName = wpath.c_str();
+        b.imagePixelType = b.linePixelType = type;
+        b.width = w, b.height = ht;
+        b.saveGetLine = [](void*, int32_t) { return zero.data(); };
+        b.withLayers = 1;
+        b.nextLayerProc = PsdLayers::proc;
+        uint64_t slot = 0;
+        h.formats.entryOf(h.formats.psdId)(kvl::fcWrite, &b, &slot);
+        ASSERT_NE(slot, 0u);
+        EXPECT_EQ(src.round, 4) << "four complete passes";
+
+        std::string info = run(identify + " -format \"%w %h %z %X%Y|\" " + path);
+        // The merged picture and three layers, each layer cut to its pixels.
+        const std::string d = sixteen ? "16" : "8";
+        EXPECT_EQ(info, "60 30 " + d + " +0+0|25 22 " + d + " +0+3|25 22 " + d + " +15+3|25 22 " + d + " +30+3|")
+            << info;
+        // The composite is the merged picture.
+        harness::LoadResult r = harness::load(h.formats, h.formats.psdId, wpath, type);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(0, std::memcmp(r.image->line(5), src.merged->line(5), size_t(w) * r.image->bytesPerPixel));
     }
-    src.merged = harness::pattern(w, ht, 4, false);
-    src.empty = std::make_unique<kvl::tbaseImageData>(w, ht, 4);
-    for (int32_t y = 0; y < ht; ++y)
-        std::memset(src.empty->line(y), 0, size_t(w) * 4);
-    PsdLayers::current = &src;
-
-    std::string path = dir.file("layers.psd");
-    std::wstring wpath = wide(path);
-    std::vector<uint8_t> zero(size_t(w) * 4, 0);
-    kvl::_FormatRecord b;
-    ImageFormats::defaultBlock(b);
-    ImageFormats::saveCallbacks(b);
-    b.fileName = wpath.c_str();
-    b.imagePixelType = b.linePixelType = 4;
-    b.width = w, b.height = ht;
-    static std::vector<uint8_t>* fake = nullptr;
-    fake = &zero;
-    b.saveGetLine = [](void*, int32_t) { return fake->data(); };
-    b.withLayers = 1;
-    b.nextLayerProc = PsdLayers::proc;
-    uint64_t slot = 0;
-    h.formats.entryOf(h.formats.psdId)(kvl::fcWrite, &b, &slot);
-    ASSERT_NE(slot, 0u);
-    EXPECT_EQ(src.round, 4) << "four complete passes";
-
-    std::string info = run(identify + " -format \"%w %h %z %X%Y|\" " + path);
-    // The merged picture and three layers, each layer cut to its pixels.
-    EXPECT_EQ(info, "60 30 8 +0+0|25 22 8 +0+3|25 22 8 +15+3|25 22 8 +30+3|") << info;
-    // The composite is the merged picture.
-    harness::LoadResult r = harness::load(h.formats, h.formats.psdId, wpath, 4);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(0, std::memcmp(r.image->line(5), src.merged->line(5), size_t(w) * 3));
 }
 
 // Writes a small linear DNG: three 16-bit samples per pixel, identity colour
@@ -415,15 +437,17 @@ TEST(FormatInterop, LinearDngDevelopsThroughTheRawEntry)
     struct Case {
         int32_t pixelType;
         int32_t colorSpace;
+        const char* profile; // description of the profile handed over, or null
     };
-    for (Case c : {Case{4096, 1}, Case{4, 1}, Case{4096, 4}}) {
+    for (Case c : {Case{4096, 1, nullptr}, Case{4, 1, nullptr}, Case{4096, 4, "ProPhoto"}, Case{4, 2, "AdobeRGB"}}) {
         kvl::_FormatRecord options;
         ImageFormats::defaultBlock(options);
         options.rawBrightness = 1.0;
         options.rawCameraWB = 1;
         options.rawAutoWB = 0;
         options.rawColorSpace = c.colorSpace;
-        harness::LoadResult r = harness::load(h.formats, h.formats.rawId, wide(dng), c.pixelType, &exif, nullptr,
+        harness::Profile profile;
+        harness::LoadResult r = harness::load(h.formats, h.formats.rawId, wide(dng), c.pixelType, &exif, &profile,
                                               false, &options);
         ASSERT_TRUE(r.ok) << c.pixelType;
         EXPECT_TRUE(r.balanced);
@@ -438,6 +462,16 @@ TEST(FormatInterop, LinearDngDevelopsThroughTheRawEntry)
         EXPECT_GT(value(50, 20, 1), value(10, 20, 1) + 0.2) << "bright half brighter";
         EXPECT_GT(value(30, 1, 2), value(30, 1, 1) + 0.2) << "red stripe is red";
         EXPECT_EQ(value(30, 20, 3), 0.0) << "opaque";
+        if (!c.profile) {
+            EXPECT_EQ(profile.size, 0);
+            continue;
+        }
+        cmsHPROFILE p = cmsOpenProfileFromMem(profile.data, cmsUInt32Number(profile.size));
+        ASSERT_NE(p, nullptr) << c.profile;
+        char description[128] = {};
+        cmsGetProfileInfoASCII(p, cmsInfoDescription, "en", "US", description, sizeof description);
+        cmsCloseProfile(p);
+        EXPECT_NE(std::string(description).find(c.profile), std::string::npos) << description;
     }
     EXPECT_TRUE(h.formats.isRaw(h.formats.rawId));
 }

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -118,10 +120,11 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     EXPECT_EQ(back.find(37386)->numbers[1], 1u);
     EXPECT_EQ(back.find(305)->value, "Zentrel 3.6.7");
     EXPECT_NE(back.rawExif, nullptr);
-    if (c.id != &ImageFormats::tiffId && c.id != &ImageFormats::bigTiffId) {
-        ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
-        EXPECT_EQ(back.find(2)->numbers[2], 30u);
-    }
+    ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
+    EXPECT_EQ(back.find(2)->numbers[2], 30u);
+    EXPECT_EQ(back.find(1)->value, "N");
+    ASSERT_NE(back.find(34855), nullptr);
+    EXPECT_EQ(back.find(34855)->numbers[0], 400u);
 
     double lossyError = 0;
     for (int32_t y = 0; y < 23; ++y)
@@ -388,6 +391,54 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     ASSERT_NE(tif, nullptr);
     EXPECT_EQ(TIFFNumberOfDirectories(tif), 3);
     TIFFClose(tif);
+}
+
+} // namespace
+
+namespace {
+
+// Every entry answers that its loads may run on several threads at once:
+// loads of all formats on four threads give what one thread reads.
+TEST(FormatModules, ConcurrentLoadsMatchSingleThreadedOnes)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    struct File {
+        int32_t id;
+        std::wstring path;
+        std::unique_ptr<kvl::tbaseImageData> reference;
+    };
+    std::vector<File> files;
+    const std::pair<int32_t ImageFormats::*, const wchar_t*> kinds[] = {
+        {&ImageFormats::tiffId, L"t.tif"}, {&ImageFormats::pngId, L"p.png"},
+        {&ImageFormats::psdId, L"d.psd"}, {&ImageFormats::jpegId, L"j.jpg"}};
+    for (auto& kind : kinds) {
+        auto picture = harness::pattern(120, 80, 4, kind.first != &ImageFormats::jpegId);
+        File f{h.formats.*kind.first, dir.wpath() + kind.second, nullptr};
+        ASSERT_TRUE(harness::save(h.formats, f.id, f.path, *picture));
+        harness::LoadResult r = harness::load(h.formats, f.id, f.path);
+        ASSERT_TRUE(r.ok);
+        f.reference = std::move(r.image);
+        files.push_back(std::move(f));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&files, &mismatches, &h, t] {
+            for (int round = 0; round < 12; ++round) {
+                const File& f = files[size_t(t + round) % files.size()];
+                ExifStore exif;
+                harness::LoadResult r = harness::load(h.formats, f.id, f.path, 4, &exif);
+                bool same = r.ok;
+                for (int32_t y = 0; same && y < 80; ++y)
+                    same = std::memcmp(r.image->line(y), f.reference->line(y), 120 * 4) == 0;
+                if (!same)
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ struct LoadResult {
 // a new image of the file's size with the given pixel type.
 inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& path, int32_t pixelType = 4,
                        ExifStore* exif = nullptr, Profile* icc = nullptr, bool infoOnly = false,
-                       const kvl::_FormatRecord* rawOptions = nullptr)
+                       const kvl::_FormatRecord* rawOptions = nullptr, kvl::tbaseImageData* reuse = nullptr)
 {
     LoadResult out;
     kvl::FormatEntryProc entry = formats.entryOf(id);
@@ -162,8 +162,13 @@ inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& pa
         out.block = probe;
         return out;
     }
-    out.image = std::make_unique<kvl::tbaseImageData>(probe.width, probe.height, pixelType);
-    LineCounter counter(out.image.get());
+    // A caller may hand a target of the right size (benchmarks keep one so
+    // that first-touch page faults are not counted as decoding).
+    if (!reuse || reuse->width != probe.width || reuse->height != probe.height || reuse->pixelType != pixelType)
+        reuse = nullptr;
+    if (!reuse)
+        out.image = std::make_unique<kvl::tbaseImageData>(probe.width, probe.height, pixelType);
+    LineCounter counter(reuse ? reuse : out.image.get());
     kvl::_FormatRecord b;
     build(b);
     b.infoOnly = 0;
