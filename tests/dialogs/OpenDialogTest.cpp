@@ -56,6 +56,21 @@ TEST(OpenDialog, FilterTextKeepsNamesInPairPositions)
     }
 }
 
+TEST(OpenDialog, RegistryFillsTheListWithEveryLoader)
+{
+    dialogtest::application();
+    IOpenDialog open;
+    FormatFilterList save;
+    ImageFormats formats(&open, &save);
+    ASSERT_TRUE(formats.setup(harness::moduleFolder()).ok());
+    ASSERT_EQ(open.filterList.size(), 1 + 7);
+    EXPECT_EQ(open.filterList[0], QStringLiteral("Alle Dateien (*.*)"));
+    EXPECT_EQ(open.filterList[1], QStringLiteral("TIFF (*.tif *.tiff)"));
+    EXPECT_TRUE(open.filterList.last().startsWith(QStringLiteral("RAW ("))) << open.filterList.last().toStdString();
+    for (const QString& name : open.filterList)
+        EXPECT_FALSE(name.contains(QLatin1Char(';'))) << name.toStdString();
+}
+
 TEST(OpenDialog, StartsWithTheImportTitleAndSeveralFiles)
 {
     dialogtest::application();
