@@ -21,7 +21,6 @@ struct Host {
     ImageFormats formats{&open, &save};
     Host()
     {
-        ExifStore::install();
         EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
     }
 };
@@ -53,7 +52,7 @@ Attempt readInto64(kvl::FormatEntryProc entry, const std::wstring& path)
     b.loadGetLine = harness::LineCounter::get;
     b.loadUnlockLine = harness::LineCounter::unlock;
     b.loadLineContext = &counter;
-    b.exifContext = &exif;
+    b.exifContext = exif.context();
     b.rawExifSlot = &exif.rawExif;
     b.iccLengthSlot = &icc.size;
     b.iccDataSlot = &icc.data;
@@ -130,8 +129,8 @@ TEST(PsdReader, MutatedDocumentsFailCleanly)
     auto picture16 = harness::pattern(17, 9, 4096, false);
     ExifStore exif;
     uint32_t focal[6] = {50, 1};
-    ImageFormats::AddExifTagProc(&exif, 271, "Make", "Acme", focal);
-    ImageFormats::AddExifTagProc(&exif, 37386, "FocalLength", "50", focal);
+    ImageFormats::AddExifTagProc(exif.context(), 271, "Make", "Acme", focal);
+    ImageFormats::AddExifTagProc(exif.context(), 37386, "FocalLength", "50", focal);
     std::vector<uint8_t> icc(300, 7);
     harness::SaveOptions o;
     o.exif = &exif;
