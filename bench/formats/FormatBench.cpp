@@ -131,6 +131,8 @@ int main(int argc, char** argv)
     double saveJ = median([&] { return harness::save(formats, formats.jpegId, harness::widen(ourJpg), *picture); });
     double peerSaveJ = cjpeg.empty() ? -1 : median([&] { return sh(cjpeg + " -quality 90 -outfile " + peerJpg + " " + ppm); });
     report("JPEG save (q90)", saveJ, peerSaveJ, "cjpeg -quality 90");
+    std::printf("%-28s modules %.1f MB, cjpeg %.1f MB\n", "JPEG size", double(fileSize(ourJpg)) / 1e6,
+                double(fileSize(peerJpg)) / 1e6);
     const std::string decodeFrom = cjpeg.empty() ? ourJpg : peerJpg;
     double loadJ = median([&] { return harness::load(formats, formats.jpegId, harness::widen(decodeFrom), 4, nullptr, nullptr, false, nullptr, &target).ok; });
     double peerLoadJ = djpeg.empty() ? -1 : median([&] { return sh(djpeg + " -outfile " + dir + "d.ppm " + decodeFrom); });
@@ -147,6 +149,8 @@ int main(int argc, char** argv)
         peerLoadT = median([&] { return sh(tiffcp + " -c none " + peerTif + " " + dir + "back.tif"); });
     }
     report("TIFF save (LZW)", saveT, peerSaveT, "tiffcp -c lzw:2");
+    std::printf("%-28s modules %.1f MB, tiffcp %.1f MB\n", "TIFF size", double(fileSize(ourTif)) / 1e6,
+                double(fileSize(peerTif)) / 1e6);
     double loadT = median([&] { return harness::load(formats, formats.tiffId, harness::widen(ourTif), 4, nullptr, nullptr, false, nullptr, &target).ok; });
     report("TIFF load (LZW)", loadT, peerLoadT, "tiffcp -c none");
 

@@ -293,9 +293,9 @@ bool readPsd(_FormatRecord* r)
     }
     if (h.channels < colour || (h.mode == modeIndexed && (palette.empty() || h.depth != 8)))
         return false;
-    // The first extra channel is transparency when the layer count says so,
-    // or when the document has no layer section at all.
-    const bool alpha = h.channels > colour && (layerCount < 0 || layerCount == 0);
+    // The first extra channel is the merged transparency only when the layer
+    // count is negative; otherwise extra channels are saved selections.
+    const bool alpha = h.channels > colour && layerCount < 0;
     const uint16_t used = uint16_t(colour + (alpha ? 1 : 0));
 
     r->width = int32_t(h.width);

@@ -58,7 +58,6 @@ struct Host {
     ImageFormats formats{&open, &save};
     Host()
     {
-        ExifStore::install();
         EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
     }
 };
@@ -216,12 +215,12 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     std::vector<uint8_t> icc = srgbProfile();
     ExifStore exif;
     uint32_t focal[6] = {24, 1}, none[6] = {};
-    ImageFormats::AddExifTagProc(&exif, 271, "Make", "Acme", none);
-    ImageFormats::AddExifTagProc(&exif, 272, "Model", "Pano 1", none);
-    ImageFormats::AddExifTagProc(&exif, 37386, "FocalLength", "24", focal);
+    ImageFormats::AddExifTagProc(exif.context(), 271, "Make", "Acme", none);
+    ImageFormats::AddExifTagProc(exif.context(), 272, "Model", "Pano 1", none);
+    ImageFormats::AddExifTagProc(exif.context(), 37386, "FocalLength", "24", focal);
     uint32_t latitude[6] = {48, 1, 7, 1, 30000, 1000};
-    ImageFormats::AddExifTagProc(&exif, 1, "GPSLatitudeRef", "N", none);
-    ImageFormats::AddExifTagProc(&exif, 2, "GPSLatitude", "48 7 30", latitude);
+    ImageFormats::AddExifTagProc(exif.context(), 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(exif.context(), 2, "GPSLatitude", "48 7 30", latitude);
     const char* xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                       "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:CroppedAreaImageWidthPixels=\"41\"/>"

@@ -24,7 +24,6 @@ struct Host {
     ImageFormats formats{&open, &save};
     Host()
     {
-        ExifStore::install();
         FormatSetupResult r = formats.setup(harness::moduleFolder());
         EXPECT_TRUE(r.ok());
     }
@@ -56,13 +55,13 @@ void fillExif(ExifStore& store)
 {
     uint32_t focal[6] = {35, 1, 0, 0, 0, 0}, lat[6] = {51, 1, 30, 1, 0, 1000}, iso[6] = {400, 0, 0, 0, 0, 0};
     uint32_t none[6] = {};
-    ImageFormats::AddExifTagProc(&store, 271, "Make", "Acme", none);
-    ImageFormats::AddExifTagProc(&store, 272, "Model", "Pano 1", none);
-    ImageFormats::AddExifTagProc(&store, 36867, "DateTimeOriginal", "2024:05:06 07:08:09", none);
-    ImageFormats::AddExifTagProc(&store, 37386, "FocalLength", "35", focal);
-    ImageFormats::AddExifTagProc(&store, 34855, "ISOSpeedRatings", "400", iso);
-    ImageFormats::AddExifTagProc(&store, 1, "GPSLatitudeRef", "N", none);
-    ImageFormats::AddExifTagProc(&store, 2, "GPSLatitude", "51 30 0", lat);
+    ImageFormats::AddExifTagProc(store.context(), 271, "Make", "Acme", none);
+    ImageFormats::AddExifTagProc(store.context(), 272, "Model", "Pano 1", none);
+    ImageFormats::AddExifTagProc(store.context(), 36867, "DateTimeOriginal", "2024:05:06 07:08:09", none);
+    ImageFormats::AddExifTagProc(store.context(), 37386, "FocalLength", "35", focal);
+    ImageFormats::AddExifTagProc(store.context(), 34855, "ISOSpeedRatings", "400", iso);
+    ImageFormats::AddExifTagProc(store.context(), 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(store.context(), 2, "GPSLatitude", "51 30 0", lat);
 }
 
 struct Case {
@@ -214,8 +213,11 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     auto image = harness::pattern(16, 8, 4, false);
     ExifStore exif;
     fillExif(exif);
+    uint32_t six[6] = {6};
+    ImageFormats::AddExifTagProc(exif.context(), 274, "Orientation", "(6)", six);
     harness::SaveOptions o;
     o.exif = &exif;
+    o.dpi = 300.0;
     ASSERT_TRUE(harness::save(h.formats, h.formats.jpegId, path, *image, o));
 
     // A target and line callbacks are given, but infoOnly forbids lines.
@@ -231,7 +233,7 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     b.loadGetLine = harness::LineCounter::get;
     b.loadUnlockLine = harness::LineCounter::unlock;
     b.loadLineContext = &counter;
-    b.exifContext = &back;
+    b.exifContext = back.context();
     b.rawExifSlot = &back.rawExif;
     uint64_t slot = 0;
     h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
@@ -241,6 +243,18 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     ASSERT_NE(back.rawExif, nullptr);
     // The raw block starts with its big-endian length and the segment name.
     EXPECT_EQ(0, std::memcmp(back.rawExif + 2, "Exif\0\0", 6));
+    // The program's own getters read what the module reported.
+    int orientation = 0;
+    EXPECT_TRUE(back.getOrientation(&orientation));
+    EXPECT_EQ(orientation, 6);
+    double focal = 0, dpi = 0;
+    EXPECT_TRUE(back.getFocalLength(&focal));
+    EXPECT_DOUBLE_EQ(focal, 35.0);
+    EXPECT_TRUE(back.getXResolution(dpi));
+    EXPECT_DOUBLE_EQ(dpi, 300.0);
+    std::string make, model;
+    back.getExifMakeModel(&make, &model);
+    EXPECT_EQ(make + "/" + model, "Acme/Pano 1");
 }
 
 TEST(FormatModules, EightBitFilesLoadIntoSixteenBitTargets)

@@ -21,7 +21,6 @@ struct Host {
     ImageFormats formats{&open, &save};
     Host()
     {
-        ExifStore::install();
         EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
     }
 };
@@ -53,7 +52,7 @@ Attempt readInto64(kvl::FormatEntryProc entry, const std::wstring& path)
     b.loadGetLine = harness::LineCounter::get;
     b.loadUnlockLine = harness::LineCounter::unlock;
     b.loadLineContext = &counter;
-    b.exifContext = &exif;
+    b.exifContext = exif.context();
     b.rawExifSlot = &exif.rawExif;
     b.iccLengthSlot = &icc.size;
     b.iccDataSlot = &icc.data;
@@ -103,6 +102,7 @@ TEST(PsdReader, HostileFixturesAreRefused)
         {"layer-length-overflow.psb", false},
         {"unknown-compression.psd", false},
         {"truncated-header.psd", false},
+        {"selection-channel.psd", true},
     };
     for (const Case& c : cases) {
         for (int32_t ImageFormats::*id : {&ImageFormats::psdId, &ImageFormats::psbId}) {
@@ -114,6 +114,9 @@ TEST(PsdReader, HostileFixturesAreRefused)
     harness::LoadResult r = harness::load(h.formats, h.formats.psdId, harness::widen(dir + "valid-small.psd"));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.image->line(3)[4 * 3 + 2], 0x80);
+    harness::LoadResult s = harness::load(h.formats, h.formats.psdId, harness::widen(dir + "selection-channel.psd"));
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.image->line(2)[4 * 1 + 3], 0) << "a selection channel is not transparency";
 }
 
 TEST(PsdReader, MutatedDocumentsFailCleanly)
@@ -126,8 +129,8 @@ TEST(PsdReader, MutatedDocumentsFailCleanly)
     auto picture16 = harness::pattern(17, 9, 4096, false);
     ExifStore exif;
     uint32_t focal[6] = {50, 1};
-    ImageFormats::AddExifTagProc(&exif, 271, "Make", "Acme", focal);
-    ImageFormats::AddExifTagProc(&exif, 37386, "FocalLength", "50", focal);
+    ImageFormats::AddExifTagProc(exif.context(), 271, "Make", "Acme", focal);
+    ImageFormats::AddExifTagProc(exif.context(), 37386, "FocalLength", "50", focal);
     std::vector<uint8_t> icc(300, 7);
     harness::SaveOptions o;
     o.exif = &exif;

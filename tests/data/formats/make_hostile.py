@@ -53,6 +53,9 @@ def main():
     # Unknown compression of the merged image.
     write("unknown-compression.psd", header() + empty + empty + empty + struct.pack(">H", 7))
     write("truncated-header.psd", good[:20])
+    # Not hostile: a saved selection as fourth channel and no layers. It is
+    # no transparency, so the picture reads opaque.
+    write("selection-channel.psd", header(channels=4) + empty + empty + empty + rle_composite(4, 4, 4))
 
 
 if __name__ == "__main__":
