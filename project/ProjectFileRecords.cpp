@@ -179,6 +179,26 @@ bool readHistory(ProjectInStream& in, StoredHistory& history)
     return true;
 }
 
+void appendStoredHistory(const StoredHistory& stored, ImgHistory& history)
+{
+    ProjectOutStream out;
+    writeHistory(out, stored);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(out.bytes().data()), out.size()),
+                          std::ios::binary);
+    history.read(in);
+}
+
+StoredHistory storedHistoryOf(const ImgHistory& history)
+{
+    StoredHistory stored;
+    for (const uint8_t* r : history.records) {
+        const size_t bytes = ImgHistory::recordSize(r);
+        if (bytes != 0)
+            stored.records.emplace_back(r, r + bytes);
+    }
+    return stored;
+}
+
 void writeCircularCrop(ProjectOutStream& out, const _CircularCrop& crop)
 {
     out.writeDouble(crop.x);

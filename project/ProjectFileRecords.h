@@ -11,6 +11,7 @@
 
 #include "core/CircularCrop.h"
 #include "core/ImageProjection.h"
+#include "project/ImgHistory.h"
 #include "project/ProjectFileStream.h"
 
 #include <array>
@@ -61,6 +62,13 @@ size_t historyRecordBytes(int32_t type);
 void writeHistory(ProjectOutStream& out, const StoredHistory& history);
 // Records of an unknown type are counted but take no bytes after their type.
 bool readHistory(ProjectInStream& in, StoredHistory& history);
+
+// Between stored records and an image's edit history: appending goes
+// through the history's own reading, so consecutive quarter rotations and
+// flips merge as they do on load; the stored form of a history is its records
+// as they are.
+void appendStoredHistory(const StoredHistory& stored, ImgHistory& history);
+StoredHistory storedHistoryOf(const ImgHistory& history);
 
 void writeCircularCrop(ProjectOutStream& out, const _CircularCrop& crop);
 bool readCircularCrop(ProjectInStream& in, _CircularCrop& crop);

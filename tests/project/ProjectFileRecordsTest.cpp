@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 using namespace kvl;
 
@@ -166,6 +167,43 @@ TEST(ProjectFileHistory, RecordsTakeTheirSizesAndUnknownTypesNothing)
     ASSERT_EQ(r.records.size(), 2u);
     EXPECT_EQ(r.records[1], record(5, {}));
     EXPECT_TRUE(oin.atEnd());
+}
+
+TEST(ProjectFileHistory, StoredRecordsMergeIntoAnImagesHistory)
+{
+    StoredHistory stored;
+    stored.records.push_back(record(0, {90}));
+    stored.records.push_back(record(0, {270})); // a full turn: both vanish
+    stored.records.push_back(record(3, {640, 480}));
+    stored.records.push_back(record(5, {}));
+    stored.records.push_back(record(5, {}));    // two flips cancel
+    std::vector<uint8_t> filter = record(4, {2, 31});
+    filter.insert(filter.end(), {0x10, 0x20});
+    stored.records.push_back(filter);
+    std::vector<uint8_t> rotation(24, 0);
+    const int32_t type = 1, inner = 1;
+    const double angle = 0.125;
+    std::memcpy(rotation.data(), &type, 4);
+    std::memcpy(rotation.data() + 8, &angle, 8);
+    std::memcpy(rotation.data() + 16, &inner, 4);
+    rotation[20] = 0x77; // the reserved tail travels with the record
+    stored.records.push_back(rotation);
+
+    ImgHistory history;
+    appendStoredHistory(stored, history);
+    ASSERT_EQ(history.records.size(), 3u);
+    const StoredHistory back = storedHistoryOf(history);
+    ASSERT_EQ(back.records.size(), 3u);
+    EXPECT_EQ(back.records[0], record(3, {640, 480}));
+    EXPECT_EQ(back.records[1], filter);
+    EXPECT_EQ(back.records[2], rotation);
+
+    // The file form of the stored records is the history's own stored form.
+    ProjectOutStream ours;
+    writeHistory(ours, back);
+    std::ostringstream theirs(std::ios::binary);
+    history.write(theirs);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ours.bytes().data()), ours.size()), theirs.str());
 }
 
 TEST(ProjectFileHistory, HostileCountsAndLengthsFail)
