@@ -19,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result != kvl::kProjectReadOk && result != kvl::kProjectNotValid && result != kvl::kProjectReadError)
             std::abort();
         if (result == kvl::kProjectReadOk) {
+            // Accepted histories must go into an image's history and back.
+            for (const kvl::ProjectImageRecord& image : contents.images) {
+                kvl::ImgHistory history;
+                kvl::appendStoredHistory(image.history, history);
+                kvl::storedHistoryOf(history);
+            }
             const std::vector<uint8_t> again = kvl::writeProjectContents(contents, options);
             kvl::PanoramaOptions options2;
             kvl::ProjectContents contents2;
