@@ -257,8 +257,9 @@ TEST(ProjectFileStrings, CountedStringLengths)
         ProjectInStream in(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(ProjectFile::readString(in, text), c.ok) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(in.position(), c.consumed) << c.name;
+        }
     }
     ProjectOutStream out;
     writeCountedString(out, "");

@@ -293,11 +293,13 @@ TEST(ProjectFileOptions, ValuesPresentByVersion)
             EXPECT_EQ(r.lensMode, 3);
             EXPECT_EQ(r.renderScale, 0.5);
         }
-        if (c.version >= 8)
+        if (c.version >= 8) {
             EXPECT_EQ(r.reservedI, 0);
-        if (c.version >= 9)
+        }
+        if (c.version >= 9) {
             for (int i = 0; i < 9; ++i)
                 EXPECT_EQ(r.reservedK[i], 20 + i);
+        }
         EXPECT_EQ(r.focalLengthSetting, c.version >= 17 ? 35.0 : 50.0);
         EXPECT_EQ(r.focalSearchSetting, c.version >= 17 ? 2 : 1);
     }

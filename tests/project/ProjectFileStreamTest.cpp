@@ -135,8 +135,9 @@ TEST(ProjectFileSafeSave, AFolderThatCannotBeWrittenKeepsTheOldFile)
     const bool writable = access(dir.path().c_str(), W_OK) == 0; // root ignores the mode
     const bool saved = saveFileSafely(path, std::vector<uint8_t>(10, 'n'));
     chmod(dir.path().c_str(), 0755);
-    if (!writable)
+    if (!writable) {
         EXPECT_FALSE(saved);
+    }
     EXPECT_EQ(readFile(path), saved ? std::string(10, 'n') : "old project");
     EXPECT_FALSE(saveFileSafely(dir.file("missing/p.dud"), std::vector<uint8_t>(3, 'n')));
 }
