@@ -17,10 +17,10 @@ void columnItem(int c, void* context)
 
 } // namespace
 
-void runColumns(int32_t count, const std::function<void(int32_t)>& body)
+void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body)
 {
     if (count <= 0) return;
-    if (count < kParallelColumns) {
+    if (count < kParallelColumns || work < kParallelWork) {
         for (int32_t c = 0; c < count; ++c) body(c);
         return;
     }
@@ -81,6 +81,7 @@ void Jacobi::buildPairRuns()
     const int32_t n = cols;
     pairStart.assign(size_t(n) * size_t(n + 1) / 2, 0);
     pairRuns.clear();
+    sharedRows = 0;
     pairRuns.reserve(size_t(2) * size_t(n) * size_t(n));
     size_t pair = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -97,6 +98,7 @@ void Jacobi::buildPairRuns()
                 if (end > first) {
                     pairRuns.push_back(first);
                     pairRuns.push_back(end - first);
+                    sharedRows += end - first;
                 }
                 if (aEnd <= bEnd) a += 2;
                 if (bEnd <= aEnd) b += 2;
@@ -134,9 +136,14 @@ void Jacobi::createStorage()
     ccs = std::move(m);
 }
 
+int64_t Jacobi::entries() const
+{
+    return sparse ? int64_t(nonZeros) : int64_t(rows) * int64_t(cols);
+}
+
 void Jacobi::leftMultiply(double* out, const double* in) const
 {
-    runColumns(cols, [&](int32_t c) {
+    runColumns(cols, entries(), [&](int32_t c) {
         double sum = 0.0;
         if (sparse) {
             if (ccs)
@@ -168,20 +175,29 @@ void Jacobi::multiply(double* out, const double* step) const
 void Jacobi::normalMatrix(double* normal) const
 {
     const int32_t n = cols;
-    runColumns(n, [&](int32_t i) {
+    const int64_t work = sparse ? sharedRows : entries() * int64_t(n) / 2;
+    runColumns(n, work, [&](int32_t i) {
         for (int32_t j = i; j < n; ++j) {
             double sum = 0.0;
             if (sparse) {
                 if (ccs) {
                     // Cursors only move forward: the shared runs are increasing.
-                    int32_t ci = ccs->colStart[i];
-                    int32_t cj = ccs->colStart[j];
+                    // A shared run is a block of consecutive rows stored in both
+                    // columns, so it is one contiguous slice of each.
+                    const int32_t* rowIndex = ccs->rowIndex.data();
+                    const double* values = ccs->values.data();
+                    const int32_t* ci = rowIndex + ccs->colStart[i];
+                    const int32_t* cj = rowIndex + ccs->colStart[j];
+                    const int32_t* endI = rowIndex + ccs->colStart[i + 1];
+                    const int32_t* endJ = rowIndex + ccs->colStart[j + 1];
                     for (const int32_t* run = sharedRuns(i, j); run[0] != -1; run += 2) {
-                        for (int32_t r = run[0]; r < run[0] + run[1]; ++r) {
-                            while (ccs->rowIndex[ci] < r) ++ci;
-                            while (ccs->rowIndex[cj] < r) ++cj;
-                            sum += ccs->values[ci] * ccs->values[cj];
-                        }
+                        ci = std::lower_bound(ci, endI, run[0]);
+                        cj = std::lower_bound(cj, endJ, run[0]);
+                        const double* a = values + (ci - rowIndex);
+                        const double* b = values + (cj - rowIndex);
+                        for (int32_t r = 0; r < run[1]; ++r) sum += a[r] * b[r];
+                        ci += run[1];
+                        cj += run[1];
                     }
                 }
             } else {
@@ -197,7 +213,7 @@ void Jacobi::normalMatrix(double* normal) const
 
 void Jacobi::scaleColumns(const double* scale)
 {
-    runColumns(cols, [&](int32_t c) {
+    runColumns(cols, entries(), [&](int32_t c) {
         const double s = scale[c];
         if (sparse) {
             if (ccs)

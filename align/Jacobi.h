@@ -19,10 +19,13 @@ namespace kvl {
 namespace ZTRegistration {
 
 // Runs body(c) for every c in [0, count): on the worker pool when there are
-// at least kParallelColumns items, else in order on the calling thread. Items
-// must be independent; the result never depends on the thread count.
+// at least kParallelColumns items and about `work` multiply-adds in all reach
+// kParallelWork (below that, waking the workers costs more than it saves),
+// else in order on the calling thread. Items must be independent; the result
+// never depends on the thread count.
 constexpr int32_t kParallelColumns = 5;
-void runColumns(int32_t count, const std::function<void(int32_t)>& body);
+constexpr int64_t kParallelWork = 200000;
+void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body);
 
 class Jacobi {
 public:
@@ -43,6 +46,8 @@ public:
     void normalMatrix(double* normal) const;
     // Multiplies column c by scale(c).
     void scaleColumns(const double* scale);
+    // Stored entries (all m x n when dense).
+    int64_t entries() const;
 
     // Dense entries are kept column by column so that one column is one
     // contiguous block; entry (r, c) is dense[c * rows + r].
@@ -66,6 +71,7 @@ private:
     void buildPairRuns();
 
     std::vector<size_t> pairStart; // offset of pair (i, j) in pairRuns
+    int64_t sharedRows = 0;        // rows over all pairs: the work of J^T J
 };
 
 } // namespace ZTRegistration

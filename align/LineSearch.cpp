@@ -16,6 +16,8 @@ namespace {
 // Grid of the polynomial minimisation: 64 points, refined this often.
 constexpr int kGridIntervals = 63;
 constexpr int kRefinements = 4;
+// Contraction after a trial whose cost is not a number.
+constexpr double kInvalidTrialContraction = 0.5;
 
 } // namespace
 
@@ -88,8 +90,8 @@ double LineSearch::minimize(const Polynomial& p, double lo, double hi,
         if (index == 0) {
             b = a + h;
         } else if (index == kGridIntervals) {
+            // Keep b itself, so that a minimum at the end stays exactly there.
             a = a + (kGridIntervals - 1) * h;
-            b = a + h;
         } else {
             const double left = a + (index - 1) * h;
             b = a + (index + 1) * h;
@@ -139,10 +141,13 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
                            cost, false, options.useHuberLoss, true);
         double slope = 0.0;
         for (int32_t i = 0; i < n; ++i) slope += delta[i] * trialGradient[i];
+        // A trial that is not a number says nothing about the shape of the
+        // cost; it stays out of every fit.
+        const bool finite = std::isfinite(cost) && std::isfinite(slope);
         current.value = cost;
-        current.valueValid = true;
+        current.valueValid = finite;
         current.slope = slope;
-        current.slopeValid = true;
+        current.slopeValid = finite;
         ++costEvaluations;
         ++slopeEvaluations;
         ++iterations;
@@ -156,11 +161,16 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
         }
         if (iterations >= options.maxLineSearchIterations) return false;
 
-        std::vector<FunctionSample> fit{initial, current};
-        if (previous.valueValid) fit.push_back(previous);
-        const Polynomial p = interpolate(fit);
-        const double next = minimize(p, options.lineSearchLowerFraction * alpha,
-                                     options.lineSearchUpperFraction * alpha, fit);
+        const double lo = options.lineSearchLowerFraction * alpha;
+        const double hi = options.lineSearchUpperFraction * alpha;
+        double next;
+        if (finite) {
+            std::vector<FunctionSample> fit{initial, current};
+            if (previous.valueValid) fit.push_back(previous);
+            next = minimize(interpolate(fit), lo, hi, fit);
+        } else {
+            next = std::max(lo, std::min(hi, kInvalidTrialContraction * alpha));
+        }
         if (!(next * dmax >= options.minLineSearchStep)) return false;
         alpha = next;
     }

@@ -59,14 +59,20 @@ bool TrustRegionLM::computeStep()
     // A parameter sitting on a bound whose step points out of the box would
     // be clipped back by the projection, but its share of the coupled step
     // still drags the other parameters along; the projected step can then
-    // stall short of the constrained minimum. Such parameters are held fixed
-    // and the others solved for again, until no held-back step leaves the box.
+    // stall short of the constrained minimum. Where the descent direction
+    // also leaves the box the bound is truly binding: such parameters are held
+    // fixed and the others solved for again, until no binding parameter's
+    // step leaves the box. A parameter that the gradient pulls inside is never
+    // held (holding it could freeze a point that is not stationary); its step
+    // is left to the projection.
     std::vector<char> held;
     for (int32_t pass = 0; pass < n; ++pass) {
         bool more = false;
         for (int32_t i = 0; i < n; ++i) {
             const double d = scaledStep[i] * columnScale[i];
-            const bool out = (x[i] <= lower[i] && d < 0.0) || (x[i] >= upper[i] && d > 0.0);
+            const double g = scaledGradient[i];
+            const bool out =
+                (x[i] <= lower[i] && d < 0.0 && g >= 0.0) || (x[i] >= upper[i] && d > 0.0 && g <= 0.0);
             if (!out || (!held.empty() && held[i])) continue;
             if (held.empty()) held.assign(N, 0);
             held[i] = 1;

@@ -95,6 +95,75 @@ tbaseImageData& tbaseImageData::operator=(const tbaseImageData& other)
     return *this;
 }
 
+namespace {
+
+// The line store shared by images and plain memory blocks: one buffer, or
+// blocks of whole lines when the pixels exceed the allocation limit.
+struct LineStore {
+    uint8_t** rows = nullptr;
+    uint8_t** blocks = nullptr;
+    uint8_t* buffer = nullptr;
+    uint32_t numBlocks = 0;
+    int32_t linesPerBlock = 0;
+    uint32_t stride = 0;
+    bool multiBlock = false;
+
+    void release()
+    {
+        if (blocks) {
+            for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
+            delete[] blocks;
+            blocks = nullptr;
+        }
+        delete[] buffer;
+        buffer = nullptr;
+        delete[] rows;
+        rows = nullptr;
+    }
+
+    // Frees what it took and throws std::bad_alloc on failure.
+    void allocate(uint64_t width, uint64_t height, uint64_t bytesPerPixel, uint64_t limit)
+    {
+        uint64_t lineBytes = width * bytesPerPixel;
+        uint64_t total = lineBytes * height;
+        if (total > limit) {
+            lineBytes = (lineBytes + 7) & ~uint64_t(7);
+            total = lineBytes * height;
+        }
+        if (total == 0 || lineBytes > UINT32_MAX || height > uint64_t(INT32_MAX)) throw std::bad_alloc();
+        stride = uint32_t(lineBytes);
+        multiBlock = total > limit;
+        if (multiBlock) {
+            linesPerBlock = stride > limit ? 1 : int32_t(limit / stride);
+            numBlocks = uint32_t((height + uint64_t(linesPerBlock) - 1) / uint64_t(linesPerBlock));
+            blocks = new (std::nothrow) uint8_t*[numBlocks];
+            if (!blocks) throw std::bad_alloc();
+            std::fill(blocks, blocks + numBlocks, nullptr);
+            for (uint32_t i = 0; i < numBlocks; ++i) {
+                uint64_t lines = std::min<uint64_t>(uint64_t(linesPerBlock), height - uint64_t(i) * uint64_t(linesPerBlock));
+                blocks[i] = new (std::nothrow) uint8_t[uint64_t(stride) * lines];
+                if (!blocks[i]) {
+                    release();
+                    throw std::bad_alloc();
+                }
+            }
+        } else {
+            buffer = new (std::nothrow) uint8_t[total];
+            if (!buffer) throw std::bad_alloc();
+        }
+        rows = new (std::nothrow) uint8_t*[height];
+        if (!rows) {
+            release();
+            throw std::bad_alloc();
+        }
+        for (uint64_t y = 0; y < height; ++y)
+            rows[y] = multiBlock ? blocks[y / uint64_t(linesPerBlock)] + uint64_t(stride) * (y % uint64_t(linesPerBlock))
+                                 : buffer + uint64_t(stride) * y;
+    }
+};
+
+} // namespace
+
 void tbaseImageData::init()
 {
     int bpp, ch;
@@ -102,60 +171,24 @@ void tbaseImageData::init()
     bytesPerPixel = bpp;
     channels = ch;
     if (width <= 0 || height <= 0) throw std::bad_alloc();
-
-    uint64_t lineBytes = uint64_t(width) * uint64_t(bytesPerPixel);
-    uint64_t total = lineBytes * uint64_t(height);
-    if (total > blockLimit) {
-        lineBytes = (lineBytes + 7) & ~uint64_t(7);
-        total = lineBytes * uint64_t(height);
-    }
-    if (lineBytes > UINT32_MAX) throw std::bad_alloc();
-    stride = uint32_t(lineBytes);
-
-    if (total > blockLimit) {
-        multiBlock = true;
-        linesPerBlock = stride > blockLimit ? 1 : int32_t(blockLimit / stride);
-        numBlocks = uint32_t((uint64_t(height) + linesPerBlock - 1) / linesPerBlock);
-        blocks = new (std::nothrow) uint8_t*[numBlocks];
-        if (!blocks) throw std::bad_alloc();
-        std::fill(blocks, blocks + numBlocks, nullptr);
-        for (uint32_t i = 0; i < numBlocks; ++i) {
-            uint64_t lines = std::min<uint64_t>(linesPerBlock, uint64_t(height) - uint64_t(i) * linesPerBlock);
-            uint64_t bytes = uint64_t(stride) * lines;
-            blocks[i] = bytes ? new (std::nothrow) uint8_t[bytes] : nullptr;
-            if (!blocks[i]) {
-                freeMemory();
-                throw std::bad_alloc();
-            }
-        }
-    } else {
-        multiBlock = false;
-        blocks = nullptr;
-        buffer = new (std::nothrow) uint8_t[total];
-        if (!buffer) throw std::bad_alloc();
-    }
-
-    rows = new (std::nothrow) uint8_t*[height];
-    if (!rows) {
-        freeMemory();
-        throw std::bad_alloc();
-    }
-    for (int32_t y = 0; y < height; ++y)
-        rows[y] = multiBlock ? blocks[y / linesPerBlock] + size_t(stride) * (y % linesPerBlock)
-                             : buffer + size_t(stride) * y;
+    LineStore store;
+    store.allocate(uint64_t(width), uint64_t(height), uint64_t(bytesPerPixel), blockLimit);
+    rows = store.rows;
+    blocks = store.blocks;
+    buffer = store.buffer;
+    numBlocks = store.multiBlock ? store.numBlocks : 0;
+    linesPerBlock = store.multiBlock ? store.linesPerBlock : 0;
+    stride = store.stride;
+    multiBlock = store.multiBlock;
 }
 
 void tbaseImageData::freeMemory()
 {
-    if (blocks) {
-        for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
-        delete[] blocks;
-        blocks = nullptr;
-    }
-    delete[] buffer;
-    buffer = nullptr;
-    delete[] rows;
+    LineStore store{rows, blocks, buffer, numBlocks};
+    store.release();
     rows = nullptr;
+    blocks = nullptr;
+    buffer = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,56 +255,26 @@ void BaseImage::transferPixelData(BaseImage* src)
 
 timageMem::timageMem(uint32_t w, uint32_t h, uint32_t bpp) : width(w), height(h), bytesPerPixel(bpp)
 {
-    uint64_t lineBytes = uint64_t(w) * bpp;
-    uint64_t total = lineBytes * h;
-    if (total > uint64_t(blockLimit)) {
-        lineBytes = (lineBytes + 7) & ~uint64_t(7);
-        total = lineBytes * h;
-    }
-    if (total == 0 || lineBytes > UINT32_MAX) throw std::bad_alloc();
-    stride = uint32_t(lineBytes);
-    if (total > uint64_t(blockLimit)) {
-        multiBlock = true;
-        linesPerBlock = stride > uint32_t(blockLimit) ? 1 : int32_t(uint32_t(blockLimit) / stride);
-        numBlocks = uint32_t((uint64_t(h) + linesPerBlock - 1) / linesPerBlock);
-        blocks = new (std::nothrow) uint8_t*[numBlocks];
-        if (!blocks) throw std::bad_alloc();
-        std::fill(blocks, blocks + numBlocks, nullptr);
-        for (uint32_t i = 0; i < numBlocks; ++i) {
-            uint64_t lines = std::min<uint64_t>(linesPerBlock, uint64_t(h) - uint64_t(i) * linesPerBlock);
-            blocks[i] = new (std::nothrow) uint8_t[uint64_t(stride) * lines];
-            if (!blocks[i]) {
-                free();
-                throw std::bad_alloc();
-            }
-        }
-    } else {
-        buffer = new (std::nothrow) uint8_t[total];
-        if (!buffer) throw std::bad_alloc();
-    }
-    rows = new (std::nothrow) uint8_t*[h];
-    if (!rows) {
-        free();
-        throw std::bad_alloc();
-    }
-    for (uint32_t y = 0; y < h; ++y)
-        rows[y] = multiBlock ? blocks[y / linesPerBlock] + size_t(stride) * (y % linesPerBlock)
-                             : buffer + size_t(stride) * y;
+    LineStore store;
+    store.allocate(w, h, bpp, uint64_t(blockLimit));
+    rows = store.rows;
+    blocks = store.blocks;
+    buffer = store.buffer;
+    numBlocks = store.multiBlock ? store.numBlocks : 0;
+    linesPerBlock = store.multiBlock ? store.linesPerBlock : 0;
+    stride = store.stride;
+    multiBlock = store.multiBlock;
 }
 
 timageMem::~timageMem() { free(); }
 
 void timageMem::free()
 {
-    if (blocks) {
-        for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
-        delete[] blocks;
-        blocks = nullptr;
-    }
-    delete[] buffer;
-    buffer = nullptr;
-    delete[] rows;
+    LineStore store{rows, blocks, buffer, numBlocks};
+    store.release();
     rows = nullptr;
+    blocks = nullptr;
+    buffer = nullptr;
 }
 
 // ---------------------------------------------------------------------------

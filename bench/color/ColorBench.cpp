@@ -3,6 +3,7 @@
 // profile) with the whole-line evaluators and with the colour library alone,
 // on one thread and on the pool, and prints megapixels per second and the
 // evaluators' speed-up.
+#include "bench/support/BestTime.h"
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
 #include "imageio/ColorManagementTestProfiles.h"
@@ -13,21 +14,10 @@
 #include <functional>
 
 using namespace kvl;
+using benchsupport::bestSeconds;
 using namespace testprofiles;
 
 namespace {
-
-double bestSeconds(const std::function<void()>& work, int rounds = 3)
-{
-    double best = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        work();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
 
 // A photo-like image: smooth gradients with fine noise, so that neighbouring
 // pixels mostly differ (no free runs for the lookup-table evaluator).

@@ -1,5 +1,6 @@
 // Converts a 24-megapixel image 8-bit -> 16-bit and 16-bit -> 8-bit, on one
 // thread and on the pool, and compares with a plain memcpy of the same bytes.
+#include "bench/support/BestTime.h"
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
 
@@ -9,20 +10,9 @@
 #include <functional>
 
 using namespace kvl;
+using benchsupport::bestSeconds;
 
 namespace {
-
-double bestSeconds(const std::function<void()>& work, int rounds = 5)
-{
-    double best = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        work();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
 
 void convertLines8to16(const tbaseImageData& src, tbaseImageData& dst, int y)
 {

@@ -1,6 +1,7 @@
 // Corrects a 24-megapixel photo with vignetting on: 8-bit through
 // apply8bit_dithered and 16-bit through apply16bit_i, each on one thread and
 // on the pool, and prints megapixels per second.
+#include "bench/support/BestTime.h"
 #include "core/ExposureCorrection.h"
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
@@ -13,23 +14,11 @@
 using namespace kvl;
 using kvl::ZTRegistration::ExposureCorrection;
 
+using benchsupport::bestSeconds;
+
 namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-
-// Best of a few rounds; setup runs untimed before each round.
-double bestSeconds(const std::function<void()>& setup, const std::function<void()>& work, int rounds = 3)
-{
-    double best = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        setup();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, s);
-    }
-    return best;
-}
 
 template <class Pixel>
 void fill(tbaseImageData& img, int maxValue)

@@ -3,6 +3,7 @@
 // kernels, and the same mapping with OpenCV's remap (linear, cubic,
 // Lanczos-4), and prints megapixels per second and our/OpenCV time ratios.
 // Run by hand: build/bin/resample_bench [repetitions]
+#include "bench/support/BestTime.h"
 #include "core/ImageData.h"
 
 #include <opencv2/core.hpp>
@@ -23,18 +24,6 @@ constexpr int kHeight = 3000;
 
 using Clock = std::chrono::steady_clock;
 using Kernel = void (kvl::tImageTransform<kvl::tbaseImageData>::*)(double, double, kvl::pixel8&) const;
-
-template <class F>
-double bestSeconds(int repetitions, F run)
-{
-    double best = 1e30;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto t0 = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 } // namespace
 
@@ -98,18 +87,18 @@ int main(int argc, char** argv)
                 "ours/OpenCV time");
     unsigned checksum = 0;
     for (const Pair& p : pairs) {
-        const double ours = bestSeconds(repetitions, [&] {
+        const double ours = benchsupport::bestSeconds([&] {
             for (int y = 0; y < kHeight; ++y) {
                 const float* mx = mapX.ptr<float>(y);
                 const float* my = mapY.ptr<float>(y);
                 kvl::pixel8* row = out.data() + size_t(y) * kWidth;
                 for (int x = 0; x < kWidth; ++x) (src.*p.kernel)(mx[x], my[x], row[x]);
             }
-        });
+        }, repetitions);
         for (size_t i = 0; i < out.size(); i += 997) checksum += out[i].c[0];
-        const double theirs = bestSeconds(repetitions, [&] {
+        const double theirs = benchsupport::bestSeconds([&] {
             cv::remap(cvSrc, cvOut, mapX, mapY, p.cvMode, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0, 255));
-        });
+        }, repetitions);
         checksum += cvOut.at<cv::Vec4b>(kHeight / 2, kWidth / 2)[0];
         std::printf("%-24s %10.3f %10.1f   %-16s %10.3f %10.1f   %.2f\n", p.ours, ours, megapixels / ours, p.theirs,
                     theirs, megapixels / theirs, ours / theirs);

@@ -393,3 +393,107 @@ TEST(TrustRegionLM, ResultDoesNotDependOnTheWorkerCount)
         }
     }
 }
+
+// Each stopping rule in isolation, on a two-parameter linear problem.
+TEST(TrustRegionLM, TerminationCodes)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    // r = (p0 - 1, p1 - 2, p0 + p1 - 3) from (0, 0); `probeValue` replaces
+    // every probe residual when set, to break the derivatives.
+    struct Task : LinearTask {
+        Task() : LinearTask({1.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {1.0, 2.0, 3.0}, 2) {}
+        void evaluate(const double* p, double* r, int32_t prev, int32_t idx, RowRunList rows) override
+        {
+            LinearTask::evaluate(p, r, prev, idx, rows);
+            if (idx >= 0 && !std::isnan(probeValue))
+                for (int32_t k = 0; k < residualCount; ++k) r[k] = probeValue;
+        }
+        double probeValue = kNaN;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SolverOptions&)> set;
+        double probeValue;
+        solverTerminationType code;
+        int iterations;
+    } cases[] = {
+        {"radius floor", [](SolverOptions& o) { o.minTrustRegionRadius = 1e4; }, kNaN, SOLVER_MIN_TRUST_REGION, 0},
+        {"function tolerance", [](SolverOptions& o) { o.functionTolerance = 10.0; }, kNaN,
+         SOLVER_FUNCTION_TOLERANCE, 1},
+        {"parameter tolerance", [](SolverOptions& o) { o.parameterTolerance = 10.0; }, kNaN,
+         SOLVER_PARAMETER_TOLERANCE, 1},
+        // Both would fire: the function test comes first.
+        {"function before parameter",
+         [](SolverOptions& o) {
+             o.functionTolerance = 10.0;
+             o.parameterTolerance = 10.0;
+         },
+         kNaN, SOLVER_FUNCTION_TOLERANCE, 1},
+        // Infinite derivatives scale to NaN columns: no positive pivot.
+        {"infinite derivatives", [](SolverOptions&) {}, inf, SOLVER_LINEAR_SOLVE_FAILED, 1},
+        {"converges", [](SolverOptions&) {}, kNaN, SOLVER_PARAMETER_TOLERANCE, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task task;
+        task.probeValue = c.probeValue;
+        SolverOptions options = callerOptions();
+        c.set(options);
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, options, &code);
+        EXPECT_EQ(code, c.code);
+        if (c.iterations >= 0) EXPECT_EQ(solver.iteration, c.iterations);
+    }
+}
+
+TEST(TrustRegionLM, EmptyProblemsStopAtOnce)
+{
+    struct Case {
+        const char* name;
+        int32_t n, m;
+    } cases[] = {{"no parameters", 0, 3}, {"no residuals", 2, 0}, {"nothing", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinearTask task(std::vector<double>(size_t(c.n) * size_t(c.m), 1.0), std::vector<double>(size_t(c.m), 1.0),
+                        c.n);
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, callerOptions(), &code);
+        EXPECT_EQ(code, SOLVER_GRADIENT_TOLERANCE);
+        EXPECT_EQ(solver.iteration, 0);
+    }
+}
+
+// A line through 20 points, two of them gross outliers: the Huber weighting
+// keeps the fit near the true line, plain least squares does not.
+TEST(TrustRegionLM, HuberWeightingResistsOutliers)
+{
+    const int m = 20;
+    std::vector<double> a, b;
+    for (int i = 0; i < m; ++i) {
+        const double x = i * 0.5;
+        a.push_back(1.0);
+        a.push_back(x);
+        double y = 2.0 + 0.5 * x + 0.05 * std::sin(3.0 * i);
+        if (i == 4 || i == 15) y += 40.0;
+        b.push_back(y);
+    }
+    struct Case {
+        bool huber;
+        double maxError; // of intercept and slope
+        bool withinError;
+    } cases[] = {{true, 0.2, true}, {false, 0.2, false}}; // about 0.12 and 4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.huber ? "huber" : "plain");
+        LinearTask task(a, b, 2);
+        SolverOptions options = callerOptions();
+        options.useHuberLoss = c.huber;
+        options.huberK = 1.0;
+        solverTerminationType code = SOLVER_RUNNING;
+        TrustRegionLM solver;
+        solver.solve(&task, options, &code);
+        const double error = std::max(std::fabs(task.params[0] - 2.0), std::fabs(task.params[1] - 0.5));
+        EXPECT_EQ(error < c.maxError, c.withinError) << error;
+    }
+}

@@ -1,0 +1,178 @@
+// Timings of the temporary-file and image-geometry paths on a photo-sized
+// image: BMP write and read, JPEG read, rescaling and corner mapping through
+// the cache file, quarter turns, free rotation and the histogram. Where
+// OpenCV is installed its in-memory resize and rotate run beside ours for
+// scale (ours go through a file, so the ratio includes the disk).
+#include "core/Histogram.h"
+#include "core/HostInterface.h"
+#include "core/ImageData.h"
+#include "core/ImageScale.h"
+#include "core/ThreadPool.h"
+#include "imageio/BmpIO.h"
+#include "imageio/PathUtils.h"
+
+#include <jpeglib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef ZENTREL_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+using namespace kvl;
+
+namespace {
+
+double seconds(const std::function<void()>& f, int repeats = 3)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+void fill(tbaseImageData& img)
+{
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width * img.bytesPerPixel; ++x) img.rows[y][x] = uint8_t(x * 7 + y * 3);
+}
+
+void report(const char* what, double s, double megapixels, double ratio = 0)
+{
+    if (ratio > 0)
+        std::printf("%-44s %8.1f ms  %7.1f MP/s  (ours / OpenCV %.2f)\n", what, s * 1e3, megapixels / s, ratio);
+    else
+        std::printf("%-44s %8.1f ms  %7.1f MP/s\n", what, s * 1e3, megapixels / s);
+}
+
+std::wstring tempFile(const char* name)
+{
+    return std::wstring(panoInterface.panoTempPath()) + L"zentrel-bench-" + std::to_wstring(hostProcessId()) +
+           Utf8ToWString(name);
+}
+
+void writeJpeg(const tbaseImageData& img, const std::wstring& path)
+{
+    FILE* f = std::fopen(WStringToUtf8(path).c_str(), "wb");
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(img.width);
+    c.image_height = JDIMENSION(img.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(img.width) * 3);
+    while (c.next_scanline < c.image_height) {
+        const uint8_t* s = img.rows[c.next_scanline];
+        for (int x = 0; x < img.width; ++x) {
+            row[x * 3] = s[x * 4 + 2];
+            row[x * 3 + 1] = s[x * 4 + 1];
+            row[x * 3 + 2] = s[x * 4];
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int w = argc > 2 ? std::atoi(argv[1]) : 6000;
+    const int h = argc > 2 ? std::atoi(argv[2]) : 4000;
+    const double mp = w * double(h) / 1e6;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : idealThreadCount();
+    if (threads > 1) ThreadPool::pool.start(threads);
+    std::printf("image %d x %d (%.1f MP), %d threads, temporary folder %s\n", w, h, mp, threads,
+                WStringToUtf8(panoInterface.panoTempPath()).c_str());
+
+    tbaseImageData img(w, h, pxBGRA8);
+    fill(img);
+    const std::wstring bmp = tempFile("a.bmp"), cache = tempFile("cache"), jpg = tempFile("a.jpg");
+
+    report("saveAsRGBBMP 8-bit", seconds([&] { BmpIO::saveAsRGBBMP(&img, bmp.c_str()); }), mp);
+    report("readRGBImage 8-bit BMP", seconds([&] { BmpIO::readRGBImage(&img, bmp.c_str()); }), mp);
+    writeJpeg(img, jpg);
+    BaseImage base(w, h, pxBGRA8);
+    report("readRGBImage JPEG (q90, no colour management)",
+           seconds([&] { BmpIO::readRGBImage(&base, jpg.c_str(), nullptr); }), mp);
+
+    double down = seconds([&] {
+        tbaseImageData t(w, h, pxBGRA8);
+        fill(t);
+        tImageScale::scaleWithCache(&t, w / 2 + 1, h / 2 + 1, cache.c_str(), nullptr);
+    }, 2);
+    double up = seconds([&] {
+        tbaseImageData t(w / 2, h / 2, pxBGRA8);
+        fill(t);
+        tImageScale::scaleWithCache(&t, w, h, cache.c_str(), nullptr);
+    }, 2);
+    double turn90 = seconds([&] { tImageScale::quarterRotation(&img, 90, nullptr); });
+    double turn180 = seconds([&] { tImageScale::quarterRotation(&img, 180, nullptr); });
+    tbaseImageData rot(w, h, pxBGRA8);
+    double free3 = seconds([&] {
+        tbaseImageData t(w, h, pxBGRA8);
+        fill(t);
+        tImageScale::rotate(&t, false, 3.0 * M_PI / 180, nullptr);
+    }, 2);
+    double map = seconds([&] {
+        tbaseImageData t(w, h, pxBGRA8);
+        fill(t);
+        _tmapping m{w - 200, h - 200, {{100, 80}, {w - 90, 120}, {80, h - 100}, {w - 120, h - 70}}};
+        tImageScale::mapWithCache(&t, &m, cache.c_str(), ipBilinear, 0, 0, nullptr);
+    }, 2);
+    Histogram hist;
+    hist.image = &img;
+    _CircularCrop crop{0.5, 0.5, -1.0};
+    double histo = seconds([&] { hist.calculate(crop, nullptr); });
+
+#ifdef ZENTREL_BENCH_OPENCV
+    tbaseImageData src(w, h, pxBGRA8);
+    fill(src);
+    cv::Mat m(h, w, CV_8UC4, src.rows[0], src.stride);
+    cv::Mat out;
+    double cvDown = seconds([&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); });
+    cv::Mat half;
+    cv::resize(m, half, cv::Size(w / 2, h / 2), 0, 0, cv::INTER_AREA);
+    double cvUp = seconds([&] { cv::resize(half, out, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); });
+    double cv90 = seconds([&] { cv::rotate(m, out, cv::ROTATE_90_CLOCKWISE); });
+    double cv180 = seconds([&] { cv::rotate(m, out, cv::ROTATE_180); });
+    cv::Mat r = cv::getRotationMatrix2D(cv::Point2f(w / 2.f, h / 2.f), -3.0, 1.0);
+    double cvFree = seconds([&] { cv::warpAffine(m, out, r, cv::Size(w + 220, h + 320), cv::INTER_LINEAR); });
+    report("scaleWithCache to half (area, via file)", down, mp, down / cvDown);
+    report("scaleWithCache to double (linear, via file)", up, mp, up / cvUp);
+    report("quarterRotation 90", turn90, mp, turn90 / cv90);
+    report("quarterRotation 180 (in place)", turn180, mp, turn180 / cv180);
+    report("rotate 3 degrees (bilinear, incl. allocation)", free3, mp, free3 / cvFree);
+#else
+    report("scaleWithCache to half (area, via file)", down, mp);
+    report("scaleWithCache to double (linear, via file)", up, mp);
+    report("quarterRotation 90", turn90, mp);
+    report("quarterRotation 180 (in place)", turn180, mp);
+    report("rotate 3 degrees (bilinear, incl. allocation)", free3, mp);
+#endif
+    report("mapWithCache (bilinear, via file)", map, mp);
+    report("Histogram::calculate", histo, mp);
+
+    for (const std::wstring& f : {bmp, cache, jpg}) std::remove(WStringToUtf8(f).c_str());
+    if (threads > 1) ThreadPool::pool.stop();
+    return 0;
+}

@@ -1,0 +1,203 @@
+#include "modules/jpeg/JpegFormat.h"
+
+#include "modules/common/ExifBlock.h"
+#include "modules/common/ModuleSupport.h"
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace kvl::io {
+
+namespace {
+
+const char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/"; // followed by a NUL
+constexpr size_t kXmpSignatureBytes = sizeof kXmpSignature;  // with the NUL
+const uint8_t kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+struct ErrorJump {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
+}
+void outputNothing(j_common_ptr) {}
+
+struct JpegIn {
+    FILE* file = nullptr;
+    jpeg_decompress_struct cinfo = {};
+    ErrorJump err = {};
+    bool created = false;
+    ~JpegIn()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+        if (file)
+            std::fclose(file);
+    }
+    bool open(const std::string& path)
+    {
+        file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return false;
+        cinfo.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = errorExit;
+        err.pub.output_message = outputNothing;
+        return true;
+    }
+};
+
+jpeg_saved_marker_ptr findApp1(j_decompress_ptr cinfo, const void* signature, size_t size)
+{
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= size && std::memcmp(m->data, signature, size) == 0)
+            return m;
+    return nullptr;
+}
+
+void readMetadata(j_decompress_ptr cinfo, _FormatRecord* r)
+{
+    if (cinfo->saw_JFIF_marker && cinfo->X_density > 0 && (cinfo->density_unit == 1 || cinfo->density_unit == 2)) {
+        double scale = cinfo->density_unit == 2 ? 2.54 : 1.0;
+        r->xResolution = toFixedDpi(cinfo->X_density * scale);
+        r->yResolution = toFixedDpi((cinfo->Y_density ? cinfo->Y_density : cinfo->X_density) * scale);
+    }
+    if (r->iccDataSlot) {
+        JOCTET* icc = nullptr;
+        unsigned int iccSize = 0;
+        if (jpeg_read_icc_profile(cinfo, &icc, &iccSize) && icc) {
+            deliverIcc(r, icc, iccSize);
+            std::free(icc);
+        }
+    }
+    jpeg_saved_marker_ptr exif = findApp1(cinfo, kExifSignature, sizeof kExifSignature);
+    if (exif && (r->exifContext || r->rawExifSlot)) {
+        std::vector<ExifEntry> entries;
+        const uint8_t* tiff = exif->data + sizeof kExifSignature;
+        size_t tiffSize = exif->data_length - sizeof kExifSignature;
+        // Report the tags; the raw block is the segment itself, so nothing
+        // of the camera's data is lost.
+        if (parseExif(tiff, tiffSize, entries))
+            deliverExif(r, entries, false);
+        size_t total = exif->data_length + 2;
+        if (r->rawExifSlot && r->allocProc && total <= 65535) {
+            uint8_t* block = static_cast<uint8_t*>(r->allocProc(int32_t(total)));
+            if (block) {
+                block[0] = uint8_t(total >> 8), block[1] = uint8_t(total);
+                std::memcpy(block + 2, exif->data, exif->data_length);
+                if (*r->rawExifSlot && r->freeProc)
+                    r->freeProc(*r->rawExifSlot);
+                *r->rawExifSlot = block;
+            }
+        }
+    }
+}
+
+void keepMarkers(j_decompress_ptr cinfo)
+{
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+}
+
+} // namespace
+
+bool readJpeg(_FormatRecord* r)
+{
+    JpegIn in;
+    if (!in.open(filePath(r)))
+        return false;
+    std::vector<uint8_t> row;
+    if (setjmp(in.err.jump))
+        return false;
+    jpeg_create_decompress(&in.cinfo);
+    in.created = true;
+    jpeg_stdio_src(&in.cinfo, in.file);
+    keepMarkers(&in.cinfo);
+    jpeg_read_header(&in.cinfo, TRUE);
+    const uint32_t w = in.cinfo.image_width, h = in.cinfo.image_height;
+    if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide))
+        return false;
+    r->width = int32_t(w);
+    r->height = int32_t(h);
+    r->filePixelType = 4;
+    r->loaderValueA = 8;
+    r->loaderValueB = in.cinfo.num_components;
+    readMetadata(&in.cinfo, r);
+
+    LineSink sink(r);
+    if (!sink.wanted())
+        return true;
+    const bool cmyk = in.cinfo.jpeg_color_space == JCS_CMYK || in.cinfo.jpeg_color_space == JCS_YCCK;
+    const bool grey = in.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    // The common case decodes straight into the program's line.
+    const bool direct = !cmyk && !sink.sixteenBit() && sink.targetWidth() == int32_t(w);
+    in.cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : grey ? JCS_GRAYSCALE : JCS_RGB;
+    in.cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&in.cinfo);
+    const int channels = in.cinfo.output_components;
+    row.resize(size_t(w) * std::max(channels, 4));
+    const int32_t rows = std::min<int32_t>(int32_t(h), sink.targetHeight());
+    for (int32_t y = 0; y < rows; ++y) {
+        if (direct) {
+            uint8_t* line = r->loadGetLine(r->loadLineContext, y);
+            JSAMPROW target = line ? line : row.data();
+            jpeg_read_scanlines(&in.cinfo, &target, 1);
+            if (line)
+                for (uint32_t x = 0; x < w; ++x)
+                    line[4 * x + 3] = 0;
+            if (r->loadUnlockLine)
+                r->loadUnlockLine(r->loadLineContext, y);
+        } else {
+            JSAMPROW target = row.data();
+            jpeg_read_scanlines(&in.cinfo, &target, 1);
+            if (cmyk) {
+                // Adobe writes CMYK inverted; plain CMYK is the complement.
+                const bool inverted = in.cinfo.saw_Adobe_marker;
+                for (uint32_t x = 0; x < w; ++x) {
+                    uint8_t* p = &row[4 * size_t(x)];
+                    int c = p[0], m = p[1], yy = p[2], k = p[3];
+                    if (!inverted)
+                        c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+                    p[0] = uint8_t(c * k / 255), p[1] = uint8_t(m * k / 255), p[2] = uint8_t(yy * k / 255);
+                }
+                // Shrink to RGB in place.
+                for (uint32_t x = 0; x < w; ++x)
+                    std::memmove(&row[3 * size_t(x)], &row[4 * size_t(x)], 3);
+                sink.store(y, row.data(), 8, 3, int32_t(w));
+            } else {
+                sink.store(y, row.data(), 8, channels, int32_t(w));
+            }
+        }
+        progress(r, y + 1, rows);
+    }
+    // The remaining lines (a smaller target) need not be decoded.
+    jpeg_abort_decompress(&in.cinfo);
+    return true;
+}
+
+bool readJpegXmp(_FormatRecord* r)
+{
+    JpegIn in;
+    if (!in.open(filePath(r)))
+        return false;
+    if (setjmp(in.err.jump))
+        return false;
+    jpeg_create_decompress(&in.cinfo);
+    in.created = true;
+    jpeg_stdio_src(&in.cinfo, in.file);
+    jpeg_save_markers(&in.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&in.cinfo, TRUE);
+    jpeg_saved_marker_ptr m = findApp1(&in.cinfo, kXmpSignature, kXmpSignatureBytes);
+    if (!m || m->data_length <= kXmpSignatureBytes)
+        return false;
+    return deliverXmp(r, reinterpret_cast<const char*>(m->data + kXmpSignatureBytes),
+                      m->data_length - kXmpSignatureBytes);
+}
+
+} // namespace kvl::io

@@ -1,0 +1,284 @@
+#include "modules/tiff/TiffFormat.h"
+
+#include "modules/common/ExifBlock.h"
+#include "modules/common/ModuleSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kvl::io {
+
+namespace {
+
+// libtiff's RGBA path holds the whole image: refuse more than this many
+// pixels there (a gigabyte of RGBA).
+constexpr uint64_t kMaxRgbaPixels = uint64_t(1) << 28;
+
+int silentError(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Main-directory text tags carried as EXIF.
+const uint16_t kTextTags[] = {270, 271, 272, 305, 306, 315, 33432};
+// EXIF-directory tags taken over from a TIFF file.
+const uint16_t kExifTags[] = {33434, 33437, 34850, 34855, 36867, 36868, 37377, 37378, 37380,
+                              37383, 37385, 37386, 41987, 41989, 42036};
+
+void rational(double v, uint32_t* num, uint32_t* den)
+{
+    if (!(v >= 0.0) || v > 4e9) {
+        *num = 0, *den = 1;
+        return;
+    }
+    uint32_t d = 1;
+    while (d < 1000000 && std::fabs(v * d - std::round(v * d)) > 1e-6 * d)
+        d *= 10;
+    *num = uint32_t(std::llround(v * d)), *den = d;
+}
+
+void readExifDirectory(TIFF* tif, std::vector<ExifEntry>& out)
+{
+    for (uint16_t tag : kExifTags) {
+        const TIFFField* fip = TIFFFindField(tif, tag, TIFF_ANY);
+        if (!fip)
+            continue;
+        TIFFDataType type = TIFFFieldDataType(fip);
+        int size = TIFFFieldSetGetSize(fip);
+        if (type == TIFF_ASCII) {
+            char* text = nullptr;
+            if (TIFFGetField(tif, tag, &text) && text)
+                out.push_back(asciiEntry(exifSub, tag, text));
+            continue;
+        }
+        if (TIFFFieldPassCount(fip)) {
+            void* data = nullptr;
+            uint32_t count = 0;
+            if (TIFFFieldReadCount(fip) == TIFF_VARIABLE2) {
+                if (!TIFFGetField(tif, tag, &count, &data))
+                    continue;
+            } else {
+                uint16_t c16 = 0;
+                if (!TIFFGetField(tif, tag, &c16, &data))
+                    continue;
+                count = c16;
+            }
+            if (data && count >= 1 && size == 2 && type == TIFF_SHORT)
+                out.push_back(shortEntry(exifSub, tag, static_cast<uint16_t*>(data)[0]));
+            continue;
+        }
+        if (type == TIFF_RATIONAL || type == TIFF_SRATIONAL) {
+            double v = 0;
+            if (size == 8) {
+                if (!TIFFGetField(tif, tag, &v))
+                    continue;
+            } else {
+                float f = 0;
+                if (!TIFFGetField(tif, tag, &f))
+                    continue;
+                v = f;
+            }
+            uint32_t pair[2];
+            rational(v, &pair[0], &pair[1]);
+            out.push_back(rationalEntry(exifSub, tag, pair, 1));
+        } else if (type == TIFF_SHORT && size == 2) {
+            uint16_t v = 0;
+            if (TIFFGetField(tif, tag, &v))
+                out.push_back(shortEntry(exifSub, tag, v));
+        }
+    }
+}
+
+void readMetadata(TIFF* tif, _FormatRecord* r)
+{
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (r->iccDataSlot && TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data && count)
+        deliverIcc(r, static_cast<const uint8_t*>(data), count);
+
+    float xres = 0, yres = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) && unit != RESUNIT_NONE)
+        r->xResolution = toFixedDpi(xres * scale);
+    if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres) && unit != RESUNIT_NONE)
+        r->yResolution = toFixedDpi(yres * scale);
+
+    if (!r->exifContext && !r->rawExifSlot)
+        return;
+    std::vector<ExifEntry> entries;
+    for (uint16_t tag : kTextTags) {
+        char* text = nullptr;
+        if (TIFFGetField(tif, tag, &text) && text && *text)
+            entries.push_back(asciiEntry(exifMain, tag, text));
+    }
+    uint16_t orientation = 0;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8)
+        entries.push_back(shortEntry(exifMain, 274, orientation));
+    if (xres > 0 && unit != RESUNIT_NONE) {
+        uint32_t pair[2];
+        rational(xres * scale, &pair[0], &pair[1]);
+        entries.push_back(rationalEntry(exifMain, 282, pair, 1));
+        rational((yres > 0 ? yres : xres) * scale, &pair[0], &pair[1]);
+        entries.push_back(rationalEntry(exifMain, 283, pair, 1));
+    }
+    toff_t exifOffset = 0;
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset && TIFFReadEXIFDirectory(tif, exifOffset)) {
+        readExifDirectory(tif, entries);
+        TIFFSetDirectory(tif, 0);
+    }
+    deliverExif(r, entries);
+}
+
+// Interleaves one scanline's samples (contiguous or one plane per sample)
+// into at most four channels the sink understands.
+bool readPixels(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t h, uint16_t bps, uint16_t spp,
+                uint16_t photometric, uint16_t planar, bool associated)
+{
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const int colour = grey ? 1 : 3;
+    const bool alpha = spp > colour;
+    const int channels = colour + (alpha ? 1 : 0);
+    const int bytes = bps / 8;
+    tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize <= 0)
+        return false;
+    std::vector<uint8_t> raw(size_t(lineSize) * (planar == PLANARCONFIG_SEPARATE ? channels : 1));
+    std::vector<uint8_t> row(size_t(w) * channels * bytes);
+    const uint32_t rows = std::min<uint32_t>(h, uint32_t(sink.targetHeight()));
+    for (uint32_t y = 0; y < rows; ++y) {
+        if (planar == PLANARCONFIG_SEPARATE) {
+            for (int s = 0; s < channels; ++s)
+                if (TIFFReadScanline(tif, raw.data() + size_t(s) * lineSize, y, uint16_t(s)) < 0)
+                    return false;
+            for (uint32_t x = 0; x < w; ++x)
+                for (int s = 0; s < channels; ++s)
+                    std::memcpy(&row[(size_t(x) * channels + s) * bytes], &raw[size_t(s) * lineSize + size_t(x) * bytes],
+                                bytes);
+        } else {
+            if (TIFFReadScanline(tif, raw.data(), y, 0) < 0)
+                return false;
+            for (uint32_t x = 0; x < w; ++x)
+                std::memcpy(&row[size_t(x) * channels * bytes], &raw[size_t(x) * spp * bytes], size_t(channels) * bytes);
+        }
+        if (photometric == PHOTOMETRIC_MINISWHITE || associated) {
+            for (uint32_t x = 0; x < w; ++x) {
+                if (bytes == 1) {
+                    uint8_t* p = &row[size_t(x) * channels];
+                    if (photometric == PHOTOMETRIC_MINISWHITE)
+                        p[0] = uint8_t(255 - p[0]);
+                    if (associated && p[channels - 1])
+                        for (int c = 0; c < colour; ++c)
+                            p[c] = uint8_t(std::min(255, p[c] * 255 / p[channels - 1]));
+                } else {
+                    uint16_t* p = reinterpret_cast<uint16_t*>(&row[size_t(x) * channels * 2]);
+                    if (photometric == PHOTOMETRIC_MINISWHITE)
+                        p[0] = uint16_t(65535 - p[0]);
+                    if (associated && p[channels - 1])
+                        for (int c = 0; c < colour; ++c)
+                            p[c] = uint16_t(std::min<uint32_t>(65535, uint32_t(p[c]) * 65535 / p[channels - 1]));
+                }
+            }
+        }
+        sink.store(int32_t(y), row.data(), bps, channels, int32_t(w));
+        progress(r, int32_t(y + 1), int32_t(rows));
+    }
+    return true;
+}
+
+bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t h)
+{
+    if (uint64_t(w) * h > kMaxRgbaPixels)
+        return false;
+    std::vector<uint32_t> raster(size_t(w) * h);
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+        return false;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* s = &raster[size_t(y) * w];
+        for (uint32_t x = 0; x < w; ++x) {
+            row[4 * x] = uint8_t(TIFFGetR(s[x]));
+            row[4 * x + 1] = uint8_t(TIFFGetG(s[x]));
+            row[4 * x + 2] = uint8_t(TIFFGetB(s[x]));
+            row[4 * x + 3] = uint8_t(TIFFGetA(s[x]));
+        }
+        sink.store(int32_t(y), row.data(), 8, 4, int32_t(w));
+        progress(r, int32_t(y + 1), int32_t(h));
+    }
+    return true;
+}
+
+} // namespace
+
+TIFF* openTiff(const std::string& path, const char* mode)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, silentError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, silentError, nullptr);
+    TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+bool readTiff(_FormatRecord* r)
+{
+    TiffHandle tif(openTiff(filePath(r), "r"));
+    if (!tif)
+        return false;
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide) || spp == 0)
+        return false;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    bool associated = TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra &&
+                      extra[0] == EXTRASAMPLE_ASSOCALPHA;
+
+    const bool sixteen = bps == 16;
+    r->width = int32_t(w);
+    r->height = int32_t(h);
+    r->filePixelType = sixteen ? 4096 : 4;
+    r->loaderValueA = bps;
+    r->loaderValueB = spp;
+    readMetadata(tif.get(), r);
+
+    LineSink sink(r);
+    if (!sink.wanted())
+        return true;
+    const bool direct = !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT &&
+                        ((photometric == PHOTOMETRIC_RGB && spp >= 3) ||
+                         photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    if (direct)
+        return readPixels(tif.get(), r, sink, w, h, bps, spp, photometric, planar, associated);
+    return readRgba(tif.get(), r, sink, w, h);
+}
+
+bool readTiffXmp(_FormatRecord* r)
+{
+    TiffHandle tif(openTiff(filePath(r), "r"));
+    if (!tif)
+        return false;
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (!TIFFGetField(tif.get(), TIFFTAG_XMLPACKET, &count, &data) || !data || count == 0 || count > kMaxXmpBytes)
+        return false;
+    return deliverXmp(r, static_cast<const char*>(data), count);
+}
+
+} // namespace kvl::io

@@ -1,0 +1,545 @@
+// Scaling, mapping, turning and mirroring of in-memory images: the worked
+// values of the one-row resampler, invariants of every operation (constant
+// images stay constant, identity mappings and full turns change nothing),
+// row order through the cache file, and the cache file's lifetime.
+#include "core/ImageScale.h"
+
+#include "core/HostInterface.h"
+#include "core/ImageData.h"
+#include "core/ThreadPool.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+using namespace kvl;
+
+namespace {
+
+std::vector<std::pair<int, int>> progressCalls;
+void recordProgress(int done, int total) { progressCalls.emplace_back(done, total); }
+
+// Distinct values at every position and channel; 16-bit values keep clear
+// of the 65280 clamp of the rescaler.
+void fill(tbaseImageData& img, int salt = 0)
+{
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width * 4; ++x) {
+            unsigned v = unsigned(x * 29 + y * 71 + salt);
+            if (img.bytesPerPixel == 8)
+                img.line<uint16_t>(y)[x] = uint16_t((v * 97) % 60000);
+            else
+                img.rows[y][x] = uint8_t(v);
+        }
+}
+
+void fillConstant(tbaseImageData& img, unsigned value)
+{
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width * 4; ++x) {
+            if (img.bytesPerPixel == 8)
+                img.line<uint16_t>(y)[x] = uint16_t(value);
+            else
+                img.rows[y][x] = uint8_t(value);
+        }
+}
+
+unsigned sample(const tbaseImageData& img, int x, int y, int c)
+{
+    return img.bytesPerPixel == 8 ? img.line<uint16_t>(y)[x * 4 + c] : img.rows[y][x * 4 + c];
+}
+
+bool samePixels(const tbaseImageData& a, const tbaseImageData& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) return false;
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.rows[y], b.rows[y], size_t(a.width) * a.bytesPerPixel) != 0) return false;
+    return true;
+}
+
+void copyInto(const tbaseImageData& from, tbaseImageData& to)
+{
+    for (int y = 0; y < from.height; ++y) std::memcpy(to.rows[y], from.rows[y], size_t(from.width) * from.bytesPerPixel);
+}
+
+// ---------------------------------------------------------------------------
+// One-row resampler
+
+struct RowCase {
+    const char* name;
+    std::vector<unsigned> samples; // one channel
+    int bytesPerSample;
+    int newWidth;
+    int mode;
+    std::vector<float> expected;
+};
+
+class ScaledRow : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(ScaledRow, WorkedValues)
+{
+    const RowCase& c = GetParam();
+    std::vector<uint8_t> raw(c.samples.size() * c.bytesPerSample);
+    for (size_t i = 0; i < c.samples.size(); ++i) {
+        if (c.bytesPerSample == 2)
+            reinterpret_cast<uint16_t*>(raw.data())[i] = uint16_t(c.samples[i]);
+        else
+            raw[i] = uint8_t(c.samples[i]);
+    }
+    std::vector<float> out(size_t(c.newWidth), -7.f);
+    tImageScale::getScaledRow(raw.data(), out.data(), c.newWidth, int(c.samples.size()), 1, c.bytesPerSample,
+                              c.mode);
+    ASSERT_EQ(out.size(), c.expected.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-3) << c.name << " at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScaledRow,
+    ::testing::Values(
+        RowCase{"linear-enlarge", {0, 100}, 1, 4, 0, {0, 50, 100, 100}},
+        RowCase{"linear-enlarge-16bit", {0, 65535}, 2, 4, 0, {0, 32767.5f, 65535, 65535}},
+        RowCase{"box-reduce", {0, 100, 200, 255}, 1, 2, 0, {50, 227.5f}},
+        RowCase{"box-reduce-ignores-mode", {0, 100, 200, 255}, 1, 2, 12, {50, 227.5f}},
+        RowCase{"box-reduce-fractional", {30, 60, 90}, 1, 2, 0, {40, 80}},
+        RowCase{"box-reduce-to-one", {10, 20, 30, 40, 50}, 1, 1, 0, {30}},
+        RowCase{"nearest-repeats", {10, 20, 30}, 1, 6, 12, {10, 10, 20, 20, 30, 30}},
+        // The pixel at or left of the position, not the nearest by rounding.
+        RowCase{"nearest-takes-left", {10, 20}, 1, 3, 12, {10, 10, 20}},
+        RowCase{"unknown-mode-writes-nothing", {1, 2}, 1, 4, 5, {-7, -7, -7, -7}},
+        RowCase{"equal-copies", {1, 2, 65535}, 2, 3, 0, {1, 2, 65535}}));
+
+// Catmull-Rom reproduces a ramp while all four taps lie inside, and passes
+// through the samples at whole positions.
+TEST(ScaledRowChecks, CubicRampAndSamples)
+{
+    const uint8_t ramp[] = {0, 10, 20, 30, 40};
+    float out[10];
+    tImageScale::getScaledRow(ramp, out, 10, 5, 1, 1, 1);
+    // From position 1 on the left tap exists (at 0.5 it is clamped).
+    EXPECT_FLOAT_EQ(out[0], 0.f);
+    for (int x = 2; x <= 5; ++x) EXPECT_NEAR(out[x], 5.f * x, 1e-4) << x;
+    const uint8_t spiky[] = {5, 200, 17, 90};
+    float s[8];
+    tImageScale::getScaledRow(spiky, s, 8, 4, 1, 1, 1);
+    for (int x = 0; x < 8; x += 2) EXPECT_FLOAT_EQ(s[x], spiky[x / 2]);
+}
+
+TEST(ScaledRowChecks, ConstantStaysConstantForAnyRatioAndChannels)
+{
+    const int widths[] = {1, 2, 3, 7, 16, 33};
+    for (int oldW : widths)
+        for (int newW : widths)
+            for (int mode : {0, 1, 12}) {
+                std::vector<uint8_t> row(size_t(oldW) * 3);
+                for (int i = 0; i < oldW; ++i) {
+                    row[i * 3] = 77;
+                    row[i * 3 + 1] = 0;
+                    row[i * 3 + 2] = 255;
+                }
+                std::vector<float> out(size_t(newW) * 3);
+                tImageScale::getScaledRow(row.data(), out.data(), newW, oldW, 3, 1, mode);
+                for (int i = 0; i < newW; ++i) {
+                    EXPECT_NEAR(out[i * 3], 77, 1e-3) << oldW << "->" << newW << " mode " << mode;
+                    EXPECT_NEAR(out[i * 3 + 1], 0, 1e-3);
+                    EXPECT_NEAR(out[i * 3 + 2], 255, 1e-3);
+                }
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Rescaling through the cache file
+
+class ScaleWithCache : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::wstring cache = dir.wpath() + L"pan_resize" + std::to_wstring(hostProcessId());
+    std::string cacheUtf8 = dir.path() + "pan_resize" + std::to_string(hostProcessId());
+};
+
+TEST_F(ScaleWithCache, ConstantImageStaysConstant)
+{
+    const int sizes[][2] = {{1, 1}, {3, 2}, {40, 17}, {7, 61}};
+    for (int type : {int(pxBGRA8), int(pxBGRA16)})
+        for (auto& from : sizes)
+            for (auto& to : sizes) {
+                if (from[0] == to[0] && from[1] == to[1]) continue;
+                tbaseImageData img(from[0], from[1], type);
+                const unsigned value = type == pxBGRA16 ? 40000 : 123;
+                fillConstant(img, value);
+                ASSERT_TRUE(tImageScale::scaleWithCache(&img, to[0], to[1], cache.c_str(), nullptr));
+                ASSERT_EQ(img.width, to[0]);
+                ASSERT_EQ(img.height, to[1]);
+                for (int y = 0; y < img.height; ++y)
+                    for (int x = 0; x < img.width; ++x)
+                        for (int c = 0; c < 4; ++c) ASSERT_EQ(sample(img, x, y, c), value) << x << "," << y;
+                EXPECT_FALSE(std::filesystem::exists(cacheUtf8));
+            }
+}
+
+TEST_F(ScaleWithCache, EnlargesSeparablyAndKeepsRowOrder)
+{
+    // Columns 0 and 100 on the top row, 200 and 250 below.
+    tbaseImageData img(2, 2, pxBGRA8);
+    const uint8_t v[2][2] = {{0, 100}, {200, 250}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int c = 0; c < 4; ++c) img.rows[y][x * 4 + c] = v[y][x];
+    progressCalls.clear();
+    ASSERT_TRUE(tImageScale::scaleWithCache(&img, 4, 4, cache.c_str(), recordProgress));
+    // Horizontally 0, 50, 100, 100 and 200, 225, 250, 250; vertically row 1
+    // is their mean, rows 2 and 3 the last source row.
+    const unsigned expected[4][4] = {
+        {0, 50, 100, 100}, {100, 138, 175, 175}, {200, 225, 250, 250}, {200, 225, 250, 250}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(sample(img, x, y, 2), expected[y][x]) << x << "," << y;
+    EXPECT_EQ(progressCalls, (std::vector<std::pair<int, int>>{{0, 4}}));
+}
+
+TEST_F(ScaleWithCache, ReducesByAreaAndKeepsTopAtTop)
+{
+    tbaseImageData img(4, 6, pxBGRA8);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x) img.rows[y][x] = uint8_t(y * 40);
+    progressCalls.clear();
+    ASSERT_TRUE(tImageScale::scaleWithCache(&img, 2, 3, cache.c_str(), recordProgress));
+    EXPECT_EQ(sample(img, 0, 0, 0), 20u);  // rows 0 and 40
+    EXPECT_EQ(sample(img, 1, 1, 1), 100u); // 80 and 120
+    EXPECT_EQ(sample(img, 0, 2, 3), 180u); // 160 and 200
+}
+
+TEST_F(ScaleWithCache, SixteenBitResultsStopBelowTheNoDataAlpha)
+{
+    tbaseImageData img(3, 3, pxBGRA16);
+    fillConstant(img, 65535);
+    ASSERT_TRUE(tImageScale::scaleWithCache(&img, 5, 2, cache.c_str(), nullptr));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(sample(img, x, y, c), 65280u);
+}
+
+TEST_F(ScaleWithCache, ProgressEveryFifthRow)
+{
+    tbaseImageData img(5, 5, pxBGRA8);
+    fill(img);
+    progressCalls.clear();
+    ASSERT_TRUE(tImageScale::scaleWithCache(&img, 3, 12, cache.c_str(), recordProgress));
+    EXPECT_EQ(progressCalls, (std::vector<std::pair<int, int>>{{0, 12}, {5, 12}, {10, 12}}));
+}
+
+TEST_F(ScaleWithCache, RefusalsLeaveTheImageAndNoFile)
+{
+    tbaseImageData img(6, 4, pxBGRA8);
+    fill(img);
+    tbaseImageData before(6, 4, pxBGRA8);
+    fill(before);
+    uint8_t** rows = img.rows;
+    EXPECT_FALSE(tImageScale::scaleWithCache(&img, 0, 4, cache.c_str(), nullptr));
+    EXPECT_FALSE(tImageScale::scaleWithCache(&img, 3, -2, cache.c_str(), nullptr));
+    EXPECT_TRUE(tImageScale::scaleWithCache(&img, 6, 4, cache.c_str(), nullptr));
+    EXPECT_EQ(img.rows, rows);
+    const std::wstring unwritable = dir.wpath() + L"missing/folder/cache";
+    EXPECT_FALSE(tImageScale::scaleWithCache(&img, 3, 2, unwritable.c_str(), nullptr));
+    EXPECT_TRUE(samePixels(img, before));
+    EXPECT_FALSE(std::filesystem::exists(cacheUtf8));
+
+    tbaseImageData grey(6, 4, pxGrey8);
+    EXPECT_FALSE(tImageScale::scaleWithCache(&grey, 3, 2, cache.c_str(), nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Corner mapping
+
+TEST(MapWithCache, IdentityAndSubRectangleCopyPixels)
+{
+    testsupport::TempDir dir;
+    const std::wstring cache = dir.wpath() + L"map";
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        tbaseImageData src(9, 7, type);
+        fill(src);
+
+        tbaseImageData img(9, 7, type);
+        copyInto(src, img);
+        _tmapping identity{9, 7, {{0, 0}, {9, 0}, {0, 7}, {9, 7}}};
+        ASSERT_TRUE(tImageScale::mapWithCache(&img, &identity, cache.c_str(), ipBicubic, 0, 0, nullptr));
+        EXPECT_TRUE(samePixels(img, src));
+
+        tbaseImageData cut(9, 7, type);
+        copyInto(src, cut);
+        _tmapping part{4, 3, {{2, 1}, {6, 1}, {2, 4}, {6, 4}}};
+        progressCalls.clear();
+        ASSERT_TRUE(tImageScale::mapWithCache(&cut, &part, cache.c_str(), ipBilinear, 0, 0, recordProgress));
+        ASSERT_EQ(cut.width, 4);
+        ASSERT_EQ(cut.height, 3);
+        EXPECT_EQ(cut.interpolationMode, 0);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(sample(cut, x, y, c), sample(src, 2 + x, 1 + y, c));
+        EXPECT_EQ(progressCalls, (std::vector<std::pair<int, int>>{{0, 100}}));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "map"));
+    }
+}
+
+TEST(MapWithCache, MirroredCornersMirrorTheImage)
+{
+    testsupport::TempDir dir;
+    const std::wstring cache = dir.wpath() + L"map";
+    tbaseImageData src(6, 11, pxBGRA8);
+    fill(src);
+    tbaseImageData img(6, 11, pxBGRA8);
+    copyInto(src, img);
+    // Top and bottom exchanged: result row y samples source row 10 - y.
+    _tmapping flip{6, 11, {{0, 10}, {6, 10}, {0, -1}, {6, -1}}};
+    ASSERT_TRUE(tImageScale::mapWithCache(&img, &flip, cache.c_str(), ipBilinear, 0, 0, nullptr));
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 6; ++x) ASSERT_EQ(sample(img, x, y, 1), sample(src, x, 10 - y, 1)) << x << "," << y;
+}
+
+TEST(MapWithCache, RefusalsLeaveTheImage)
+{
+    testsupport::TempDir dir;
+    tbaseImageData img(5, 5, pxBGRA8);
+    fill(img);
+    tbaseImageData before(5, 5, pxBGRA8);
+    fill(before);
+    _tmapping empty{0, 3, {{0, 0}, {5, 0}, {0, 5}, {5, 5}}};
+    _tmapping fine{3, 3, {{0, 0}, {5, 0}, {0, 5}, {5, 5}}};
+    EXPECT_FALSE(tImageScale::mapWithCache(&img, &empty, (dir.wpath() + L"m").c_str(), ipBilinear, 0, 0, nullptr));
+    EXPECT_FALSE(tImageScale::mapWithCache(&img, nullptr, (dir.wpath() + L"m").c_str(), ipBilinear, 0, 0, nullptr));
+    EXPECT_FALSE(
+        tImageScale::mapWithCache(&img, &fine, (dir.wpath() + L"no/m").c_str(), ipBilinear, 0, 0, nullptr));
+    EXPECT_TRUE(samePixels(img, before));
+}
+
+// ---------------------------------------------------------------------------
+// Quarter turns, mirroring, copies
+
+TEST(QuarterRotation, ThreeByTwoTurnedClockwise)
+{
+    tbaseImageData img(3, 2, pxBGRA8);
+    fill(img);
+    tbaseImageData src(3, 2, pxBGRA8);
+    fill(src);
+    ASSERT_TRUE(tImageScale::quarterRotation(&img, 90, nullptr));
+    ASSERT_EQ(img.width, 2);
+    ASSERT_EQ(img.height, 3);
+    // Source (x, y) lands on (height - 1 - y, x).
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(sample(img, 1 - y, x, c), sample(src, x, y, c));
+    EXPECT_EQ(sample(img, 1, 0, 0), sample(src, 0, 0, 0)); // top right was top left
+}
+
+TEST(QuarterRotation, TurnsComposeAndFullTurnsChangeNothing)
+{
+    const int sizes[][2] = {{1, 1}, {1, 7}, {5, 3}, {64, 33}};
+    for (int type : {int(pxBGRA8), int(pxBGRA16)})
+        for (auto& s : sizes) {
+            SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
+            tbaseImageData src(s[0], s[1], type);
+            fill(src);
+            tbaseImageData a(s[0], s[1], type), b(s[0], s[1], type);
+            copyInto(src, a);
+            copyInto(src, b);
+            for (int i = 0; i < 4; ++i) ASSERT_TRUE(tImageScale::quarterRotation(&a, 90, nullptr));
+            EXPECT_TRUE(samePixels(a, src));
+            ASSERT_TRUE(tImageScale::quarterRotation(&a, 90, nullptr));
+            ASSERT_TRUE(tImageScale::quarterRotation(&a, 90, nullptr));
+            ASSERT_TRUE(tImageScale::quarterRotation(&b, 180, nullptr));
+            EXPECT_TRUE(samePixels(a, b));
+            ASSERT_TRUE(tImageScale::quarterRotation(&a, 270, nullptr));
+            ASSERT_TRUE(tImageScale::quarterRotation(&a, 90, nullptr));
+            EXPECT_TRUE(samePixels(a, b));
+            ASSERT_TRUE(tImageScale::quarterRotation(&b, 180, nullptr));
+            EXPECT_TRUE(samePixels(b, src));
+        }
+}
+
+TEST(QuarterRotation, OtherAnglesRefusedAndProgressReported)
+{
+    tbaseImageData img(4, 25, pxBGRA8);
+    fill(img);
+    tbaseImageData before(4, 25, pxBGRA8);
+    fill(before);
+    for (int angle : {0, 45, -90, 360, 91}) EXPECT_FALSE(tImageScale::quarterRotation(&img, angle, recordProgress));
+    EXPECT_TRUE(samePixels(img, before));
+
+    progressCalls.clear();
+    ASSERT_TRUE(tImageScale::quarterRotation(&img, 270, recordProgress));
+    EXPECT_EQ(progressCalls, (std::vector<std::pair<int, int>>{{0, 25}, {10, 25}, {20, 25}}));
+    progressCalls.clear();
+    tbaseImageData big(512, 300, pxBGRA8);
+    ASSERT_TRUE(tImageScale::quarterRotation(&big, 180, recordProgress));
+    EXPECT_EQ(progressCalls, (std::vector<std::pair<int, int>>{{0, 76800}, {65536, 76800}}));
+}
+
+TEST(FlipHorizontal, MirrorsLinesAndTwiceIsIdentity)
+{
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        tbaseImageData src(7, 3, type);
+        fill(src);
+        tbaseImageData img(7, 3, type);
+        copyInto(src, img);
+        tImageScale::flipHorizontal(&img);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x)
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(sample(img, x, y, c), sample(src, 6 - x, y, c));
+        tImageScale::flipHorizontal(&img);
+        EXPECT_TRUE(samePixels(img, src));
+    }
+    tbaseImageData narrow(1, 4, pxBGRA8);
+    fill(narrow);
+    tbaseImageData same(1, 4, pxBGRA8);
+    fill(same);
+    tImageScale::flipHorizontal(&narrow);
+    EXPECT_TRUE(samePixels(narrow, same));
+}
+
+TEST(ResizeCopy, TakesSizeKeepsTypeAndStaysInsideLines)
+{
+    tbaseImageData src(6, 4, pxBGRA8);
+    fill(src);
+    tbaseImageData other(2, 9, pxBGRA8);
+    tImageScale::resizeCopy(&src, &other);
+    EXPECT_TRUE(samePixels(other, src));
+    EXPECT_DOUBLE_EQ(other.centerX, 3.0);
+    EXPECT_DOUBLE_EQ(other.halfDiagonal, src.halfDiagonal);
+
+    tbaseImageData empty;
+    empty.setSize(1, 1, pxBGRA8);
+    tImageScale::resizeCopy(&src, &empty);
+    EXPECT_TRUE(samePixels(empty, src));
+
+    // Mismatched types: only what both lines hold is copied.
+    tbaseImageData wide(6, 4, pxBGRA16);
+    tImageScale::resizeCopy(&src, &wide);
+    EXPECT_EQ(wide.bytesPerPixel, 8);
+    EXPECT_EQ(0, std::memcmp(wide.rows[3], src.rows[3], 24));
+    tbaseImageData srcWide(6, 4, pxBGRA16);
+    fill(srcWide);
+    tbaseImageData narrow(6, 4, pxBGRA8);
+    tImageScale::resizeCopy(&srcWide, &narrow);
+    EXPECT_EQ(0, std::memcmp(narrow.rows[2], srcWide.rows[2], 24));
+}
+
+// ---------------------------------------------------------------------------
+// Free rotation
+
+TEST(Rotate, QuarterTurnSwapsTheSidesAndZeroDoesNothing)
+{
+    tbaseImageData img(40, 10, pxBGRA8);
+    fill(img);
+    uint8_t** rows = img.rows;
+    tImageScale::rotate(&img, false, 0.0, nullptr);
+    EXPECT_EQ(img.rows, rows);
+    tImageScale::rotate(&img, false, M_PI / 2, nullptr);
+    EXPECT_EQ(img.width, 10);
+    EXPECT_EQ(img.height, 40);
+}
+
+TEST(Rotate, ConstantImageStaysConstantInsideAndHasNoDataInTheCorners)
+{
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        SCOPED_TRACE(type);
+        tbaseImageData img(60, 40, type);
+        const unsigned value = type == pxBGRA16 ? 30000 : 90;
+        fillConstant(img, value);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (type == pxBGRA16)
+                    img.line<uint16_t>(y)[x * 4 + 3] = 0;
+                else
+                    img.rows[y][x * 4 + 3] = 0;
+            }
+        progressCalls.clear();
+        tImageScale::rotate(&img, false, 0.3, recordProgress);
+        // Bounding box of the turned 60 x 40 rectangle.
+        const double c = std::cos(0.3), s = std::sin(0.3);
+        EXPECT_EQ(img.width, int(60 * c + 40 * s + 0.5));
+        EXPECT_EQ(img.height, int(60 * s + 40 * c + 0.5));
+        EXPECT_EQ(progressCalls.front(), std::make_pair(0, img.height));
+        EXPECT_EQ(int(progressCalls.size()), (img.height + 4) / 5);
+        const unsigned noData = type == pxBGRA16 ? 65535 : 255;
+        EXPECT_EQ(sample(img, 0, 0, 3), noData);
+        EXPECT_EQ(sample(img, img.width - 1, img.height - 1, 3), noData);
+        const int cx = img.width / 2, cy = img.height / 2;
+        for (int y = cy - 8; y <= cy + 8; ++y)
+            for (int x = cx - 8; x <= cx + 8; ++x) {
+                // The kernels truncate, so a weight sum just below 1 may lose one unit.
+                ASSERT_NEAR(double(sample(img, x, y, 0)), double(value), 1.0);
+                ASSERT_EQ(sample(img, x, y, 3), 0u);
+            }
+    }
+}
+
+TEST(Rotate, InnerBoxIsSmallerAndHoldsOnlyData)
+{
+    tbaseImageData outer(90, 60, pxBGRA8), inner(90, 60, pxBGRA8);
+    fillConstant(outer, 0);
+    fillConstant(inner, 0);
+    tImageScale::rotate(&outer, false, -0.1, nullptr);
+    tImageScale::rotate(&inner, true, -0.1, nullptr);
+    EXPECT_LT(inner.width, outer.width);
+    EXPECT_LT(inner.height, outer.height);
+    const double c = std::cos(0.1), s = std::sin(0.1);
+    EXPECT_EQ(inner.width, int(90 * c - 60 * s + 0.5));
+    EXPECT_EQ(inner.height, int(60 * c - 90 * s + 0.5));
+    // Away from its one-pixel border every pixel of the inner box has data.
+    for (int y = 1; y < inner.height - 1; ++y)
+        for (int x = 1; x < inner.width - 1; ++x) ASSERT_EQ(sample(inner, x, y, 3), 0u) << x << "," << y;
+}
+
+// A single pixel turned by 45 degrees: the truncated corners fall onto one
+// line, nothing can be sampled, and the result says "no data" rather than
+// holding whatever the allocation left.
+TEST(Rotate, DegenerateCornersGiveNoData)
+{
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        tbaseImageData img(1, 1, type);
+        fillConstant(img, 0);
+        tImageScale::rotate(&img, false, M_PI / 4, nullptr);
+        ASSERT_GE(img.width, 1);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                EXPECT_EQ(sample(img, x, y, 3), type == pxBGRA16 ? 65535u : 255u);
+    }
+}
+
+// The turning stages split their rows over the pool: the result must not
+// depend on the number of workers.
+TEST(ImageScaleThreads, OneThreadAndSeveralGiveTheSameImage)
+{
+    auto run = [](int type) {
+        std::vector<tbaseImageData*> out;
+        for (int angle : {90, 270}) {
+            auto* img = new tbaseImageData(123, 77, type);
+            fill(*img);
+            EXPECT_TRUE(tImageScale::quarterRotation(img, angle, nullptr));
+            out.push_back(img);
+        }
+        for (bool inner : {false, true}) {
+            auto* img = new tbaseImageData(123, 77, type);
+            fill(*img);
+            tImageScale::rotate(img, inner, 0.37, recordProgress);
+            out.push_back(img);
+        }
+        return out;
+    };
+    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+        auto single = run(type);
+        ThreadPool::pool.start(4);
+        auto several = run(type);
+        ThreadPool::pool.stop();
+        ASSERT_EQ(single.size(), several.size());
+        for (size_t i = 0; i < single.size(); ++i) {
+            EXPECT_TRUE(samePixels(*single[i], *several[i])) << i;
+            delete single[i];
+            delete several[i];
+        }
+    }
+}
+
+} // namespace

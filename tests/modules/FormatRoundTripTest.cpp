@@ -1,0 +1,383 @@
+// Round trips through every registered entry of the real modules: pixels,
+// alpha, 16-bit depth, resolution, ICC profile, EXIF and XMP survive a save
+// and a load wherever the format carries them, and every line handed out is
+// released exactly once.
+#include "modules/ModuleHarness.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using harness::ExifStore;
+using harness::Profile;
+
+struct Host {
+    FormatFilterList open, save;
+    ImageFormats formats{&open, &save};
+    Host()
+    {
+        ExifStore::install();
+        FormatSetupResult r = formats.setup(harness::moduleFolder());
+        EXPECT_TRUE(r.ok());
+    }
+};
+
+Host& host()
+{
+    static Host h;
+    return h;
+}
+
+std::vector<uint8_t> srgbProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+const char kXmp[] = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                    "xmlns:GPano=\"http://ns.google.com/photos/1.0/panorama/\" GPano:ProjectionType=\"equirectangular\"/>"
+                    "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+
+void fillExif(ExifStore& store)
+{
+    uint32_t focal[6] = {35, 1, 0, 0, 0, 0}, lat[6] = {51, 1, 30, 1, 0, 1000}, iso[6] = {400, 0, 0, 0, 0, 0};
+    uint32_t none[6] = {};
+    ImageFormats::AddExifTagProc(&store, 271, "Make", "Acme", none);
+    ImageFormats::AddExifTagProc(&store, 272, "Model", "Pano 1", none);
+    ImageFormats::AddExifTagProc(&store, 36867, "DateTimeOriginal", "2024:05:06 07:08:09", none);
+    ImageFormats::AddExifTagProc(&store, 37386, "FocalLength", "35", focal);
+    ImageFormats::AddExifTagProc(&store, 34855, "ISOSpeedRatings", "400", iso);
+    ImageFormats::AddExifTagProc(&store, 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(&store, 2, "GPSLatitude", "51 30 0", lat);
+}
+
+struct Case {
+    const char* label;
+    int32_t ImageFormats::*id;
+    const char* extension;
+    int32_t pixelType;
+    bool alpha;
+    bool lossless;
+    bool carriesXmp;
+};
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, PixelsAndMetadataSurvive)
+{
+    const Case& c = GetParam();
+    Host& h = host();
+    int32_t id = h.formats.*c.id;
+    ASSERT_GE(id, 0);
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"picture" + harness::widen(c.extension);
+    auto image = harness::pattern(37, 23, c.pixelType, c.alpha);
+    std::vector<uint8_t> icc = srgbProfile();
+    ExifStore exif;
+    fillExif(exif);
+    harness::SaveOptions o;
+    o.exif = &exif;
+    o.icc = &icc;
+    o.xmp = kXmp;
+    o.dpi = 300.0;
+    bool balanced = false;
+    ASSERT_TRUE(harness::save(h.formats, id, path, *image, o, kvl::fcWrite, &balanced));
+    EXPECT_TRUE(balanced);
+
+    ExifStore back;
+    Profile profile;
+    harness::LoadResult r = harness::load(h.formats, id, path, c.pixelType, &back, &profile);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.balanced);
+    EXPECT_EQ(r.linesRequested, 23);
+    EXPECT_EQ(r.block.width, 37);
+    EXPECT_EQ(r.block.height, 23);
+    EXPECT_EQ(r.block.filePixelType, c.lossless ? c.pixelType : 4);
+    EXPECT_NEAR(r.block.xResolution / 65536.0, 300.0, 0.01);
+    ASSERT_EQ(profile.size, int32_t(icc.size()));
+    EXPECT_EQ(0, std::memcmp(profile.data, icc.data(), icc.size()));
+
+    ASSERT_NE(back.find(271), nullptr);
+    EXPECT_EQ(back.find(271)->value, "Acme");
+    EXPECT_EQ(back.find(272)->value, "Pano 1");
+    ASSERT_NE(back.find(37386), nullptr);
+    EXPECT_EQ(back.find(37386)->numbers[0], 35u);
+    EXPECT_EQ(back.find(37386)->numbers[1], 1u);
+    EXPECT_EQ(back.find(305)->value, "Zentrel 3.6.7");
+    EXPECT_NE(back.rawExif, nullptr);
+    if (c.id != &ImageFormats::tiffId && c.id != &ImageFormats::bigTiffId) {
+        ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
+        EXPECT_EQ(back.find(2)->numbers[2], 30u);
+    }
+
+    double lossyError = 0;
+    for (int32_t y = 0; y < 23; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            for (int k = 0; k < 4; ++k) {
+                if (c.pixelType == 4096) {
+                    uint16_t a = image->line<uint16_t>(y)[4 * x + k], b = r.image->line<uint16_t>(y)[4 * x + k];
+                    if (k == 3 && a >= 65280)
+                        ASSERT_GE(b, 65280) << x << "," << y;
+                    else if (k < 3 && image->line<uint16_t>(y)[4 * x + 3] >= 65280)
+                        continue;
+                    else
+                        ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
+                } else {
+                    int a = image->line(y)[4 * x + k], b = r.image->line(y)[4 * x + k];
+                    if (!c.alpha || c.lossless) {
+                        if (!c.lossless && k == 3)
+                            ASSERT_EQ(b, 0) << "a JPEG is opaque";
+                        else if (c.lossless)
+                            ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
+                        else
+                            lossyError += std::abs(a - b) / (37.0 * 23.0 * 3.0);
+                    }
+                }
+            }
+
+    // The red ramp wraps every 37 pixels: subsampled chroma blurs it, a
+    // swapped channel would be off by about a hundred.
+    EXPECT_LT(lossyError, 12.0) << "mean error of a quality-90 JPEG";
+
+    if (c.carriesXmp) {
+        char buffer[kvl::kFormatXmpCapacity + 1] = {};
+        kvl::_FormatRecord b;
+        ImageFormats::defaultBlock(b);
+        b.fileName = path.c_str();
+        b.xmpBuffer = buffer;
+        b.xmpCapacity = kvl::kFormatXmpCapacity;
+        uint64_t slot = 0;
+        h.formats.entryOf(id)(kvl::fcReadXMP, &b, &slot);
+        EXPECT_NE(uint32_t(slot), 0u);
+        EXPECT_STREQ(buffer, kXmp);
+    }
+
+    // Saving again from the raw block the load produced keeps the tags.
+    ExifStore again;
+    std::wstring second = dir.wpath() + L"again" + harness::widen(c.extension);
+    harness::SaveOptions o2;
+    o2.exif = &back;
+    ASSERT_TRUE(harness::save(h.formats, id, second, *r.image, o2));
+    harness::LoadResult r2 = harness::load(h.formats, id, second, c.pixelType, &again, nullptr, true);
+    ASSERT_TRUE(r2.ok);
+    ASSERT_NE(again.find(272), nullptr);
+    EXPECT_EQ(again.find(272)->value, "Pano 1");
+    EXPECT_EQ(again.find(36867)->value, "2024:05:06 07:08:09");
+}
+
+const Case kCases[] = {
+    {"tiff8", &ImageFormats::tiffId, ".tif", 4, true, true, true},
+    {"tiff16", &ImageFormats::tiffId, ".tif", 4096, true, true, true},
+    {"tiff8opaque", &ImageFormats::tiffId, ".tif", 4, false, true, true},
+    {"bigtiff16", &ImageFormats::bigTiffId, ".tif", 4096, true, true, true},
+    {"png8", &ImageFormats::pngId, ".png", 4, true, true, true},
+    {"png16", &ImageFormats::pngId, ".png", 4096, true, true, true},
+    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true},
+    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true},
+    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true},
+    {"jpeg", &ImageFormats::jpegId, ".jpg", 4, false, false, true},
+    {"jpegDropsAlpha", &ImageFormats::jpegId, ".jpg", 4, true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Entries, RoundTrip, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
+
+TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"info.jpg";
+    auto image = harness::pattern(16, 8, 4, false);
+    ExifStore exif;
+    fillExif(exif);
+    harness::SaveOptions o;
+    o.exif = &exif;
+    ASSERT_TRUE(harness::save(h.formats, h.formats.jpegId, path, *image, o));
+
+    // A target and line callbacks are given, but infoOnly forbids lines.
+    kvl::tbaseImageData target(16, 8, 4);
+    harness::LineCounter counter(&target);
+    ExifStore back;
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    b.fileName = path.c_str();
+    b.infoOnly = 1;
+    b.imagePixelType = 4;
+    b.memWidth = 16, b.memHeight = 8;
+    b.loadGetLine = harness::LineCounter::get;
+    b.loadUnlockLine = harness::LineCounter::unlock;
+    b.loadLineContext = &counter;
+    b.exifContext = &back;
+    b.rawExifSlot = &back.rawExif;
+    uint64_t slot = 0;
+    h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
+    EXPECT_NE(uint32_t(slot), 0u);
+    EXPECT_EQ(counter.lines(), 0);
+    ASSERT_NE(back.find(271), nullptr);
+    ASSERT_NE(back.rawExif, nullptr);
+    // The raw block starts with its big-endian length and the segment name.
+    EXPECT_EQ(0, std::memcmp(back.rawExif + 2, "Exif\0\0", 6));
+}
+
+TEST(FormatModules, EightBitFilesLoadIntoSixteenBitTargets)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"eight.png";
+    auto image = harness::pattern(9, 5, 4, true);
+    ASSERT_TRUE(harness::save(h.formats, h.formats.pngId, path, *image));
+    harness::LoadResult r = harness::load(h.formats, h.formats.pngId, path, 4096);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.block.filePixelType, 4);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 9; ++x) {
+            const uint8_t* s = image->line(y) + 4 * x;
+            const uint16_t* d = r.image->line<uint16_t>(y) + 4 * x;
+            if (s[3] == 255) {
+                EXPECT_GE(d[3], 65280);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(d[k], s[k] * 257);
+            // Opaque stays 0; partly transparent keeps data (below 65280).
+            EXPECT_EQ(d[3] == 0, s[3] == 0);
+            EXPECT_LT(d[3], 65280);
+        }
+}
+
+TEST(FormatModules, BinarySaveWritesSetBitsWhite)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"mask.png";
+    const int32_t w = 11, h2 = 3;
+    std::vector<uint8_t> bits(size_t((w + 7) / 8) * h2, 0);
+    bits[0] = 0xA0; // pixels 0 and 2 of row 0 set
+    bits[2 * 2 + 1] = 0x20; // pixel 10 of row 2 set
+    kvl::BinaryImage mask;
+    mask.data = bits.data();
+    mask.width = w, mask.height = h2, mask.bytesPerLine = (w + 7) / 8;
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    ImageFormats::saveCallbacks(b);
+    b.fileName = path.c_str();
+    b.imagePixelType = b.linePixelType = kvl::kFormatBinaryPixelType;
+    b.width = w, b.height = h2;
+    b.saveGetLine = kvl::getBinaryImageLine;
+    b.saveUnlockLine = kvl::unlockBinaryImageLine;
+    b.saveLineContext = &mask;
+    uint64_t slot = 0;
+    h.formats.entryOf(h.formats.pngId)(kvl::fcWriteBinary, &b, &slot);
+    ASSERT_NE(slot, 0u);
+    harness::LoadResult r = harness::load(h.formats, h.formats.pngId, path, 4);
+    ASSERT_TRUE(r.ok);
+    for (int32_t y = 0; y < h2; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            bool set = bits[size_t(y) * 2 + size_t(x / 8)] & (0x80 >> (x % 8));
+            EXPECT_EQ(r.image->line(y)[4 * x + 2], set ? 255 : 0) << x << "," << y;
+        }
+    // A 1-bit save is refused by entries that do not offer it.
+    slot = 0;
+    h.formats.entryOf(h.formats.tiffId)(kvl::fcWriteBinary, &b, &slot);
+    EXPECT_EQ(slot, 0u);
+}
+
+TEST(FormatModules, MemoryCompressionAndRelease)
+{
+    Host& h = host();
+    const int32_t w = 64, ht = 32;
+    std::vector<uint8_t> pixels(size_t(w) * ht * 4, 128);
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    b.memData = pixels.data();
+    b.memWidth = w;
+    b.memHeight = ht;
+    uint64_t slot = 0;
+    kvl::FormatEntryProc jpeg = h.formats.entryOf(h.formats.jpegId);
+    jpeg(kvl::fcCompressJPEG, &b, &slot);
+    ASSERT_NE(uint32_t(slot), 0u);
+    ASSERT_NE(b.memData, pixels.data());
+    ASSERT_GT(b.memWidth, 100);
+    EXPECT_EQ(b.memData[0], 0xFF);
+    EXPECT_EQ(b.memData[1], 0xD8);
+    EXPECT_EQ(b.memData[b.memWidth - 2], 0xFF);
+    EXPECT_EQ(b.memData[b.memWidth - 1], 0xD9);
+    slot = 0;
+    jpeg(kvl::fcReleaseJPEG, &b, &slot);
+    EXPECT_EQ(b.memData, nullptr);
+
+    kvl::_FormatRecord bad;
+    ImageFormats::defaultBlock(bad);
+    slot = 1;
+    jpeg(kvl::fcCompressJPEG, &bad, &slot);
+    EXPECT_EQ(slot, 0u) << "no pixels: no data";
+}
+
+// A layer source as the layered exports hand it out: every call gives the
+// next layer, an end record closes a pass.
+struct Layers {
+    std::vector<std::unique_ptr<kvl::tbaseImageData>> images;
+    size_t next = 0;
+    int passes = 0;
+    static Layers* current;
+    static uint8_t* line(void* ctx, int32_t y) { return static_cast<kvl::tbaseImageData*>(ctx)->rows[y]; }
+    static void proc(kvl::_FormatLayerRecord* l)
+    {
+        Layers& s = *current;
+        std::memset(l, 0, sizeof *l);
+        l->layerName = "";
+        if (s.next >= s.images.size()) {
+            s.next = 0;
+            ++s.passes;
+            return;
+        }
+        kvl::tbaseImageData* img = s.images[s.next++].get();
+        l->width = img->width, l->height = img->height;
+        l->lineProc = line;
+        l->lineContext = img;
+    }
+};
+Layers* Layers::current = nullptr;
+
+TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    Layers layers;
+    for (int i = 0; i < 3; ++i)
+        layers.images.push_back(harness::pattern(20 + i, 10, 4, true));
+    Layers::current = &layers;
+    std::wstring path = dir.wpath() + L"pages.tif";
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    ImageFormats::saveCallbacks(b);
+    b.fileName = path.c_str();
+    b.imagePixelType = b.linePixelType = 4;
+    b.width = 22, b.height = 10;
+    b.nextLayerProc = Layers::proc;
+    uint64_t slot = 0;
+    h.formats.entryOf(h.formats.tiffId)(kvl::fcWriteMultiPage, &b, &slot);
+    ASSERT_NE(slot, 0u);
+    EXPECT_EQ(layers.passes, 1);
+    harness::LoadResult r = harness::load(h.formats, h.formats.tiffId, path, 4);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.block.width, 20);
+    std::string narrow(path.begin(), path.end());
+    TIFF* tif = TIFFOpen(narrow.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    EXPECT_EQ(TIFFNumberOfDirectories(tif), 3);
+    TIFFClose(tif);
+}
+
+} // namespace

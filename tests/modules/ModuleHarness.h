@@ -1,0 +1,265 @@
+// Test-side host of the format modules: a registry set up from the built
+// module folder, an EXIF store the tag callbacks fill, and load and save
+// helpers that build the parameter block as the program does, counting every
+// line request and release so a test can require exactly one release per
+// line. Header-only; used by the registry and module tests.
+#pragma once
+
+#include "core/ImageData.h"
+#include "core/HostInterface.h"
+#include "imageio/ImageFormats.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+inline std::wstring moduleFolder()
+{
+    std::string dir = std::string(ZENTREL_BINARY_DIR) + "/bin/io/";
+    return std::wstring(dir.begin(), dir.end());
+}
+
+inline std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+struct Tag {
+    int32_t id;
+    std::string name, value;
+    uint32_t numbers[6];
+};
+
+// A minimal tag store with the semantics the program's store has: adding an
+// id that exists changes its first occurrence.
+struct ExifStore {
+    std::vector<Tag> tags;
+    uint8_t* rawExif = nullptr;
+    ~ExifStore() { kvl::pfree(rawExif); }
+    const Tag* find(int32_t id) const
+    {
+        for (const Tag& t : tags)
+            if (t.id == id)
+                return &t;
+        return nullptr;
+    }
+
+    static void install()
+    {
+        ExifStoreAccess a;
+        a.count = [](void* s) { return int32_t(static_cast<ExifStore*>(s)->tags.size()); };
+        a.add = [](void* s, int32_t id, const char* name, const char* value, const uint32_t* numbers) {
+            auto* store = static_cast<ExifStore*>(s);
+            for (Tag& t : store->tags)
+                if (t.id == id) {
+                    t.value = value;
+                    std::memcpy(t.numbers, numbers, sizeof t.numbers);
+                    return;
+                }
+            Tag t{id, name, value, {}};
+            std::memcpy(t.numbers, numbers, sizeof t.numbers);
+            store->tags.push_back(t);
+        };
+        a.first = [](void* s, int32_t id, const char** value, const uint32_t** numbers) {
+            const Tag* t = static_cast<ExifStore*>(s)->find(id);
+            if (!t)
+                return false;
+            *value = t->value.c_str();
+            *numbers = t->numbers;
+            return true;
+        };
+        ImageFormats::exifAccess = a;
+    }
+};
+
+struct Profile {
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    ~Profile() { kvl::pfree(data); }
+};
+
+// Line callbacks over an image that count requests and releases per line.
+struct LineCounter {
+    kvl::tbaseImageData* image = nullptr;
+    std::vector<int> requested, released;
+    explicit LineCounter(kvl::tbaseImageData* img) : image(img)
+    {
+        if (img)
+            requested.assign(size_t(img->height), 0), released.assign(size_t(img->height), 0);
+    }
+    static uint8_t* get(void* ctx, int32_t y)
+    {
+        auto* c = static_cast<LineCounter*>(ctx);
+        c->requested.at(size_t(y))++;
+        return c->image->rows[y];
+    }
+    static void unlock(void* ctx, int32_t y) { static_cast<LineCounter*>(ctx)->released.at(size_t(y))++; }
+    bool balanced() const
+    {
+        for (size_t y = 0; y < requested.size(); ++y)
+            if (requested[y] != released[y])
+                return false;
+        return true;
+    }
+    int lines() const
+    {
+        int n = 0;
+        for (int r : requested)
+            n += r;
+        return n;
+    }
+};
+
+struct LoadResult {
+    bool ok = false;
+    kvl::_FormatRecord block{};
+    std::unique_ptr<kvl::tbaseImageData> image;
+    bool balanced = true;
+    int linesRequested = 0;
+};
+
+// Probes the file (information only) and then, unless infoOnly, loads it into
+// a new image of the file's size with the given pixel type.
+inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& path, int32_t pixelType = 4,
+                       ExifStore* exif = nullptr, Profile* icc = nullptr, bool infoOnly = false,
+                       const kvl::_FormatRecord* rawOptions = nullptr)
+{
+    LoadResult out;
+    kvl::FormatEntryProc entry = formats.entryOf(id);
+    if (!entry)
+        return out;
+    auto build = [&](kvl::_FormatRecord& b) {
+        ImageFormats::defaultBlock(b);
+        if (rawOptions) {
+            b.rawBrightness = rawOptions->rawBrightness;
+            b.rawCameraWB = rawOptions->rawCameraWB;
+            b.rawAutoWB = rawOptions->rawAutoWB;
+            b.rawColorSpace = rawOptions->rawColorSpace;
+        }
+        b.fileName = path.c_str();
+        if (exif) {
+            b.exifContext = exif;
+            b.getExifTagProc = ImageFormats::GetExifTagProc;
+            b.numExifTagsProc = ImageFormats::NumExifTagsProc;
+            b.rawExifSlot = &exif->rawExif;
+        }
+        if (icc) {
+            b.colorManaged = 1;
+            b.iccLengthSlot = &icc->size;
+            b.iccDataSlot = &icc->data;
+        }
+    };
+    kvl::_FormatRecord probe;
+    build(probe);
+    probe.infoOnly = 1;
+    uint64_t slot = 0;
+    entry(kvl::fcRead, &probe, &slot);
+    if (uint32_t(slot) == 0 || uint32_t(slot) == 3000)
+        return out;
+    if (infoOnly) {
+        out.ok = true;
+        out.block = probe;
+        return out;
+    }
+    out.image = std::make_unique<kvl::tbaseImageData>(probe.width, probe.height, pixelType);
+    LineCounter counter(out.image.get());
+    kvl::_FormatRecord b;
+    build(b);
+    b.infoOnly = 0;
+    b.imagePixelType = pixelType;
+    b.width = b.memWidth = probe.width;
+    b.height = b.memHeight = probe.height;
+    b.loadGetLine = LineCounter::get;
+    b.loadUnlockLine = LineCounter::unlock;
+    b.loadLineContext = &counter;
+    if (exif) {
+        exif->tags.clear();
+        kvl::pfree(exif->rawExif);
+        exif->rawExif = nullptr;
+    }
+    if (icc) {
+        kvl::pfree(icc->data);
+        icc->data = nullptr;
+        icc->size = 0;
+    }
+    slot = 0;
+    entry(kvl::fcRead, &b, &slot);
+    out.ok = uint32_t(slot) != 0 && uint32_t(slot) != 3000;
+    out.block = b;
+    out.balanced = counter.balanced();
+    out.linesRequested = counter.lines();
+    return out;
+}
+
+struct SaveOptions {
+    ExifStore* exif = nullptr;
+    const std::vector<uint8_t>* icc = nullptr;
+    const char* xmp = nullptr;
+    double dpi = 72.0;
+};
+
+inline bool save(ImageFormats& formats, int32_t id, const std::wstring& path, kvl::tbaseImageData& image,
+                 const SaveOptions& o = SaveOptions(), int32_t command = kvl::fcWrite, bool* balanced = nullptr)
+{
+    kvl::FormatEntryProc entry = formats.entryOf(id);
+    if (!entry)
+        return false;
+    LineCounter counter(&image);
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    ImageFormats::saveCallbacks(b);
+    b.fileName = path.c_str();
+    b.filePixelType = b.imagePixelType = b.linePixelType = image.pixelType;
+    b.width = image.width;
+    b.height = image.height;
+    b.xResolution = b.yResolution = int32_t(o.dpi * 65536.0);
+    b.saveGetLine = LineCounter::get;
+    b.saveUnlockLine = LineCounter::unlock;
+    b.saveLineContext = &counter;
+    b.xmpPacket = o.xmp ? o.xmp : "";
+    std::vector<uint8_t> iccCopy = o.icc ? *o.icc : std::vector<uint8_t>();
+    uint8_t* iccData = iccCopy.empty() ? nullptr : iccCopy.data();
+    int32_t iccLength = int32_t(iccCopy.size());
+    b.iccLengthSlot = &iccLength;
+    b.iccDataSlot = iccData ? &iccData : nullptr;
+    if (o.exif) {
+        b.exifContext = o.exif;
+        b.getExifTagProc = ImageFormats::GetExifTagProc;
+        b.numExifTagsProc = ImageFormats::NumExifTagsProc;
+        b.rawExifSlot = &o.exif->rawExif;
+    }
+    uint64_t slot = 0;
+    entry(command, &b, &slot);
+    if (balanced)
+        *balanced = counter.balanced();
+    return slot != 0;
+}
+
+// A w x h test picture: a colour ramp with a transparent corner block and
+// one partly transparent row when withAlpha.
+inline std::unique_ptr<kvl::tbaseImageData> pattern(int32_t w, int32_t h, int32_t type, bool withAlpha)
+{
+    auto img = std::make_unique<kvl::tbaseImageData>(w, h, type);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t b = uint32_t(x * 255 / std::max(1, w - 1)), g = uint32_t(y * 255 / std::max(1, h - 1)),
+                     r = uint32_t((x * 7 + y * 13) & 255);
+            uint32_t a = 0;
+            if (withAlpha && x < w / 4 && y < h / 4)
+                a = 255;
+            else if (withAlpha && y == h / 2)
+                a = uint32_t(x & 127);
+            if (type == 4096) {
+                uint16_t* p = img->line<uint16_t>(y) + 4 * x;
+                p[0] = uint16_t(b * 257 + (x & 1)), p[1] = uint16_t(g * 257), p[2] = uint16_t(r * 257 + 3);
+                p[3] = a == 255 ? 65535 : uint16_t(a * 256);
+            } else {
+                uint8_t* p = img->line(y) + 4 * x;
+                p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r), p[3] = uint8_t(a);
+            }
+        }
+    return img;
+}
+
+} // namespace harness
