@@ -327,3 +327,33 @@ TEST_F(PanoramaLoadFiles, ReplacingAPhotoKeepsItsPlaceAndTakesTheNewPixels)
 }
 
 } // namespace
+
+namespace {
+
+// New photos go to the selected images taken nearest in time, whatever order
+// they were chosen in.
+TEST_F(PanoramaLoadFiles, ReplacementsAreMatchedByCreationTime)
+{
+    std::vector<std::string> paths = {jpeg("t0.jpg", 120, 80, "#ff0000"), jpeg("t1.jpg", 120, 80, "#00ff00"),
+                                      jpeg("t2.jpg", 120, 80, "#0000ff")};
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:00:00' '" + paths[0] + "'"));
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 12:00:00' '" + paths[2] + "'"));
+    const std::string late = jpeg("late.jpg", 120, 80, "#ffffff");
+    const std::string early = jpeg("early.jpg", 120, 80, "#000000");
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 11:59:00' '" + late + "'"));
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:02:00' '" + early + "'"));
+    PanoramaProject project;
+    TestDocument doc(&project, panoSingleRow, L"Zeit");
+    bool ok = false;
+    load(doc, paths, 12, ok);
+    ASSERT_TRUE(ok);
+    doc.images[0]->selected = true;
+    doc.images[2]->selected = true;
+    EXPECT_EQ(doc.replaceImages({wide(late), wide(early)}), 2);
+    EXPECT_EQ(doc.images[0]->image->_fileInfo.path, wide(early));
+    EXPECT_EQ(doc.images[2]->image->_fileInfo.path, wide(late));
+    EXPECT_EQ(doc.images[1]->image->_fileInfo.path, wide(paths[1])) << "not selected";
+    EXPECT_LT(doc.images[0]->workImage->rows[40][60 * 4 + 2], 20);
+}
+
+} // namespace
