@@ -24,10 +24,6 @@ BaseImage* callback_img = nullptr;
 
 namespace {
 
-// More scans than any encoder writes; a file with more is built to keep the
-// decoder busy for ever.
-constexpr int kMaxJpegScans = 500;
-
 // Bytes of "ICC_PROFILE\0" plus sequence number and chunk count.
 constexpr unsigned kIccChunkHeader = 14;
 // Shortest APP2 segment (length field included) that carries an ICC chunk.
@@ -60,7 +56,7 @@ void limitScans(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor) return;
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxJpegScans) ERREXIT(cinfo, JERR_NOT_COMPILED);
+    if (d->input_scan_number > kMaxJpegScans) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
 }
 
 // Next byte of the data source, refilling its buffer when it runs empty;

@@ -21,6 +21,10 @@ extern BaseImage* callback_img;
 // (the sequence number is one byte) of at most 65,519 bytes each.
 constexpr int kMaxIccProfileBytes = 255 * 65519;
 
+// More scans than any encoder writes; a file with more is built to keep the
+// decoder busy for ever.
+constexpr int kMaxJpegScans = 500;
+
 // APP2 marker handler: one segment; ICC chunks are appended in file order,
 // every other segment is skipped whole.
 boolean ReadICCCallback(j_decompress_ptr cinfo);

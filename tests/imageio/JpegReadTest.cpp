@@ -204,6 +204,29 @@ TEST_F(JpegRead, DamagedFilesFailAndReleaseTheLock)
     EXPECT_EQ(img.iccProfileSize, 200);
 }
 
+// A progressive file whose last scan repeats hundreds of times decodes for
+// as long as the repeats go on; the reader gives up after a bound.
+TEST_F(JpegRead, EndlessScansAreCutShort)
+{
+    Bytes base = makeJpeg(16, 16, 3, [](int x, int y, int k) { return x * 9 + y * 3 + k; }, {}, 90, true);
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < base.size(); ++i)
+        if (base[i] == 0xFF && base[i + 1] == 0xDA) lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const size_t eoi = base.size() - 2;
+    const Bytes scan(base.begin() + long(lastScan), base.begin() + long(eoi));
+    auto build = [&](int repeats) {
+        Bytes b(base.begin(), base.begin() + long(eoi));
+        for (int i = 0; i < repeats; ++i) b.insert(b.end(), scan.begin(), scan.end());
+        b.push_back(0xFF);
+        b.push_back(0xD9);
+        return b;
+    };
+    BaseImage img(16, 16, pxBGRA8);
+    EXPECT_TRUE(BmpIO::readJPG(&img, put("few-repeated-scans.jpg", build(5)).c_str(), nullptr));
+    EXPECT_FALSE(BmpIO::readJPG(&img, put("endless-scans.jpg", build(kMaxJpegScans + 50)).c_str(), nullptr));
+}
+
 // Readers on several threads each get their own file's profile: the marker
 // target is shared and must not leak from one header to another.
 TEST_F(JpegRead, ConcurrentReadersKeepTheirOwnProfiles)
