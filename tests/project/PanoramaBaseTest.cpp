@@ -329,3 +329,48 @@ TEST_F(PanoramaBaseTest, BackupsNameEveryWorkingCopy)
 }
 
 } // namespace
+
+namespace {
+
+// Camera RAW photos are developed again on every reload, so their reload
+// copy is a temporary BMP; other photos reload from their file.
+TEST_F(PanoramaBaseTest, ReloadCopiesOfRawPhotosAreTemporaryFiles)
+{
+    char tmpl[] = "/tmp/zentrel-temp-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    static std::wstring tempDir;
+    tempDir = std::wstring(tmpl, tmpl + std::strlen(tmpl)) + L"/";
+    panoInterface.panoTempPath = [] { return tempDir.c_str(); };
+    panoInterface.getRAWFilterID = [] { return 6; };
+    addImage(16, 8, 0, 0);
+    addImage(16, 8, 0, 0);
+
+    PanoImage photo(16, 8, pxBGRA8);
+    for (int y = 0; y < 8; ++y) std::memset(photo.rows[y], 0x33, 16 * 4);
+    photo._fileInfo.options.formatId = 2;
+    doc.saveTempFile(&photo, 6);
+    EXPECT_TRUE(photo.backup.isSourceFile);
+    EXPECT_EQ(photo.backup.orientation, 6);
+    EXPECT_EQ(photo.backup.width, 16);
+    EXPECT_EQ(photo.backup.reserved, -1);
+    EXPECT_TRUE(photo.backup.path.empty());
+
+    photo._fileInfo.options.formatId = 6;
+    doc.saveTempFile(&photo, 6);
+    EXPECT_FALSE(photo.backup.isSourceFile);
+    EXPECT_EQ(photo.backup.orientation, 0);
+    const std::wstring& path = photo.backup.path;
+    ASSERT_EQ(path.compare(0, tempDir.size() + 3, tempDir + L"pan"), 0);
+    EXPECT_NE(path.find(L"_7_0_"), std::wstring::npos) << "project number and pool slot";
+    EXPECT_NE(path.find(L"__ffs_"), std::wstring::npos);
+    EXPECT_EQ(path.compare(path.size() - 5, 5, L"2.bmp"), 0) << "the number of images ends the name";
+    EXPECT_TRUE(FileExists(path));
+    PanoImage back(16, 8, pxBGRA8);
+    ASSERT_TRUE(back.reload(photo.backup, nullptr));
+    EXPECT_EQ(back.rows[7][63], 0x33);
+    EXPECT_TRUE(photo.deleteTmpFile(tmpBothFiles));
+    EXPECT_FALSE(FileExists(path));
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+}
+
+} // namespace

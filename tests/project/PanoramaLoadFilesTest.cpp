@@ -11,6 +11,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
+#include "project/Hotspots.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -354,6 +355,58 @@ TEST_F(PanoramaLoadFiles, ReplacementsAreMatchedByCreationTime)
     EXPECT_EQ(doc.images[2]->image->_fileInfo.path, wide(late));
     EXPECT_EQ(doc.images[1]->image->_fileInfo.path, wide(paths[1])) << "not selected";
     EXPECT_LT(doc.images[0]->workImage->rows[40][60 * 4 + 2], 20);
+}
+
+} // namespace
+
+namespace {
+
+// Picture hotspots from files: at most 1024 pixels a side, unreadable files
+// named in the message, sprite sheets cut when their file is known.
+TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
+{
+    const std::string square = jpeg("square.jpg", 1024, 1024, "#808080");
+    const std::string wide1 = jpeg("wide.jpg", 1025, 8, "#808080");
+    const std::string tall = jpeg("tall.jpg", 8, 1025, "#808080");
+    const std::string broken = garbage("broken.png");
+    const std::string sheet = dir.file("sheet.png");
+    ASSERT_TRUE(run("convert -size 30x10 xc:'#ff0000' -fill '#0000ff' -draw 'rectangle 10,0 19,9' '" + sheet + "'"));
+
+    Hotspots list;
+    hotSpotv3* ok = Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsBitmap, 1, 2, 3, wide(square));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->picture->image->width, 1024);
+    EXPECT_EQ(ok->bitmapPath, wide(square));
+    list.addHotspot(ok);
+    EXPECT_EQ(errorCount, 0);
+
+    for (const std::string& big : {wide1, tall}) {
+        lastError.clear();
+        EXPECT_EQ(Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsBitmap, 0, 0, 0, wide(big)), nullptr);
+        EXPECT_EQ(lastError, L"Hotspot-Bitmaps d\u00fcrfen nur eine maximale Breite oder H\u00f6he von 1024 Pixel aufweisen!");
+    }
+    lastError.clear();
+    EXPECT_EQ(Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsSprite, 0, 0, 0, wide(broken)), nullptr);
+    EXPECT_EQ(lastError, L"Fehler beim Laden als Bild von " + wide(broken) + L" !");
+
+    // A sheet whose file is not among the known animations is a still picture.
+    hotSpotv3* still = Hotspots::createHotspot(0.2, 0.2, 0.1, 0.1, hsSprite, 0, 0, 0, wide(sheet));
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->frames.empty());
+    EXPECT_EQ(still->picture->image->width, 30);
+    list.addHotspot(still);
+    // Known: three frames of 10 x 10, the animation starting at frame 1.
+    Hotspots::animProperties[wide(sheet)] = {10, 10, 1, 3, 0, 0.3, 0.0};
+    hotSpotv3* anim = Hotspots::createHotspot(0.2, 0.2, 0.1, 0.1, hsSprite, 0, 0, 0, wide(sheet));
+    Hotspots::animProperties.erase(wide(sheet));
+    ASSERT_NE(anim, nullptr);
+    list.addHotspot(anim);
+    ASSERT_EQ(anim->frames.size(), 3u);
+    EXPECT_EQ(anim->picture->image, anim->frames[1]);
+    const uint8_t* px = anim->picture->image->rows[5] + 5 * 4;
+    EXPECT_GT(px[0], 200) << "the middle frame is blue";
+    EXPECT_LT(px[2], 50);
+    EXPECT_DOUBLE_EQ(anim->frameTime, 0.1);
 }
 
 } // namespace
