@@ -286,7 +286,8 @@ TEST_F(PanoramaLoadFiles, ReplacingAPhotoKeepsItsPlaceAndTakesTheNewPixels)
 {
     std::vector<std::string> paths = {jpeg("r0.jpg", 300, 200, "#ff0000"), jpeg("r1.jpg", 300, 200, "#00ff00"),
                                       jpeg("r2.jpg", 300, 200, "#0000ff")};
-    const std::string replacement = jpeg("new.jpg", 300, 200, "#ffff00");
+    // Yellow on the left, blue on the right.
+    const std::string replacement = jpeg("new.jpg", 300, 200, "#ffff00", "-fill '#0000ff' -draw 'rectangle 200,0 299,199'");
     ASSERT_TRUE(run("exiftool -overwrite_original -Make=Newcam '" + replacement + "'"));
     const std::string wrongSize = jpeg("small.jpg", 100, 100, "#ffffff");
     PanoramaProject project;
@@ -302,8 +303,14 @@ TEST_F(PanoramaLoadFiles, ReplacingAPhotoKeepsItsPlaceAndTakesTheNewPixels)
     target->mask.set(Mask::newBitmap(3, 2));
     Mask::setBit(*target->mask.bitmap, 0, 0);
 
+    // The photo was mirrored: the edit is replayed on the new pixels.
+    target->history.addFlip();
+
     EXPECT_EQ(doc.replaceImages({wide(replacement)}), 1);
     PanoImage* w = target->workImage;
+    const uint8_t* left = w->rows[100] + 20 * 4;
+    EXPECT_GT(left[0], 200) << "blue is on the left after the flip";
+    EXPECT_LT(left[1], 50);
     EXPECT_EQ(w->srState.overlapX, 40);
     EXPECT_EQ(w->srState.overlapY, -3);
     const uint8_t* centre = w->rows[100] + 150 * 4;
