@@ -2,10 +2,12 @@
 
 #include "blend/DistanceTransform.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kvl {
@@ -79,6 +81,108 @@ void storeWeight(int32_t type, uint8_t* px, float w, double inv, float minHalf, 
         break;
     }
 }
+
+// Columns transformed together in the column pass.
+constexpr int kColumnBatch = 16;
+
+// One worker's arrays of the distance transform and the extremes its rows
+// reported.
+struct TransformScratch {
+    std::vector<float> f, d, z;
+    std::vector<int32_t> v;
+    std::vector<float> batch; // kColumnBatch gathered columns
+    float lo = kFar, hi = -kFar;
+
+    ZTRenderer::edt prepare(size_t len)
+    {
+        if (f.size() < len) {
+            f.resize(len);
+            d.resize(len);
+            z.resize(len + 1);
+            v.resize(len);
+            batch.resize(len * kColumnBatch);
+        }
+        return {f.data(), d.data(), v.data(), z.data()};
+    }
+};
+
+TransformScratch& slotScratch(std::vector<TransformScratch>& all)
+{
+    const size_t slot = size_t(std::max(threadPoolSlot, 0));
+    return all[std::min(slot, all.size() - 1)];
+}
+
+struct ColumnPass {
+    float* grid;
+    int32_t gw, gh;
+    std::vector<TransformScratch>* scratch;
+    size_t len;
+
+    static void run(int block, void* context)
+    {
+        auto* p = static_cast<ColumnPass*>(context);
+        TransformScratch& t = slotScratch(*p->scratch);
+        ZTRenderer::edt work = t.prepare(p->len);
+        const int32_t x0 = block * kColumnBatch;
+        const int32_t n = std::min(kColumnBatch, p->gw - x0);
+        const size_t h = size_t(p->gh);
+        for (size_t y = 0; y < h; ++y) {
+            const float* row = p->grid + y * size_t(p->gw) + size_t(x0);
+            for (int32_t c = 0; c < n; ++c) t.batch[size_t(c) * h + y] = row[c];
+        }
+        float ignoreLo = kFar, ignoreHi = -kFar;
+        for (int32_t c = 0; c < n; ++c) {
+            float* column = t.batch.data() + size_t(c) * h;
+            std::copy(column, column + h, t.f.begin());
+            ZTRenderer::NFT_2::DT_1D(p->gh, work, ignoreLo, ignoreHi);
+            std::copy(t.d.begin(), t.d.begin() + std::ptrdiff_t(h), column);
+        }
+        for (size_t y = 0; y < h; ++y) {
+            float* row = p->grid + y * size_t(p->gw) + size_t(x0);
+            for (int32_t c = 0; c < n; ++c) row[c] = t.batch[size_t(c) * h + y];
+        }
+    }
+};
+
+// Row y of the grid: 0 on the frame and where a pixel holds no data, kFar
+// where it holds data.
+struct GridFill {
+    float* grid;
+    const tbaseImageData* image;
+    int32_t gw, gh, type;
+
+    static void run(int y, void* context)
+    {
+        auto* p = static_cast<GridFill*>(context);
+        float* g = p->grid + size_t(y) * size_t(p->gw);
+        if (y == 0 || y == p->gh - 1) {
+            std::fill(g, g + p->gw, 0.0f);
+            return;
+        }
+        g[0] = g[p->gw - 1] = 0.0f;
+        uint8_t* row = p->image->rows[y - 1];
+        const int bpp = p->image->bytesPerPixel;
+        for (int32_t x = 0; x < p->gw - 2; ++x) g[x + 1] = hasData(p->type, row + size_t(x) * bpp) ? kFar : 0.0f;
+    }
+};
+
+struct RowPass {
+    float* grid;
+    int32_t gw;
+    std::vector<TransformScratch>* scratch;
+    size_t len;
+
+    static void run(int y, void* context)
+    {
+        auto* p = static_cast<RowPass*>(context);
+        TransformScratch& t = slotScratch(*p->scratch);
+        ZTRenderer::edt work = t.prepare(p->len);
+        float* g = p->grid + size_t(y) * size_t(p->gw);
+        std::copy(g, g + p->gw, t.f.begin());
+        ZTRenderer::NFT_2::DT_1D(p->gw, work, t.lo, t.hi);
+        std::copy(t.d.begin(), t.d.begin() + p->gw, g);
+    }
+};
 
 } // namespace
 
@@ -216,29 +320,26 @@ int Mask::createAlphaBlendChannel(tbaseImageData* image) const
     // Squared distance of every pixel from the nearest pixel without data or
     // the frame around the image.
     const int32_t gw = w + 2, gh = h + 2;
-    std::vector<float> grid(size_t(gw) * size_t(gh), 0.0f);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = image->rows[y];
-        float* g = grid.data() + size_t(y + 1) * gw + 1;
-        for (int32_t x = 0; x < w; ++x)
-            g[x] = hasData(type, row + size_t(x) * bpp) ? kFar : 0.0f;
-    }
+    // Every cell is written by the row fill, so the grid starts uninitialised
+    // and its pages are first touched by the workers in parallel.
+    std::unique_ptr<float[]> gridCells(new float[size_t(gw) * size_t(gh)]);
+    GridFill fill{gridCells.get(), image, gw, gh, type};
+    ComputeParallel::forBlocks(gh, 0, &GridFill::run, &fill);
+    float* const grid = gridCells.get();
+    // Columns are gathered kColumnBatch at a time so that every row visit
+    // reads whole cache lines; batches of columns and then rows run on the
+    // worker pool, each worker with its own scratch arrays.
     const size_t len = static_cast<size_t>(std::max(gw, gh));
-    std::vector<float> f(len), d(len), z(len + 1);
-    std::vector<int32_t> v(len);
-    ZTRenderer::edt work{f.data(), d.data(), v.data(), z.data()};
+    const int slots = std::max(1, ThreadPool::pool.slotCount());
+    std::vector<TransformScratch> scratch(static_cast<size_t>(slots));
+    ColumnPass columns{grid, gw, gh, &scratch, len};
+    ComputeParallel::forBlocks((gw + kColumnBatch - 1) / kColumnBatch, 0, &ColumnPass::run, &columns);
+    RowPass rows{grid, gw, &scratch, len};
+    ComputeParallel::forBlocks(gh, 0, &RowPass::run, &rows);
     float lo = kFar, hi = -kFar;
-    float ignoreLo = kFar, ignoreHi = -kFar;
-    for (int32_t x = 0; x < gw; ++x) {
-        for (int32_t y = 0; y < gh; ++y) f[size_t(y)] = grid[size_t(y) * gw + x];
-        ZTRenderer::NFT_2::DT_1D(gh, work, ignoreLo, ignoreHi);
-        for (int32_t y = 0; y < gh; ++y) grid[size_t(y) * gw + x] = d[size_t(y)];
-    }
-    for (int32_t y = 0; y < gh; ++y) {
-        float* g = grid.data() + size_t(y) * gw;
-        std::copy(g, g + gw, f.begin());
-        ZTRenderer::NFT_2::DT_1D(gw, work, lo, hi);
-        std::copy(d.begin(), d.begin() + gw, g);
+    for (const TransformScratch& t : scratch) {
+        lo = std::min(lo, t.lo);
+        hi = std::max(hi, t.hi);
     }
     double dmin = std::sqrt(double(lo)), dmax = std::sqrt(double(hi));
     const double half = 0.5 * std::sqrt(double(w) * w + double(h) * h);
@@ -250,7 +351,7 @@ int Mask::createAlphaBlendChannel(tbaseImageData* image) const
     const double range = dmax - dmin;
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* row = image->rows[y];
-        const float* g = grid.data() + size_t(y + 1) * gw + 1;
+        const float* g = grid + size_t(y + 1) * gw + 1;
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* px = row + size_t(x) * bpp;
             if (!hasData(type, px)) continue;

@@ -1,11 +1,13 @@
 #include "project/Mask.h"
 
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace kvl;
 
@@ -218,6 +220,35 @@ TEST(Mask, WeightsWithMaskForFloatPixels)
                 EXPECT_LE(alphaF(img, x, y), 1.0f);
             }
     EXPECT_GT(alphaF(img, 5, 5), alphaF(img, 1, 1));
+}
+
+// The distance transform runs on the worker pool: one worker or several give
+// the same weights.
+TEST(Mask, WeightsDoNotDependOnTheWorkers)
+{
+    const int w = 301, h = 157;
+    Mask m;
+    m.set(Mask::newBitmap(75, 40));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 75; ++x)
+            if ((x - 20) * (x - 20) + (y - 25) * (y - 25) < 64 || (x > 60 && y < 5)) Mask::setBit(*m.bitmap, x, y);
+    std::vector<uint8_t> results[2];
+    for (int run = 0; run < 2; ++run) {
+        ThreadPool::pool.stop();
+        if (run == 1) ThreadPool::pool.start(4);
+        tbaseImageData img(w, h, pxBGRA8);
+        fill8(img, 0);
+        for (int y = 100; y < h; ++y) img.rows[y][(w - 1 - (y - 100)) * 4 + 3] = 255; // a rotated corner
+        m.createAlphaBlendChannel(&img);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) results[run].push_back(alpha8(img, x, y));
+    }
+    ThreadPool::pool.stop();
+    EXPECT_EQ(results[0], results[1]);
+    // Some pixels got intermediate weights, so the comparison means something.
+    int intermediate = 0;
+    for (uint8_t a : results[1]) intermediate += a > 0 && a < 254;
+    EXPECT_GT(intermediate, 1000);
 }
 
 } // namespace
