@@ -398,6 +398,7 @@ int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfil
     const int wh = std::max(1, int(std::lround(photo->height * ws)));
     PanoImage* scaled = photo->scale(ww, wh, tPixelType(0));
     if (!scaled) return -1;
+    scaled->_fileInfo = photo->_fileInfo; // the reload copy depends on the source format
     saveTempFile(scaled, 0);
     PanoImage* work = target->workImage;
     work->deleteTmpFile(tmpBothFiles);
