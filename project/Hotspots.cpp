@@ -9,12 +9,17 @@
 #include "project/InputImage.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+// The sprite sheets compiled into the engine; a static library needs the
+// explicit initialisation (outside any namespace).
+static void initSpriteSheetResources() { Q_INIT_RESOURCE(anims); }
 
 namespace kvl {
 
@@ -104,6 +109,7 @@ void Hotspots::fillTables()
 void Hotspots::fillAnimProperties()
 {
     if (!animProperties.empty()) return;
+    initSpriteSheetResources();
     struct Row {
         const wchar_t* file;
         int w, h, start, frames;

@@ -506,3 +506,33 @@ TEST_F(HotspotsTest, FlatDocumentsPlaceThePictureInThePlane)
 }
 
 } // namespace
+
+namespace {
+
+// Every built-in animation is a sheet with at least its frames, so each
+// creates a sprite with all its frames, showing its start frame.
+TEST_F(HotspotsTest, BuiltInAnimationsHaveTheirFrames)
+{
+    Hotspots list;
+    ASSERT_EQ(Hotspots::animProperties.size(), 10u);
+    for (const auto& [name, p] : Hotspots::animProperties) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        hotSpotv3* hs = Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsSprite, 0, 0, 0, name);
+        ASSERT_NE(hs, nullptr);
+        list.addHotspot(hs);
+        EXPECT_EQ(hs->frameCount, p.frameCount);
+        ASSERT_EQ(int(hs->frames.size()), p.frameCount);
+        EXPECT_EQ(hs->frames[0]->width, p.frameWidth);
+        EXPECT_EQ(hs->frames[0]->height, p.frameHeight);
+        EXPECT_EQ(hs->picture->image, hs->frames[size_t(p.startFrame % p.frameCount)]);
+        EXPECT_DOUBLE_EQ(hs->frameTime, p.duration / p.frameCount);
+        // Some pixel of the sheet is drawn (alpha below 255: not transparent).
+        int drawn = 0;
+        const PanoImage* sheet = hs->sheet->image;
+        for (int y = 0; y < sheet->height; ++y)
+            for (int x = 0; x < sheet->width; ++x) drawn += sheet->rows[y][x * 4 + 3] < 128;
+        EXPECT_GT(drawn, 0);
+    }
+}
+
+} // namespace
