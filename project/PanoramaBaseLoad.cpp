@@ -127,8 +127,11 @@ void PanoramaBase::loadOne(int index, void* context)
             doc->loadCondition.wait(lock, [&] { return doc->state->hasImages || failedBefore(index); });
         }
         if (ok && !failedBefore(index)) doc->prepareForInsert(loaded, job->applyOrientation, true);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Out of memory (or anything a module let escape): the photo failed,
+        // and photo 0 still releases the others.
         job->status[size_t(index)] = loadFailed;
+        if (InputImage* partial = job->results[size_t(index)]) partial->loadStatus = loadFailed;
         recordFailure(doc, index);
         if (index == 0 && !doc->state->hasImages) raiseHasImages(doc);
     }

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <string>
 
 namespace testdoc {
 
@@ -19,6 +21,7 @@ public:
     std::atomic<int> preparedBeforeProfile{0};
     int restoredStarted = 0;
     bool imported = false;
+    std::wstring failPreparing; // preparing this photo runs out of memory
 
     bool startStitch() override { return false; }
     void restoreStarted() override { ++restoredStarted; }
@@ -38,6 +41,7 @@ public:
     bool calcCrop(bool) override { return false; }
     void prepareForInsert(kvl::InputImage* img, bool, bool) override
     {
+        if (img->image->_fileInfo.path == failPreparing) throw std::bad_alloc();
         if (!state->hasImages) ++preparedBeforeProfile;
         ++prepared;
         saveTempFile(img->image, 0);

@@ -417,3 +417,26 @@ TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Running out of memory while a photo is prepared fails that photo like a
+// read error; the others are not left waiting.
+TEST_F(PanoramaLoadFiles, AFailedPreparationEndsTheLoad)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(jpeg("m" + std::to_string(i) + ".jpg", 200, 100, "#808080"));
+    for (int failing : {0, 2}) {
+        PanoramaProject project;
+        TestDocument doc(&project, panoSingleRow, L"Speicher");
+        doc.failPreparing = wide(paths[size_t(failing)]);
+        lastError.clear();
+        bool ok = true;
+        load(doc, paths, 12, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(int(doc.images.size()), failing);
+        EXPECT_EQ(lastError, L"Fehler beim Laden von " + wide(paths[size_t(failing)]) + L" !");
+    }
+}
+
+} // namespace
