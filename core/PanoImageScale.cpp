@@ -96,19 +96,18 @@ void separable(const PanoImage& src, PanoImage& dst)
     const int W = src.width, H = src.height, NW = dst.width, NH = dst.height;
     const int bps = src.bytesPerPixel == 8 ? 2 : 1;
     const size_t n = size_t(NW) * 4;
-    // The two most recently resampled rows, by source index.
+    // Two resampled rows, by source index; a new row never replaces `keep`,
+    // the row the caller still holds.
     std::vector<float> cache[2] = {std::vector<float>(n), std::vector<float>(n)};
     int cached[2] = {-1, -1};
-    int next = 0;
-    auto row = [&](int y) -> const float* {
+    auto row = [&](int y, int keep = -1) -> const float* {
         for (int i = 0; i < 2; ++i)
             if (cached[i] == y)
                 return cache[i].data();
-        tImageScale::getScaledRow(src.rows[y], cache[next].data(), NW, W, 4, bps, ipBilinear);
-        cached[next] = y;
-        const float* r = cache[next].data();
-        next ^= 1;
-        return r;
+        const int slot = cached[0] == keep ? 1 : cached[1] == keep ? 0 : (cached[0] < cached[1] ? 0 : 1);
+        tImageScale::getScaledRow(src.rows[y], cache[slot].data(), NW, W, 4, bps, ipBilinear);
+        cached[slot] = y;
+        return cache[slot].data();
     };
     const float ry = float(H) / float(NH);
     std::vector<float> acc(n);
@@ -122,7 +121,7 @@ void separable(const PanoImage& src, PanoImage& dst)
             } else {
                 const float f = p - float(r);
                 const float* a = row(r);
-                const float* b = row(r + 1);
+                const float* b = row(r + 1, r);
                 for (size_t i = 0; i < n; ++i)
                     acc[i] = a[i] + (b[i] - a[i]) * f;
             }

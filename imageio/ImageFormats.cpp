@@ -2,8 +2,10 @@
 
 #include "core/Config.h"
 #include "core/HostInterface.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/PathUtils.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 
 #include <lcms2.h>
@@ -12,7 +14,6 @@
 
 ImageFormats* Formats = nullptr;
 std::string ImageFormats::programName;
-ExifStoreAccess ImageFormats::exifAccess;
 const wchar_t* const ImageFormats::kBasicModule = L"basicfmt.ifm";
 const wchar_t* const ImageFormats::kSensorModule = L"sensorfmt.ifm";
 
@@ -23,9 +24,6 @@ namespace {
 constexpr int kMaxEntriesPerModule = 256;
 // Names are compared on at most this many bytes.
 constexpr size_t kNameCompareLength = 50;
-// The Software text the EXIF query answers for tag 305.
-constexpr char kSoftwareText[] = "Zentrel 3.6.7";
-constexpr int32_t kSoftwareTag = 305;
 
 // The well-known formats in lookup order; all but the last are required.
 struct WellKnown {
@@ -52,6 +50,8 @@ std::string answerText(uint64_t slot)
     const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(slot));
     return text ? std::string(text) : std::string();
 }
+
+std::wstring tr(const char* text) { return kvl::fromQString(QCoreApplication::translate("ImageFormats", text)); }
 
 std::vector<std::wstring> splitBars(const std::wstring& text)
 {
@@ -100,7 +100,6 @@ std::wstring FormatFilterList::GetFilter() const
 ImageFormats::ImageFormats(IFormatFilterList* openList, IFormatFilterList* saveList)
     : openDialog(openList), saveDialog(saveList)
 {
-    programName = "Zentrel 3";
 }
 
 ImageFormats::~ImageFormats()
@@ -150,7 +149,7 @@ FormatSetupResult ImageFormats::setup(const std::wstring& moduleFolder)
     nextLoaderIndex = 2;
     programName = "Zentrel 3";
     if (openDialog)
-        openDialog->SetFilter(L"Alle Dateien (*.*)|*.*");
+        openDialog->SetFilter(tr("Alle Dateien (*.*)|*.*"));
     if (saveDialog)
         saveDialog->SetFilter(L"");
 
@@ -175,7 +174,7 @@ FormatSetupResult ImageFormats::setup(const std::wstring& moduleFolder)
         // which are missing and why the modules did not load, and let the
         // caller end the process with a failure code.
         result.exitCode = 1;
-        result.message = L"Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:" + missing;
+        result.message = tr("Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:") + missing;
         for (const std::wstring& error : moduleErrors_)
             result.message += L"\n" + error;
         return result;
@@ -189,8 +188,9 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
     std::wstring modulePath = path ? path : L"";
     QLibrary* library = new QLibrary(kvl::toQString(modulePath));
     if (!library->load()) {
-        moduleErrors_.push_back(L"Bildformat-Modul \"" + modulePath + L"\" konnte nicht geladen werden: " +
-                                kvl::fromQString(library->errorString()));
+        moduleErrors_.push_back(kvl::fromQString(
+            QCoreApplication::translate("ImageFormats", "Das Bildformat-Modul \"%1\" konnte nicht geladen werden: %2")
+                .arg(kvl::toQString(modulePath), library->errorString())));
         delete library;
         return 0;
     }
@@ -204,7 +204,10 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
         auto proc = reinterpret_cast<kvl::FormatEntryProc>(library->resolve(name.constData()));
         if (!proc) {
             if (n == 1)
-                moduleErrors_.push_back(L"Bildformat-Modul \"" + modulePath + L"\" bietet keinen Einstiegspunkt \"IOEntry\".");
+                moduleErrors_.push_back(kvl::fromQString(
+                    QCoreApplication::translate("ImageFormats",
+                                                "Das Bildformat-Modul \"%1\" hat keinen Einstiegspunkt \"IOEntry\".")
+                        .arg(kvl::toQString(modulePath))));
             break;
         }
         int32_t id = firstId + count;
@@ -414,10 +417,10 @@ void ImageFormats::NextLayerProc(kvl::_FormatLayerRecord* layer) { NewLayerProc(
 
 int32_t ImageFormats::AddExifTagProc(void* store, int32_t tag, const char* name, const char* value, uint32_t* numbers)
 {
-    if (!store || !exifAccess.add)
+    if (!store)
         return 0;
     static const uint32_t zeros[6] = {0, 0, 0, 0, 0, 0};
-    exifAccess.add(store, tag, name ? name : "", value ? value : "", numbers ? numbers : zeros);
+    static_cast<kvl::ExifInfo*>(store)->addExifTag(tag, name ? name : "", value ? value : "", numbers ? numbers : zeros);
     return 1;
 }
 
@@ -425,30 +428,26 @@ int32_t ImageFormats::GetExifTagProc(void* store, int32_t tag, char* buffer, int
 {
     if (!store || !buffer || bufferSize <= 0)
         return 0;
-    if (tag == kSoftwareTag) {
-        if (int32_t(sizeof kSoftwareText) > bufferSize)
+    if (tag == kvl::exifTagSoftware) {
+        // Saved files name this program, whatever the photo's camera wrote.
+        size_t length = std::strlen(kvl::kSoftwareNameLong);
+        if (length >= size_t(bufferSize))
             return 0;
-        std::memcpy(buffer, kSoftwareText, sizeof kSoftwareText);
+        std::memcpy(buffer, kvl::kSoftwareNameLong, length + 1);
         return 1;
     }
-    const char* value = nullptr;
-    const uint32_t* values = nullptr;
-    if (!exifAccess.first || !exifAccess.first(store, tag, &value, &values) || !value)
+    const kvl::_exif_tag_info* found = static_cast<kvl::ExifInfo*>(store)->findTag(tag);
+    if (!found || found->value.size() >= size_t(bufferSize))
         return 0;
-    size_t length = std::strlen(value);
-    if (length >= size_t(bufferSize))
-        return 0;
-    std::memcpy(buffer, value, length + 1);
-    if (numbers && values)
-        std::memcpy(numbers, values, 6 * sizeof(uint32_t));
+    std::memcpy(buffer, found->value.c_str(), found->value.size() + 1);
+    if (numbers)
+        std::memcpy(numbers, found->numbers, sizeof found->numbers);
     return 1;
 }
 
 int32_t ImageFormats::NumExifTagsProc(void* store)
 {
-    if (!store || !exifAccess.count)
-        return 0;
-    return exifAccess.count(store);
+    return store ? static_cast<kvl::ExifInfo*>(store)->tagCount() : 0;
 }
 
 void ImageFormats::CmsBGRALineProc(void* transform, uint8_t* line, int32_t pixels)

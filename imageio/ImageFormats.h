@@ -65,16 +65,6 @@ struct FormatSetupResult {
     bool ok() const { return exitCode == 0; }
 };
 
-// How the registry reaches an image's EXIF tag store through the opaque
-// `exifContext` of the block. The store's owner installs it once; until then
-// the tag callbacks answer 0 (nothing stored, nothing found).
-struct ExifStoreAccess {
-    int32_t (*count)(void* store) = nullptr;
-    void (*add)(void* store, int32_t tag, const char* name, const char* value, const uint32_t* numbers) = nullptr;
-    // First tag with this id: its value text and six numbers; false when none.
-    bool (*first)(void* store, int32_t tag, const char** value, const uint32_t** numbers) = nullptr;
-};
-
 class ImageFormats {
 public:
     std::map<int, viewerIOStruct*> entries;
@@ -98,7 +88,6 @@ public:
     int32_t formatCount = 0;
 
     static std::string programName;
-    static ExifStoreAccess exifAccess;
 
     // File names of the two modules inside the module folder.
     static const wchar_t* const kBasicModule;

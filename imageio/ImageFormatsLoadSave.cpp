@@ -65,28 +65,6 @@ bool loadSucceeded(uint64_t slot)
     return low != 0 && low != uint32_t(kvl::kFormatResultRejected);
 }
 
-// The module callbacks reach the program's EXIF store through this table.
-void installExifAccess()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ExifStoreAccess a;
-        a.count = [](void* s) { return int32_t(static_cast<kvl::ExifInfo*>(s)->tagCount()); };
-        a.add = [](void* s, int32_t tag, const char* name, const char* value, const uint32_t* numbers) {
-            static_cast<kvl::ExifInfo*>(s)->addExifTag(tag, name, value, numbers);
-        };
-        a.first = [](void* s, int32_t tag, const char** value, const uint32_t** numbers) {
-            const kvl::_exif_tag_info* t = static_cast<kvl::ExifInfo*>(s)->findTag(tag);
-            if (!t)
-                return false;
-            *value = t->value.c_str();
-            *numbers = t->numbers;
-            return true;
-        };
-        ImageFormats::exifAccess = a;
-    });
-}
-
 void attachExif(kvl::_FormatRecord& b, kvl::ExifInfo* exif)
 {
     if (!exif)
@@ -141,7 +119,6 @@ bool ImageFormats::loadImage(const wchar_t* path, LineGetter getLine, LineUnlock
                              kvl::ColorProfile* profile, bool overlayImage)
 {
     try {
-        installExifAccess();
         // Callers pass the rawOptions of the very record they hand in, so
         // the copy is taken before the reset.
         kvl::_RawLoadOptions handed;
@@ -206,8 +183,6 @@ bool ImageFormats::tryLoad(kvl::_FormatRecord& b, const wchar_t* path, LineGette
     b.fileName = path;
     b.progressProc = infoOnly ? nullptr : ImageFormats::setProgress;
     attachExif(b, exif);
-    if (exif)
-        installExifAccess();
 
     // The module allocates the profile through the host allocator; the
     // profile record owns array-new bytes, so the block is taken over after
@@ -273,7 +248,6 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
     }
     kvl::ExifInfo* exif = metadata ? metadata->exif : nullptr;
     if (exif) {
-        installExifAccess();
         exif->adjustSoftwareName();
         if (metadata->dpi >= 0 && metadata->dpi != 72.0 && exif->rawExif)
             kvl::exifResolutionPatch(exif->rawExif, rawExifLength(exif->rawExif), metadata->dpi);
@@ -354,7 +328,6 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
     }
     kvl::ExifInfo* exif = metadata ? metadata->exif : nullptr;
     if (exif) {
-        installExifAccess();
         exif->adjustSoftwareName();
         if (kvl::LocationInformation* location = document->location())
             location->insertGPSData(exif);

@@ -2,8 +2,9 @@
 // carries: a pointer back to the image and the stitching state the image and
 // project model touch. This is deliberately narrow: it holds only the fields
 // the image object and the project model use today (the working copy's
-// overlap offsets and the aligned flag); the single-row stitcher adds the rest
-// of its state here when it is built. Copying an image copies the state whole.
+// overlap offsets, the aligned flag and the edge crops that image replacement
+// re-applies); the single-row stitcher adds the rest of its state and
+// operations here when it is built. Copying an image copies the state whole.
 // Plain data, used by one thread at a time.
 //
 // Also the hook through which edit histories reach the stitcher's crop of a
@@ -40,6 +41,12 @@ public:
 
     // Everything after the back pointer is copied.
     void copySingleRowState(const SingleRowImage& other) { srState = other.srState; }
+
+    // Cut n columns from the left or the right edge of the image's pixels;
+    // the image becomes n columns narrower (a new line store receives the
+    // remaining columns). n outside 1 .. width - 1 leaves the image alone.
+    void crop_left(int n);
+    void crop_right(int n);
 
 protected:
     ~SingleRowImage() = default;

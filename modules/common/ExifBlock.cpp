@@ -386,6 +386,15 @@ bool exifToSave(const _FormatRecord* r, std::vector<ExifEntry>& out)
         }
         gps = gps || t.dir == exifGps;
     }
+    // The file's resolution, as cameras write it into the main directory.
+    if (r->xResolution > 0) {
+        uint32_t x[2] = {uint32_t((int64_t(r->xResolution) * 100 + 32768) >> 16), 100};
+        uint32_t y[2] = {uint32_t((int64_t(r->yResolution > 0 ? r->yResolution : r->xResolution) * 100 + 32768) >> 16),
+                         100};
+        out.push_back(rationalEntry(exifMain, 282, x, 1));
+        out.push_back(rationalEntry(exifMain, 283, y, 1));
+        out.push_back(shortEntry(exifMain, 296, 2));
+    }
     if (gps) {
         ExifEntry version;
         version.dir = exifGps, version.tag = 0, version.type = 1, version.count = 4, version.data = {2, 3, 0, 0};

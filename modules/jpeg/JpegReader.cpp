@@ -135,9 +135,10 @@ bool readJpeg(_FormatRecord* r)
         return true;
     const bool cmyk = in.cinfo.jpeg_color_space == JCS_CMYK || in.cinfo.jpeg_color_space == JCS_YCCK;
     const bool grey = in.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-    // The common case decodes straight into the program's line.
-    const bool direct = !cmyk && !sink.sixteenBit() && sink.targetWidth() == int32_t(w);
-    in.cinfo.out_color_space = cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRA : grey ? JCS_GRAYSCALE : JCS_RGB;
+    // The common case converts RGB rows straight into the program's line
+    // (libjpeg's own BGRA output is several times slower than RGB here).
+    const bool direct = !cmyk && !grey && !sink.sixteenBit() && sink.targetWidth() == int32_t(w);
+    in.cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
     in.cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_decompress(&in.cinfo);
     const int channels = in.cinfo.output_components;
@@ -145,12 +146,14 @@ bool readJpeg(_FormatRecord* r)
     const int32_t rows = std::min<int32_t>(int32_t(h), sink.targetHeight());
     for (int32_t y = 0; y < rows; ++y) {
         if (direct) {
-            uint8_t* line = r->loadGetLine(r->loadLineContext, y);
-            JSAMPROW target = line ? line : row.data();
+            JSAMPROW target = row.data();
             jpeg_read_scanlines(&in.cinfo, &target, 1);
-            if (line)
-                for (uint32_t x = 0; x < w; ++x)
-                    line[4 * x + 3] = 0;
+            uint8_t* line = r->loadGetLine(r->loadLineContext, y);
+            if (line) {
+                const uint8_t* s = row.data();
+                for (uint32_t x = 0; x < w; ++x, s += 3, line += 4)
+                    line[0] = s[2], line[1] = s[1], line[2] = s[0], line[3] = 0;
+            }
             if (r->loadUnlockLine)
                 r->loadUnlockLine(r->loadLineContext, y);
         } else {

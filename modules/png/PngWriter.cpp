@@ -15,6 +15,7 @@ namespace {
 
 const char kXmpKey[] = "XML:com.adobe.xmp";
 const char kProfileName[] = "ICC profile";
+constexpr int kZlibLevel = 3;
 
 void errorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warningIgnore(png_structp, png_const_charp) {}
@@ -76,6 +77,9 @@ bool writePng(_FormatRecord* r)
         return false;
     png_init_io(out.png, out.file);
     png_set_benign_errors(out.png, 1);
+    // Panoramas are large: a lighter zlib level writes several times faster
+    // for a few per cent of size.
+    png_set_compression_level(out.png, kZlibLevel);
     png_set_IHDR(out.png, out.info, png_uint_32(r->width), png_uint_32(r->height), bits,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -3,6 +3,7 @@
 #include "modules/common/ExifBlock.h"
 #include "modules/common/ModuleSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -292,9 +293,9 @@ bool readPsd(_FormatRecord* r)
     }
     if (h.channels < colour || (h.mode == modeIndexed && (palette.empty() || h.depth != 8)))
         return false;
-    // The first extra channel is transparency when the layer count says so,
-    // or when the document has no layer section at all.
-    const bool alpha = h.channels > colour && (layerCount < 0 || layerCount == 0);
+    // The first extra channel is the merged transparency only when the layer
+    // count is negative; otherwise extra channels are saved selections.
+    const bool alpha = h.channels > colour && layerCount < 0;
     const uint16_t used = uint16_t(colour + (alpha ? 1 : 0));
 
     r->width = int32_t(h.width);
@@ -352,8 +353,17 @@ bool readPsd(_FormatRecord* r)
                 for (int c = 0; c < colour; ++c)
                     out[n++] = sample(c);
             }
-            if (alpha)
-                out[n++] = sample(colour);
+            if (alpha) {
+                // Undo the white matte of a transparent document's merged image.
+                const uint32_t max = bytes == 2 ? 65535 : 255;
+                uint32_t a = sample(colour);
+                for (int c = 0; c < n && a > 0; ++c) {
+                    int64_t v = (int64_t(out[c]) + a - max) * max;
+                    v = (v + a / 2) / int64_t(a);
+                    out[c] = uint32_t(std::clamp<int64_t>(v, 0, max));
+                }
+                out[n++] = a;
+            }
             for (int c = 0; c < n; ++c) {
                 if (bytes == 2)
                     reinterpret_cast<uint16_t*>(row.data())[size_t(x) * n + c] = uint16_t(out[c]);

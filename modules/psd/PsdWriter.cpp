@@ -199,6 +199,74 @@ void layerBounds(const _FormatRecord* r, const _FormatLayerRecord& layer, int32_
     (void)r;
 }
 
+void writeLayerRecord(PsdOut& out, bool large, LayerInfo& info, int index)
+{
+    out.u32(uint32_t(info.top)), out.u32(uint32_t(info.left));
+    out.u32(uint32_t(info.bottom)), out.u32(uint32_t(info.right));
+    out.u16(4);
+    const int16_t ids[4] = {-1, 0, 1, 2};
+    for (int c = 0; c < 4; ++c) {
+        out.u16(uint16_t(ids[c]));
+        info.lengthAt[c] = out.pos();
+        out.length(large, 0);
+    }
+    out.bytes("8BIMnorm", 8);
+    out.u8(255), out.u8(0), out.u8(0), out.u8(0);
+    char name[32];
+    int nameLength = std::snprintf(name, sizeof name, "Ebene %d", index);
+    uint32_t namePadded = (uint32_t(nameLength) + 1 + 3) & ~3u;
+    out.u32(4 + 4 + namePadded);
+    out.u32(0); // no layer mask
+    out.u32(0); // no blending ranges
+    out.u8(uint8_t(nameLength));
+    out.bytes(name, size_t(nameLength));
+    for (uint32_t k = uint32_t(nameLength) + 1; k < namePadded; ++k)
+        out.u8(0);
+}
+
+// Channel data of one layer, alpha first as the record lists it.
+bool writeLayerChannels(PsdOut& out, const _FormatRecord* r, LineSource& source, bool large, int bits,
+                        const LayerInfo& info, int32_t sourceWidth)
+{
+    const int order[4] = {3, 0, 1, 2};
+    for (int c = 0; c < 4; ++c) {
+        uint64_t start = out.pos();
+        if (!writeChannel(out, r, source, large, bits, order[c], info.top, info.bottom, info.left, info.right,
+                          sourceWidth, true))
+            return false;
+        out.patch(info.lengthAt[c], large, out.pos() - start);
+    }
+    return out.ok();
+}
+
+// Finishes a layer info block that started at infoAt: padded to four bytes.
+void closeLayerInfo(PsdOut& out, bool large, uint64_t infoAt)
+{
+    uint64_t length = out.pos() - infoAt - (large ? 8 : 4);
+    while (length % 4) {
+        out.u8(0);
+        ++length;
+    }
+    out.patch(infoAt, large, length);
+}
+
+bool writeSingleLayer(PsdOut& out, const _FormatRecord* r, bool large, int bits)
+{
+    LayerInfo info;
+    info.width = info.right = r->width;
+    info.height = info.bottom = r->height;
+    uint64_t infoAt = out.pos();
+    out.length(large, 0);
+    out.u16(uint16_t(-1));
+    writeLayerRecord(out, large, info, 1);
+    LineSource source(r);
+    if (!writeLayerChannels(out, r, source, large, bits, info, r->width))
+        return false;
+    closeLayerInfo(out, large, infoAt);
+    out.u32(0); // no global layer mask
+    return out.ok();
+}
+
 bool writeLayers(PsdOut& out, _FormatRecord* r, bool large, int bits, int32_t lineType, _FormatLayerRecord* composite)
 {
     // Pass 0: how many layers and of which size.
@@ -235,55 +303,23 @@ bool writeLayers(PsdOut& out, _FormatRecord* r, bool large, int bits, int32_t li
     // A negative count: the composite's extra channel is its transparency.
     out.u16(uint16_t(-int16_t(layers.size())));
     int index = 0;
-    for (LayerInfo& info : layers) {
-        out.u32(uint32_t(info.top)), out.u32(uint32_t(info.left));
-        out.u32(uint32_t(info.bottom)), out.u32(uint32_t(info.right));
-        out.u16(4);
-        const int16_t ids[4] = {-1, 0, 1, 2};
-        for (int c = 0; c < 4; ++c) {
-            out.u16(uint16_t(ids[c]));
-            info.lengthAt[c] = out.pos();
-            out.length(large, 0);
-        }
-        out.bytes("8BIMnorm", 8);
-        out.u8(255), out.u8(0), out.u8(0), out.u8(0);
-        char name[32];
-        int nameLength = std::snprintf(name, sizeof name, "Ebene %d", ++index);
-        uint32_t namePadded = (uint32_t(nameLength) + 1 + 3) & ~3u;
-        out.u32(4 + 4 + namePadded);
-        out.u32(0); // no layer mask
-        out.u32(0); // no blending ranges
-        out.u8(uint8_t(nameLength));
-        out.bytes(name, size_t(nameLength));
-        for (uint32_t k = uint32_t(nameLength) + 1; k < namePadded; ++k)
-            out.u8(0);
-    }
-    // Pass 2: the channel data, alpha first as the records list it.
-    const int order[4] = {3, 0, 1, 2};
+    for (LayerInfo& info : layers)
+        writeLayerRecord(out, large, info, ++index);
+    // Pass 2: the channel data.
     for (LayerInfo& info : layers) {
         _FormatLayerRecord layer = {};
         r->nextLayerProc(&layer);
         if (!layer.lineProc || layer.width != info.width || layer.height != info.height)
             return false;
         LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width);
-        for (int c = 0; c < 4; ++c) {
-            uint64_t start = out.pos();
-            if (!writeChannel(out, r, source, large, bits, order[c], info.top, info.bottom, info.left, info.right,
-                              layer.width, true))
-                return false;
-            out.patch(info.lengthAt[c], large, out.pos() - start);
-        }
+        if (!writeLayerChannels(out, r, source, large, bits, info, layer.width))
+            return false;
         progress(r, int32_t(&info - layers.data()) + 1, int32_t(layers.size()));
     }
     r->nextLayerProc(&end);
     if (end.lineProc)
         return false;
-    uint64_t length = out.pos() - infoAt - (large ? 8 : 4);
-    while (length % 4) {
-        out.u8(0);
-        ++length;
-    }
-    out.patch(infoAt, large, length);
+    closeLayerInfo(out, large, infoAt);
     // Pass 3, when the enumerator offers one: its first layer of the canvas
     // size is the merged image.
     _FormatLayerRecord first = {};
@@ -299,6 +335,22 @@ bool writeLayers(PsdOut& out, _FormatRecord* r, bool large, int bits, int32_t li
         }
     }
     return out.ok();
+}
+
+// The merged image of a transparent document is stored matted against
+// white, as readers of the format expect: c * a + max * (1 - a).
+void matteWhite(uint8_t* rgba, int32_t width, int bits)
+{
+    if (bits == 16) {
+        uint16_t* p = reinterpret_cast<uint16_t*>(rgba);
+        for (int32_t x = 0; x < width; ++x, p += 4)
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint16_t((uint64_t(p[c]) * p[3] + 65535ull * (65535 - p[3]) + 32767) / 65535);
+    } else {
+        for (int32_t x = 0; x < width; ++x, rgba += 4)
+            for (int c = 0; c < 3; ++c)
+                rgba[c] = uint8_t((rgba[c] * rgba[3] + 255 * (255 - rgba[3]) + 127) / 255);
+    }
 }
 
 } // namespace
@@ -344,6 +396,12 @@ bool writePsd(_FormatRecord* r, bool large)
     } else {
         LineSource probe(r);
         alpha = probe.anyTransparency(r->height);
+        // Readers take the composite's extra channel as transparency only
+        // when a layer section says so: write the picture once as its only
+        // layer, with a negative count.
+        if (alpha && !writeSingleLayer(out, r, large, bits))
+            return false;
+        out.patch(layerSectionAt, large, out.pos() - layerSectionAt - (large ? 8 : 4));
     }
     out.patch16(channelsAt, alpha ? 4 : 3);
 
@@ -368,6 +426,8 @@ bool writePsd(_FormatRecord* r, bool large)
         for (int32_t y = 0; y < r->height; ++y) {
             if (!source.fetch(y, rgba.data(), bits, true))
                 return false;
+            if (alpha && c < 3)
+                matteWhite(rgba.data(), r->width, bits);
             const int bytes = bits / 8;
             for (int32_t x = 0; x < r->width; ++x)
                 for (int b = 0; b < bytes; ++b)

@@ -3,6 +3,7 @@
 #include "modules/common/ExifBlock.h"
 #include "modules/common/ModuleSupport.h"
 
+#include <lcms2.h>
 #include <libraw/libraw.h>
 
 #include <cmath>
@@ -82,6 +83,58 @@ void collectExif(const LibRaw& raw, std::vector<ExifEntry>& out)
         out.push_back(asciiEntry(exifSub, 42036, d.lens.Lens));
 }
 
+// The output spaces of development: the tone curve libraw applies and, for
+// the wide spaces, the primaries of the profile handed to the program, so
+// that the developed pixels are never taken for sRGB.
+struct OutputSpace {
+    int libraw;          // libraw's output_color
+    double power;        // gamm[0] is 1 / power
+    double toeSlope;     // gamm[1]; 0 for a pure power curve
+    cmsCIExyY white;
+    cmsCIExyYTRIPLE primaries;
+    const char* description;
+};
+const OutputSpace kSrgb = {1, 2.4, 12.92, {0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}},
+                           nullptr};
+const OutputSpace kAdobe = {2, 563.0 / 256.0, 0.0, {0.3127, 0.3290, 1.0},
+                            {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, "AdobeRGB-compatible (Zentrel)"};
+const OutputSpace kProPhoto = {4, 1.8, 0.0, {0.3457, 0.3585, 1.0},
+                               {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                               "ProPhoto RGB (Zentrel)"};
+
+const OutputSpace& outputSpace(int32_t code)
+{
+    return code == 2 ? kAdobe : code == 4 ? kProPhoto : kSrgb;
+}
+
+// An ICC profile of a wide output space, built with Little CMS.
+std::vector<uint8_t> spaceProfile(const OutputSpace& space)
+{
+    std::vector<uint8_t> bytes;
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, space.power);
+    if (!curve)
+        return bytes;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&space.white, &space.primaries, curves);
+    cmsFreeToneCurve(curve);
+    if (!profile)
+        return bytes;
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    if (text) {
+        cmsMLUsetASCII(text, "en", "US", space.description);
+        cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+    }
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 } // namespace
 
 bool readRaw(_FormatRecord* r)
@@ -95,7 +148,10 @@ bool readRaw(_FormatRecord* r)
     p.use_camera_wb = r->rawCameraWB ? 1 : 0;
     p.use_auto_wb = r->rawAutoWB ? 1 : 0;
     p.bright = r->rawBrightness > 0.0 && r->rawBrightness < 100.0 ? float(r->rawBrightness) : 1.0f;
-    p.output_color = r->rawColorSpace == 2 ? 2 : r->rawColorSpace == 4 ? 4 : 1;
+    const OutputSpace& space = outputSpace(r->rawColorSpace);
+    p.output_color = space.libraw;
+    p.gamm[0] = 1.0 / space.power;
+    p.gamm[1] = space.toeSlope;
     if (raw->open_file(filePath(r).c_str()) != LIBRAW_SUCCESS)
         return false;
     const libraw_image_sizes_t& s = raw->imgdata.sizes;
@@ -113,8 +169,13 @@ bool readRaw(_FormatRecord* r)
     std::vector<ExifEntry> exif;
     collectExif(*raw, exif);
     deliverExif(r, exif);
-    if (raw->imgdata.color.profile && raw->imgdata.color.profile_length > 0)
-        deliverIcc(r, static_cast<const uint8_t*>(raw->imgdata.color.profile), raw->imgdata.color.profile_length);
+    // The pixels are in the chosen output space: a wide space travels with
+    // its profile. An sRGB development needs none.
+    if (space.description) {
+        std::vector<uint8_t> profile = spaceProfile(space);
+        if (!profile.empty())
+            deliverIcc(r, profile.data(), uint32_t(profile.size()));
+    }
     if (!sink.wanted())
         return true;
 

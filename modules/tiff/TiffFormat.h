@@ -7,10 +7,12 @@
 #pragma once
 
 #include "imageio/FormatRecord.h"
+#include "modules/common/ExifBlock.h"
 
 #include <tiffio.h>
 
 #include <string>
+#include <vector>
 
 namespace kvl::io {
 
@@ -20,6 +22,11 @@ enum TiffCompression : int { tiffNone = 0, tiffLzw = 1, tiffZip = 2 };
 // Opens path with libtiff, its messages collected instead of printed.
 // mode as for TIFFOpen ("r", "w", "w8" for BigTIFF).
 TIFF* openTiff(const std::string& path, const char* mode);
+
+// Fields of the current (EXIF or GPS) directory to entries of directory
+// `dir`, and back; fields libtiff does not know are skipped.
+void readTiffTags(TIFF* tif, uint8_t dir, const uint16_t* tags, size_t count, std::vector<ExifEntry>& out);
+void writeTiffTags(TIFF* tif, uint8_t dir, const std::vector<ExifEntry>& entries);
 
 bool readTiff(_FormatRecord* r);
 bool readTiffXmp(_FormatRecord* r);

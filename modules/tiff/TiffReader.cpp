@@ -15,6 +15,9 @@ namespace {
 // libtiff's RGBA path holds the whole image: refuse more than this many
 // pixels there (a gigabyte of RGBA).
 constexpr uint64_t kMaxRgbaPixels = uint64_t(1) << 28;
+// A tile and a row of tiles held at once; real files stay far below.
+constexpr uint64_t kMaxTileBytes = 64u << 20;
+constexpr uint64_t kMaxTileRowBytes = 512u << 20;
 
 int silentError(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -28,6 +31,8 @@ const uint16_t kTextTags[] = {270, 271, 272, 305, 306, 315, 33432};
 // EXIF-directory tags taken over from a TIFF file.
 const uint16_t kExifTags[] = {33434, 33437, 34850, 34855, 36867, 36868, 37377, 37378, 37380,
                               37383, 37385, 37386, 41987, 41989, 42036};
+// GPS-directory tags (position, altitude, direction).
+const uint16_t kGpsTags[] = {0, 1, 2, 3, 4, 5, 6, 16, 17};
 
 void rational(double v, uint32_t* num, uint32_t* den)
 {
@@ -39,58 +44,6 @@ void rational(double v, uint32_t* num, uint32_t* den)
     while (d < 1000000 && std::fabs(v * d - std::round(v * d)) > 1e-6 * d)
         d *= 10;
     *num = uint32_t(std::llround(v * d)), *den = d;
-}
-
-void readExifDirectory(TIFF* tif, std::vector<ExifEntry>& out)
-{
-    for (uint16_t tag : kExifTags) {
-        const TIFFField* fip = TIFFFindField(tif, tag, TIFF_ANY);
-        if (!fip)
-            continue;
-        TIFFDataType type = TIFFFieldDataType(fip);
-        int size = TIFFFieldSetGetSize(fip);
-        if (type == TIFF_ASCII) {
-            char* text = nullptr;
-            if (TIFFGetField(tif, tag, &text) && text)
-                out.push_back(asciiEntry(exifSub, tag, text));
-            continue;
-        }
-        if (TIFFFieldPassCount(fip)) {
-            void* data = nullptr;
-            uint32_t count = 0;
-            if (TIFFFieldReadCount(fip) == TIFF_VARIABLE2) {
-                if (!TIFFGetField(tif, tag, &count, &data))
-                    continue;
-            } else {
-                uint16_t c16 = 0;
-                if (!TIFFGetField(tif, tag, &c16, &data))
-                    continue;
-                count = c16;
-            }
-            if (data && count >= 1 && size == 2 && type == TIFF_SHORT)
-                out.push_back(shortEntry(exifSub, tag, static_cast<uint16_t*>(data)[0]));
-            continue;
-        }
-        if (type == TIFF_RATIONAL || type == TIFF_SRATIONAL) {
-            double v = 0;
-            if (size == 8) {
-                if (!TIFFGetField(tif, tag, &v))
-                    continue;
-            } else {
-                float f = 0;
-                if (!TIFFGetField(tif, tag, &f))
-                    continue;
-                v = f;
-            }
-            uint32_t pair[2];
-            rational(v, &pair[0], &pair[1]);
-            out.push_back(rationalEntry(exifSub, tag, pair, 1));
-        } else if (type == TIFF_SHORT && size == 2) {
-            uint16_t v = 0;
-            if (TIFFGetField(tif, tag, &v))
-                out.push_back(shortEntry(exifSub, tag, v));
-        }
-    }
 }
 
 void readMetadata(TIFF* tif, _FormatRecord* r)
@@ -127,12 +80,81 @@ void readMetadata(TIFF* tif, _FormatRecord* r)
         rational((yres > 0 ? yres : xres) * scale, &pair[0], &pair[1]);
         entries.push_back(rationalEntry(exifMain, 283, pair, 1));
     }
-    toff_t exifOffset = 0;
-    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset && TIFFReadEXIFDirectory(tif, exifOffset)) {
-        readExifDirectory(tif, entries);
+    toff_t exifOffset = 0, gpsOffset = 0;
+    TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset);
+    TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsOffset);
+    if (exifOffset && TIFFReadEXIFDirectory(tif, exifOffset))
+        readTiffTags(tif, exifSub, kExifTags, sizeof kExifTags / sizeof *kExifTags, entries);
+    if (gpsOffset && TIFFReadGPSDirectory(tif, gpsOffset))
+        readTiffTags(tif, exifGps, kGpsTags, sizeof kGpsTags / sizeof *kGpsTags, entries);
+    if (exifOffset || gpsOffset)
         TIFFSetDirectory(tif, 0);
-    }
     deliverExif(r, entries);
+}
+
+// Grey stored white-is-zero is turned round, associated (premultiplied)
+// alpha is divided out: the program keeps plain colours.
+void finishRow(uint8_t* row, uint32_t w, int channels, int colour, int bytes, uint16_t photometric, bool associated)
+{
+    if (photometric != PHOTOMETRIC_MINISWHITE && !associated)
+        return;
+    for (uint32_t x = 0; x < w; ++x) {
+        if (bytes == 1) {
+            uint8_t* p = &row[size_t(x) * channels];
+            if (photometric == PHOTOMETRIC_MINISWHITE)
+                p[0] = uint8_t(255 - p[0]);
+            if (associated && p[channels - 1])
+                for (int c = 0; c < colour; ++c)
+                    p[c] = uint8_t(std::min(255, p[c] * 255 / p[channels - 1]));
+        } else {
+            uint16_t* p = reinterpret_cast<uint16_t*>(&row[size_t(x) * channels * 2]);
+            if (photometric == PHOTOMETRIC_MINISWHITE)
+                p[0] = uint16_t(65535 - p[0]);
+            if (associated && p[channels - 1])
+                for (int c = 0; c < colour; ++c)
+                    p[c] = uint16_t(std::min<uint32_t>(65535, uint32_t(p[c]) * 65535 / p[channels - 1]));
+        }
+    }
+}
+
+// Tiled files with contiguous samples: one row of tiles at a time.
+bool readTiles(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t h, uint16_t bps, uint16_t spp,
+               uint16_t photometric, bool associated)
+{
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    const int bytes = bps / 8;
+    if (tw == 0 || th == 0 || tileSize <= 0 || uint64_t(tileSize) > kMaxTileBytes ||
+        uint64_t(tw) * th * spp * bytes > uint64_t(tileSize) || uint64_t(w + tw) * th * spp * bytes > kMaxTileRowBytes)
+        return false;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+    const int colour = grey ? 1 : 3;
+    const int channels = colour + (spp > colour ? 1 : 0);
+    std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
+    std::vector<uint8_t> band(size_t(w) * th * spp * bytes);
+    std::vector<uint8_t> row(size_t(w) * channels * bytes);
+    const uint32_t rows = std::min<uint32_t>(h, uint32_t(sink.targetHeight()));
+    for (uint32_t top = 0; top < rows; top += th) {
+        for (uint32_t left = 0; left < w; left += tw) {
+            if (TIFFReadTile(tif, tile.data(), left, top, 0, 0) < 0)
+                return false;
+            const uint32_t cols = std::min(tw, w - left);
+            for (uint32_t k = 0; k < th; ++k)
+                std::memcpy(&band[(size_t(k) * w + left) * spp * bytes], &tile[size_t(k) * tw * spp * bytes],
+                            size_t(cols) * spp * bytes);
+        }
+        for (uint32_t k = 0; k < th && top + k < rows; ++k) {
+            const uint8_t* src = &band[size_t(k) * w * spp * bytes];
+            for (uint32_t x = 0; x < w; ++x)
+                std::memcpy(&row[size_t(x) * channels * bytes], src + size_t(x) * spp * bytes, size_t(channels) * bytes);
+            finishRow(row.data(), w, channels, colour, bytes, photometric, associated);
+            sink.store(int32_t(top + k), row.data(), bps, channels, int32_t(w));
+            progress(r, int32_t(top + k + 1), int32_t(rows));
+        }
+    }
+    return true;
 }
 
 // Interleaves one scanline's samples (contiguous or one plane per sample)
@@ -166,25 +188,7 @@ bool readPixels(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_
             for (uint32_t x = 0; x < w; ++x)
                 std::memcpy(&row[size_t(x) * channels * bytes], &raw[size_t(x) * spp * bytes], size_t(channels) * bytes);
         }
-        if (photometric == PHOTOMETRIC_MINISWHITE || associated) {
-            for (uint32_t x = 0; x < w; ++x) {
-                if (bytes == 1) {
-                    uint8_t* p = &row[size_t(x) * channels];
-                    if (photometric == PHOTOMETRIC_MINISWHITE)
-                        p[0] = uint8_t(255 - p[0]);
-                    if (associated && p[channels - 1])
-                        for (int c = 0; c < colour; ++c)
-                            p[c] = uint8_t(std::min(255, p[c] * 255 / p[channels - 1]));
-                } else {
-                    uint16_t* p = reinterpret_cast<uint16_t*>(&row[size_t(x) * channels * 2]);
-                    if (photometric == PHOTOMETRIC_MINISWHITE)
-                        p[0] = uint16_t(65535 - p[0]);
-                    if (associated && p[channels - 1])
-                        for (int c = 0; c < colour; ++c)
-                            p[c] = uint16_t(std::min<uint32_t>(65535, uint32_t(p[c]) * 65535 / p[channels - 1]));
-                }
-            }
-        }
+        finishRow(row.data(), w, channels, colour, bytes, photometric, associated);
         sink.store(int32_t(y), row.data(), bps, channels, int32_t(w));
         progress(r, int32_t(y + 1), int32_t(rows));
     }
@@ -261,10 +265,12 @@ bool readTiff(_FormatRecord* r)
     LineSink sink(r);
     if (!sink.wanted())
         return true;
-    const bool direct = !TIFFIsTiled(tif.get()) && (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT &&
+    const bool direct = (bps == 8 || bps == 16) && sampleFormat == SAMPLEFORMAT_UINT &&
                         ((photometric == PHOTOMETRIC_RGB && spp >= 3) ||
                          photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
-    if (direct)
+    if (direct && TIFFIsTiled(tif.get()) && planar == PLANARCONFIG_CONTIG)
+        return readTiles(tif.get(), r, sink, w, h, bps, spp, photometric, associated);
+    if (direct && !TIFFIsTiled(tif.get()))
         return readPixels(tif.get(), r, sink, w, h, bps, spp, photometric, planar, associated);
     return readRgba(tif.get(), r, sink, w, h);
 }

@@ -58,52 +58,44 @@ bool writeRows(TIFF* tif, const _FormatRecord* r, LineSource& source, uint32_t w
     return true;
 }
 
-void setExifField(TIFF* tif, const ExifEntry& e)
-{
-    const TIFFField* fip = TIFFFindField(tif, e.tag, TIFF_ANY);
-    if (!fip || (TIFFFieldPassCount(fip) != 0 && e.type != 3))
-        return;
-    uint32_t a = 0, b = 0;
-    if (e.type == 2) {
-        std::string text(e.data.begin(), e.data.end());
-        TIFFSetField(tif, e.tag, text.c_str());
-    } else if ((e.type == 5 || e.type == 10) && entryRational(e, 0, &a, &b) && b != 0) {
-        double v = e.type == 10 ? double(int32_t(a)) / double(int32_t(b)) : double(a) / double(b);
-        TIFFSetField(tif, e.tag, v); // float and double both travel as double
-    } else if (e.type == 3 && entryInteger(e, 0, &a)) {
-        if (TIFFFieldPassCount(fip)) {
-            uint16_t v = uint16_t(a);
-            TIFFSetField(tif, e.tag, 1, &v);
-        } else {
-            TIFFSetField(tif, e.tag, int(a));
-        }
-    }
-}
-
-// Writes the main directory and, when EXIF data of the EXIF directory is
-// given, the EXIF directory with the pointer patched into the main one.
+// Writes the main directory and, when there are EXIF or GPS entries, their
+// directories, with the pointers patched into the main one.
 bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
 {
-    bool hasSub = false;
+    bool hasSub = false, hasGps = false;
     for (const ExifEntry& e : exif)
-        hasSub = hasSub || e.dir == exifSub;
-    if (!hasSub)
+        hasSub = hasSub || e.dir == exifSub, hasGps = hasGps || e.dir == exifGps;
+    if (!hasSub && !hasGps)
         return TIFFWriteDirectory(tif) != 0;
-    TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(0));
+    // Placeholders keep the main directory's size when it is written again.
+    if (hasSub)
+        TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(0));
+    if (hasGps)
+        TIFFSetField(tif, TIFFTAG_GPSIFD, uint64_t(0));
     if (!TIFFWriteDirectory(tif))
         return false;
-    // Answers 0 on success, unlike the rest of libtiff.
-    if (TIFFCreateEXIFDirectory(tif) != 0)
-        return false;
-    for (const ExifEntry& e : exif)
-        if (e.dir == exifSub)
-            setExifField(tif, e);
-    uint64_t offset = 0;
-    if (!TIFFWriteCustomDirectory(tif, &offset))
-        return false;
+    uint64_t exifOffset = 0, gpsOffset = 0;
+    // These two answer 0 on success, unlike the rest of libtiff.
+    if (hasSub) {
+        if (TIFFCreateEXIFDirectory(tif) != 0)
+            return false;
+        writeTiffTags(tif, exifSub, exif);
+        if (!TIFFWriteCustomDirectory(tif, &exifOffset))
+            return false;
+    }
+    if (hasGps) {
+        if (TIFFCreateGPSDirectory(tif) != 0)
+            return false;
+        writeTiffTags(tif, exifGps, exif);
+        if (!TIFFWriteCustomDirectory(tif, &gpsOffset))
+            return false;
+    }
     if (!TIFFSetDirectory(tif, 0))
         return false;
-    TIFFSetField(tif, TIFFTAG_EXIFIFD, offset);
+    if (hasSub)
+        TIFFSetField(tif, TIFFTAG_EXIFIFD, exifOffset);
+    if (hasGps)
+        TIFFSetField(tif, TIFFTAG_GPSIFD, gpsOffset);
     return TIFFWriteDirectory(tif) != 0;
 }
 

@@ -301,6 +301,23 @@ TEST(PanoImage, SeparableEnlargementInterpolatesLinearly)
     EXPECT_EQ(px(*r, 0, 1)[0], 50);
     EXPECT_EQ(px(*r, 0, 2)[0], 100);
     EXPECT_EQ(px(*r, 0, 3)[0], 100);
+
+    // A ramp of rows 0, 20, 40, ... enlarged to 16 rows (ry = 0.625) and
+    // halved in width: every row interpolates its two neighbours.
+    PanoImage ramp(4, 10, pxBGRA8);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = ramp.line(y) + 4 * x;
+            p[0] = p[1] = p[2] = uint8_t(20 * y);
+            p[3] = 0;
+        }
+    std::unique_ptr<PanoImage> tall(ramp.scale(2, 16, tPixelType(0)));
+    ASSERT_TRUE(tall);
+    for (int y = 0; y < 16; ++y) {
+        const double p = y * 0.625;
+        const double v = p >= 9 ? 180.0 : 20.0 * p;
+        EXPECT_EQ(px(*tall, 1, y)[1], uint8_t(v + 0.5)) << "row " << y;
+    }
 }
 
 TEST(PanoImage, BlockAveragesNeverSampleTheLastColumnAndRow)
@@ -436,4 +453,33 @@ TEST(PanoImage, FastDownScaleTakesHighBytes)
     EXPECT_EQ(img.interpolationMode, ipBilinear);
     EXPECT_EQ(px(*r, 3, 1)[0], 0x12);
     EXPECT_EQ(px(*r, 3, 1)[3], 0);
+}
+
+TEST(PanoImage, EdgeCropsOfTheWorkingCopy)
+{
+    struct Case {
+        bool left;
+        int n;
+        int width;
+        uint8_t first, last; // column numbers kept at both ends
+    };
+    const Case cases[] = {
+        {true, 2, 4, 2, 5}, {false, 2, 4, 0, 3}, {true, 0, 6, 0, 5},
+        {false, 6, 6, 0, 5}, {true, -1, 6, 0, 5}, {false, 5, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PanoImage img(6, 3, pxBGRA16);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x)
+                img.line<uint16_t>(y)[4 * x] = uint16_t(x);
+        const uint8_t icc[1] = {1};
+        img.setProfile(icc, 1);
+        c.left ? img.crop_left(c.n) : img.crop_right(c.n);
+        ASSERT_EQ(img.width, c.width) << c.left << " " << c.n;
+        EXPECT_EQ(img.height, 3);
+        EXPECT_EQ(img.centerX, c.width / 2.0);
+        EXPECT_EQ(px16(img, 0, 2)[0], c.first);
+        EXPECT_EQ(px16(img, c.width - 1, 2)[0], c.last);
+        EXPECT_EQ(img.iccProfileSize, 1);
+    }
 }

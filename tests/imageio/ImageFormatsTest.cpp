@@ -131,7 +131,6 @@ TEST(ImageFormats, MissingModuleIsNamedAndFails)
 
 TEST(ImageFormats, ExifQueryCallbacks)
 {
-    harness::ExifStore::install();
     harness::ExifStore store;
     uint32_t first[6] = {35, 1, 0, 0, 0, 0}, second[6] = {50, 1, 0, 0, 0, 0};
     store.tags.push_back({37386, "FocalLength", "35 mm", {}});
@@ -155,7 +154,7 @@ TEST(ImageFormats, ExifQueryCallbacks)
     for (const Case& c : cases) {
         char buffer[64] = {};
         uint32_t numbers[6] = {};
-        EXPECT_EQ(ImageFormats::GetExifTagProc(&store, c.tag, buffer, c.bufferSize, numbers), c.answer) << c.tag;
+        EXPECT_EQ(ImageFormats::GetExifTagProc(store.context(), c.tag, buffer, c.bufferSize, numbers), c.answer) << c.tag;
         if (c.answer)
             EXPECT_STREQ(buffer, c.text);
         if (c.answer && c.tag == 37386)
@@ -163,11 +162,11 @@ TEST(ImageFormats, ExifQueryCallbacks)
     }
     char buffer[8];
     EXPECT_EQ(ImageFormats::GetExifTagProc(nullptr, 305, buffer, 8, nullptr), 0);
-    EXPECT_EQ(ImageFormats::GetExifTagProc(&store, 305, nullptr, 64, nullptr), 0);
-    EXPECT_EQ(ImageFormats::NumExifTagsProc(&store), 2);
+    EXPECT_EQ(ImageFormats::GetExifTagProc(store.context(), 305, nullptr, 64, nullptr), 0);
+    EXPECT_EQ(ImageFormats::NumExifTagsProc(store.context()), 2);
     EXPECT_EQ(ImageFormats::NumExifTagsProc(nullptr), 0);
     EXPECT_EQ(ImageFormats::AddExifTagProc(nullptr, 1, "n", "v", first), 0);
-    EXPECT_EQ(ImageFormats::AddExifTagProc(&store, 271, "Make", "Acme", first), 1);
+    EXPECT_EQ(ImageFormats::AddExifTagProc(store.context(), 271, "Make", "Acme", first), 1);
     EXPECT_EQ(store.tags.back().value, "Acme");
 }
 

@@ -5,6 +5,7 @@
 // when a tool is missing.
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ColorProfile.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
@@ -185,6 +186,20 @@ TEST_F(ImageFiles, SixteenBitTiffWithProfileLoadsReloadsAndSaves)
     EXPECT_EQ(imagePixels16(*img), expected);
     EXPECT_EQ(Bytes(img->iccProfile, img->iccProfile + img->iccProfileSize), icc);
 
+    // With the project's colour management (an sRGB working space) the
+    // reload converts the pixels out of the file's profile, which is then
+    // no longer the pixels' own.
+    {
+        ColorManagement::startUp();
+        ColorManagement::cmsEnabled = true;
+        ColorManagement cm;
+        cm.setMemoryInputProfile(nullptr, 0);
+        PanoImage converted(img.get());
+        ASSERT_TRUE(converted.reload(source, &cm));
+        EXPECT_NE(imagePixels16(converted), expected);
+        EXPECT_EQ(converted.iccProfileSize, 0);
+    }
+
     // Saved as TIFF at 300 dpi with the profile: same pixels, profile and
     // depth in the new file.
     const std::string out = dir.file("saved.tif");
@@ -248,7 +263,13 @@ TEST_F(ImageFiles, JpegWithOrientationSixTurnsAndKeepsItsExif)
     // Software text is the program's, the resolution is patched.
     meta.dpi = 300.0;
     const std::string out = dir.file("saved.jpg");
-    ASSERT_TRUE(formats.save(img.get(), &meta, wide(out).c_str(), formats.jpegId, nullptr, nullptr, 0));
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:zt=\"http://ns.example/zt/\" zt:Projection=\"cylindrical\"/></rdf:RDF></x:xmpmeta>";
+    ASSERT_TRUE(formats.save(img.get(), &meta, wide(out).c_str(), formats.jpegId, xmp.c_str(), nullptr, 0));
+    // The packet is read back from the file; the photo had none.
+    EXPECT_NE(formats.readXMPData(wide(out).c_str()).find("zt:Projection=\"cylindrical\""), std::string::npos);
+    EXPECT_EQ(formats.readXMPData(wide(src).c_str()).find("zt:Projection"), std::string::npos);
     auto t = tags(out, {"EXIF:Make", "EXIF:Model", "EXIF:Software", "EXIF:Orientation#", "EXIF:XResolution",
                         "EXIF:YResolution", "ImageWidth", "ImageHeight"});
     EXPECT_EQ(t["EXIF:Make"], "Zcam");

@@ -8,6 +8,7 @@
 #include "ImageLoadFakes.h"
 #include "imageio/ImageLoading.h"
 #include "project/ImgMetadata.h"
+#include "project/LocationInformation.h"
 #include "singlerow/DiskRenderDocument.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +300,8 @@ public:
         *result = int32_t(slot);
         return true;
     }
-    LocationInformation* location() override { return nullptr; }
+    LocationInformation* where = nullptr;
+    LocationInformation* location() override { return where; }
     const uint8_t* workingProfileData() const override { return profile; }
     int32_t workingProfileSize() const override { return 2; }
 };
@@ -342,4 +344,62 @@ TEST(ImageSave, RenderToDiskAnswersWhetherAFileWasWritten)
             EXPECT_EQ(call.block.xResolution, 0x480000) << c.name;
         }
     }
+}
+
+TEST(ImageSave, SizeClassBoundariesOfTheSaveList)
+{
+    // Six savers standing for TIFF, BigTIFF, PNG, Photoshop, JPEG and the
+    // large Photoshop document; the thresholds are exclusive.
+    fakes::Registry reg(std::vector<fakes::Script>(6));
+    ImageFormats& f = reg.formats;
+    f.tiffId = 0, f.bigTiffId = 1, f.pngId = 2, f.psdId = 3, f.jpegId = 4, f.psbId = 5;
+    struct Case {
+        int32_t w, h, bpp;
+        std::vector<int32_t> allowed;
+    };
+    const Case cases[] = {
+        {1000, 1000, 4, {0, 1, 2, 3, 4, 5}},
+        {15992, 8192, 16, {0, 1, 2, 3, 4, 5}}, // exactly 1999 MiB
+        {15992, 8193, 16, {0, 1, 4, 5}},
+        {15996, 16384, 16, {0, 1, 4, 5}},      // exactly 3999 MiB
+        {15996, 16385, 16, {1, 4, 5}},
+        {30000, 10, 4, {0, 1, 2, 3, 4, 5}},
+        {10, 30001, 4, {0, 1, 4, 5}},
+        {65500, 10, 4, {0, 1, 4, 5}},
+        {65501, 10, 4, {0, 1, 5}},
+        {70000, 20000, 4, {1, 5}},             // 4,200,000,000 RGB bytes and a long side
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> listed;
+        for (int32_t position = 1; position <= 7; ++position) {
+            int32_t id = f.saveIndexToID(c.w, c.h, c.bpp, position);
+            if (position > int32_t(c.allowed.size())) {
+                EXPECT_EQ(id, 1) << "past the list";
+                break;
+            }
+            listed.push_back(id);
+            EXPECT_EQ(f.saveIndex(c.w, c.h, c.bpp, id), position);
+        }
+        EXPECT_EQ(listed, c.allowed) << c.w << "x" << c.h << "x" << c.bpp;
+    }
+}
+
+TEST(ImageSave, RenderToDiskWritesTheDocumentsLocation)
+{
+    SaveSetup s;
+    LocationInformation where;
+    where.latitude = -33.8675, where.longitude = 151.207;
+    where.hasPosition = 1, where.positionEdited = 1;
+    ScriptedDocument doc;
+    doc.where = &where;
+    ASSERT_TRUE(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, L"/out/pano.jpg", 0, nullptr, true));
+    const fakes::Call& call = fakes::state().calls.back();
+    // The camera's raw block gives way to the tags, which carry the position.
+    EXPECT_TRUE(call.rawExif.empty());
+    const _exif_tag_info* ref = s.meta.exif->findTag(1);
+    const _exif_tag_info* latitude = s.meta.exif->findTag(2);
+    ASSERT_TRUE(ref && latitude);
+    EXPECT_EQ(ref->value, "S");
+    EXPECT_EQ(latitude->numbers[0], 33u);
+    EXPECT_EQ(latitude->numbers[2], 52u);
 }

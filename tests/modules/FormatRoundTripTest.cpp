@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -22,7 +24,6 @@ struct Host {
     ImageFormats formats{&open, &save};
     Host()
     {
-        ExifStore::install();
         FormatSetupResult r = formats.setup(harness::moduleFolder());
         EXPECT_TRUE(r.ok());
     }
@@ -54,13 +55,13 @@ void fillExif(ExifStore& store)
 {
     uint32_t focal[6] = {35, 1, 0, 0, 0, 0}, lat[6] = {51, 1, 30, 1, 0, 1000}, iso[6] = {400, 0, 0, 0, 0, 0};
     uint32_t none[6] = {};
-    ImageFormats::AddExifTagProc(&store, 271, "Make", "Acme", none);
-    ImageFormats::AddExifTagProc(&store, 272, "Model", "Pano 1", none);
-    ImageFormats::AddExifTagProc(&store, 36867, "DateTimeOriginal", "2024:05:06 07:08:09", none);
-    ImageFormats::AddExifTagProc(&store, 37386, "FocalLength", "35", focal);
-    ImageFormats::AddExifTagProc(&store, 34855, "ISOSpeedRatings", "400", iso);
-    ImageFormats::AddExifTagProc(&store, 1, "GPSLatitudeRef", "N", none);
-    ImageFormats::AddExifTagProc(&store, 2, "GPSLatitude", "51 30 0", lat);
+    ImageFormats::AddExifTagProc(store.context(), 271, "Make", "Acme", none);
+    ImageFormats::AddExifTagProc(store.context(), 272, "Model", "Pano 1", none);
+    ImageFormats::AddExifTagProc(store.context(), 36867, "DateTimeOriginal", "2024:05:06 07:08:09", none);
+    ImageFormats::AddExifTagProc(store.context(), 37386, "FocalLength", "35", focal);
+    ImageFormats::AddExifTagProc(store.context(), 34855, "ISOSpeedRatings", "400", iso);
+    ImageFormats::AddExifTagProc(store.context(), 1, "GPSLatitudeRef", "N", none);
+    ImageFormats::AddExifTagProc(store.context(), 2, "GPSLatitude", "51 30 0", lat);
 }
 
 struct Case {
@@ -71,6 +72,7 @@ struct Case {
     bool alpha;
     bool lossless;
     bool carriesXmp;
+    bool matted = false; // merged image stored against white: partly transparent colours round
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -117,10 +119,11 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     EXPECT_EQ(back.find(37386)->numbers[1], 1u);
     EXPECT_EQ(back.find(305)->value, "Zentrel 3.6.7");
     EXPECT_NE(back.rawExif, nullptr);
-    if (c.id != &ImageFormats::tiffId && c.id != &ImageFormats::bigTiffId) {
-        ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
-        EXPECT_EQ(back.find(2)->numbers[2], 30u);
-    }
+    ASSERT_NE(back.find(2), nullptr) << "GPS latitude";
+    EXPECT_EQ(back.find(2)->numbers[2], 30u);
+    EXPECT_EQ(back.find(1)->value, "N");
+    ASSERT_NE(back.find(34855), nullptr);
+    EXPECT_EQ(back.find(34855)->numbers[0], 400u);
 
     double lossyError = 0;
     for (int32_t y = 0; y < 23; ++y)
@@ -132,9 +135,18 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
                         ASSERT_GE(b, 65280) << x << "," << y;
                     else if (k < 3 && image->line<uint16_t>(y)[4 * x + 3] >= 65280)
                         continue;
+                    else if (c.matted && k < 3 && image->line<uint16_t>(y)[4 * x + 3] != 0)
+                        ASSERT_NEAR(a, b, 1) << c.label << " " << x << "," << y << " channel " << k;
                     else
                         ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
                 } else {
+                    const int alpha = image->line(y)[4 * x + 3];
+                    if (c.matted && k < 3 && alpha == 255)
+                        continue; // a transparent pixel's colour is the matte
+                    if (c.matted && k < 3 && alpha != 0) {
+                        ASSERT_NEAR(image->line(y)[4 * x + k], r.image->line(y)[4 * x + k], 1) << c.label;
+                        continue;
+                    }
                     int a = image->line(y)[4 * x + k], b = r.image->line(y)[4 * x + k];
                     if (!c.alpha || c.lossless) {
                         if (!c.lossless && k == 3)
@@ -184,9 +196,9 @@ const Case kCases[] = {
     {"bigtiff16", &ImageFormats::bigTiffId, ".tif", 4096, true, true, true},
     {"png8", &ImageFormats::pngId, ".png", 4, true, true, true},
     {"png16", &ImageFormats::pngId, ".png", 4096, true, true, true},
-    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true},
-    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true},
-    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true},
+    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true, true},
+    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true, true},
+    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true, true},
     {"jpeg", &ImageFormats::jpegId, ".jpg", 4, false, false, true},
     {"jpegDropsAlpha", &ImageFormats::jpegId, ".jpg", 4, true, false, true},
 };
@@ -201,8 +213,11 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     auto image = harness::pattern(16, 8, 4, false);
     ExifStore exif;
     fillExif(exif);
+    uint32_t six[6] = {6};
+    ImageFormats::AddExifTagProc(exif.context(), 274, "Orientation", "(6)", six);
     harness::SaveOptions o;
     o.exif = &exif;
+    o.dpi = 300.0;
     ASSERT_TRUE(harness::save(h.formats, h.formats.jpegId, path, *image, o));
 
     // A target and line callbacks are given, but infoOnly forbids lines.
@@ -218,7 +233,7 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     b.loadGetLine = harness::LineCounter::get;
     b.loadUnlockLine = harness::LineCounter::unlock;
     b.loadLineContext = &counter;
-    b.exifContext = &back;
+    b.exifContext = back.context();
     b.rawExifSlot = &back.rawExif;
     uint64_t slot = 0;
     h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
@@ -228,6 +243,18 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     ASSERT_NE(back.rawExif, nullptr);
     // The raw block starts with its big-endian length and the segment name.
     EXPECT_EQ(0, std::memcmp(back.rawExif + 2, "Exif\0\0", 6));
+    // The program's own getters read what the module reported.
+    int orientation = 0;
+    EXPECT_TRUE(back.getOrientation(&orientation));
+    EXPECT_EQ(orientation, 6);
+    double focal = 0, dpi = 0;
+    EXPECT_TRUE(back.getFocalLength(&focal));
+    EXPECT_DOUBLE_EQ(focal, 35.0);
+    EXPECT_TRUE(back.getXResolution(dpi));
+    EXPECT_DOUBLE_EQ(dpi, 300.0);
+    std::string make, model;
+    back.getExifMakeModel(&make, &model);
+    EXPECT_EQ(make + "/" + model, "Acme/Pano 1");
 }
 
 TEST(FormatModules, EightBitFilesLoadIntoSixteenBitTargets)
@@ -378,6 +405,54 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     ASSERT_NE(tif, nullptr);
     EXPECT_EQ(TIFFNumberOfDirectories(tif), 3);
     TIFFClose(tif);
+}
+
+} // namespace
+
+namespace {
+
+// Every entry answers that its loads may run on several threads at once:
+// loads of all formats on four threads give what one thread reads.
+TEST(FormatModules, ConcurrentLoadsMatchSingleThreadedOnes)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    struct File {
+        int32_t id;
+        std::wstring path;
+        std::unique_ptr<kvl::tbaseImageData> reference;
+    };
+    std::vector<File> files;
+    const std::pair<int32_t ImageFormats::*, const wchar_t*> kinds[] = {
+        {&ImageFormats::tiffId, L"t.tif"}, {&ImageFormats::pngId, L"p.png"},
+        {&ImageFormats::psdId, L"d.psd"}, {&ImageFormats::jpegId, L"j.jpg"}};
+    for (auto& kind : kinds) {
+        auto picture = harness::pattern(120, 80, 4, kind.first != &ImageFormats::jpegId);
+        File f{h.formats.*kind.first, dir.wpath() + kind.second, nullptr};
+        ASSERT_TRUE(harness::save(h.formats, f.id, f.path, *picture));
+        harness::LoadResult r = harness::load(h.formats, f.id, f.path);
+        ASSERT_TRUE(r.ok);
+        f.reference = std::move(r.image);
+        files.push_back(std::move(f));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&files, &mismatches, &h, t] {
+            for (int round = 0; round < 12; ++round) {
+                const File& f = files[size_t(t + round) % files.size()];
+                ExifStore exif;
+                harness::LoadResult r = harness::load(h.formats, f.id, f.path, 4, &exif);
+                bool same = r.ok;
+                for (int32_t y = 0; same && y < 80; ++y)
+                    same = std::memcmp(r.image->line(y), f.reference->line(y), 120 * 4) == 0;
+                if (!same)
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 } // namespace

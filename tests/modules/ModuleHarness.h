@@ -7,6 +7,7 @@
 
 #include "core/ImageData.h"
 #include "core/HostInterface.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
 
 #include <cstring>
@@ -25,52 +26,11 @@ inline std::wstring moduleFolder()
 
 inline std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-struct Tag {
-    int32_t id;
-    std::string name, value;
-    uint32_t numbers[6];
-};
-
-// A minimal tag store with the semantics the program's store has: adding an
-// id that exists changes its first occurrence.
-struct ExifStore {
-    std::vector<Tag> tags;
-    uint8_t* rawExif = nullptr;
-    ~ExifStore() { kvl::pfree(rawExif); }
-    const Tag* find(int32_t id) const
-    {
-        for (const Tag& t : tags)
-            if (t.id == id)
-                return &t;
-        return nullptr;
-    }
-
-    static void install()
-    {
-        ExifStoreAccess a;
-        a.count = [](void* s) { return int32_t(static_cast<ExifStore*>(s)->tags.size()); };
-        a.add = [](void* s, int32_t id, const char* name, const char* value, const uint32_t* numbers) {
-            auto* store = static_cast<ExifStore*>(s);
-            for (Tag& t : store->tags)
-                if (t.id == id) {
-                    t.value = value;
-                    std::memcpy(t.numbers, numbers, sizeof t.numbers);
-                    return;
-                }
-            Tag t{id, name, value, {}};
-            std::memcpy(t.numbers, numbers, sizeof t.numbers);
-            store->tags.push_back(t);
-        };
-        a.first = [](void* s, int32_t id, const char** value, const uint32_t** numbers) {
-            const Tag* t = static_cast<ExifStore*>(s)->find(id);
-            if (!t)
-                return false;
-            *value = t->value.c_str();
-            *numbers = t->numbers;
-            return true;
-        };
-        ImageFormats::exifAccess = a;
-    }
+// The program's EXIF store, with a lookup by id for the tests.
+struct ExifStore : kvl::ExifInfo {
+    const kvl::_exif_tag_info* find(int32_t id) const { return findTag(id); }
+    // The block carries the store as the program's type.
+    void* context() { return static_cast<kvl::ExifInfo*>(this); }
 };
 
 struct Profile {
@@ -123,7 +83,7 @@ struct LoadResult {
 // a new image of the file's size with the given pixel type.
 inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& path, int32_t pixelType = 4,
                        ExifStore* exif = nullptr, Profile* icc = nullptr, bool infoOnly = false,
-                       const kvl::_FormatRecord* rawOptions = nullptr)
+                       const kvl::_FormatRecord* rawOptions = nullptr, kvl::tbaseImageData* reuse = nullptr)
 {
     LoadResult out;
     kvl::FormatEntryProc entry = formats.entryOf(id);
@@ -139,7 +99,7 @@ inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& pa
         }
         b.fileName = path.c_str();
         if (exif) {
-            b.exifContext = exif;
+            b.exifContext = exif->context();
             b.getExifTagProc = ImageFormats::GetExifTagProc;
             b.numExifTagsProc = ImageFormats::NumExifTagsProc;
             b.rawExifSlot = &exif->rawExif;
@@ -162,8 +122,13 @@ inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& pa
         out.block = probe;
         return out;
     }
-    out.image = std::make_unique<kvl::tbaseImageData>(probe.width, probe.height, pixelType);
-    LineCounter counter(out.image.get());
+    // A caller may hand a target of the right size (benchmarks keep one so
+    // that first-touch page faults are not counted as decoding).
+    if (!reuse || reuse->width != probe.width || reuse->height != probe.height || reuse->pixelType != pixelType)
+        reuse = nullptr;
+    if (!reuse)
+        out.image = std::make_unique<kvl::tbaseImageData>(probe.width, probe.height, pixelType);
+    LineCounter counter(reuse ? reuse : out.image.get());
     kvl::_FormatRecord b;
     build(b);
     b.infoOnly = 0;
@@ -175,7 +140,7 @@ inline LoadResult load(ImageFormats& formats, int32_t id, const std::wstring& pa
     b.loadLineContext = &counter;
     if (exif) {
         exif->tags.clear();
-        kvl::pfree(exif->rawExif);
+        kvl::panoInterface.pfree(exif->rawExif);
         exif->rawExif = nullptr;
     }
     if (icc) {
@@ -224,7 +189,7 @@ inline bool save(ImageFormats& formats, int32_t id, const std::wstring& path, kv
     b.iccLengthSlot = &iccLength;
     b.iccDataSlot = iccData ? &iccData : nullptr;
     if (o.exif) {
-        b.exifContext = o.exif;
+        b.exifContext = o.exif->context();
         b.getExifTagProc = ImageFormats::GetExifTagProc;
         b.numExifTagsProc = ImageFormats::NumExifTagsProc;
         b.rawExifSlot = &o.exif->rawExif;

@@ -1,0 +1,2 @@
+# Drives the built Photoshop reader.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
