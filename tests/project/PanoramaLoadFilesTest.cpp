@@ -11,6 +11,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
+#include "imageio/PathUtils.h"
 #include "project/Hotspots.h"
 #include "support/TempDir.h"
 
@@ -375,7 +376,7 @@ TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
     const std::string square = jpeg("square.jpg", 1024, 1024, "#808080");
     const std::string wide1 = jpeg("wide.jpg", 1025, 8, "#808080");
     const std::string tall = jpeg("tall.jpg", 8, 1025, "#808080");
-    const std::string broken = garbage("broken.png");
+    const std::string broken = garbage("kaputt-\xc3\xa4\xe2\x82\xac.png"); // UTF-8 in the name
     const std::string sheet = dir.file("sheet.png");
     ASSERT_TRUE(run("convert -size 30x10 xc:'#ff0000' -fill '#0000ff' -draw 'rectangle 10,0 19,9' '" + sheet + "'"));
 
@@ -393,8 +394,10 @@ TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
         EXPECT_EQ(lastError, L"Hotspot-Bitmaps d\u00fcrfen nur eine maximale Breite oder H\u00f6he von 1024 Pixel aufweisen!");
     }
     lastError.clear();
-    EXPECT_EQ(Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsSprite, 0, 0, 0, wide(broken)), nullptr);
-    EXPECT_EQ(lastError, L"Fehler beim Laden als Bild von " + wide(broken) + L" !");
+    const std::wstring brokenName = Utf8ToWString(broken);
+    ASSERT_NE(brokenName.find(L"\u00e4\u20ac"), std::wstring::npos);
+    EXPECT_EQ(Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsSprite, 0, 0, 0, brokenName), nullptr);
+    EXPECT_EQ(lastError, L"Fehler beim Laden als Bild von " + brokenName + L" !");
 
     // A sheet whose file is not among the known animations is a still picture.
     hotSpotv3* still = Hotspots::createHotspot(0.2, 0.2, 0.1, 0.1, hsSprite, 0, 0, 0, wide(sheet));
