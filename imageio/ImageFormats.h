@@ -18,6 +18,17 @@
 
 class QWidget;
 
+namespace kvl {
+class tbaseImageData;
+class ExifInfo;
+class ColorProfile;
+class PanoImage;
+class ImgMetadata;
+class DiskRenderDocument;
+struct ImageLoadOptions;
+struct _RawLoadOptions;
+} // namespace kvl
+
 // One registered entry, owned by the registry.
 struct viewerIOStruct {
     int32_t loaderIndex = 0;   // position among the open-dialog entries (2, 3, ...), loaders only
@@ -107,6 +118,36 @@ public:
     void SetupSaveFilter(bool over1999MiB, bool over3999MiB, bool sideOver30000, bool sideOver65500);
     int32_t saveIndex(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t id);
     int32_t saveIndexToID(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t position);
+
+    // Loading and saving through the entries (ImageFormatsLoadSave.cpp).
+    using LineGetter = uint8_t* (*)(void* ctx, int32_t y);
+    using LineUnlocker = void (*)(void* ctx, int32_t y);
+    // Loads path into image (or only probes it with infoOnly): the loader
+    // whose pattern matches the extension first, then every other loader in
+    // id order. options receives what the load reports.
+    bool loadImage(const wchar_t* path, LineGetter getLine, LineUnlocker unlockLine, kvl::tbaseImageData* image,
+                   kvl::ImageLoadOptions& options, kvl::ExifInfo* exif, kvl::_RawLoadOptions* rawOptions,
+                   bool infoOnly, int32_t projectVersion, kvl::ColorProfile* profile, bool overlayImage);
+    // One loader; true unless it answers 0 or 3000.
+    bool tryLoad(kvl::_FormatRecord& block, const wchar_t* path, LineGetter getLine, LineUnlocker unlockLine,
+                 kvl::tbaseImageData* image, kvl::ColorProfile* profile, int32_t id, kvl::_RawLoadOptions* rawOptions,
+                 kvl::ExifInfo* exif, int32_t projectVersion, bool infoOnly, bool overlayImage);
+    // Saves an in-memory image through saver id with EXIF, resolution, XMP
+    // and ICC profile; shows the save error and answers false on failure.
+    bool save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const wchar_t* path, int32_t id, const char* xmp,
+              uint8_t* iccData, int32_t iccLength);
+    bool saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* transform);
+    // Has the document render its panorama straight into the file; false
+    // when nothing was saved (no path, render failure, module failure).
+    bool saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, kvl::ImgMetadata* metadata,
+                                   const wchar_t* path, int32_t id, void (*callback)(void*, int32_t), bool quiet);
+    // The XMP packet of a file, or "empty".
+    std::string readXMPData(const wchar_t* path);
+    bool tryXMPRead(const wchar_t* path, int32_t id, char* buffer);
+    // Progress callback of loads (any thread).
+    static void setProgress(int32_t done, int32_t total);
+    // The first loader whose filter pattern matches the extension, -1 when none.
+    int32_t loaderForExtension(const std::string& ext);
 
     // The entry function of an id handed out by the registry, null otherwise.
     kvl::FormatEntryProc entryOf(int32_t id) const;

@@ -1,0 +1,376 @@
+// The pixel operations of kvl::PanoImage: rescaling (area averaging and
+// separable resampling), fast bilinear reduction, block averages, cropping,
+// tiles, emboss and opaque alpha. Each builds its result in a new image (emboss
+// copies it back), so the source is only read.
+#include "core/PanoImage.h"
+
+#include "core/ImageScale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace kvl {
+
+namespace {
+
+inline bool noData8(const uint8_t* p) { return p[3] == 255; }
+inline bool noData16(const uint16_t* p) { return p[3] == 65535; }
+
+// Area-averaging reduction (both sides shrink). Sums of the four channels and
+// of the weights per result pixel; pixels without data add nothing.
+template <class S, class D>
+void areaAverage(const PanoImage& src, PanoImage& dst)
+{
+    const int W = src.width, H = src.height, NW = dst.width, NH = dst.height;
+    const float rx = float(W) / float(NW), ry = float(H) / float(NH);
+    const float threshold = 0.5f * rx * ry;
+    const int srcBits = int(sizeof(S)) * 8, dstBits = int(sizeof(D)) * 8;
+    const float k = std::ldexp(1.0f, dstBits - srcBits);
+    const S noData = S(sizeof(S) == 1 ? 255 : 65535);
+    const double dstMax = sizeof(D) == 1 ? 255.0 : 65535.0;
+
+    // How each source column splits between at most two result columns
+    // (a source pixel is narrower than a result pixel).
+    std::vector<int> col0(static_cast<size_t>(W));
+    std::vector<float> frac0(static_cast<size_t>(W));
+    for (int x = 0; x < W; ++x) {
+        const float a = float(x) / rx, b = float(x + 1) / rx;
+        int c = std::min(int(std::floor(a)), NW - 1);
+        col0[size_t(x)] = c;
+        const float edge = float(c + 1);
+        frac0[size_t(x)] = (b <= edge || c == NW - 1) ? 1.0f : (edge - a) / (b - a);
+    }
+    std::vector<float> sums(size_t(NW) * 5);
+    for (int Y = 0; Y < NH; ++Y) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        const float top = float(Y) * ry, bottom = Y == NH - 1 ? float(H) : float(Y + 1) * ry;
+        const int first = std::max(0, int(std::floor(top))), last = std::min(H, int(std::ceil(bottom)));
+        for (int y = first; y < last; ++y) {
+            const float cover = std::min(bottom, float(y + 1)) - std::max(top, float(y));
+            if (cover <= 0)
+                continue;
+            const S* row = src.line<S>(y);
+            for (int x = 0; x < W; ++x) {
+                const S* p = row + 4 * x;
+                if (p[3] == noData)
+                    continue;
+                const int c = col0[size_t(x)];
+                const float w0 = frac0[size_t(x)] * cover;
+                float* s = &sums[size_t(c) * 5];
+                for (int ch = 0; ch < 4; ++ch)
+                    s[ch] += float(p[ch]) * w0;
+                s[4] += w0;
+                if (frac0[size_t(x)] < 1.0f) {
+                    const float w1 = (1.0f - frac0[size_t(x)]) * cover;
+                    float* t = s + 5;
+                    for (int ch = 0; ch < 4; ++ch)
+                        t[ch] += float(p[ch]) * w1;
+                    t[4] += w1;
+                }
+            }
+        }
+        D* out = dst.line<D>(Y);
+        for (int X = 0; X < NW; ++X) {
+            const float* s = &sums[size_t(X) * 5];
+            D* q = out + 4 * X;
+            if (s[4] > threshold) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    double v = double(int((s[ch] / s[4] + 0.5f) * k));
+                    q[ch] = D(std::clamp(v, 0.0, dstMax));
+                }
+            } else {
+                q[0] = q[1] = q[2] = 0;
+                q[3] = D(dstMax);
+            }
+        }
+    }
+}
+
+// Separable resampling: each source row to the new width, then rows
+// interpolated (enlarging), averaged (reducing) or taken (equal).
+void separable(const PanoImage& src, PanoImage& dst)
+{
+    const int W = src.width, H = src.height, NW = dst.width, NH = dst.height;
+    const int bps = src.bytesPerPixel == 8 ? 2 : 1;
+    const size_t n = size_t(NW) * 4;
+    // Two resampled rows, by source index; a new row never replaces `keep`,
+    // the row the caller still holds.
+    std::vector<float> cache[2] = {std::vector<float>(n), std::vector<float>(n)};
+    int cached[2] = {-1, -1};
+    auto row = [&](int y, int keep = -1) -> const float* {
+        for (int i = 0; i < 2; ++i)
+            if (cached[i] == y)
+                return cache[i].data();
+        const int slot = cached[0] == keep ? 1 : cached[1] == keep ? 0 : (cached[0] < cached[1] ? 0 : 1);
+        tImageScale::getScaledRow(src.rows[y], cache[slot].data(), NW, W, 4, bps, ipBilinear);
+        cached[slot] = y;
+        return cache[slot].data();
+    };
+    const float ry = float(H) / float(NH);
+    std::vector<float> acc(n);
+    for (int y = 0; y < NH; ++y) {
+        if (NH > H) {
+            const float p = float(y) * ry;
+            const int r = int(std::floor(p));
+            if (r >= H - 1) {
+                const float* a = row(H - 1);
+                std::copy(a, a + n, acc.begin());
+            } else {
+                const float f = p - float(r);
+                const float* a = row(r);
+                const float* b = row(r + 1, r);
+                for (size_t i = 0; i < n; ++i)
+                    acc[i] = a[i] + (b[i] - a[i]) * f;
+            }
+        } else if (NH < H) {
+            const float top = float(y) * ry, bottom = std::min(float(H), float(y + 1) * ry);
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int r = int(std::floor(top)); r < H && float(r) < bottom; ++r) {
+                const float cover = std::min(bottom, float(r + 1)) - std::max(top, float(r));
+                if (cover <= 0)
+                    continue;
+                const float* a = row(r);
+                for (size_t i = 0; i < n; ++i)
+                    acc[i] += a[i] * cover;
+            }
+            const float inv = 1.0f / ry;
+            for (float& v : acc)
+                v *= inv;
+        } else {
+            const float* a = row(y);
+            std::copy(a, a + n, acc.begin());
+        }
+        if (dst.bytesPerPixel == 8) {
+            uint16_t* out = dst.line<uint16_t>(y);
+            for (size_t i = 0; i < n; ++i)
+                out[i] = uint16_t(std::clamp(acc[i], 0.0f, 65280.0f) + 0.5f);
+        } else {
+            const float scale = bps == 2 ? 1.0f / 256.0f : 1.0f;
+            uint8_t* out = dst.line(y);
+            for (size_t i = 0; i < n; ++i)
+                out[i] = uint8_t(std::clamp(acc[i] * scale, 0.0f, 255.0f) + 0.5f);
+        }
+    }
+}
+
+} // namespace
+
+PanoImage* PanoImage::scale(int newWidth, int newHeight, tPixelType type)
+{
+    if (type == 0)
+        type = tPixelType(pixelType);
+    if ((bytesPerPixel != 4 && bytesPerPixel != 8) || (type != pixelType && type != pxBGRA8) || !hasMemory() ||
+        newWidth <= 0 || newHeight <= 0)
+        return nullptr;
+    std::unique_ptr<PanoImage> result(new PanoImage(newWidth, newHeight, type));
+    if (newWidth < width && newHeight < height) {
+        if (bytesPerPixel == 4)
+            areaAverage<uint8_t, uint8_t>(*this, *result);
+        else if (result->bytesPerPixel == 8)
+            areaAverage<uint16_t, uint16_t>(*this, *result);
+        else
+            areaAverage<uint16_t, uint8_t>(*this, *result);
+    } else {
+        separable(*this, *result);
+    }
+    result->setProfile(iccProfile, iccProfileSize);
+    return result.release();
+}
+
+PanoImage* PanoImage::fastDownScale8bit(int newWidth, int newHeight)
+{
+    if (newWidth <= 0 || newHeight <= 0 || !hasMemory() || (bytesPerPixel != 4 && bytesPerPixel != 8))
+        return nullptr;
+    std::unique_ptr<PanoImage> result(new PanoImage(newWidth, newHeight, pxBGRA8));
+    interpolationMode = ipBilinear;
+    const double sx = double(width) / newWidth, sy = double(height) / newHeight;
+    for (int y = 0; y < newHeight; ++y) {
+        pixel8* out = result->line<pixel8>(y);
+        const double py = y * sy + 0.25 * sy;
+        for (int x = 0; x < newWidth; ++x) {
+            const double px = x * sx + 0.25 * sx;
+            if (bytesPerPixel == 4) {
+                remapPixel<pixel8>(px, py, out[x]);
+            } else {
+                pixel16 s;
+                remapPixel<pixel16>(px, py, s);
+                for (int c = 0; c < 4; ++c)
+                    out[x].c[c] = uint8_t(s.c[c] >> 8);
+            }
+        }
+    }
+    return result.release();
+}
+
+template <class PX>
+void PanoImage::averageArea(int x, int y, int size, pixel8& out, int offset) const
+{
+    using C = typename PX::component_type;
+    const int maxValue = sizeof(C) == 1 ? 255 : 65535;
+    const int x0 = std::max(x, 0), x1 = std::min(x + size, width - 1);
+    const int y0 = std::max(y, 0), y1 = std::min(y + size, height - 1);
+    float sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int j = y0; j < y1; ++j) {
+        const C* row = line<C>(j);
+        for (int i = x0; i < x1; ++i) {
+            const C* p = row + 4 * i;
+            if (int(p[3]) == maxValue)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const int v = offset ? std::clamp(int(p[c]) + offset, 0, maxValue) : int(p[c]);
+                sum[c] += float(v);
+            }
+            ++count;
+        }
+    }
+    if (count == 0) {
+        out.c[0] = out.c[1] = out.c[2] = out.c[3] = 255;
+        return;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const int mean = int(sum[c] / float(count));
+        out.c[c] = uint8_t(sizeof(C) == 1 ? mean : mean >> 8);
+    }
+    out.c[3] = 0;
+}
+
+template void PanoImage::averageArea<pixel8>(int, int, int, pixel8&, int) const;
+template void PanoImage::averageArea<pixel16>(int, int, int, pixel8&, int) const;
+
+PanoImage* PanoImage::scale(int factor, bool, bool)
+{
+    if (factor <= 0 || !hasMemory() || (bytesPerPixel != 4 && bytesPerPixel != 8))
+        return nullptr;
+    const int nw = std::max(1, width / factor), nh = std::max(1, height / factor);
+    std::unique_ptr<PanoImage> result(new PanoImage(nw, nh, pxBGRA8));
+    for (int y = 0; y < nh; ++y) {
+        pixel8* out = result->line<pixel8>(y);
+        for (int x = 0; x < nw; ++x) {
+            if (bytesPerPixel == 4)
+                averageArea<pixel8>(x * factor, y * factor, factor, out[x], 0);
+            else
+                averageArea<pixel16>(x * factor, y * factor, factor, out[x], 0);
+        }
+    }
+    return result.release();
+}
+
+PanoImage* PanoImage::crop(_trect r)
+{
+    int l = std::min(r.left, r.right), t = std::min(r.top, r.bottom);
+    int R = std::max(r.left, r.right), B = std::max(r.top, r.bottom);
+    if (R < 0 || B < 0 || t >= height || l >= width || !hasMemory())
+        return nullptr;
+    l = std::max(l, 0);
+    t = std::max(t, 0);
+    R = std::min(R, width - 1);
+    B = std::min(B, height - 1);
+    std::unique_ptr<PanoImage> result(new PanoImage(R - l + 1, B - t + 1, tPixelType(pixelType)));
+    const size_t bytes = size_t(result->width) * size_t(bytesPerPixel);
+    for (int y = t; y <= B; ++y)
+        std::memcpy(result->rows[y - t], rows[y] + size_t(l) * size_t(bytesPerPixel), bytes);
+    result->setProfile(iccProfile, iccProfileSize);
+    return result.release();
+}
+
+PanoImage* PanoImage::scale2tile(_trect r, int factor, int offset)
+{
+    if (factor <= 0)
+        return nullptr;
+    const int nw = std::max(1, (r.right - r.left) / factor), nh = std::max(1, (r.bottom - r.top) / factor);
+    std::unique_ptr<PanoImage> result(new PanoImage(nw, nh, pxBGRA8));
+    for (int y = 0; y < nh; ++y)
+        std::memset(result->rows[y], 255, size_t(nw) * 4);
+    if (!hasMemory() || (bytesPerPixel != 4 && bytesPerPixel != 8))
+        return result.release();
+    // Blocks are sampled only where they start inside the image.
+    for (int j = 0; j < nh; ++j) {
+        const int by = r.top + j * factor;
+        if (by < 0 || by >= height)
+            continue;
+        pixel8* out = result->line<pixel8>(j);
+        for (int i = 0; i < nw; ++i) {
+            const int bx = r.left + i * factor;
+            if (bx < 0 || bx >= width)
+                continue;
+            if (bytesPerPixel == 4)
+                averageArea<pixel8>(bx, by, factor, out[i], offset);
+            else
+                averageArea<pixel16>(bx, by, factor, out[i], offset);
+        }
+    }
+    return result.release();
+}
+
+namespace {
+
+template <class C>
+void embossInto(const PanoImage& src, PanoImage& dst)
+{
+    const long M = sizeof(C) == 1 ? 128 : 32768;
+    const long noData = sizeof(C) == 1 ? 255 : 65535;
+    const int W = src.width, H = src.height;
+    auto at = [&](int x, int y) { return src.line<C>(y) + 4 * x; };
+    for (int y = 0; y < H; ++y) {
+        C* out = dst.line<C>(y);
+        for (int x = 0; x < W; ++x) {
+            const C* c = at(x > 0 ? x - 1 : 0, y);
+            C* o = out + 4 * x;
+            if (long(c[3]) == noData) {
+                std::memcpy(o, c, 4 * sizeof(C));
+                continue;
+            }
+            auto neighbour = [&](int nx, int ny) {
+                const C* p = (nx < 0 || ny < 0 || nx >= W || ny >= H) ? at(x, y) : at(nx, ny);
+                return long(p[3]) == noData ? c : p;
+            };
+            const C* up = neighbour(x, y - 1);
+            const C* right = neighbour(x + 1, y);
+            const C* down = neighbour(x, y + 1);
+            for (int ch = 0; ch < 3; ++ch) {
+                const long e = std::clamp(long(c[ch]) + up[ch] - right[ch] - down[ch] + M, 0L, 2 * M - 1);
+                o[ch] = C((long(c[ch]) + 3 * e) >> 2);
+            }
+            o[3] = c[3];
+        }
+    }
+}
+
+} // namespace
+
+void PanoImage::emboss()
+{
+    if (!hasMemory() || (bytesPerPixel != 4 && bytesPerPixel != 8))
+        return;
+    PanoImage copy(width, height, tPixelType(pixelType));
+    if (bytesPerPixel == 8)
+        embossInto<uint16_t>(*this, copy);
+    else
+        embossInto<uint8_t>(*this, copy);
+    tImageScale::resizeCopy(&copy, this);
+}
+
+void PanoImage::clear_alpha()
+{
+    if (!hasMemory())
+        return;
+    if (bytesPerPixel == 4) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* p = rows[y];
+            for (int x = 0; x < width; ++x)
+                p[4 * x + 3] = 0;
+        }
+    } else if (bytesPerPixel == 8) {
+        for (int y = 0; y < height; ++y) {
+            uint16_t* p = line<uint16_t>(y);
+            for (int x = 0; x < width; ++x)
+                p[4 * x + 3] = 0;
+        }
+    }
+}
+
+} // namespace kvl

@@ -1,0 +1,410 @@
+// Loading, saving and XMP reading through the registry's entries. Loads run
+// on the GUI thread and on the workers of a parallel import; entries that do
+// not declare themselves thread-safe are serialised by loadMutex. Saves and
+// XMP reads run on the GUI thread.
+#include "imageio/ImageFormats.h"
+
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ColorProfile.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImageLoading.h"
+#include "imageio/PathUtils.h"
+#include "project/ImgMetadata.h"
+#include "project/LocationInformation.h"
+#include "singlerow/DiskRenderDocument.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const wchar_t kSaveErrorCaption[] = L"Fehler";
+const wchar_t kSaveErrorText[] = L"Fehler beim Speichern! Bild wurde nicht gespeichert.";
+// The caller's XMP buffer; the module may fill all but the terminating zero.
+constexpr size_t kXmpBufferSize = 16384;
+// Largest raw EXIF block a loader hands over: an APP1 segment's 16-bit length.
+constexpr size_t kMaxRawExifBytes = 65535;
+
+// The wait cursor while a save runs; restored before any message box.
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            active_ = true;
+        }
+    }
+    ~BusyCursor() { restore(); }
+    void restore()
+    {
+        if (active_)
+            QGuiApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = false;
+};
+
+void showSaveError()
+{
+    if (kvl::panoInterface.messageBoxError)
+        kvl::panoInterface.messageBoxError(kSaveErrorText, kSaveErrorCaption);
+}
+
+bool loadSucceeded(uint64_t slot)
+{
+    const uint32_t low = uint32_t(slot);
+    return low != 0 && low != uint32_t(kvl::kFormatResultRejected);
+}
+
+void attachExif(kvl::_FormatRecord& b, kvl::ExifInfo* exif)
+{
+    if (!exif)
+        return;
+    b.exifContext = exif;
+    b.getExifTagProc = ImageFormats::GetExifTagProc;
+    b.numExifTagsProc = ImageFormats::NumExifTagsProc;
+    b.rawExifSlot = exif->rawExifSlot();
+}
+
+// The length a raw EXIF block declares; the loader allocated exactly that.
+size_t rawExifLength(const uint8_t* raw)
+{
+    return raw ? std::min(size_t(raw[0]) << 8 | raw[1], kMaxRawExifBytes) : 0;
+}
+
+} // namespace
+
+int32_t ImageFormats::loaderForExtension(const std::string& ext)
+{
+    if (ext.empty())
+        return -1;
+    for (int32_t id = 0; id < formatCount; ++id) {
+        if (!isLoader(id))
+            continue;
+        const std::string filter = getFilter(id);
+        const size_t bar = filter.find('|');
+        if (bar == std::string::npos)
+            continue;
+        // Every "." after the first "|" starts a pattern's extension; the
+        // comparison covers exactly ext's length.
+        for (size_t j = filter.find('.', bar + 1); j != std::string::npos; j = filter.find('.', j + 1)) {
+            if (filter.size() - (j + 1) < ext.size())
+                break;
+            bool same = true;
+            for (size_t k = 0; k < ext.size() && same; ++k) {
+                unsigned char c = static_cast<unsigned char>(filter[j + 1 + k]);
+                if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+                    c = static_cast<unsigned char>(c + 32);
+                same = c == static_cast<unsigned char>(ext[k]);
+            }
+            if (same)
+                return id;
+        }
+    }
+    return -1;
+}
+
+bool ImageFormats::loadImage(const wchar_t* path, LineGetter getLine, LineUnlocker unlockLine,
+                             kvl::tbaseImageData* image, kvl::ImageLoadOptions& options, kvl::ExifInfo* exif,
+                             kvl::_RawLoadOptions* rawOptions, bool infoOnly, int32_t projectVersion,
+                             kvl::ColorProfile* profile, bool overlayImage)
+{
+    try {
+        // Callers pass the rawOptions of the very record they hand in, so
+        // the copy is taken before the reset.
+        kvl::_RawLoadOptions handed;
+        const bool haveRaw = rawOptions != nullptr;
+        if (haveRaw)
+            handed = *rawOptions;
+        options.resetReported();
+        kvl::_RawLoadOptions* raw = haveRaw ? &handed : nullptr;
+        const std::wstring file = path ? path : L"";
+
+        kvl::_FormatRecord block;
+        int32_t chosen = loaderForExtension(kvl::getFileExtensionLA(file));
+        int32_t id = -1;
+        if (chosen >= 0 && tryLoad(block, file.c_str(), getLine, unlockLine, image, profile, chosen, raw, exif,
+                                   projectVersion, infoOnly, overlayImage))
+            id = chosen;
+        for (int32_t k = 0; id < 0 && k < formatCount; ++k) {
+            if (k == chosen)
+                continue;
+            if (tryLoad(block, file.c_str(), getLine, unlockLine, image, profile, k, raw, exif, projectVersion,
+                        infoOnly, overlayImage))
+                id = k;
+        }
+        if (id < 0)
+            return false;
+
+        options.width = block.width;
+        options.height = block.height;
+        options.xResolution = block.xResolution;
+        options.yResolution = block.yResolution;
+        options.pixelType = block.filePixelType;
+        if (isRaw(id)) {
+            const bool eightBit = haveRaw ? handed.sixteenBit == 0 : kvl::globalConfig.raw16Bit == 0;
+            options.pixelType = eightBit ? kvl::pxBGRA8 : kvl::pxBGRA16;
+            options.rawOptions.sixteenBit = eightBit ? 0 : 1;
+            options.rawOptions.cameraWhiteBalance = block.rawCameraWB;
+            options.rawOptions.autoWhiteBalance = block.rawAutoWB;
+            options.rawOptions.colorSpace = block.rawColorSpace;
+            options.rawOptions.option6 = block.rawOption6;
+            options.rawOptions.brightness = float(block.rawBrightness);
+        }
+        options.loaderValueA = block.loaderValueA;
+        options.loaderValueB = block.loaderValueB;
+        options.formatId = id;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ImageFormats::tryLoad(kvl::_FormatRecord& b, const wchar_t* path, LineGetter getLine, LineUnlocker unlockLine,
+                           kvl::tbaseImageData* image, kvl::ColorProfile* profile, int32_t id,
+                           kvl::_RawLoadOptions* rawOptions, kvl::ExifInfo* exif, int32_t projectVersion,
+                           bool infoOnly, bool overlayImage)
+{
+    if (id == -1 || !isLoader(id))
+        return false;
+    kvl::FormatEntryProc entry = entryOf(id);
+    if (!entry)
+        return false;
+    defaultBlock(b);
+    b.fileName = path;
+    b.progressProc = infoOnly ? nullptr : ImageFormats::setProgress;
+    attachExif(b, exif);
+
+    // The module allocates the profile through the host allocator; the
+    // profile record owns array-new bytes, so the block is taken over after
+    // the call.
+    uint8_t* iccData = nullptr;
+    int32_t iccLength = 0;
+    if (profile) {
+        b.colorManaged = kvl::ColorManagement::cmsEnabled ? 1 : 0;
+        profile->clear();
+        b.iccLengthSlot = &iccLength;
+        b.iccDataSlot = &iccData;
+    }
+    if (image && !infoOnly) {
+        b.imagePixelType = image->pixelType;
+        b.width = b.memWidth = image->width;
+        b.height = b.memHeight = image->height;
+        b.loadLineContext = image;
+    } else {
+        b.imagePixelType = b.width = b.memWidth = b.height = b.memHeight = 0;
+        b.loadLineContext = nullptr;
+    }
+    b.infoOnly = infoOnly ? 1 : 0;
+    b.loadGetLine = getLine;
+    b.loadUnlockLine = unlockLine;
+    if (rawOptions) {
+        b.rawBrightness = double(rawOptions->brightness);
+        b.rawCameraWB = rawOptions->cameraWhiteBalance;
+        b.rawAutoWB = rawOptions->autoWhiteBalance;
+        b.rawColorSpace = rawOptions->colorSpace;
+        b.rawOption6 = rawOptions->option6;
+    }
+    b.projectVersion = projectVersion;
+    b.overlayImage = overlayImage ? 1 : 0;
+    b.linePixelType = kvl::pxBGRA8;
+
+    uint64_t slot = 0;
+    if (threadSafeLoader(id, projectVersion)) {
+        entry(kvl::fcRead, &b, &slot);
+    } else {
+        std::lock_guard<std::mutex> lock(loadMutex);
+        entry(kvl::fcRead, &b, &slot);
+    }
+    b.iccLengthSlot = nullptr;
+    b.iccDataSlot = nullptr;
+    if (profile && iccData) {
+        if (iccLength > 0)
+            profile->assign(iccData, iccLength);
+        kvl::panoInterface.pfree(iccData);
+    }
+    return loadSucceeded(slot);
+}
+
+bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const wchar_t* path, int32_t id,
+                        const char* xmp, uint8_t* iccData, int32_t iccLength)
+{
+    BusyCursor cursor;
+    kvl::FormatEntryProc entry = entryOf(id);
+    const bool havePath = path && *path;
+    if (!image || !image->hasMemory() || !entry || !havePath) {
+        cursor.restore();
+        showSaveError();
+        return false;
+    }
+    kvl::ExifInfo* exif = metadata ? metadata->exif : nullptr;
+    if (exif) {
+        exif->adjustSoftwareName();
+        if (metadata->dpi >= 0 && metadata->dpi != 72.0 && exif->rawExif)
+            kvl::exifResolutionPatch(exif->rawExif, rawExifLength(exif->rawExif), metadata->dpi);
+    }
+    const char* xmpText = !xmp || std::strcmp(xmp, "empty") == 0 ? "" : xmp;
+
+    kvl::_FormatRecord b;
+    defaultBlock(b);
+    saveCallbacks(b);
+    b.fileName = path;
+    b.filePixelType = b.imagePixelType = b.linePixelType = image->pixelType;
+    b.width = image->width;
+    b.height = image->height;
+    b.xResolution = b.yResolution = metadata ? kvl::dpiToFixed(metadata->dpi) : kvl::kFormatDpi72;
+    attachExif(b, exif);
+    b.saveGetLine = kvl::panoImgGetLine;
+    b.saveUnlockLine = kvl::panoImgUnlockLine;
+    b.saveLineContext = static_cast<kvl::tbaseImageData*>(image);
+    b.colorManaged = kvl::ColorManagement::cmsEnabled ? 1 : 0;
+    b.xmpPacket = xmpText;
+    b.iccLengthSlot = &iccLength;
+    b.iccDataSlot = iccData ? &iccData : nullptr;
+    image->setProfile(nullptr, 0);
+
+    uint64_t slot = 0;
+    entry(kvl::fcWrite, &b, &slot);
+    cursor.restore();
+    if (slot == 0)
+        showSaveError();
+    return slot != 0;
+}
+
+bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* transform)
+{
+    BusyCursor cursor;
+    kvl::FormatEntryProc entry = entryOf(jpegId);
+    if (!image || !image->hasMemory() || !entry || !path || !*path) {
+        cursor.restore();
+        showSaveError();
+        return false;
+    }
+    kvl::_FormatRecord b;
+    defaultBlock(b);
+    saveCallbacks(b);
+    b.fileName = path;
+    b.filePixelType = b.imagePixelType = image->pixelType;
+    b.linePixelType = kvl::pxBGRA8;
+    b.width = image->width;
+    b.height = image->height;
+    b.saveGetLine = kvl::panoImgGetLine;
+    b.saveUnlockLine = kvl::panoImgUnlockLine;
+    b.saveLineContext = static_cast<kvl::tbaseImageData*>(image);
+    b.colorManaged = kvl::ColorManagement::cmsEnabled ? 1 : 0;
+    b.lineTransform = transform;
+    image->setProfile(nullptr, 0);
+    b.iccLengthSlot = &image->iccProfileSize;
+    b.iccDataSlot = &image->iccProfile;
+
+    uint64_t slot = 0;
+    entry(kvl::fcWrite, &b, &slot);
+    cursor.restore();
+    if (slot == 0)
+        showSaveError();
+    return slot != 0;
+}
+
+bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, kvl::ImgMetadata* metadata,
+                                             const wchar_t* path, int32_t id, void (*callback)(void*, int32_t),
+                                             bool quiet)
+{
+    BusyCursor cursor;
+    kvl::FormatEntryProc entry = entryOf(id);
+    if (!document || !entry) {
+        cursor.restore();
+        if (!quiet)
+            showSaveError();
+        return false;
+    }
+    kvl::ExifInfo* exif = metadata ? metadata->exif : nullptr;
+    if (exif) {
+        exif->adjustSoftwareName();
+        if (kvl::LocationInformation* location = document->location())
+            location->insertGPSData(exif);
+    }
+    kvl::DiskImageOutputFilenameShort = path ? path : L"";
+
+    kvl::_FormatRecord b;
+    defaultBlock(b);
+    saveCallbacks(b);
+    b.fileName = kvl::DiskImageOutputFilenameShort.c_str();
+    attachExif(b, exif);
+    int32_t iccLength = document->workingProfileSize();
+    uint8_t* iccData = const_cast<uint8_t*>(document->workingProfileData());
+    b.iccLengthSlot = &iccLength;
+    b.iccDataSlot = iccData ? &iccData : nullptr;
+
+    int32_t result = 0;
+    const bool rendered = document->renderToDisk(entry, &b, &result, callback, quiet);
+    cursor.restore();
+    if (result == 0 && !quiet)
+        showSaveError();
+    // The render stage answers 1 both for a written file and for "nothing
+    // written" (no path, failed render); only the first is a saved file.
+    return rendered && result != 0 && !kvl::DiskImageOutputFilenameShort.empty();
+}
+
+std::string ImageFormats::readXMPData(const wchar_t* path)
+{
+    const std::wstring file = path ? path : L"";
+    const std::string ext = kvl::getFileExtensionLA(file);
+    if (!ext.empty() && entries.empty())
+        return "empty";
+    std::vector<char> buffer(kXmpBufferSize);
+    if (!ext.empty()) {
+        int32_t id = loaderForExtension(ext);
+        if (id >= 0) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            if (tryXMPRead(file.c_str(), id, buffer.data()))
+                return std::string(buffer.data());
+        }
+    }
+    for (int32_t id = 0; id < formatCount; ++id) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        if (tryXMPRead(file.c_str(), id, buffer.data()))
+            return std::string(buffer.data());
+    }
+    return "empty";
+}
+
+bool ImageFormats::tryXMPRead(const wchar_t* path, int32_t id, char* buffer)
+{
+    if (id == -1 || !buffer || !isLoader(id))
+        return false;
+    kvl::FormatEntryProc entry = entryOf(id);
+    if (!entry)
+        return false;
+    kvl::_FormatRecord b;
+    defaultBlock(b);
+    b.fileName = path;
+    b.xmpBuffer = buffer;
+    b.xmpCapacity = kvl::kFormatXmpCapacity;
+    uint64_t slot = 0;
+    entry(kvl::fcReadXMP, &b, &slot);
+    // Whatever the module did, the caller's text stays terminated.
+    buffer[kXmpBufferSize - 1] = 0;
+    return loadSucceeded(slot);
+}
+
+void ImageFormats::setProgress(int32_t done, int32_t total)
+{
+    if (total == 0)
+        return;
+    const float x = float(done) / float(total);
+    float& last = kvl::IOProgress::imageProgress;
+    if (x >= last)
+        kvl::IOProgress::increment(x - last);
+    else
+        kvl::IOProgress::increment(x); // the loader started a new image on this thread
+    last = x;
+}

@@ -1,0 +1,123 @@
+// kvl::ImgHistory: the ordered edits of one input image (quarter and free
+// rotations, crops, resizes, filters, flips), replayed in order on a freshly
+// loaded copy of its photo. Each record is a separately allocated block
+// (standard C allocator) that starts with its int32 type; the history owns
+// them. Also the progress counters quarter rotations report through while a
+// history is replayed, and the hook to the filter plug-in's bridge. One
+// thread at a time; replay stops at the first rotation, crop or resize that
+// fails.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+namespace kvl {
+
+class tbaseImageData;
+
+enum tHistoryRecordType : int32_t {
+    hrQuarterRotation = 0,
+    hrFreeRotation = 1,
+    hrCrop = 2,
+    hrResize = 3,
+    hrFilter = 4,
+    hrFlip = 5,
+};
+
+// The record layouts (little-endian in the project file).
+struct _hrQuarterRotation {
+    int32_t type;
+    int32_t angle; // degrees, 1..359 after merging
+};
+struct _hrFreeRotation {
+    int32_t type;
+    int32_t spare0;
+    double angle; // radians, as the image rotation takes it
+    int32_t inner;
+    int32_t spare1;
+};
+struct _hrCrop {
+    int32_t type;
+    int32_t corners[8]; // x, y of four corners in 1/256 pixel units
+};
+struct _hrResize {
+    int32_t type;
+    int32_t width;
+    int32_t height;
+};
+struct _hrFilter {
+    int32_t type;
+    int32_t length; // bytes of the parameter block that follow identifier
+    int32_t identifier;
+    // length bytes follow
+};
+static_assert(sizeof(_hrFreeRotation) == 24, "free rotation record is 24 bytes");
+static_assert(sizeof(_hrCrop) == 36 && sizeof(_hrResize) == 12 && sizeof(_hrFilter) == 12);
+
+// Largest filter parameter block a stored record may carry; the plug-in's
+// blocks are a few hundred bytes (a tone curve is the largest).
+constexpr int32_t kMaxFilterParamBytes = 1 << 20;
+// Records read from one stored history at most.
+constexpr int32_t kMaxHistoryRecords = 1 << 16;
+
+class ImgHistory {
+public:
+    std::vector<uint8_t*> records;
+
+    ImgHistory() = default;
+    ImgHistory(const ImgHistory&) = delete;
+    ImgHistory& operator=(const ImgHistory&) = delete;
+    ~ImgHistory();
+
+    // Releases every record.
+    void clear();
+    // Replaces the records by copies of other's, without filter records and
+    // without merging.
+    void copy(const ImgHistory& other);
+    // Appends records from a stored history (int32 count, then records),
+    // merging rotations and flips; stops at a stream error or a record that
+    // cannot be valid, keeping what was read.
+    void read(std::istream& in);
+    // Writes the stored form that read takes back.
+    void write(std::ostream& out) const;
+
+    void addQuarterRotation(int angle);
+    void addFreeRotation(double angle, bool inner);
+    void addCrop(const int32_t corners[8]);
+    void addResize(int width, int height);
+    void addFilter(int32_t identifier, const uint8_t* params, int32_t length);
+    // Appending a flip after a flip removes both.
+    void addFlip();
+
+    // Replays every record on image (and second, where a record applies to
+    // both); scale converts the stored pixel sizes. False when a rotation,
+    // crop or resize failed and the replay stopped.
+    bool apply(tbaseImageData* image, tbaseImageData* second, double scale);
+
+    static int32_t typeOf(const uint8_t* record) { return *reinterpret_cast<const int32_t*>(record); }
+    // Bytes of a record, 0 for an unknown type.
+    static size_t recordSize(const uint8_t* record);
+
+private:
+    uint8_t* append(size_t bytes, int32_t type);
+    void removeLast();
+};
+
+// Progress of quarter rotations while a history is replayed or the document
+// window rotates images: total and offset of what rot_progress reports.
+struct RotationProgress {
+    static int32_t rot_all;
+    static int32_t rot_pos;
+    // Reports done/total (plus rot_pos) to the host's progress display, except
+    // multiples of 10.
+    static void rot_progress(int done, int total);
+};
+
+// The filter bridge applies a plug-in filter by index with its current
+// parameters; the application installs it when the plug-in is loaded. While
+// it is missing, filter records are skipped (they never stop a replay).
+using FilterApplyProc = void (*)(tbaseImageData* image, int filterIndex);
+extern FilterApplyProc filterBridgeApply;
+
+} // namespace kvl

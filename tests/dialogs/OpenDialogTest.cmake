@@ -1,0 +1,3 @@
+# Drives the dialogs offscreen; the registry is set up from the built modules.
+target_link_libraries(${TEST_TARGET} PRIVATE ui)
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
