@@ -419,7 +419,7 @@ TEST_F(EditBackupTest, GraphicsCopyOutOfMemory)
     fake(own)->values = {7};
     layerAccess.failCopy = true;
     EXPECT_THROW(backup->Restore(kEditGraphics), std::bad_alloc);
-    EXPECT_EQ(doc.layers, own);
+    ASSERT_EQ(doc.layers, own);
     EXPECT_EQ(fake(doc.layers)->values, std::vector<int>{7});
 
     EXPECT_THROW(backup->InitEditBackup(kEditGraphics), std::bad_alloc);
