@@ -71,7 +71,11 @@ public:
     LineSource(const _FormatRecord* r, uint8_t* (*getLine)(void*, int32_t), void (*unlock)(void*, int32_t),
                void* ctx, int32_t linePixelType, int32_t width);
     explicit LineSource(const _FormatRecord* r);
-    bool valid() const { return getLine_ != nullptr && width_ > 0; }
+    bool valid() const
+    {
+        return getLine_ != nullptr && width_ > 0 &&
+               (lineType_ == 4 || lineType_ == 4096 || lineType_ == kFormatBinaryPixelType);
+    }
     bool sixteenBit() const { return lineType_ == 4096; }
     bool binary() const { return lineType_ == kFormatBinaryPixelType; }
     // Row y as RGB or RGBA samples of `bits` 8 or 16; false when the program

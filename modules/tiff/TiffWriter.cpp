@@ -82,6 +82,8 @@ bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
         writeTiffTags(tif, exifSub, exif);
         if (!TIFFWriteCustomDirectory(tif, &exifOffset))
             return false;
+        // libtiff keeps a written custom directory's values otherwise.
+        TIFFFreeDirectory(tif);
     }
     if (hasGps) {
         if (TIFFCreateGPSDirectory(tif) != 0)
@@ -89,6 +91,7 @@ bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
         writeTiffTags(tif, exifGps, exif);
         if (!TIFFWriteCustomDirectory(tif, &gpsOffset))
             return false;
+        TIFFFreeDirectory(tif);
     }
     if (!TIFFSetDirectory(tif, 0))
         return false;

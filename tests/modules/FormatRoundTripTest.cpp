@@ -456,3 +456,22 @@ TEST(FormatModules, ConcurrentLoadsMatchSingleThreadedOnes)
 }
 
 } // namespace
+
+namespace {
+
+// Lines come in two layouts only: a target or a save of another pixel type
+// is refused instead of being filled or read with the wrong layout.
+TEST(FormatModules, UnsupportedLineTypesAreRefused)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"ok.png";
+    auto picture = harness::pattern(8, 4, 4, false);
+    ASSERT_TRUE(harness::save(h.formats, h.formats.pngId, path, *picture));
+    kvl::tbaseImageData halfImage(8, 4, 1048576);
+    EXPECT_FALSE(harness::load(h.formats, h.formats.pngId, path, 1048576).ok);
+    EXPECT_FALSE(harness::save(h.formats, h.formats.pngId, dir.wpath() + L"half.png", halfImage));
+    EXPECT_FALSE(harness::save(h.formats, h.formats.tiffId, dir.wpath() + L"half.tif", halfImage));
+}
+
+} // namespace
