@@ -163,7 +163,9 @@ bool writeTiffPages(_FormatRecord* r, bool bigTiff, int compression)
             ok = false;
             break;
         }
-        LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width);
+        // The pages are layers rendered for the export, with plain alpha.
+        LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width,
+                          AlphaConvention::plain);
         setLayout(tif, uint32_t(layer.width), uint32_t(layer.height), bits, true, compression,
                   fromFixedDpi(r->xResolution));
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);

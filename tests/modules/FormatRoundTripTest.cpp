@@ -400,6 +400,18 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     harness::LoadResult r = harness::load(h.formats, h.formats.tiffId, path, 4);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.block.width, 20);
+    // Layer lines carry plain alpha (the maximum opaque); the first page
+    // keeps it, so loading it back in the program's inverted convention
+    // turns every alpha round and keeps the colours.
+    const kvl::tbaseImageData& first = *layers.images[0];
+    int wrong = 0;
+    for (int32_t y = 0; y < first.height; ++y)
+        for (int32_t x = 0; x < first.width; ++x) {
+            const uint8_t* want = first.line(y) + 4 * x;
+            const uint8_t* got = r.image->line(y) + 4 * x;
+            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != 255 - want[3];
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the first page that differ from its layer";
     std::string narrow(path.begin(), path.end());
     TIFF* tif = TIFFOpen(narrow.c_str(), "r");
     ASSERT_NE(tif, nullptr);
