@@ -220,6 +220,9 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
         slot = 0;
         proc(kvl::fcFilterText, nullptr, &slot);
         entry->filterText = answerText(slot);
+        // The block is shared by the module's entries: an entry that does
+        // not answer must not inherit the previous entry's capabilities.
+        block.canLoad = block.canSave = block.threadSafeLoad = 0;
         slot = 0;
         proc(kvl::fcCapabilities, &block, &slot);
         if (block.canLoad) {

@@ -26,6 +26,8 @@ struct SingleRowState {
     int32_t overlapX = 0;  // offsets of a working copy that the align panel edits
     int32_t overlapY = 0;
     bool aligned = false;  // set when restored to the globally aligned stage
+    int32_t placeX = 0;    // where the document's row layout put the working copy
+    int32_t placeY = 0;    // (panorama pixels), refreshed by SizeUpdate
 };
 
 class SingleRowImage {

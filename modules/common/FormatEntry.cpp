@@ -42,6 +42,13 @@ int32_t dispatch(const FormatDescription& f, int32_t command, void* block, void*
         answerText(result, f.name);
         break;
     case fcRead:
+        // Lines are delivered as 8- or 16-bit BGRA only; a target of another
+        // type would be filled with the wrong layout.
+        if (r && r->infoOnly == 0 && r->loadGetLine && r->imagePixelType != 0 && r->imagePixelType != 4 &&
+            r->imagePixelType != 4096) {
+            answer(result, 0);
+            break;
+        }
         answer(result, f.canLoad && run(f.read, r) ? 1 : 0);
         break;
     case fcInitialise:

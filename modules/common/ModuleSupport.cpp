@@ -129,14 +129,41 @@ void LineSink::store(int32_t y, const void* samples, int bits, int channels, int
         r_->loadUnlockLine(r_->loadLineContext, y);
 }
 
+namespace {
+
+// Alpha tests of one pixel of a program line, in either convention. 16-bit
+// inverted alpha of 65280 and above means "no data", as the loaders write it.
+bool opaqueAt(const uint8_t* line, int32_t x, bool sixteen, bool plain)
+{
+    if (sixteen) {
+        const uint16_t a = reinterpret_cast<const uint16_t*>(line)[4 * x + 3];
+        return plain ? a == 65535 : a == 0;
+    }
+    const uint8_t a = line[4 * x + 3];
+    return plain ? a == 255 : a == 0;
+}
+
+bool dataAt(const uint8_t* line, int32_t x, bool sixteen, bool plain)
+{
+    if (sixteen) {
+        const uint16_t a = reinterpret_cast<const uint16_t*>(line)[4 * x + 3];
+        return plain ? a != 0 : a < 65280;
+    }
+    const uint8_t a = line[4 * x + 3];
+    return plain ? a != 0 : a != 255;
+}
+
+} // namespace
+
 LineSource::LineSource(const _FormatRecord* r, uint8_t* (*getLine)(void*, int32_t), void (*unlock)(void*, int32_t),
-                       void* ctx, int32_t linePixelType, int32_t width)
-    : r_(r), getLine_(getLine), unlock_(unlock), ctx_(ctx), lineType_(linePixelType), width_(width)
+                       void* ctx, int32_t linePixelType, int32_t width, AlphaConvention alpha)
+    : r_(r), getLine_(getLine), unlock_(unlock), ctx_(ctx), lineType_(linePixelType), width_(width), alpha_(alpha)
 {
 }
 
 LineSource::LineSource(const _FormatRecord* r)
-    : LineSource(r, r->saveGetLine, r->saveUnlockLine, r->saveLineContext, r->linePixelType, r->width)
+    : LineSource(r, r->saveGetLine, r->saveUnlockLine, r->saveLineContext, r->linePixelType, r->width,
+                 AlphaConvention::inverted)
 {
 }
 
@@ -151,19 +178,20 @@ bool LineSource::fetch(int32_t y, void* dst, int bits, bool withAlpha)
     const int channels = withAlpha ? 4 : 3;
     if (lineType_ == 4096) {
         const uint16_t* s = reinterpret_cast<const uint16_t*>(line);
+        const bool plain = plainAlpha();
         if (bits == 16) {
             uint16_t* d = static_cast<uint16_t*>(dst);
             for (int32_t x = 0; x < width_; ++x, s += 4, d += channels) {
                 d[0] = s[2], d[1] = s[1], d[2] = s[0];
                 if (withAlpha)
-                    d[3] = plainAlpha16(s[3]);
+                    d[3] = plain ? s[3] : plainAlpha16(s[3]);
             }
         } else {
             uint8_t* d = static_cast<uint8_t*>(dst);
             for (int32_t x = 0; x < width_; ++x, s += 4, d += channels) {
                 d[0] = uint8_t(s[2] >> 8), d[1] = uint8_t(s[1] >> 8), d[2] = uint8_t(s[0] >> 8);
                 if (withAlpha)
-                    d[3] = uint8_t(plainAlpha16(s[3]) >> 8);
+                    d[3] = uint8_t((plain ? s[3] : plainAlpha16(s[3])) >> 8);
             }
         }
     } else {
@@ -175,19 +203,20 @@ bool LineSource::fetch(int32_t y, void* dst, int bits, bool withAlpha)
             r_->cmsLineProc(r_->lineTransform, scratch_.data(), width_);
             s = scratch_.data();
         }
+        const bool plain = plainAlpha();
         if (bits == 16) {
             uint16_t* d = static_cast<uint16_t*>(dst);
             for (int32_t x = 0; x < width_; ++x, s += 4, d += channels) {
                 d[0] = uint16_t(s[2] * 257), d[1] = uint16_t(s[1] * 257), d[2] = uint16_t(s[0] * 257);
                 if (withAlpha)
-                    d[3] = uint16_t((255 - s[3]) * 257);
+                    d[3] = uint16_t((plain ? s[3] : 255 - s[3]) * 257);
             }
         } else {
             uint8_t* d = static_cast<uint8_t*>(dst);
             for (int32_t x = 0; x < width_; ++x, s += 4, d += channels) {
                 d[0] = s[2], d[1] = s[1], d[2] = s[0];
                 if (withAlpha)
-                    d[3] = uint8_t(255 - s[3]);
+                    d[3] = plain ? s[3] : uint8_t(255 - s[3]);
             }
         }
     }
@@ -217,14 +246,9 @@ bool LineSource::anyTransparency(int32_t height)
         uint8_t* line = getLine_(ctx_, y);
         bool found = false;
         if (line) {
-            if (lineType_ == 4096) {
-                const uint16_t* s = reinterpret_cast<const uint16_t*>(line);
-                for (int32_t x = 0; x < width_ && !found; ++x)
-                    found = s[4 * x + 3] != 0;
-            } else {
-                for (int32_t x = 0; x < width_ && !found; ++x)
-                    found = line[4 * x + 3] != 0;
-            }
+            const bool sixteen = lineType_ == 4096, plain = plainAlpha();
+            for (int32_t x = 0; x < width_ && !found; ++x)
+                found = !opaqueAt(line, x, sixteen, plain);
         }
         if (unlock_)
             unlock_(ctx_, y);
@@ -232,6 +256,27 @@ bool LineSource::anyTransparency(int32_t height)
             return true;
     }
     return false;
+}
+
+bool LineSource::dataSpan(int32_t y, int32_t* left, int32_t* right)
+{
+    const uint8_t* line = getLine_(ctx_, y);
+    int32_t first = width_, last = -1;
+    if (line) {
+        const bool sixteen = lineType_ == 4096, plain = plainAlpha();
+        for (int32_t x = 0; x < width_; ++x)
+            if (dataAt(line, x, sixteen, plain)) {
+                first = std::min(first, x);
+                last = x;
+            }
+    }
+    if (unlock_)
+        unlock_(ctx_, y);
+    if (last < first)
+        return false;
+    *left = first;
+    *right = last + 1;
+    return true;
 }
 
 void deliverIcc(const _FormatRecord* r, const uint8_t* data, uint32_t size)

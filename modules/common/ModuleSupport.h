@@ -1,7 +1,8 @@
 // What every format of the two modules shares: the answer slot, the file
 // name, progress, and the adaptors between the program's lines (8- or 16-bit
-// B, G, R, A with inverted alpha, or packed 1-bit) and a file's interleaved
-// samples, plus ICC and XMP exchange through the block. Used on the thread
+// B, G, R, A with inverted alpha, or packed 1-bit; layer lines of the layered
+// exports with plain alpha) and a file's interleaved samples, plus ICC and
+// XMP exchange through the block. Used on the thread
 // that issued the command; nothing here keeps state between calls. Every
 // line requested from the program is released with exactly one unlock.
 #pragma once
@@ -65,22 +66,38 @@ private:
     int32_t height_ = 0;
 };
 
+// How the alpha of a line source reads. The block's own lines and every
+// image the program keeps use the inverted convention (0 opaque, the maximum
+// "no data"); the layers a layer enumerator renders for the layered exports
+// are handed out with plain alpha (the maximum opaque, 0 no data).
+enum class AlphaConvention { inverted, plain };
+
 // Hands out the program's lines of a save as interleaved file samples.
 class LineSource {
 public:
     LineSource(const _FormatRecord* r, uint8_t* (*getLine)(void*, int32_t), void (*unlock)(void*, int32_t),
-               void* ctx, int32_t linePixelType, int32_t width);
+               void* ctx, int32_t linePixelType, int32_t width, AlphaConvention alpha);
+    // The block's own lines: saveGetLine and its context, inverted alpha.
     explicit LineSource(const _FormatRecord* r);
-    bool valid() const { return getLine_ != nullptr && width_ > 0; }
+    bool valid() const
+    {
+        return getLine_ != nullptr && width_ > 0 &&
+               (lineType_ == 4 || lineType_ == 4096 || lineType_ == kFormatBinaryPixelType);
+    }
     bool sixteenBit() const { return lineType_ == 4096; }
     bool binary() const { return lineType_ == kFormatBinaryPixelType; }
-    // Row y as RGB or RGBA samples of `bits` 8 or 16; false when the program
-    // answered no line.
+    bool plainAlpha() const { return alpha_ == AlphaConvention::plain; }
+    // Row y as RGB or RGBA samples of `bits` 8 or 16, the alpha always plain
+    // as files store it; false when the program answered no line.
     bool fetch(int32_t y, void* dst, int bits, bool withAlpha);
     // Row y of a 1-bit image as 8-bit grey, a set bit white.
     bool fetchBinary(int32_t y, uint8_t* dst);
     // True when some pixel of the image is not opaque (reads every line).
     bool anyTransparency(int32_t height);
+    // The columns [*left, *right) of row y between the first and the last
+    // pixel that holds data (not fully transparent); false when the row has
+    // none or the program answered no line.
+    bool dataSpan(int32_t y, int32_t* left, int32_t* right);
 
 private:
     const _FormatRecord* r_;
@@ -89,6 +106,7 @@ private:
     void* ctx_;
     int32_t lineType_;
     int32_t width_;
+    AlphaConvention alpha_;
     std::vector<uint8_t> scratch_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kvl::io {
@@ -60,19 +62,13 @@ void setResolution(png_structp png, png_infop info, int32_t fixedDpi)
 
 } // namespace
 
-bool writePng(_FormatRecord* r)
+namespace {
+
+// Everything that may end in a libpng error, with every buffer prepared by
+// the caller: a longjmp back here skips no destructor.
+bool encodeRgb(PngOut& out, _FormatRecord* r, LineSource& source, int bits, bool alpha, std::vector<uint8_t>& row,
+               std::vector<uint8_t>& exifData, std::string& xmp, png_text& text)
 {
-    LineSource source(r);
-    if (!source.valid() || r->height <= 0 || r->width > kMaxSide || r->height > kMaxSide || source.binary())
-        return false;
-    const int bits = source.sixteenBit() ? 16 : 8;
-    const bool alpha = source.anyTransparency(r->height);
-    PngOut out;
-    if (!out.open(filePath(r)))
-        return false;
-    std::vector<uint8_t> row(size_t(r->width) * (alpha ? 4 : 3) * size_t(bits / 8));
-    std::vector<uint8_t> exifData;
-    std::string xmp = xmpToSave(r);
     if (setjmp(png_jmpbuf(out.png)))
         return false;
     png_init_io(out.png, out.file);
@@ -88,12 +84,8 @@ bool writePng(_FormatRecord* r)
     uint32_t iccSize = 0;
     if (profileToSave(r, &icc, &iccSize))
         png_set_iCCP(out.png, out.info, kProfileName, PNG_COMPRESSION_TYPE_BASE, icc, iccSize);
-    std::vector<ExifEntry> exif;
-    if (exifToSave(r, exif)) {
-        exifData = buildExif(exif);
+    if (!exifData.empty())
         png_set_eXIf_1(out.png, out.info, png_uint_32(exifData.size()), exifData.data());
-    }
-    png_text text = {};
     if (!xmp.empty()) {
         text.compression = PNG_ITXT_COMPRESSION_NONE;
         text.key = const_cast<char*>(kXmpKey);
@@ -111,23 +103,12 @@ bool writePng(_FormatRecord* r)
         progress(r, y + 1, r->height);
     }
     png_write_end(out.png, nullptr);
-    if (std::fflush(out.file) != 0)
-        return false;
-    out.done = true;
     return true;
 }
 
-bool writePngBinary(_FormatRecord* r)
+bool encodeBinary(PngOut& out, _FormatRecord* r, LineSource& source, std::vector<uint8_t>& row,
+                  std::vector<uint8_t>& grey)
 {
-    LineSource source(r);
-    if (!source.valid() || !source.binary() || r->height <= 0 || r->width > kMaxSide || r->height > kMaxSide)
-        return false;
-    PngOut out;
-    if (!out.open(filePath(r)))
-        return false;
-    const size_t rowBytes = (size_t(r->width) + 7) / 8;
-    std::vector<uint8_t> row(rowBytes);
-    std::vector<uint8_t> grey(size_t(r->width));
     if (setjmp(png_jmpbuf(out.png)))
         return false;
     png_init_io(out.png, out.file);
@@ -148,7 +129,45 @@ bool writePngBinary(_FormatRecord* r)
         progress(r, y + 1, r->height);
     }
     png_write_end(out.png, nullptr);
-    if (std::fflush(out.file) != 0)
+    return true;
+}
+
+} // namespace
+
+bool writePng(_FormatRecord* r)
+{
+    LineSource source(r);
+    if (!source.valid() || r->height <= 0 || r->width > kMaxSide || r->height > kMaxSide || source.binary())
+        return false;
+    const int bits = source.sixteenBit() ? 16 : 8;
+    const bool alpha = source.anyTransparency(r->height);
+    PngOut out;
+    if (!out.open(filePath(r)))
+        return false;
+    std::vector<uint8_t> row(size_t(r->width) * (alpha ? 4 : 3) * size_t(bits / 8));
+    std::vector<uint8_t> exifData;
+    std::vector<ExifEntry> exif;
+    if (exifToSave(r, exif))
+        exifData = buildExif(exif);
+    std::string xmp = xmpToSave(r);
+    png_text text = {};
+    if (!encodeRgb(out, r, source, bits, alpha, row, exifData, xmp, text) || std::fflush(out.file) != 0)
+        return false;
+    out.done = true;
+    return true;
+}
+
+bool writePngBinary(_FormatRecord* r)
+{
+    LineSource source(r);
+    if (!source.valid() || !source.binary() || r->height <= 0 || r->width > kMaxSide || r->height > kMaxSide)
+        return false;
+    PngOut out;
+    if (!out.open(filePath(r)))
+        return false;
+    std::vector<uint8_t> row((size_t(r->width) + 7) / 8);
+    std::vector<uint8_t> grey(size_t(r->width));
+    if (!encodeBinary(out, r, source, row, grey) || std::fflush(out.file) != 0)
         return false;
     out.done = true;
     return true;

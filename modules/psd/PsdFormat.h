@@ -5,7 +5,8 @@
 // every count and length from the file is bounded by the file's size and by
 // the format's limits, and a damaged file answers false. The writer stores
 // 8- or 16-bit RGB(A) composites with PackBits and, when asked, the layers a
-// layer enumerator hands out. Big-endian throughout.
+// layer enumerator hands out (rendered with plain alpha; the merged image that
+// follows them keeps the program's inverted alpha). Big-endian throughout.
 #pragma once
 
 #include "imageio/FormatRecord.h"

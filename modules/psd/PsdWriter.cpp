@@ -177,26 +177,29 @@ struct LayerInfo {
     uint64_t lengthAt[4] = {0, 0, 0, 0};
 };
 
+// The lines of a layer the enumerator hands out. The layers are rendered
+// for the export with plain alpha; only the merged image after them is the
+// program's own panorama, in its inverted convention.
+LineSource layerSource(const _FormatRecord* r, const _FormatLayerRecord& layer, int32_t lineType,
+                       AlphaConvention alpha)
+{
+    return LineSource(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width, alpha);
+}
+
 // Bounds of the pixels that hold data; an empty layer keeps a 1x1 rectangle.
 void layerBounds(const _FormatRecord* r, const _FormatLayerRecord& layer, int32_t lineType, LayerInfo& info)
 {
     info.top = info.height, info.left = info.width, info.bottom = 0, info.right = 0;
+    LineSource source = layerSource(r, layer, lineType, AlphaConvention::plain);
     for (int32_t y = 0; y < layer.height; ++y) {
-        const uint8_t* line = layer.lineProc(layer.lineContext, y);
-        if (!line)
+        int32_t left = 0, right = 0;
+        if (!source.dataSpan(y, &left, &right))
             continue;
-        for (int32_t x = 0; x < layer.width; ++x) {
-            bool data = lineType == 4096 ? reinterpret_cast<const uint16_t*>(line)[4 * x + 3] < 65280
-                                         : line[4 * x + 3] != 255;
-            if (data) {
-                info.top = std::min(info.top, y), info.bottom = std::max(info.bottom, y + 1);
-                info.left = std::min(info.left, x), info.right = std::max(info.right, x + 1);
-            }
-        }
+        info.top = std::min(info.top, y), info.bottom = std::max(info.bottom, y + 1);
+        info.left = std::min(info.left, left), info.right = std::max(info.right, right);
     }
     if (info.bottom <= info.top || info.right <= info.left)
         info.top = info.left = 0, info.bottom = info.right = 1;
-    (void)r;
 }
 
 void writeLayerRecord(PsdOut& out, bool large, LayerInfo& info, int index)
@@ -311,7 +314,7 @@ bool writeLayers(PsdOut& out, _FormatRecord* r, bool large, int bits, int32_t li
         r->nextLayerProc(&layer);
         if (!layer.lineProc || layer.width != info.width || layer.height != info.height)
             return false;
-        LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width);
+        LineSource source = layerSource(r, layer, lineType, AlphaConvention::plain);
         if (!writeLayerChannels(out, r, source, large, bits, info, layer.width))
             return false;
         progress(r, int32_t(&info - layers.data()) + 1, int32_t(layers.size()));
@@ -321,7 +324,8 @@ bool writeLayers(PsdOut& out, _FormatRecord* r, bool large, int bits, int32_t li
         return false;
     closeLayerInfo(out, large, infoAt);
     // Pass 3, when the enumerator offers one: its first layer of the canvas
-    // size is the merged image.
+    // size is the merged image, the document's panorama as the program keeps
+    // it (inverted alpha, unlike the rendered layers of passes 1 and 2).
     _FormatLayerRecord first = {};
     r->nextLayerProc(&first);
     if (first.lineProc) {
@@ -405,9 +409,8 @@ bool writePsd(_FormatRecord* r, bool large)
     }
     out.patch16(channelsAt, alpha ? 4 : 3);
 
-    LineSource source = composite.lineProc
-                            ? LineSource(r, composite.lineProc, nullptr, composite.lineContext, lineType, r->width)
-                            : LineSource(r);
+    LineSource source = composite.lineProc ? layerSource(r, composite, lineType, AlphaConvention::inverted)
+                                           : LineSource(r);
     if (!source.valid())
         return false;
     // The composite's byte-count tables of all channels come first: write

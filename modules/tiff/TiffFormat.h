@@ -2,7 +2,7 @@
 // (8- and 16-bit RGB and grey with alpha directly, everything else through
 // libtiff's RGBA path), writing 8- or 16-bit RGB(A) with the chosen
 // compression, ICC profile, EXIF directory, XMP packet and resolution, and
-// the multi-page write of layered exports. libtiff reports into an error
+// the multi-page write of layered exports (whose pages carry plain alpha). libtiff reports into an error
 // sink per file; failures answer false, nothing is thrown or printed.
 #pragma once
 

@@ -82,6 +82,8 @@ bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
         writeTiffTags(tif, exifSub, exif);
         if (!TIFFWriteCustomDirectory(tif, &exifOffset))
             return false;
+        // libtiff keeps a written custom directory's values otherwise.
+        TIFFFreeDirectory(tif);
     }
     if (hasGps) {
         if (TIFFCreateGPSDirectory(tif) != 0)
@@ -89,6 +91,7 @@ bool finishDirectory(TIFF* tif, const std::vector<ExifEntry>& exif)
         writeTiffTags(tif, exifGps, exif);
         if (!TIFFWriteCustomDirectory(tif, &gpsOffset))
             return false;
+        TIFFFreeDirectory(tif);
     }
     if (!TIFFSetDirectory(tif, 0))
         return false;
@@ -160,7 +163,9 @@ bool writeTiffPages(_FormatRecord* r, bool bigTiff, int compression)
             ok = false;
             break;
         }
-        LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width);
+        // The pages are layers rendered for the export, with plain alpha.
+        LineSource source(r, layer.lineProc, nullptr, layer.lineContext, lineType, layer.width,
+                          AlphaConvention::plain);
         setLayout(tif, uint32_t(layer.width), uint32_t(layer.height), bits, true, compression,
                   fromFixedDpi(r->xResolution));
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);

@@ -25,7 +25,10 @@ using kvl::_SimpleImage;
 
 // A rendered document in miniature: n input images side by side on a
 // canvas, each a coloured band; the render stage draws one band into a
-// canvas-sized layer, transparent elsewhere.
+// canvas-sized layer, transparent elsewhere. Inside its band every layer has
+// a small hole without data and one partly transparent pixel, so that a
+// writer that stores a layer as the rectangle of its data still has
+// transparency to keep.
 class SyntheticDocument : public kvl::LayerRenderSource {
 public:
     SyntheticDocument(int images, int width, int height, bool sixteenBit, bool inMemory)
@@ -43,6 +46,12 @@ public:
     // Band of image k: columns [left, right).
     int left(int k) const { return k * width_ / (images_ + 1); }
     int right(int k) const { return (k + 2) * width_ / (images_ + 1); }
+    // The hole of band k: columns [left + 2, left + 4) of rows 1 and 2; the
+    // partly transparent pixel (plain alpha kPartAlpha of 255) beside it.
+    bool inHole(int k, int x, int y) const { return x >= left(k) + 2 && x < left(k) + 4 && y >= 1 && y < 3; }
+    int partX(int k) const { return left(k) + 5; }
+    static constexpr int kPartY = 1;
+    static constexpr int kPartAlpha = 64;
 
     void InitRenderToFiles(_SimpleImage* d, int32_t* w, int32_t* h, bool sixteenBit, bool invertAlpha) override
     {
@@ -66,17 +75,19 @@ public:
         ASSERT_GE(k, 0);
         ASSERT_LT(k, images_);
         ++renders_[size_t(k)];
-        const int opaque = plainAlpha_ ? 255 : 0;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 bool inside = x >= left(k) && x < right(k);
                 int b = inside ? 40 * k + 20 : 0, g = inside ? 100 : 0, r = inside ? 250 - 40 * k : 0;
-                int a = inside ? opaque : 255 - opaque;
+                // Coverage in plain terms (255 opaque), then in the stage's
+                // convention: inverted 16-bit "no data" is 65280.
+                int cover = !inside || inHole(k, x, y) ? 0 : x == partX(k) && y == kPartY ? kPartAlpha : 255;
+                int a = plainAlpha_ ? cover : 255 - cover;
                 size_t i = size_t(y) * size_t(width_) + size_t(x);
                 if (layerType_ == 4096) {
                     uint16_t* p = reinterpret_cast<uint16_t*>(layer_.data()) + i * 4;
                     p[0] = uint16_t(b * 257), p[1] = uint16_t(g * 257), p[2] = uint16_t(r * 257);
-                    p[3] = uint16_t(a == 255 ? (plainAlpha_ ? 65535 : 65280) : 0);
+                    p[3] = uint16_t(plainAlpha_ ? a * 257 : a * 256);
                 } else {
                     uint8_t* p = &layer_[i * 4];
                     p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r), p[3] = uint8_t(a);
@@ -511,12 +522,45 @@ TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
 
 namespace {
 
+// Channels of one image of the file, as ImageMagick reads it placed on the
+// width x height canvas (a Photoshop layer is stored as the rectangle of its
+// data, with its offset as page geometry): one fx expression per point, e.g.
+// "p{3,4}.a"; empty when the tool fails.
+std::vector<double> channelsOnCanvas(const std::string& path, int image, int width, int height,
+                                     const std::vector<std::string>& points)
+{
+    std::ostringstream command;
+    command << "convert '" << path << "[" << image << "]' -background none -repage " << width << "x" << height
+            << " -flatten -format '";
+    for (const std::string& p : points)
+        command << "%[fx:" << p << "] ";
+    command << "' info: 2>/dev/null";
+    std::vector<double> values;
+    FILE* pipe = popen(command.str().c_str(), "r");
+    if (!pipe)
+        return values;
+    char buffer[1024] = {};
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    pclose(pipe);
+    if (!read)
+        return values;
+    std::istringstream in(buffer);
+    for (double v; in >> v;)
+        values.push_back(v);
+    return values;
+}
+
+std::string at(int x, int y, char channel)
+{
+    std::ostringstream s;
+    s << "p{" << x << "," << y << "}." << channel;
+    return s.str();
+}
+
 // The layers of the single-file exports carry plain alpha (the render stage
 // is started with invertAlpha), so each page is opaque on its image's band
-// and transparent elsewhere. Disabled while the format modules read every
-// layer line with the program's inverted alpha: the pages then come out
-// with their transparency reversed.
-TEST(LayeredExport, DISABLED_PagesAreOpaqueOnTheirImageOnly)
+// and transparent elsewhere.
+TEST(LayeredExport, PagesAreOpaqueOnTheirImageOnly)
 {
     if (!haveIdentify())
         GTEST_SKIP() << "ImageMagick identify not found";
@@ -534,5 +578,55 @@ TEST(LayeredExport, DISABLED_PagesAreOpaqueOnTheirImageOnly)
         EXPECT_EQ(channelAt(path, k, 'a', outside, 4), 0.0);
     }
 }
+
+// The same for the Photoshop layers, which are stored as the rectangle of
+// their data, and for 16-bit pages: opaque where the image has data,
+// transparent in its hole inside that rectangle and outside its band, a
+// partly covered pixel still partly covered. The merged image of the
+// Photoshop file is the in-memory panorama in the program's inverted
+// convention and stays opaque.
+class LayerTransparency : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(LayerTransparency, LayersAreOpaqueOnTheirImageOnly)
+{
+    const ExportCase c = GetParam();
+    if (!haveIdentify())
+        GTEST_SKIP() << "ImageMagick not found";
+    Registry reg;
+    ASSERT_TRUE(reg.ok);
+    testsupport::TempDir dir;
+    SyntheticDocument doc(c.images, 48, 8, c.sixteenBit, true);
+    std::string path = dir.file(c.photoshop ? "layers.psd" : "pages.tif");
+    const std::wstring wpath(path.begin(), path.end());
+    ASSERT_EQ(c.photoshop ? kvl::ExportLayers::exportLayeredPSD(reg.formats, doc, wpath)
+                          : kvl::ExportLayers::exportMultipageTIFF(reg.formats, doc, wpath),
+              kvl::ExportLayers::ExportResult::ok);
+    const int first = c.photoshop ? 1 : 0; // a Photoshop file lists its merged image first
+    for (int k = 0; k < c.images; ++k) {
+        SCOPED_TRACE(k);
+        const int outside = k == 0 ? 47 : 0;
+        std::vector<double> v = channelsOnCanvas(
+            path, first + k, 48, 8,
+            {at(doc.left(k), 4, 'a'), at(doc.left(k) + 2, 1, 'a'), at(outside, 4, 'a'),
+             at(doc.partX(k), SyntheticDocument::kPartY, 'a'), at(doc.left(k), 4, 'r')});
+        ASSERT_EQ(v.size(), 5u) << path;
+        EXPECT_EQ(v[0], 1.0) << "opaque where the image has data";
+        EXPECT_EQ(v[1], 0.0) << "transparent in the hole inside the layer";
+        EXPECT_EQ(v[2], 0.0) << "transparent outside the image";
+        EXPECT_NEAR(v[3], SyntheticDocument::kPartAlpha / 255.0, 1.0 / 255) << "partly covered";
+        EXPECT_NEAR(v[4], (250 - 40 * k) / 255.0, 1.0 / 255) << "the band's own colour";
+    }
+    if (c.photoshop) {
+        std::vector<double> merged = channelsOnCanvas(path, 0, 48, 8, {at(10, 4, 'a'), at(40, 1, 'a')});
+        ASSERT_EQ(merged.size(), 2u);
+        EXPECT_EQ(merged[0], 1.0) << "the merged panorama is opaque";
+        EXPECT_EQ(merged[1], 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LayerTransparency,
+                         ::testing::Values(ExportCase{"Psd8", true, 3, false}, ExportCase{"Psd16", true, 3, true},
+                                           ExportCase{"Tiff16", false, 3, true}),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
 
 } // namespace

@@ -298,7 +298,10 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
 }
 
 // Layer source with the four passes of the layered Photoshop export:
-// placeholders, the rendered layers twice, then the merged picture.
+// placeholders, the rendered layers twice, then the merged picture. The
+// rendered layers carry plain alpha (the maximum opaque) as the export's
+// render stage hands them out; the merged picture is an image of the
+// program's, in its inverted convention.
 struct PsdLayers {
     std::vector<std::unique_ptr<kvl::tbaseImageData>> layers;
     std::unique_ptr<kvl::tbaseImageData> merged, empty;
@@ -341,7 +344,7 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
             for (int32_t y = 0; y < ht; ++y)
                 for (int32_t x = 0; x < w; ++x) {
                     bool inside = x >= i * 15 && x < i * 15 + 25 && y >= 3 && y < 25;
-                    const unsigned v[4] = {80u * i, unsigned(x) * 4, unsigned(y) * 8, inside ? 0u : 255u};
+                    const unsigned v[4] = {80u * i, unsigned(x) * 4, unsigned(y) * 8, inside ? 255u : 0u};
                     for (int k = 0; k < 4; ++k) {
                         if (sixteen)
                             layer->line<uint16_t>(y)[4 * x + k] = uint16_t(v[k] * 257);

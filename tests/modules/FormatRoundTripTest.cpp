@@ -400,6 +400,18 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     harness::LoadResult r = harness::load(h.formats, h.formats.tiffId, path, 4);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.block.width, 20);
+    // Layer lines carry plain alpha (the maximum opaque); the first page
+    // keeps it, so loading it back in the program's inverted convention
+    // turns every alpha round and keeps the colours.
+    const kvl::tbaseImageData& first = *layers.images[0];
+    int wrong = 0;
+    for (int32_t y = 0; y < first.height; ++y)
+        for (int32_t x = 0; x < first.width; ++x) {
+            const uint8_t* want = first.line(y) + 4 * x;
+            const uint8_t* got = r.image->line(y) + 4 * x;
+            wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != 255 - want[3];
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the first page that differ from its layer";
     std::string narrow(path.begin(), path.end());
     TIFF* tif = TIFFOpen(narrow.c_str(), "r");
     ASSERT_NE(tif, nullptr);
@@ -453,6 +465,25 @@ TEST(FormatModules, ConcurrentLoadsMatchSingleThreadedOnes)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Lines come in two layouts only: a target or a save of another pixel type
+// is refused instead of being filled or read with the wrong layout.
+TEST(FormatModules, UnsupportedLineTypesAreRefused)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    std::wstring path = dir.wpath() + L"ok.png";
+    auto picture = harness::pattern(8, 4, 4, false);
+    ASSERT_TRUE(harness::save(h.formats, h.formats.pngId, path, *picture));
+    kvl::tbaseImageData halfImage(8, 4, 1048576);
+    EXPECT_FALSE(harness::load(h.formats, h.formats.pngId, path, 1048576).ok);
+    EXPECT_FALSE(harness::save(h.formats, h.formats.pngId, dir.wpath() + L"half.png", halfImage));
+    EXPECT_FALSE(harness::save(h.formats, h.formats.tiffId, dir.wpath() + L"half.tif", halfImage));
 }
 
 } // namespace

@@ -1,0 +1,178 @@
+#include "project/InputImage.h"
+
+#include "core/ImagePicking.h"
+#include "core/PanoImage.h"
+#include "imageio/ColorProfile.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/ImageLoading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace kvl {
+
+namespace ZTDetection {
+
+Feature::Feature(const Feature& other) : x(other.x), y(other.y), scale(other.scale)
+{
+    if (other.descriptor) {
+        descriptor = new float[kDescriptorSize];
+        std::memcpy(descriptor, other.descriptor, sizeof(float) * kDescriptorSize);
+    }
+    if (other.bitCode) {
+        try {
+            bitCode = new uint8_t[kBitCodeBytes];
+        } catch (...) {
+            delete[] descriptor;
+            throw;
+        }
+        std::memcpy(bitCode, other.bitCode, kBitCodeBytes);
+    }
+}
+
+Feature::~Feature()
+{
+    delete[] descriptor;
+    delete[] bitCode;
+}
+
+void FeaturesList::clearAll()
+{
+    for (Feature* f : *this) delete f;
+    clear();
+}
+
+void FeaturesList::copyFrom(const FeaturesList& other)
+{
+    if (&other == this) return;
+    clearAll();
+    reserve(other.size());
+    for (const Feature* f : other) push_back(new Feature(*f));
+}
+
+} // namespace ZTDetection
+
+InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion)
+{
+    ImageReader reader;
+    reader.path = path;
+    reader.loadParameter = fileVersion;
+    if (rawOptions) reader.options.rawOptions = *rawOptions;
+    if (!Formats ||
+        !Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr,
+                            rawOptions ? &reader.options.rawOptions : nullptr, true, fileVersion, nullptr, false)) {
+        loadStatus = loadUnknownFormat;
+        return;
+    }
+    reader.options.sourcePixelType = reader.options.pixelType;
+    // Reloads of this photo develop a RAW file the same way.
+    reader.options.useRawOptions = rawOptions != nullptr;
+    try {
+        image = new PanoImage(reader);
+    } catch (const std::bad_alloc&) {
+        loadStatus = loadFailed;
+        return;
+    }
+    metadata.clear();
+    metadata.exif = new ExifInfo;
+    ColorProfile profile;
+    const bool ok = image->readFromFile(metadata.exif, &profile, false);
+    if (!ok) {
+        loadStatus = int32_t(image->_fileInfo.options.loadState != 0 ? image->_fileInfo.options.loadState
+                                                                     : uint32_t(loadFailed));
+        delete image;
+        image = nullptr;
+        return;
+    }
+    image->setProfile(profile.data, profile.size);
+    loadStatus = loadOk;
+}
+
+InputImage::InputImage(const InputImage* other)
+{
+    try {
+        if (other->image) image = new PanoImage(other->image);
+        if (other->workImage) workImage = new PanoImage(other->workImage);
+        if (other->thumbnail) thumbnail = new PanoImage(other->thumbnail);
+        features.copyFrom(other->features);
+        mask.copy(other->mask);
+    } catch (...) {
+        delete image;
+        delete workImage;
+        delete thumbnail;
+        image = workImage = thumbnail = nullptr;
+        throw;
+    }
+    optimizeMask = other->optimizeMask;
+    photometricMask = other->photometricMask;
+    lensGroup = other->lensGroup;
+    reservedSetting = other->reservedSetting;
+    loadStatus = other->loadStatus;
+    projection.copy(other->projection);
+}
+
+InputImage::~InputImage()
+{
+    delete image;
+    delete workImage;
+    delete thumbnail;
+}
+
+void InputImage::setLens(double a, double b, double c, double d, _tpointd shiftPortrait, _tpointd shiftLandscape,
+                         int32_t lensType, bool oldModel)
+{
+    auto* lens = new ZTRegistration::ImageDistortion;
+    lens->a = a;
+    lens->b = b;
+    lens->c = c;
+    lens->d = d;
+    lens->shiftPortrait[0] = shiftPortrait.x;
+    lens->shiftPortrait[1] = shiftPortrait.y;
+    lens->shiftLandscape[0] = shiftLandscape.x;
+    lens->shiftLandscape[1] = shiftLandscape.y;
+    lens->lensType = lensType;
+    lens->oldModel = oldModel;
+    const int w = image ? std::max(image->width, 1) : 1;
+    const int h = image ? std::max(image->height, 1) : 1;
+    try {
+        if (oldModel)
+            lens->calculateInverseDistortionOld(lensType, w, h);
+        else
+            lens->calculateInverseDistortion(w, h);
+    } catch (...) {
+        delete lens;
+        throw;
+    }
+    delete projection.distortion;
+    projection.distortion = lens;
+}
+
+PanoImage* InputImage::imageFor(tInputSize size) const
+{
+    switch (size) {
+    case inputWork:
+        return workImage;
+    case inputFull:
+        return image;
+    default:
+        return thumbnail;
+    }
+}
+
+PickableImage InputImage::pickable(tInputSize size)
+{
+    PickableImage p;
+    p.projection = &projection;
+    if (PanoImage* img = imageFor(size)) {
+        p.dimension.width = img->width;
+        p.dimension.height = img->height;
+        p.dimension.centerX = img->centerX;
+        p.dimension.centerY = img->centerY;
+    }
+    p.selected = selected;
+    return p;
+}
+
+} // namespace kvl

@@ -1,0 +1,179 @@
+// kvl::PanoramaBase: the panorama document of one project window. It holds
+// the project's input images, its rendered or imported panorama, hotspots,
+// overlay layers, colour management, the alignment state and pointers to the
+// window's workflow state, options and metadata, and offers the user
+// interface a fixed set of virtual operations. This class implements loading,
+// replacing and placing photos, reset, temporary copies and the proposed save
+// format; the stitching operations belong to the single-row stitcher that
+// derives from it. GUI thread, except the loaders of loadImages, which run on
+// the worker pool. Failures are returned (false, negative results, null) and
+// shown through the host's error box where this Part of the program owns the
+// message.
+#pragma once
+
+#include "core/FOVSection.h"
+#include "core/PanoImage.h"
+#include "project/ImgHistory.h"
+#include "project/InputImage.h"
+#include "project/PanoramaBaseAlignment.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/DiskRenderDocument.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kvl {
+
+class ColorManagement;
+class Hotspots;
+class LayerImages;
+struct _RawLoadOptions;
+struct _SimpleImage;
+struct _tmapping;
+
+namespace ZTRenderer {
+class StreamImage;
+}
+
+// Kinds of document.
+enum tPanoramaType : int32_t {
+    panoSingleRow = 0,
+    panoDocument = 1,
+    panoMultiRow = 2,
+};
+
+// Edit modes of a project window (0 scroll .. 11 blending).
+using tPanoEditMode = int32_t;
+
+// Index of the first photo of the running load that failed, -1 when none.
+extern std::atomic<int32_t> loadErrorAt;
+
+// Working-size limit of photos loaded into a new project, in megapixels.
+constexpr int kDefaultWorkMegapixels = 12;
+// Loaders of camera RAW files run on at most this many workers: each one
+// develops a whole sensor image in memory.
+constexpr int kMaxRawLoadWorkers = 4;
+// Longest side of a photo's thumbnail.
+constexpr int kThumbnailSide = 128;
+
+class PanoramaBase : public DiskRenderDocument {
+public:
+    int32_t type = panoSingleRow;
+    std::wstring name;
+    ProjectState* state = nullptr;
+    PanoramaOptions* options = nullptr;
+    PanoramaMetadata* metadata = nullptr;
+    ColorManagement* colorManagement = nullptr; // owned
+    MetadataOrGridAlign alignment;
+    int32_t focalPanelKey = 0;
+    bool focalPanelKeyChanged = false;
+    ImgHistory resultHistory;
+    PanoImage* result = nullptr; // owned; the rendered or imported panorama
+    double crop[4] = {0, 0, 0, 0}; // left, right, top, bottom in panorama pixels
+    InputImages images;
+    std::mutex loadMutex;              // the loading protocol and the first error
+    std::condition_variable loadCondition; // wakes loaders waiting for the first photo
+    Hotspots* hotspots = nullptr;       // owned
+    Hotspots* hotspotsBackup = nullptr; // owned; the hotspot panel's Cancel copy
+    LayerImages* layers = nullptr;      // overlay layers; owned by the layer code once it exists
+    int32_t width = 0;
+    int32_t height = 0;
+
+    // Quarter-rotation progress (shared with the edit histories).
+    static int32_t& rot_all;
+    static int32_t& rot_pos;
+    static void rot_progress(int done, int total);
+
+    // A document of a project record: pointers to its state, options and
+    // metadata, a new colour management, empty hotspots.
+    PanoramaBase(PanoramaProject* project, tPanoramaType type, const std::wstring& name);
+    PanoramaBase(const PanoramaBase&) = delete;
+    PanoramaBase& operator=(const PanoramaBase&) = delete;
+    ~PanoramaBase() override;
+
+    // Stitching operations (the single-row stitcher implements them).
+    virtual bool startStitch() = 0;
+    virtual void restoreStarted() = 0;
+    virtual void restoreGAligned() = 0;
+    virtual void restoreGAligned(int image) = 0;
+    virtual void restoreExposureCorrected() = 0;
+    virtual void restoreCropped() = 0;
+    virtual void projectedRenderSize(int& width, int& height, _tmapping* mapping) = 0;
+    virtual bool render() = 0;
+    // renderToDisk: see DiskRenderDocument.
+    virtual void updateConnectedImagesFromGrid() {}
+    virtual void UpdateImgLUTs() = 0;
+    virtual void UpdateImgLUTs(int image) = 0;
+    virtual bool importedPano() { return false; }
+    virtual void SizeUpdate();
+    virtual bool calcCrop(bool closedRow) = 0;
+    virtual void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) = 0;
+    // Loads photos and appends them; true when every one was added.
+    virtual bool loadImages(const std::vector<std::wstring>& paths, bool applyOrientation,
+                            const std::vector<_RawLoadOptions>* rawOptions, int megapixels, bool quiet);
+    // Loads new photos for the selected images, keeping their alignment: the
+    // number processed, -3 when cancelled, or a failed replaceImage's result.
+    virtual int replaceImages(const std::vector<std::wstring>& paths);
+    // Puts newImage's pixels into image index: 1, or -1 when the sizes differ.
+    virtual int replaceImage(InputImage* newImage, int index, bool applyProfile, std::vector<int>& changedOverlaps);
+    virtual void InitRenderToFiles(_SimpleImage* description, int32_t* width, int32_t* height, bool sixteenBit,
+                                   bool invertAlpha) = 0;
+    virtual void RenderToFile(int32_t k, _SimpleImage* description) = 0;
+    virtual void ExitRenderToFiles() = 0;
+    virtual void reset();
+    virtual int RenderDiskImage(ZTRenderer::StreamImage** out, bool fillHoles) = 0;
+    virtual void CalcFOV(tPanoEditMode mode) = 0;
+
+    // DiskRenderDocument.
+    LocationInformation* location() override;
+    const uint8_t* workingProfileData() const override;
+    int32_t workingProfileSize() const override;
+
+    // Prepares an image's reload copy: a temporary BMP for camera RAW files
+    // (their development is slow), the source file itself otherwise.
+    void saveTempFile(PanoImage* image, int orientation);
+    // Saves every working copy as prefix + index + ".bmp" and records it; true
+    // only when every image had a working copy and every save succeeded.
+    bool backupAll(const std::wstring& prefix, bool secondRecord, bool unused = false);
+    // The format proposed for saving a result of pixelType; -1 for none.
+    int proposeSaveFormatID(int32_t pixelType) const;
+    // An 8-bit copy of at most kThumbnailSide pixels on its longer side with
+    // the image's aspect ratio; null for an image without pixels.
+    static PanoImage* makeThumbnail(PanoImage* image);
+    // The error box of a photo that could not be loaded (status 1, 2 or 3).
+    static void showImageLoadError(const std::wstring& path, int status);
+    // The message of showImageLoadError; empty for statuses without one.
+    static std::wstring imageLoadErrorText(const std::wstring& path, int status);
+
+    // What a load leaves per photo before it is added (one loader per slot).
+    struct LoadJob {
+        PanoramaBase* document = nullptr;
+        const std::vector<std::wstring>* paths = nullptr;
+        const std::vector<_RawLoadOptions>* rawOptions = nullptr;
+        bool applyOrientation = false;
+        std::vector<InputImage*> results;
+        std::vector<int32_t> status;
+    };
+    // The loader of one photo (a worker thread).
+    static void loadOne(int index, void* job);
+
+protected:
+    // What replacing photos needs of the single-row stitcher: refining the
+    // lens of one replaced image, and blending the changed overlaps again.
+    // Documents without a stitcher do neither.
+    virtual void refineReplacedImage(int index) { (void)index; }
+    virtual void reblendChangedOverlaps(const std::vector<int>& overlaps) { (void)overlaps; }
+
+    // Takes the GPS values of a photo's EXIF tags into the location.
+    void takeGpsFromExif(const InputImage* image);
+    // Releases an image from a list: the use count drops, at 0 it is deleted.
+    static void release(InputImage* image);
+    // Deletes the temporary copies of every working copy.
+    void deleteWorkingCopies();
+};
+
+} // namespace kvl

@@ -1,0 +1,451 @@
+// Loading photos into the document in parallel, and replacing the pixels of
+// photos while their alignment is kept.
+//
+// The parallel load: the first photo settles the project's working colour
+// profile, and no other photo is prepared before that. The loaders wait for
+// hasImages under loadMutex; the loader of photo 0 always raises it, also when
+// another photo failed before photo 0 was read, so no waiter is left behind.
+// A loader whose photo lies after a recorded failure will not be added and
+// stops waiting at once.
+#include "project/PanoramaBase.h"
+
+#include "core/HostInterface.h"
+#include "core/ThreadPool.h"
+#include "imageio/BmpIO.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/ImageLoading.h"
+#include "imageio/PathUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace kvl {
+
+namespace {
+
+// Nearest-time matching starts from this distance in milliseconds.
+constexpr int64_t kFarApartMs = 1000000000;
+
+void reportProgress(int done, int total)
+{
+    if (panoInterface.setProgress) panoInterface.setProgress(done, total);
+}
+
+// Records a failed photo: the lowest failing index wins, and every waiting
+// loader is woken to look at it.
+void recordFailure(PanoramaBase* doc, int index)
+{
+    {
+        std::lock_guard<std::mutex> lock(doc->loadMutex);
+        int32_t current = loadErrorAt.load();
+        while ((current < 0 || index < current) && !loadErrorAt.compare_exchange_weak(current, index)) {
+        }
+    }
+    doc->loadCondition.notify_all();
+}
+
+void raiseHasImages(PanoramaBase* doc)
+{
+    {
+        std::lock_guard<std::mutex> lock(doc->loadMutex);
+        doc->state->hasImages = true;
+    }
+    doc->loadCondition.notify_all();
+}
+
+// A photo whose index lies after a recorded failure is never added.
+bool failedBefore(int index)
+{
+    const int32_t e = loadErrorAt.load();
+    return e >= 0 && e < index;
+}
+
+double rationalValue(const uint32_t* n, int k)
+{
+    const double den = n[2 * k + 1] == 0 ? 1.0 : double(n[2 * k + 1]);
+    return double(n[2 * k]) / den;
+}
+
+// The EXIF creation time in milliseconds, or false.
+bool creationTime(const ExifInfo* exif, int64_t& ms)
+{
+    std::string text;
+    if (!exif || !exif->getCreationDate(text)) return false;
+    const QDateTime t = QDateTime::fromString(QString::fromUtf8(text.c_str()).trimmed(),
+                                              QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    if (!t.isValid()) return false;
+    ms = t.toMSecsSinceEpoch();
+    return true;
+}
+
+} // namespace
+
+void PanoramaBase::loadOne(int index, void* context)
+{
+    auto* job = static_cast<LoadJob*>(context);
+    PanoramaBase* doc = job->document;
+    try {
+        if (loadErrorAt.load() >= 0) {
+            // Another photo failed first: nothing to load, but photo 0 still
+            // settles the protocol for photos before that failure.
+            if (index == 0 && !doc->state->hasImages) raiseHasImages(doc);
+            return;
+        }
+        const std::wstring& path = (*job->paths)[size_t(index)];
+        InputImage* loaded = nullptr;
+        if (FileExists(path)) {
+            IOProgress::imageProgress = 0.0f;
+            _RawLoadOptions raw;
+            const bool withRaw = job->rawOptions && size_t(index) < job->rawOptions->size();
+            if (withRaw) raw = (*job->rawOptions)[size_t(index)];
+            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0);
+            job->results[size_t(index)] = loaded;
+            job->status[size_t(index)] = loaded->loadStatus;
+            if (loaded->loadStatus != loadOk) recordFailure(doc, index);
+        } else {
+            job->status[size_t(index)] = loadFileMissing;
+            recordFailure(doc, index);
+        }
+        const bool ok = loaded && loaded->image && loaded->loadStatus == loadOk;
+
+        if (index == 0 && !doc->state->hasImages) {
+            if (ok && ColorManagement::cmsEnabled && doc->colorManagement) {
+                doc->colorManagement->setMemoryInputProfile(loaded->image->iccProfile, loaded->image->iccProfileSize);
+                doc->colorManagement->initTransform();
+            }
+            raiseHasImages(doc);
+        }
+        {
+            std::unique_lock<std::mutex> lock(doc->loadMutex);
+            doc->loadCondition.wait(lock, [&] { return doc->state->hasImages || failedBefore(index); });
+        }
+        if (ok && !failedBefore(index)) doc->prepareForInsert(loaded, job->applyOrientation, true);
+    } catch (...) {
+        // Out of memory (or anything a module let escape): the photo failed,
+        // and photo 0 still releases the others.
+        job->status[size_t(index)] = loadFailed;
+        if (InputImage* partial = job->results[size_t(index)]) partial->loadStatus = loadFailed;
+        recordFailure(doc, index);
+        if (index == 0 && !doc->state->hasImages) raiseHasImages(doc);
+    }
+}
+
+bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool applyOrientation,
+                              const std::vector<_RawLoadOptions>* rawOptions, int megapixels, bool quiet)
+{
+    if (!state || !options || state->stage > kStageImagesLoaded) return false;
+    reportProgress(0, 1);
+    bool allAdded = true;
+    const int n = int(paths.size());
+    if (n > 0) {
+        bool firstIsRaw = false;
+        ImageLoadOptions probe;
+        _RawLoadOptions raw;
+        const bool withRaw = rawOptions && !rawOptions->empty();
+        if (withRaw) raw = (*rawOptions)[0];
+        if (Formats && Formats->loadImage(paths[0].c_str(), nullptr, nullptr, nullptr, probe, nullptr,
+                                          withRaw ? &raw : nullptr, true, options->fileVersion, nullptr, false)) {
+            if (images.empty() && megapixels > 0) {
+                options->workMegapixels = uint8_t(std::min(megapixels, 255));
+                const double pixels = double(probe.width) * double(probe.height);
+                const double limit = double(megapixels) * 1e6;
+                options->workScale = pixels < limit ? 1.0 : 1.0 / std::sqrt(pixels / limit);
+            }
+            firstIsRaw = Formats->isRaw(probe.formatId);
+        }
+
+        loadErrorAt.store(-1);
+        state->hasImages = !images.empty();
+        IOProgress::totalWork = float(n);
+        IOProgress::done = 0.0f;
+
+        LoadJob job;
+        job.document = this;
+        job.paths = &paths;
+        job.rawOptions = rawOptions;
+        job.applyOrientation = applyOrientation;
+        job.results.assign(size_t(n), nullptr);
+        job.status.assign(size_t(n), loadOk);
+        const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
+        ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
+
+        const int32_t failed = loadErrorAt.load();
+        if (!quiet && failed >= 0 && failed < n)
+            showImageLoadError(paths[size_t(failed)], job.results[size_t(failed)]
+                                                           ? job.results[size_t(failed)]->loadStatus
+                                                           : job.status[size_t(failed)]);
+
+        int added = 0;
+        for (; added < n; ++added) {
+            InputImage* img = job.results[size_t(added)];
+            if (!img || !img->image || img->loadStatus != loadOk) break;
+            if (metadata) {
+                const LocationInformation& l = metadata->location;
+                if (!l.hasPosition && !l.hasDirection && !l.hasAltitude && img->metadata.exif) takeGpsFromExif(img);
+            }
+            images.push_back(img);
+            ++img->useCount;
+            SizeUpdate();
+        }
+        allAdded = added == n;
+        for (int i = added; i < n; ++i) delete job.results[size_t(i)];
+        if (!images.empty() && metadata) metadata->checkDigicam(images[0]->metadata.exif);
+    }
+    IOProgress::totalWork = 0.0f;
+    IOProgress::done = 0.0f;
+    reportProgress(0, 1);
+    SizeUpdate();
+    state->stage = kStageImagesLoaded;
+    state->modified = true;
+    return allAdded;
+}
+
+void PanoramaBase::takeGpsFromExif(const InputImage* image)
+{
+    const ExifInfo* exif = image->metadata.exif;
+    if (!exif || !metadata) return;
+    LocationInformation& l = metadata->location;
+    // GPS tag numbers of the EXIF GPS directory.
+    enum { gpsLatitudeRef = 1, gpsLatitude = 2, gpsLongitudeRef = 3, gpsLongitude = 4, gpsAltitudeRef = 5,
+           gpsAltitude = 6, gpsImgDirection = 17 };
+    const _exif_tag_info* lat = exif->findTag(gpsLatitude);
+    const _exif_tag_info* latRef = exif->findTag(gpsLatitudeRef);
+    if (lat && latRef) {
+        std::copy(lat->numbers, lat->numbers + 6, l.gpsLatitude);
+        l.gpsLatitudeRef[0] = latRef->value.empty() ? 'N' : latRef->value[0];
+        l.gpsLatitudeRef[1] = 0;
+        l.latitude = rationalValue(lat->numbers, 0) + rationalValue(lat->numbers, 1) / 60.0 +
+                     rationalValue(lat->numbers, 2) / 3600.0;
+        if (l.gpsLatitudeRef[0] == 'S') l.latitude = -l.latitude;
+        l.hasPosition = 1;
+        l.positionEdited = 0;
+    }
+    const _exif_tag_info* lon = exif->findTag(gpsLongitude);
+    const _exif_tag_info* lonRef = exif->findTag(gpsLongitudeRef);
+    if (lon && lonRef) {
+        std::copy(lon->numbers, lon->numbers + 6, l.gpsLongitude);
+        l.gpsLongitudeRef[0] = lonRef->value.empty() ? 'E' : lonRef->value[0];
+        l.gpsLongitudeRef[1] = 0;
+        l.longitude = rationalValue(lon->numbers, 0) + rationalValue(lon->numbers, 1) / 60.0 +
+                      rationalValue(lon->numbers, 2) / 3600.0;
+        if (l.gpsLongitudeRef[0] == 'W') l.longitude = -l.longitude;
+        l.hasPosition = 1;
+        l.positionEdited = 0;
+    }
+    const _exif_tag_info* alt = exif->findTag(gpsAltitude);
+    const _exif_tag_info* altRef = exif->findTag(gpsAltitudeRef);
+    if (alt && altRef) {
+        l.gpsAltitude[0] = alt->numbers[0];
+        l.gpsAltitude[1] = alt->numbers[1];
+        l.gpsAltitudeRef = uint8_t(altRef->numbers[0] != 0);
+        l.altitude = rationalValue(alt->numbers, 0);
+        if (altRef->numbers[0] != 0) l.altitude = -l.altitude;
+        l.hasAltitude = 1;
+        l.altitudeEdited = 0;
+    }
+    if (const _exif_tag_info* dir = exif->findTag(gpsImgDirection)) {
+        l.gpsDirection[0] = dir->numbers[0];
+        l.gpsDirection[1] = dir->numbers[1];
+        l.direction = rationalValue(dir->numbers, 0);
+        l.hasDirection = 1;
+        l.directionEdited = 0;
+    }
+}
+
+int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
+{
+    reportProgress(0, 1);
+    std::vector<std::wstring> paths = pathsIn;
+    const int fileVersion = options ? options->fileVersion : 0;
+
+    // Date matching: new photos go to the selected images taken nearest in time.
+    std::vector<int64_t> oldTimes;
+    bool usable = true;
+    for (InputImage* img : images)
+        if (img->selected && img->workImage) {
+            int64_t t = 0;
+            if (!creationTime(img->metadata.exif, t)) {
+                usable = false;
+                break;
+            }
+            oldTimes.push_back(t);
+        }
+    std::vector<int64_t> newTimes;
+    if (usable && !oldTimes.empty() && Formats) {
+        md_mem = new uint8_t[size_t(kMetadataScratchLines) * kMetadataScratchLineBytes];
+        for (const std::wstring& p : paths) {
+            ExifInfo exif;
+            ImageLoadOptions o;
+            int64_t t = 0;
+            if (!Formats->loadImage(p.c_str(), md_getline, md_unlockline, nullptr, o, &exif, nullptr, true,
+                                    fileVersion, nullptr, false) ||
+                !creationTime(&exif, t)) {
+                usable = false;
+                break;
+            }
+            newTimes.push_back(t);
+        }
+        delete[] md_mem;
+        md_mem = nullptr;
+        if (usable) {
+            const size_t m = std::min(oldTimes.size(), newTimes.size());
+            for (size_t k = 0; k < m; ++k) {
+                size_t best = k;
+                int64_t bestDistance = kFarApartMs;
+                for (size_t j = k; j < m; ++j) {
+                    const int64_t d = std::llabs(newTimes[j] - oldTimes[k]);
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = j;
+                    }
+                }
+                std::swap(newTimes[k], newTimes[best]);
+                std::swap(paths[k], paths[best]);
+            }
+        }
+    }
+
+    int processed = 0;
+    int lastResult = 0;
+    std::wstring errorPath;
+    int errorStatus = 0;
+    std::vector<int> changed;
+    size_t next = 0;
+    const auto replaceWith = [&](const std::wstring& path, int index) -> int {
+        auto* img = new InputImage(path, nullptr, fileVersion);
+        if (img->loadStatus != loadOk || !img->image) {
+            errorPath = path;
+            errorStatus = img->loadStatus;
+            delete img;
+            return 0;
+        }
+        img->image->clear_alpha();
+        const int r = replaceImage(img, index, true, changed);
+        delete img;
+        return r;
+    };
+    for (size_t k = 0; k < images.size() && next < paths.size(); ++k) {
+        InputImage* target = images[k];
+        if (!target->selected || !target->workImage) continue;
+        if (panoInterface.canceled && panoInterface.canceled()) return -3;
+        const std::wstring& path = paths[next++];
+        if (!FileExists(path)) {
+            errorPath = path;
+            errorStatus = loadFileMissing;
+            continue;
+        }
+        if (panoInterface.statusText) {
+            QString text = QCoreApplication::translate("kvl::PanoramaBase", "Bild %ls laden...");
+            const size_t slash = path.find_last_of(L"/\\");
+            const int at = text.indexOf(QStringLiteral("%ls"));
+            if (at >= 0) text.replace(at, 3, toQString(slash == std::wstring::npos ? path : path.substr(slash + 1)));
+            panoInterface.statusText(fromQString(text).c_str());
+        }
+        lastResult = replaceWith(path, int(k));
+        if (lastResult == 0) break; // the photo could not be loaded
+        if (lastResult > 0 && options && options->config.repeatFirst && state && state->stage >= 3 &&
+            images.size() >= 2) {
+            const size_t last = images.size() - 1;
+            if (k == 0) lastResult = replaceWith(path, int(last));
+            else if (k == last) lastResult = replaceWith(path, 0);
+        }
+        if (lastResult < 0) break;
+        ++processed;
+    }
+    if (!errorPath.empty()) showImageLoadError(errorPath, errorStatus);
+    if (state && state->stage > 7 && !changed.empty()) reblendChangedOverlaps(changed);
+    reportProgress(0, 1);
+    SizeUpdate();
+    if (state) state->modified = true;
+    return lastResult < 0 ? lastResult : processed;
+}
+
+int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfile, std::vector<int>& changedOverlaps)
+{
+    if (type == panoMultiRow) return 1;
+    if (!newImage || !newImage->image || index < 0 || size_t(index) >= images.size()) return -1;
+    InputImage* target = images[size_t(index)];
+    PanoImage* photo = target->image;
+    PanoImage* fresh = newImage->image;
+    if (!photo || !target->workImage) return -1;
+
+    // 1. The placement of the working copy survives the replacement.
+    const singlerow::SingleRowState placement = target->workImage->srState;
+
+    // 2. Sizes must agree (exchanged for photos turned by their EXIF orientation).
+    int tw = photo->width, th = photo->height;
+    if (photo->backup.orientation >= 5 && photo->backup.orientation <= 8) std::swap(tw, th);
+    if (fresh->width != tw || fresh->height != th) return -1;
+
+    // 3. The new pixels and file description go into the photo object.
+    if (applyProfile && colorManagement) ColorManagement::applyColorProfile(fresh, colorManagement);
+    photo->deleteTmpFile(tmpBothFiles);
+    *photo = *fresh;
+    photo->setProfile(fresh->iccProfile, fresh->iccProfileSize);
+    photo->_fileInfo = fresh->_fileInfo;
+    photo->backup = fresh->backup;
+    photo->secondBackup = fresh->secondBackup;
+    fresh->backup = BackupFile::empty;
+    fresh->secondBackup = BackupFile::empty;
+
+    // 4. A new working copy at the working scale.
+    const double ws = options ? options->workScale : 1.0;
+    const int ww = std::max(1, int(std::lround(photo->width * ws)));
+    const int wh = std::max(1, int(std::lround(photo->height * ws)));
+    PanoImage* scaled = photo->scale(ww, wh, tPixelType(0));
+    if (!scaled) return -1;
+    scaled->_fileInfo = photo->_fileInfo; // the reload copy depends on the source format
+    saveTempFile(scaled, 0);
+    PanoImage* work = target->workImage;
+    work->deleteTmpFile(tmpBothFiles);
+    *work = *scaled;
+    work->setProfile(photo->iccProfile, photo->iccProfileSize);
+    work->_fileInfo = photo->_fileInfo;
+    work->backup = scaled->backup;
+    scaled->backup = BackupFile::empty; // the record moved with the pixels
+    delete scaled;
+    target->features.clearAll();
+
+    // 5. The edits and the mask again, the new metadata, a new thumbnail.
+    target->history.apply(work, nullptr, 1.0);
+    target->mask.apply(work);
+    target->metadata.swap(newImage->metadata);
+    if (PanoImage* thumb = makeThumbnail(work)) {
+        delete target->thumbnail;
+        target->thumbnail = thumb;
+    }
+
+    // 6. After stitching began the working copy is its own reload source.
+    if (state && state->stage > 1) {
+        work->backup.width = work->width;
+        work->backup.height = work->height;
+        if (!work->backup.isSourceFile && !work->backup.path.empty())
+            BmpIO::saveAsRGBBMP(work, work->backup.path.c_str());
+    }
+
+    // 7. The lens of this image alone is refined by the stitcher.
+    if (state && state->stage > 4) {
+        refineReplacedImage(index);
+        work->srState = placement;
+    } else {
+        work->srState = placement;
+    }
+
+    // 8. The overlaps beside the image need blending again.
+    if (state && state->stage > 7) {
+        for (int o : {index - 1, index})
+            if (o >= 0 && size_t(o) + 1 < images.size() &&
+                std::find(changedOverlaps.begin(), changedOverlaps.end(), o) == changedOverlaps.end())
+                changedOverlaps.push_back(o);
+    }
+    return 1;
+}
+
+} // namespace kvl

@@ -1,0 +1,65 @@
+// kvl::PanoramaProject: the record one project window keeps: the document,
+// the window's edit-mode controller, the workflow state shared by the window,
+// the tool box and the stitcher, the per-project options and the project's
+// metadata. Built and destroyed by the document window on the GUI thread.
+#pragma once
+
+#include "imageio/PanoramaMetadata.h"
+#include "project/PanoramaOptions.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace kvl {
+
+class PanoramaBase;
+class PanoramaEditorHelper;
+
+// Workflow stages the document itself sets; the stitcher sets the higher ones.
+constexpr int32_t kStageImagesLoaded = 1;
+
+// The workflow state of a project.
+struct ProjectState {
+    static constexpr int kViewBytes = 120;
+
+    int32_t projectNumber = 0;
+    int32_t saveFormat = -1;   // image format chosen for the result; -1 none
+    bool hasImages = false;    // images exist and their working profile is settled
+    bool flagB = false;
+    bool modified = false;
+    bool flagC = false;
+    bool flagD = false;
+    bool flagE = false;        // set by each stitch, cleared by reset
+    uint8_t view[kViewBytes] = {}; // the window's, tool box's and mouse tools' values
+    bool oldAlignment = false; // the project uses the earlier single-row alignment
+    bool flagF = false;
+    int32_t stage = 0;
+    int32_t stageAux = 0;
+    int32_t stepSetting = 1;
+
+    // What reset does to the state.
+    void resetWorkflow()
+    {
+        flagC = flagF = flagE = false;
+        stage = kStageImagesLoaded;
+        stageAux = 0;
+        stepSetting = 1;
+        std::memset(view, 0, sizeof view);
+    }
+};
+
+class PanoramaProject {
+public:
+    PanoramaBase* document = nullptr;        // owned
+    PanoramaEditorHelper* editor = nullptr;  // the document window creates and deletes it
+    ProjectState state;
+    PanoramaOptions options;
+    PanoramaMetadata metadata;
+
+    explicit PanoramaProject(int32_t projectNumber = 0) { state.projectNumber = projectNumber; }
+    PanoramaProject(const PanoramaProject&) = delete;
+    PanoramaProject& operator=(const PanoramaProject&) = delete;
+    ~PanoramaProject();
+};
+
+} // namespace kvl
