@@ -344,10 +344,22 @@ bool Loader::rebuildStitch()
         }
         if (i >= doc_.images.size())
             continue;
+        // The file holds the lens, viewpoint and exposure; the orientation
+        // comes from the rebuild, the circle from its own section.
         InputImage& img = *doc_.images[i];
-        const _CircularCrop circle = img.projection.circularCrop;
-        img.projection.copy(*e.projection);
-        img.projection.circularCrop = circle;
+        tImageProjection& p = img.projection;
+        const _CircularCrop circle = p.circularCrop;
+        const float drawFraction = p.drawFraction;
+        const double yaw = p.yaw, pitch = p.pitch, roll = p.roll, fov = p.fov;
+        const tTransformType type = p.projectionType;
+        p.copy(*e.projection);
+        p.circularCrop = circle;
+        p.drawFraction = drawFraction;
+        p.yaw = yaw;
+        p.pitch = pitch;
+        p.roll = roll;
+        p.fov = fov;
+        p.projectionType = type;
         img.optimizeMask = e.settings[0];
         img.photometricMask = e.settings[1];
         img.lensGroup = e.settings[2];
@@ -364,9 +376,11 @@ void Loader::restoreLayers()
 {
     if (!layers_ || c_.level() < 2 || v_ < kVersionLayers)
         return;
+    // A bare name lies in the project file's folder, which is current.
+    const std::wstring here = currentFolder();
     for (const StoredLayer& layer : c_.layers) {
-        const std::wstring found =
-            ProjectFile::checkExistence(slashed(Utf8ToWString(layer.path)), ProjectFile::altImagePath);
+        const std::wstring path = resolveStoredPath(Utf8ToWString(layer.path), here, std::wstring());
+        const std::wstring found = ProjectFile::checkExistence(path, ProjectFile::altImagePath);
         if (!found.empty())
             layers_->restoreLayer(layer, found);
     }
