@@ -48,6 +48,13 @@ Bytes fileBytes(const std::string& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+void expectSameBytes(const Bytes& again, const Bytes& saved)
+{
+    const auto diff = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
+    EXPECT_TRUE(again == saved) << "sizes " << saved.size() << " and " << again.size() << ", first difference at "
+                                << (diff.first - saved.begin());
+}
+
 // A document with a stitcher and a layer list that keep what they are given
 // and hand it back when the project is saved.
 class StitchDocument : public testdoc::TestDocument, public ProjectStitchAccess, public ProjectLayerAccess {
@@ -220,6 +227,17 @@ protected:
     std::string oldCwd;
 };
 
+// Masks a band of the photo's working copy.
+void setMask(InputImage& image)
+{
+    BinaryImage* mask = Mask::newBitmap(image.workImage->width, image.workImage->height);
+    std::memset(mask->data, 0, size_t(mask->bytesPerLine) * size_t(mask->height));
+    for (int y = 10; y < 40; ++y)
+        for (int x = 3; x < 77; ++x)
+            Mask::setBit(*mask, x, y);
+    image.mask.set(mask);
+}
+
 // Builds a finished project of three photos with everything the file holds.
 void fillProject(PanoramaProject& project, StitchDocument& doc, const std::string& elsewhere,
                  const std::string& badge)
@@ -262,13 +280,7 @@ void fillProject(PanoramaProject& project, StitchDocument& doc, const std::strin
     doc.images[1]->history.addFlip();
     const uint8_t params[5] = {1, 2, 3, 4, 5};
     doc.images[2]->history.addFilter(7, params, 5);
-    PanoImage* w1 = doc.images[1]->workImage;
-    BinaryImage* mask = Mask::newBitmap(w1->width, w1->height);
-    std::memset(mask->data, 0, size_t(mask->bytesPerLine) * size_t(mask->height));
-    for (int y = 10; y < 40; ++y)
-        for (int x = 3; x < 77; ++x)
-            Mask::setBit(*mask, x, y);
-    doc.images[1]->mask.set(mask);
+    setMask(*doc.images[1]);
     doc.images[2]->projection.circularCrop = {0.4, 0.6, 0.3};
     for (size_t i = 0; i < doc.images.size(); ++i) {
         tImageProjection& p = doc.images[i]->projection;
@@ -433,10 +445,78 @@ TEST_F(ProjectFileDocument, AFinishedProjectSavedAndLoadedSavesToTheSameFile)
     back->width = 4000;
     back->height = 1000;
     ASSERT_EQ(ProjectFile::saveProject(wide(file2), &second), 1);
-    const Bytes again = fileBytes(file2);
-    const auto diff = std::mismatch(saved.begin(), saved.end(), again.begin(), again.end());
-    EXPECT_TRUE(again == saved) << "sizes " << saved.size() << " and " << again.size() << ", first difference at "
-                                << (diff.first - saved.begin());
+    expectSameBytes(fileBytes(file2), saved);
+}
+
+TEST_F(ProjectFileDocument, AClosedRowGetsItsRepeatOfTheFirstPhotoBack)
+{
+    const std::vector<std::string> photos = {jpeg(dir.file("a.jpg"), 120, 90, "#804020"),
+                                             jpeg(dir.file("b.jpg"), 120, 90, "#2060a0")};
+    const std::string file1 = dir.file("p.dud"), file2 = dir.file("q.dud");
+    PanoramaProject first;
+    auto* doc = newDocument<StitchDocument>(first);
+    ASSERT_TRUE(loadPhotos(*doc, photos));
+    setMask(*doc->images[0]);
+    // The list holds the repeat of the first photo at its end.
+    auto* repeat = new InputImage(doc->images[0]);
+    repeat->useCount = 1;
+    doc->images.push_back(repeat);
+    doc->SizeUpdate();
+    first.options.config.repeatFirst = true;
+    first.options.config.lensConfirmed = true;
+    first.options.config.focalSearch = 2; // as a stitched project is loaded
+    first.state.stage = 10;
+    doc->placements = {{0, 0}, {70, 1}, {140, 2}};
+    doc->tiles = {tileBlock(1, 0x31), tileBlock(3, 0x32)};
+    doc->values = {{1, 2}, {3, 4}};
+    ASSERT_EQ(ProjectFile::saveProject(wide(file1), &first), 1);
+    const Bytes saved = fileBytes(file1);
+    int32_t stored = 0;
+    std::memcpy(&stored, saved.data() + 12, 4);
+    EXPECT_EQ(stored, 2) << "the repeat is not stored";
+
+    PanoramaProject second;
+    auto* back = newDocument<StitchDocument>(second);
+    ASSERT_EQ(load(file1, second), kProjectReadOk);
+    ASSERT_EQ(back->images.size(), 3u);
+    EXPECT_EQ(back->images[2]->image->_fileInfo.path, wide(photos[0]));
+    EXPECT_NE(back->images[2]->mask.bitmap, nullptr) << "the repeat takes the first photo's mask";
+    EXPECT_TRUE(back->lastRebuild.is360);
+    EXPECT_EQ(back->lastRebuild.placements.size(), 3u);
+    EXPECT_EQ(back->lastRebuild.overlapTiles.size(), 2u);
+    ASSERT_EQ(ProjectFile::saveProject(wide(file2), &second), 1);
+    expectSameBytes(fileBytes(file2), saved);
+}
+
+TEST_F(ProjectFileDocument, AnImportedPanoramaKeepsItsView)
+{
+    const std::vector<std::string> photos = {jpeg(dir.file("pano.jpg"), 400, 100, "#804020")};
+    const std::string file1 = dir.file("p.dud"), file2 = dir.file("q.dud");
+    PanoramaProject first;
+    auto* doc = newDocument<StitchDocument>(first);
+    ASSERT_TRUE(loadPhotos(*doc, photos));
+    doc->imported = true;
+    doc->view.hfov = 360.0;
+    doc->view.verticalCentre = 0.4;
+    doc->view.hasAngles = true;
+    doc->view.firstFov = 360.0;
+    doc->view.yaw = 180.0;
+    doc->view.pitch = 2.0;
+    first.options.config.lensConfirmed = true;
+    first.options.config.repeatFirst = true;
+    ASSERT_EQ(ProjectFile::saveProject(wide(file1), &first), 1);
+
+    PanoramaProject second;
+    auto* back = newDocument<StitchDocument>(second);
+    int level = -1;
+    ASSERT_EQ(load(file1, second, &level), kProjectReadOk);
+    EXPECT_EQ(level, 1);
+    EXPECT_TRUE(back->imported);
+    EXPECT_DOUBLE_EQ(back->view.hfov, 360.0);
+    EXPECT_DOUBLE_EQ(back->view.pitch, 2.0);
+    EXPECT_TRUE(second.options.config.repeatFirst) << "a full turn closes the row";
+    ASSERT_EQ(ProjectFile::saveProject(wide(file2), &second), 1);
+    expectSameBytes(fileBytes(file2), fileBytes(file1));
 }
 
 TEST_F(ProjectFileDocument, MovedPhotosAreReportedAndFoundInTheChosenFolder)
