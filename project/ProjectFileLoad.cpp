@@ -14,6 +14,7 @@
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"
+#include "project/ProjectFileStitchAccess.h"
 
 #include <unistd.h>
 
@@ -61,15 +62,6 @@ std::wstring slashed(std::wstring path)
         if (c == L'\\')
             c = L'/';
     return path;
-}
-
-BinaryImage* bitmapOf(const StoredMask& m)
-{
-    BinaryImage* b = Mask::newBitmap(m.width, m.height);
-    const size_t rowBytes = m.rowBytes();
-    for (int32_t y = 0; y < b->height; ++y)
-        std::memcpy(b->data + size_t(y) * size_t(b->bytesPerLine), m.bits.data() + size_t(y) * rowBytes, rowBytes);
-    return b;
 }
 
 // The outline of the arrow and circle types: the shape scaled into the
@@ -129,44 +121,10 @@ hotSpotv3* restoreHotspot(const StoredHotspot& s)
     } else {
         h = new hotSpotv3;
     }
-    h->type = s.type;
-    h->originalType = s.originalType;
-    h->x = s.x;
-    h->y = s.y;
-    h->w = s.w;
-    h->h = s.h;
-    h->embedded = s.embedded;
-    h->embeddedWidth = s.embeddedWidth;
-    h->rotate = s.rotate;
-    h->clickAction = s.clickAction;
-    h->openEffect = s.openEffect;
-    h->opacity1 = s.opacity1;
-    h->opacity2 = s.opacity2;
-    h->frameWidth = s.frameWidth;
-    h->frameHeight = s.frameHeight;
-    h->frameCount = s.frameCount;
-    h->cycleCount = s.cycleCount;
-    h->duration = s.duration;
-    h->delay = s.delay;
-    h->mouseOver = s.mouseOver;
-    h->startFrame = s.startFrame;
-    h->colour1 = s.colour1;
-    h->colour2 = s.colour2;
+    fillHotspotFromStored(s, *h);
     h->bitmapPath = path;
-    h->text = s.text;
-    h->href = s.href;
-    h->target = s.target;
-    h->info = s.info;
-    h->data5 = s.data5;
-    h->extra = s.extra;
-    h->drawingOutline = false;
-    if (s.type == hsOutline) {
-        h->outline = new HotspotOutline;
-        for (const auto& p : s.outline)
-            h->outline->points.push_back({p.first, p.second});
-    } else if (s.type < hsOutline) {
+    if (s.type < hsOutline)
         h->outline = shapeOutline(*h);
-    }
     if (s.type == hsSprite)
         Hotspots::initSpriteSheet(h);
     return h;
@@ -306,7 +264,7 @@ int Loader::restoreImageRecords()
         InputImage& img = *doc_.images[i];
         if (v_ >= kVersionMasks) {
             if (c_.images[i].hasMask)
-                img.mask.set(bitmapOf(c_.images[i].mask));
+                setMaskFromStored(c_.images[i].mask, img.mask);
             else
                 img.mask.clear();
             if (img.workImage)

@@ -14,6 +14,7 @@
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"
+#include "project/ProjectFileStitchAccess.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -44,58 +45,6 @@ std::string cutToField(std::string text)
         --n;
     text.resize(n);
     return text;
-}
-
-StoredMask storedMask(const BinaryImage& bitmap)
-{
-    StoredMask m;
-    m.width = bitmap.width;
-    m.height = bitmap.height;
-    const size_t rowBytes = m.rowBytes();
-    m.bits.resize(rowBytes * size_t(m.height));
-    for (int32_t y = 0; y < m.height; ++y)
-        std::memcpy(m.bits.data() + size_t(y) * rowBytes, bitmap.data + size_t(y) * size_t(bitmap.bytesPerLine),
-                    rowBytes);
-    return m;
-}
-
-StoredHotspot storedHotspot(const hotSpotv3& h)
-{
-    StoredHotspot s;
-    s.type = h.type;
-    s.x = h.x;
-    s.y = h.y;
-    s.w = h.w;
-    s.h = h.h;
-    s.embedded = h.embedded;
-    s.embeddedWidth = h.embeddedWidth;
-    s.rotate = h.rotate;
-    s.clickAction = h.clickAction;
-    s.openEffect = h.openEffect;
-    s.originalType = h.originalType;
-    s.opacity1 = h.opacity1;
-    s.opacity2 = h.opacity2;
-    s.frameWidth = h.frameWidth;
-    s.frameHeight = h.frameHeight;
-    s.frameCount = h.frameCount;
-    s.cycleCount = h.cycleCount;
-    s.duration = h.duration;
-    s.delay = h.delay;
-    s.mouseOver = h.mouseOver;
-    s.startFrame = h.startFrame;
-    s.colour1 = h.colour1;
-    s.colour2 = h.colour2;
-    s.bitmapPath = WStringToUtf8(h.bitmapPath);
-    s.text = h.text;
-    s.href = h.href;
-    s.target = h.target;
-    s.info = h.info;
-    s.data5 = h.data5;
-    s.extra = h.extra;
-    if (h.type == kHotspotFreeOutline && h.outline)
-        for (const HotspotPoint& p : h.outline->points)
-            s.outline.emplace_back(p.x, p.y);
-    return s;
 }
 
 // The panorama as a small JPEG; empty when there is nothing to render or no
@@ -179,9 +128,7 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
         static_assert(sizeof(_RawLoadOptions) == sizeof(StoredLoadOptions), "stored as it is held");
         std::memcpy(r.loadOptions.data(), &img.workImage->_fileInfo.options.rawOptions, r.loadOptions.size());
         r.history = storedHistoryOf(img.history);
-        r.hasMask = img.mask.bitmap != nullptr;
-        if (r.hasMask)
-            r.mask = storedMask(*img.mask.bitmap);
+        r.hasMask = storedMaskOf(img.mask, r.mask);
         r.circularCrop = img.projection.circularCrop;
         c.images.push_back(std::move(r));
     }
@@ -236,7 +183,7 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
     if (doc.hotspots)
         for (const hotSpotv3* h : doc.hotspots->list)
             if (h)
-                c.hotspots.push_back(storedHotspot(*h));
+                c.hotspots.push_back(storedHotspotOf(*h));
     return true;
 }
 
