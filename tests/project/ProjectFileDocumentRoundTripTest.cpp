@@ -560,10 +560,12 @@ TEST_F(ProjectFileDocument, MovedPhotosAreReportedAndFoundInTheChosenFolder)
     EXPECT_TRUE(askedFor.empty()) << "nothing to ask when the folder holds the picture";
 }
 
-TEST_F(ProjectFileDocument, AMissingLayerPictureIsAskedForAndLeftOutWhenDeclined)
+TEST_F(ProjectFileDocument, MissingOrOversizedPicturesOfLayersAndHotspotsAreLeftOut)
 {
     const std::vector<std::string> photos = {jpeg(dir.file("a.jpg"), 120, 90, "#804020")};
     const std::string logo = jpeg(dir.file("logo.jpg"), 10, 10, "#000000");
+    const std::string small = jpeg(dir.file("small.jpg"), 16, 16, "#ff0000");
+    const std::string gone = jpeg(dir.file("gone.jpg"), 16, 16, "#00ff00");
     const std::string project = dir.file("p.dud");
     {
         PanoramaProject p;
@@ -572,14 +574,29 @@ TEST_F(ProjectFileDocument, AMissingLayerPictureIsAskedForAndLeftOutWhenDeclined
         p.state.stage = 10;
         p.options.config.lensConfirmed = true;
         doc->layerList.push_back(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
+        for (const std::string& picture : {small, gone}) {
+            hotSpotv3* h = Hotspots::createHotspot(10, 10, 16, 16, hsBitmap, 0, 0, 3, wide(picture));
+            ASSERT_NE(h, nullptr);
+            doc->hotspots->addHotspot(h);
+        }
+        hotSpotv3* circle = new hotSpotv3;
+        circle->type = circle->originalType = hsCircle;
+        circle->w = circle->h = 8;
+        doc->hotspots->addHotspot(circle);
         ASSERT_EQ(ProjectFile::saveProject(wide(project), &p), 1);
     }
     ASSERT_EQ(std::remove(logo.c_str()), 0);
+    ASSERT_EQ(std::remove(gone.c_str()), 0);
+    jpeg(small, 2000, 500, "#ff0000"); // hotspot pictures are at most 1024 pixels wide and high
     PanoramaProject p;
     auto* doc = newDocument<StitchDocument>(p);
     EXPECT_EQ(load(project, p), kProjectReadOk);
-    EXPECT_EQ(askedFor, wide(logo));
+    EXPECT_EQ(askedFor, wide(gone)) << "the user is asked for the last missing picture";
     EXPECT_TRUE(doc->layerList.empty());
+    ASSERT_EQ(doc->hotspots->list.size(), 1u);
+    EXPECT_EQ(doc->hotspots->list[0]->type, hsCircle);
+    ASSERT_NE(doc->hotspots->list[0]->outline, nullptr);
+    EXPECT_EQ(doc->hotspots->list[0]->outline->count(), 64);
 }
 
 TEST_F(ProjectFileDocument, AStitchedProjectWithoutAStitcherKeepsItsDataAndSaysItWasNotRebuilt)
