@@ -135,14 +135,19 @@ void appendRepeatOfFirst(PanoramaBase& doc)
 {
     InputImage* first = doc.images[0];
     auto* repeat = new InputImage;
-    if (first->image)
+    if (first->image) {
         repeat->image = new PanoImage(first->image);
+        // A photo whose pixels were let go is read again from its copy.
+        if (!first->image->hasMemory())
+            repeat->image->reload(repeat->image->backup, nullptr);
+    }
     repeat->history.copy(first->history);
     doc.prepareForInsert(repeat, false, false);
     doc.images.push_back(repeat);
     ++repeat->useCount;
     doc.SizeUpdate();
-    repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0);
+    if (repeat->workImage)
+        repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0);
     repeat->mask.copy(first->mask);
 }
 
@@ -243,7 +248,8 @@ int Loader::restoreImageRecords()
     for (size_t i = 0; i < n; ++i) {
         InputImage& img = *doc_.images[i];
         appendStoredHistory(c_.images[i].history, img.history);
-        img.history.apply(img.workImage, img.thumbnail, 1.0);
+        if (img.workImage)
+            img.history.apply(img.workImage, img.thumbnail, 1.0);
     }
     doc_.SizeUpdate();
     if (cancelled())

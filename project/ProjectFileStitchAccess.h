@@ -55,7 +55,9 @@ public:
     // image's field of view and the orientation as angles in degrees.
     virtual ImportedView importedView() = 0;
     // Load: the imported flag with the view read from the file (level 1
-    // and above; hasAngles tells whether the angles were stored).
+    // and above; hasAngles tells whether the angles were stored). Stored
+    // angles other than the neutral ones go to the first image and the
+    // document's orientation.
     virtual void setImportedView(const ImportedView& view) = 0;
     // Renders the panorama into w x h BGRA pixels (line length 4 w); false
     // when there is nothing to show.
