@@ -1,0 +1,248 @@
+#include "project/ProjectFileHotspots.h"
+
+#include <cstring>
+
+namespace kvl {
+
+namespace {
+
+template <typename T> void put(uint8_t* block, size_t offset, T value) { std::memcpy(block + offset, &value, sizeof value); }
+template <typename T> T get(const uint8_t* block, size_t offset)
+{
+    T value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+constexpr int32_t kVersionOldHotspot = 4;  // last version of the 1136-byte record
+constexpr int32_t kVersionMidHotspot = 13; // first version of the 4488-byte record
+constexpr int32_t kVersionUtf8Texts = 15;
+constexpr int32_t kVersionEmbedded = 24;
+constexpr int32_t kVersionHotspotBlock = 36;
+constexpr int32_t kVersionHotspotAnimation = 37;
+
+constexpr size_t kMidHotspotBytes = 4488;
+constexpr size_t kOldHotspotBytes = 1144;
+constexpr size_t kOldestHotspotBytes = 1136;
+
+std::string latin1ToUtf8(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void writeCountedString(ProjectOutStream& out, const std::string& text)
+{
+    // A text the reader would not take back is stored as the empty string.
+    const bool fits = text.size() <= size_t(kMaxCountedStringBytes);
+    out.writeInt32(fits ? int32_t(text.size()) : 0);
+    if (fits)
+        out.writeBytes(text.data(), text.size());
+    out.writeByte(0);
+}
+
+bool readCountedString(ProjectInStream& in, std::string& text)
+{
+    int32_t length = 0;
+    if (!in.readInt32(length))
+        return false;
+    std::string t;
+    if (length >= 1 && length <= kMaxCountedStringBytes) {
+        const uint8_t* bytes = in.take(size_t(length));
+        if (!bytes)
+            return false;
+        t = zeroTerminatedText(bytes, size_t(length));
+    }
+    if (!in.skip(1))
+        return false;
+    text = std::move(t);
+    return true;
+}
+
+void writeHotspot(ProjectOutStream& out, const StoredHotspot& s)
+{
+    uint8_t b[kHotspotBlockBytes] = {};
+    put(b, 0, s.type);
+    put(b, 8, s.x);
+    put(b, 16, s.y);
+    put(b, 24, s.w);
+    put(b, 32, s.h);
+    put(b, 40, s.embedded);
+    put(b, 44, s.embeddedWidth);
+    put(b, 48, s.rotate);
+    put(b, 52, s.clickAction);
+    put(b, 56, s.openEffect);
+    put(b, 60, s.originalType);
+    put(b, 64, s.opacity1);
+    put(b, 68, s.opacity2);
+    put(b, 72, s.frameWidth);
+    put(b, 76, s.frameHeight);
+    put(b, 80, s.frameCount);
+    put(b, 84, s.cycleCount);
+    put(b, 88, s.duration);
+    put(b, 96, s.delay);
+    put<int32_t>(b, 104, s.mouseOver ? 1 : 0);
+    put(b, 108, s.startFrame);
+    out.writeBytes(b, sizeof b);
+    for (const std::string* t : {&s.bitmapPath, &s.text, &s.href, &s.target, &s.info, &s.data5})
+        writeCountedString(out, *t);
+    if (s.type == kHotspotFreeOutline) {
+        out.writeInt32(int32_t(s.outline.size()));
+        for (const auto& p : s.outline) {
+            out.writeDouble(p.first);
+            out.writeDouble(p.second);
+        }
+    }
+}
+
+namespace {
+
+bool readHotspotBlock(ProjectInStream& in, int32_t version, StoredHotspot& s)
+{
+    const uint8_t* b = in.take(kHotspotBlockBytes);
+    if (!b)
+        return false;
+    s.type = get<int32_t>(b, 0);
+    s.x = get<double>(b, 8);
+    s.y = get<double>(b, 16);
+    s.w = get<double>(b, 24);
+    s.h = get<double>(b, 32);
+    s.embedded = get<int32_t>(b, 40);
+    s.embeddedWidth = get<float>(b, 44);
+    s.rotate = get<float>(b, 48);
+    s.clickAction = get<int32_t>(b, 52);
+    s.openEffect = get<int32_t>(b, 56);
+    s.originalType = get<int32_t>(b, 60);
+    if (version >= kVersionHotspotAnimation) {
+        s.opacity1 = get<int32_t>(b, 64);
+        s.opacity2 = get<int32_t>(b, 68);
+        s.frameWidth = get<int32_t>(b, 72);
+        s.frameHeight = get<int32_t>(b, 76);
+        s.frameCount = get<int32_t>(b, 80);
+        s.cycleCount = get<int32_t>(b, 84);
+        s.duration = get<double>(b, 88);
+        s.delay = get<double>(b, 96);
+        s.mouseOver = get<int32_t>(b, 104) != 0;
+        s.startFrame = get<int32_t>(b, 108);
+    }
+    for (std::string* t : {&s.bitmapPath, &s.text, &s.href, &s.target, &s.info, &s.data5})
+        if (!readCountedString(in, *t))
+            return false;
+    return true;
+}
+
+bool readMidHotspot(ProjectInStream& in, int32_t version, StoredHotspot& s)
+{
+    const uint8_t* b = in.take(kMidHotspotBytes);
+    if (!b)
+        return false;
+    s.text = zeroTerminatedText(b, 1024);
+    s.href = zeroTerminatedText(b + 1024, 1024);
+    s.extra = zeroTerminatedText(b + 2048, 1024);
+    s.target = zeroTerminatedText(b + 3184, 3448 - 3184);
+    s.bitmapPath = zeroTerminatedText(b + 3460, kMidHotspotBytes - 3460);
+    s.type = get<int32_t>(b, 3072);
+    s.x = get<double>(b, 3080);
+    s.y = get<double>(b, 3088);
+    s.w = get<double>(b, 3096);
+    s.h = get<double>(b, 3104);
+    s.colour1 = get<int32_t>(b, 3116);
+    if (version >= kVersionEmbedded) {
+        s.embedded = get<int32_t>(b, 3120);
+        s.embeddedWidth = get<float>(b, 3124);
+        s.rotate = get<float>(b, 3128);
+    } else {
+        s.embedded = 0;
+        s.embeddedWidth = 0.1f;
+        s.rotate = 0.0f;
+    }
+    s.colour2 = get<int32_t>(b, 3448);
+    s.openEffect = get<int32_t>(b, 3452);
+    s.originalType = get<int32_t>(b, 3456);
+    return true;
+}
+
+bool readOldHotspot(ProjectInStream& in, int32_t version, StoredHotspot& s)
+{
+    const size_t n = version <= kVersionOldHotspot ? kOldestHotspotBytes : kOldHotspotBytes;
+    const uint8_t* b = in.take(n);
+    if (!b)
+        return false;
+    s.text = zeroTerminatedText(b, 256);
+    s.href = zeroTerminatedText(b + 256, 256);
+    s.extra = zeroTerminatedText(b + 512, 256);
+    s.target = zeroTerminatedText(b + 880, 256);
+    s.type = get<int32_t>(b, 768);
+    s.x = get<double>(b, 776);
+    s.y = get<double>(b, 784);
+    s.w = get<double>(b, 792);
+    s.h = get<double>(b, 800);
+    s.colour1 = s.colour2 = get<int32_t>(b, 812);
+    return true;
+}
+
+} // namespace
+
+bool readHotspot(ProjectInStream& in, int32_t version, StoredHotspot& hotspot)
+{
+    StoredHotspot s;
+    bool ok;
+    if (version >= kVersionHotspotBlock)
+        ok = readHotspotBlock(in, version, s);
+    else if (version >= kVersionMidHotspot)
+        ok = readMidHotspot(in, version, s);
+    else
+        ok = readOldHotspot(in, version, s);
+    if (!ok)
+        return false;
+    if (version < kVersionUtf8Texts)
+        for (std::string* t : {&s.text, &s.href, &s.target, &s.extra})
+            *t = latin1ToUtf8(*t);
+    if (s.type == kHotspotFreeOutline) {
+        int32_t count = 0;
+        if (!in.readCount(count, 2 * sizeof(double)))
+            return false;
+        s.outline.resize(size_t(count));
+        for (auto& p : s.outline)
+            in.readDouble(p.first) && in.readDouble(p.second);
+    }
+    hotspot = std::move(s);
+    return true;
+}
+
+void writeHotspots(ProjectOutStream& out, const std::vector<StoredHotspot>& hotspots)
+{
+    out.writeInt32(int32_t(hotspots.size()));
+    for (const StoredHotspot& h : hotspots)
+        writeHotspot(out, h);
+}
+
+bool readHotspots(ProjectInStream& in, int32_t version, std::vector<StoredHotspot>& hotspots)
+{
+    int32_t count = 0;
+    if (!in.readInt32(count))
+        return false;
+    std::vector<StoredHotspot> list;
+    if (count >= 1 && count <= kMaxHotspotCount) {
+        for (int32_t i = 0; i < count; ++i) {
+            StoredHotspot h;
+            if (!readHotspot(in, version, h))
+                return false;
+            list.push_back(std::move(h));
+        }
+    }
+    hotspots = std::move(list);
+    return true;
+}
+
+} // namespace kvl

@@ -1,0 +1,582 @@
+#include "project/ProjectFileSections.h"
+
+#include <cstring>
+
+namespace kvl {
+
+namespace {
+
+template <typename T> void put(uint8_t* block, size_t offset, T value) { std::memcpy(block + offset, &value, sizeof value); }
+template <typename T> T get(const uint8_t* block, size_t offset)
+{
+    T value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+// Versions in which fields appeared.
+constexpr int32_t kVersionUseExif = 2;
+constexpr int32_t kVersionFalloff = 7;
+constexpr int32_t kVersionReservedJ = 8;
+constexpr int32_t kVersionReservedK = 9;
+constexpr int32_t kVersionFocalWarning = 11;
+constexpr int32_t kVersionRenderScale = 11;
+constexpr int32_t kVersionWorkMegapixels = 13;
+constexpr int32_t kVersionOldFocalSettings = 16;
+constexpr int32_t kVersionFocalSettings = 17;
+constexpr int32_t kVersionImportedView = 25;
+constexpr int32_t kVersionSettingsBlock = 27;
+constexpr int32_t kVersionLocation = 30;
+constexpr int32_t kVersionStepSetting = 32;
+constexpr int32_t kVersionViewerBlobs = 34;
+constexpr int32_t kVersionFullLocation = 37;
+constexpr int32_t kVersionInterpolationByte = 40;
+constexpr int32_t kVersionWbGlobal = 40;
+constexpr int32_t kVersionImportedAngles = 41;
+constexpr int32_t kVersionExpMatchAmount = 42;
+constexpr int32_t kVersionAbsoluteYaw = 43;
+constexpr int32_t kVersionReservedH = 44;
+constexpr int32_t kVersionMaskControlPoints = 45;
+constexpr int32_t kVersionWbMatch = 46;
+
+constexpr size_t kShortLocationBytes = 107; // up to and including altitudeEdited
+
+// Settings word bits.
+constexpr uint32_t kSetSixteenBit = 0x01;
+constexpr uint32_t kSetCylindrical = 0x02;
+constexpr uint32_t kSetOldLensModel = 0x04;
+constexpr uint32_t kSetFlagC = 0x08;
+constexpr uint32_t kSetFlagF = 0x10;
+constexpr uint32_t kSetLensFixed = 0x20;
+constexpr uint32_t kSetVignettingFixed = 0x40;
+constexpr uint32_t kSetFloat = 0x80;
+
+constexpr int32_t kPixel8 = 4;
+constexpr int32_t kPixel16 = 0x1000;
+constexpr int32_t kPixelHalf = 0x100000;
+constexpr int32_t kPixelFloat = 0x400000;
+
+// reservedK is stored in this element order.
+constexpr int kReservedKOrder[9] = {8, 2, 3, 6, 0, 1, 4, 5, 7};
+
+} // namespace
+
+bool headerIsReadable(const pano_header& header)
+{
+    return std::memcmp(header.magic, "PAPF", 4) == 0 && header.version <= kProjectFileVersion;
+}
+
+void writeHeader(ProjectOutStream& out, const pano_header& header) { out.write(header); }
+
+bool readHeader(ProjectInStream& in, pano_header& header) { return in.read(header); }
+
+pano_header buildHeader(const PanoramaOptions& options, const HeaderState& state)
+{
+    pano_header h;
+    h.level = uint8_t(state.level);
+    h.workMegapixels = options.workMegapixels;
+    h.alignmentKind = state.oldAlignment ? 0 : 1;
+    uint8_t a = kFlagAAlways;
+    if (options.config.interpolation != 0)
+        a |= kFlagAInterpolation;
+    if (state.imported)
+        a |= kFlagAImported;
+    if (options.fillGaps == 1 && options.fillColour != 0xFFFFFF)
+        a |= kFlagAFillColour;
+    if (options.fillGaps == 2)
+        a |= kFlagAFillGapsTwo;
+    if (state.sixteenBit)
+        a |= kFlagASixteenBit;
+    if (state.document)
+        a |= kFlagADocument;
+    uint8_t b = 0;
+    if (options.adaptiveBlending)
+        b |= kFlagBAdaptiveBlending;
+    if (options.focalWarningDone)
+        b |= kFlagBFocalWarningDone;
+    if (options.autoOptimize)
+        b |= kFlagBAutoOptimize;
+    if (options.optimizeModeR == 1)
+        b |= kFlagBOptimizeModeR;
+    if (options.optimizeModeF == 1)
+        b |= kFlagBOptimizeModeF;
+    h.flagsA = a;
+    h.flagsB = b;
+    h.imageCount = state.imageCount;
+    return h;
+}
+
+void applyHeaderToOptions(const pano_header& header, PanoramaOptions& options)
+{
+    const int32_t v = header.version;
+    options.fileVersion = v;
+    options.config.reservedC = false;
+    options.config.interpolation = (header.flagsA & kFlagAInterpolation) ? 1 : 0;
+    if (header.flagsA & kFlagADocument) {
+        options.documentMode = true;
+        options.documentMode2 = true;
+    }
+    options.adaptiveBlending = (header.flagsB & kFlagBAdaptiveBlending) != 0;
+    options.focalWarningDone = v < kVersionFocalWarning || (header.flagsB & kFlagBFocalWarningDone) != 0;
+    if (v >= kVersionWorkMegapixels)
+        options.workMegapixels = header.workMegapixels;
+    if (header.flagsA & kFlagAFillGapsTwo)
+        options.fillGaps = 2;
+    else if (header.flagsA & kFlagAFillColour)
+        options.fillGaps = 1;
+}
+
+int32_t projectLevel(int32_t stage, int32_t hotspotCount, bool resultWithHistory, bool lensConfirmed)
+{
+    if (stage > 11 || hotspotCount > 0 || resultWithHistory)
+        return 3;
+    if (stage >= 10)
+        return 2;
+    return lensConfirmed ? 1 : 0;
+}
+
+int32_t storedImageCount(int32_t listSize, bool repeatFirst)
+{
+    return repeatFirst && listSize > 1 ? listSize - 1 : listSize;
+}
+
+int32_t listEntryCount(const pano_header& header, const PanoramaOptions& options)
+{
+    const bool imported = (header.flagsA & kFlagAImported) != 0;
+    if (!imported && options.config.repeatFirst && header.imageCount >= 2)
+        return header.imageCount + 1;
+    return header.imageCount;
+}
+
+void writeSettingsBlock(ProjectOutStream& out, const SettingsBlock& block)
+{
+    uint8_t bytes[kSettingsBlockBytes] = {};
+    uint32_t word = 0;
+    switch (block.pixelType) {
+    case kPixel16: word |= kSetSixteenBit; break;
+    case kPixelFloat: word |= kSetFloat; break;
+    case kPixelHalf: word |= kSetSixteenBit | kSetFloat; break;
+    default: break; // 8-bit, and anything unknown is stored as 8-bit
+    }
+    if (block.cylindrical) word |= kSetCylindrical;
+    if (block.oldLensModel) word |= kSetOldLensModel;
+    if (block.flagC) word |= kSetFlagC;
+    if (block.flagF) word |= kSetFlagF;
+    if (block.lensFixed) word |= kSetLensFixed;
+    if (block.vignettingFixed) word |= kSetVignettingFixed;
+    put(bytes, 0, word);
+    put(bytes, 4, block.stepSetting);
+    bytes[8] = block.interpolation;
+    out.writeBytes(bytes, sizeof bytes);
+}
+
+bool readSettingsBlock(ProjectInStream& in, int32_t version, SettingsBlock& block)
+{
+    const uint8_t* bytes = in.take(kSettingsBlockBytes);
+    if (!bytes)
+        return false;
+    const uint32_t word = get<uint32_t>(bytes, 0);
+    const uint32_t type = word & (kSetSixteenBit | kSetFloat);
+    block.pixelType = type == kSetSixteenBit ? kPixel16
+                      : type == kSetFloat    ? kPixelFloat
+                      : type != 0            ? kPixelHalf
+                                             : kPixel8;
+    block.cylindrical = word & kSetCylindrical;
+    block.oldLensModel = word & kSetOldLensModel;
+    block.flagC = word & kSetFlagC;
+    block.flagF = word & kSetFlagF;
+    block.lensFixed = word & kSetLensFixed;
+    block.vignettingFixed = word & kSetVignettingFixed;
+    if (version >= kVersionStepSetting)
+        block.stepSetting = get<int32_t>(bytes, 4);
+    if (version >= kVersionInterpolationByte)
+        block.interpolation = bytes[8];
+    return true;
+}
+
+void settingsBeforeBlock(const pano_header& header, SettingsBlock& block)
+{
+    block.pixelType = (header.flagsA & kFlagASixteenBit) ? kPixel16 : kPixel8;
+    block.oldLensModel = false;
+}
+
+void applySettingsToOptions(const SettingsBlock& block, int32_t version, PanoramaOptions& options)
+{
+    options.pixelType = block.pixelType;
+    if (version < kVersionSettingsBlock)
+        return;
+    if (block.cylindrical)
+        options.renderProjection = 1;
+    if (block.lensFixed)
+        options.lensFixed = true;
+    if (block.vignettingFixed)
+        options.vignettingFixed = true;
+    if (version >= kVersionInterpolationByte)
+        options.config.interpolation = block.interpolation;
+}
+
+void writeLocationBlock(ProjectOutStream& out, const LocationBlock& location)
+{
+    out.writeBytes(&location, sizeof(LocationBlock));
+}
+
+bool readLocationBlock(ProjectInStream& in, int32_t version, LocationBlock& location)
+{
+    if (version < kVersionLocation)
+        return true;
+    uint8_t bytes[sizeof(LocationBlock)] = {};
+    const size_t n = version >= kVersionFullLocation ? sizeof bytes : kShortLocationBytes;
+    if (!in.readBytes(bytes, n))
+        return false;
+    std::memcpy(&location, bytes, sizeof bytes);
+    return true;
+}
+
+void writeOptionValues(ProjectOutStream& out, const PanoramaOptions& o)
+{
+    out.writeDouble(o.renderScale);
+    out.writeInt32(o.falloffMode);
+    out.writeDouble(o.falloffParam);
+    out.writeDouble(o.rewarpParam);
+    out.writeInt32(o.falloffModeMr);
+    out.writeInt32(lensModeToStored(o.lensMode));
+    out.writeInt32(o.barrelDistortion);
+    out.writeInt32(o.lensModeMr);
+    out.writeInt32(0);
+    for (double d : o.reservedJ)
+        out.writeDouble(d);
+    out.writeInt32(0);
+    for (int i : kReservedKOrder)
+        out.writeDouble(o.reservedK[i]);
+    out.writeDouble(o.focalLengthSetting);
+    out.writeInt32(o.focalSearchSetting);
+}
+
+bool readOptionValues(ProjectInStream& in, int32_t v, PanoramaOptions& o)
+{
+    bool ok = true;
+    if (v >= kVersionRenderScale)
+        ok = in.readDouble(o.renderScale);
+    if (v < kVersionFalloff)
+        o.falloffMode = 0;
+    else
+        ok = ok && in.readInt32(o.falloffMode) && in.readDouble(o.falloffParam) && in.readDouble(o.rewarpParam);
+    if (v < kVersionRenderScale) {
+        o.falloffModeMr = 1;
+        o.lensModeMr = 1;
+    } else {
+        int32_t stored = 0;
+        ok = ok && in.readInt32(o.falloffModeMr) && in.readInt32(stored) && in.readInt32(o.barrelDistortion) &&
+             in.readInt32(o.lensModeMr);
+        if (ok)
+            o.lensMode = lensModeFromStored(stored);
+    }
+    int32_t ignored = 0;
+    if (v >= kVersionReservedJ) {
+        ok = ok && in.readInt32(ignored);
+        o.reservedI = 0;
+        for (double& d : o.reservedJ)
+            ok = ok && in.readDouble(d);
+    }
+    if (v >= kVersionReservedK) {
+        ok = ok && in.readInt32(ignored);
+        for (int i : kReservedKOrder)
+            ok = ok && in.readDouble(o.reservedK[i]);
+    }
+    if (v >= kVersionFocalSettings) {
+        ok = ok && in.readDouble(o.focalLengthSetting) && in.readInt32(o.focalSearchSetting);
+    } else {
+        o.focalLengthSetting = o.config.focalLength;
+        o.focalSearchSetting = o.config.focalSearch;
+    }
+    return ok;
+}
+
+void writeViewerBlob(ProjectOutStream& out, const uint8_t* blob)
+{
+    int32_t total = 0;
+    if (blob)
+        std::memcpy(&total, blob, sizeof total);
+    if (total < 4) {
+        // An empty or damaged blob in memory is stored as no blob.
+        out.writeInt32(0);
+        return;
+    }
+    out.writeBytes(blob, size_t(total));
+}
+
+bool readViewerBlob(ProjectInStream& in, uint8_t*& blob)
+{
+    blob = nullptr;
+    int32_t total = 0;
+    if (!in.readInt32(total))
+        return false;
+    if (total == 0)
+        return true;
+    // The length counts itself, so 1..3 and negative lengths are damage; the
+    // rest must be in the file before anything is allocated.
+    if (total < 4 || size_t(total - 4) > in.remaining()) {
+        in.fail();
+        return false;
+    }
+    blob = new uint8_t[size_t(total)];
+    std::memcpy(blob, &total, sizeof total);
+    in.readBytes(blob + 4, size_t(total - 4));
+    return true;
+}
+
+void writeViewerBlobs(ProjectOutStream& out, const PanoramaOptions& options)
+{
+    writeViewerBlob(out, options.viewerSettingsBlob);
+    writeViewerBlob(out, options.viewerFovBlob);
+}
+
+bool readViewerBlobs(ProjectInStream& in, int32_t version, PanoramaOptions& options)
+{
+    if (version < kVersionViewerBlobs)
+        return true;
+    delete[] options.viewerSettingsBlob;
+    delete[] options.viewerFovBlob;
+    options.viewerSettingsBlob = nullptr;
+    options.viewerFovBlob = nullptr;
+    return readViewerBlob(in, options.viewerSettingsBlob) && readViewerBlob(in, options.viewerFovBlob);
+}
+
+void writeStitchConfig(ProjectOutStream& out, const _panoconfig& c)
+{
+    uint8_t b[kStitchConfigBytes] = {};
+    b[0] = c.repeatFirst;
+    put(b, 8, c.focalLength);
+    put(b, 16, c.filmWidth);
+    put(b, 24, c.filmHeight);
+    put(b, 32, c.verticalCentre);
+    b[40] = c.spherical;
+    b[41] = c.verticalCentreSet;
+    b[42] = c.useExif;
+    b[43] = c.useConverter;
+    put(b, 44, c.focalSearch);
+    put(b, 48, c.focalRange);
+    put(b, 52, c.cameraType);
+    put(b, 56, c.reservedA);
+    put(b, 60, c.reservedB);
+    put(b, 62, c.converterFactor);
+    put(b, 64, c.cropWidth);
+    put(b, 72, c.cropHeight);
+    put(b, 80, c.overallEV);
+    put(b, 88, c.expCorrAmount);
+    b[96] = c.expMatch;
+    b[97] = c.expCorr;
+    put(b, 100, c.autoBlackLevel);
+    put(b, 104, c.autoWhiteLevel);
+    put(b, 112, c.autoExposureFactor);
+    b[120] = c.lensConfirmed;
+    b[121] = c.reservedC;
+    b[122] = c.legacyLensFlag;
+    put(b, 124, c.legacyDistortion);
+    b[127] = c.interpolation;
+    out.writeBytes(b, sizeof b);
+}
+
+bool readStitchConfig(ProjectInStream& in, _panoconfig& c)
+{
+    const uint8_t* b = in.take(kStitchConfigBytes);
+    if (!b)
+        return false;
+    c.repeatFirst = b[0] != 0;
+    c.focalLength = get<double>(b, 8);
+    c.filmWidth = get<double>(b, 16);
+    c.filmHeight = get<double>(b, 24);
+    c.verticalCentre = get<double>(b, 32);
+    c.spherical = b[40] != 0;
+    c.verticalCentreSet = b[41] != 0;
+    c.useExif = b[42] != 0;
+    c.useConverter = b[43] != 0;
+    c.focalSearch = get<int32_t>(b, 44);
+    c.focalRange = get<int32_t>(b, 48);
+    c.cameraType = get<int32_t>(b, 52);
+    c.reservedA = get<int32_t>(b, 56);
+    c.reservedB = get<int16_t>(b, 60);
+    c.converterFactor = get<uint16_t>(b, 62);
+    c.cropWidth = get<double>(b, 64);
+    c.cropHeight = get<double>(b, 72);
+    c.overallEV = get<double>(b, 80);
+    c.expCorrAmount = get<double>(b, 88);
+    c.expMatch = b[96] != 0;
+    c.expCorr = b[97] != 0;
+    c.autoBlackLevel = get<int32_t>(b, 100);
+    c.autoWhiteLevel = get<int32_t>(b, 104);
+    c.autoExposureFactor = get<double>(b, 112);
+    c.lensConfirmed = b[120] != 0;
+    c.reservedC = b[121] != 0;
+    c.legacyLensFlag = b[122] != 0;
+    c.legacyDistortion = get<int16_t>(b, 124);
+    c.interpolation = b[127];
+    return true;
+}
+
+bool readStitchConfigIntoOptions(ProjectInStream& in, int32_t v, uint8_t flagsA, PanoramaOptions& o)
+{
+    const uint8_t interpolation = o.config.interpolation;
+    if (!readStitchConfig(in, o.config))
+        return false;
+    _panoconfig& c = o.config;
+    c.lensConfirmed = true;
+    c.reservedC = false;
+    if (v < kVersionUseExif) {
+        o.barrelDistortion = 0;
+        c.useExif = false;
+        c.useConverter = false;
+        c.converterFactor = 1000;
+    }
+    if (v < kVersionFocalWarning) {
+        o.lensMode = c.legacyLensFlag ? 1 : kLensStrongDistortion;
+        o.barrelDistortion = c.legacyDistortion;
+    }
+    if (v <= kVersionOldFocalSettings) {
+        o.focalLengthSetting = c.focalLength;
+        o.focalSearchSetting = c.focalSearch;
+    }
+    // The interpolation came from the header or the settings block already;
+    // the stored configuration's byte never counts.
+    c.interpolation = v < kVersionInterpolationByte ? ((flagsA & kFlagAInterpolation) ? 1 : 0) : interpolation;
+    if (c.focalSearch == 2)
+        o.focalLengthSetting = c.focalLength;
+    return true;
+}
+
+void writeImportedView(ProjectOutStream& out, const ImportedView& view)
+{
+    out.writeDouble(view.hfov);
+    out.writeDouble(view.verticalCentre);
+    out.writeDouble(view.firstFov);
+    out.writeDouble(view.yaw);
+    out.writeDouble(view.pitch);
+    out.writeDouble(view.roll);
+}
+
+bool readImportedView(ProjectInStream& in, int32_t v, ImportedView& view)
+{
+    ImportedView r = view;
+    if (v >= kVersionImportedView && !(in.readDouble(r.hfov) && in.readDouble(r.verticalCentre)))
+        return false;
+    if (v >= kVersionImportedAngles) {
+        if (!(in.readDouble(r.firstFov) && in.readDouble(r.yaw) && in.readDouble(r.pitch) && in.readDouble(r.roll)))
+            return false;
+        r.hasAngles = true;
+        if (v < kVersionAbsoluteYaw)
+            r.yaw += 180.0 - r.hfov / 2.0;
+    }
+    view = r;
+    return true;
+}
+
+void writeExposureMatching(ProjectOutStream& out, const PanoramaOptions& o)
+{
+    out.writeDouble(o.expMatchAmount);
+    out.writeByte(o.reservedH ? 1 : 0);
+    out.writeByte(o.maskControlPoints ? 1 : 0);
+}
+
+bool readExposureMatching(ProjectInStream& in, int32_t v, PanoramaOptions& o)
+{
+    bool ok = true;
+    if (v >= kVersionExpMatchAmount)
+        ok = in.readDouble(o.expMatchAmount);
+    if (v >= kVersionReservedH)
+        ok = ok && in.readBool(o.reservedH);
+    if (v >= kVersionMaskControlPoints)
+        ok = ok && in.readBool(o.maskControlPoints);
+    else
+        o.maskControlPoints = false;
+    return ok;
+}
+
+void writeWhiteBalance(ProjectOutStream& out, const PanoramaOptions& o)
+{
+    out.writeByte(o.wbMatch ? 1 : 0);
+    out.writeByte(o.wbMatched ? 1 : 0);
+    for (double d : o.wbGlobal)
+        out.writeDouble(d);
+}
+
+bool readWhiteBalance(ProjectInStream& in, int32_t v, int32_t level, PanoramaOptions& o)
+{
+    // Files of level 0 and 1 end before these values; looking for them there
+    // is part of the format, so a short read is not a failure.
+    ProjectInStream probe = in;
+    ProjectInStream& s = level >= 2 ? in : probe;
+    bool ok = true;
+    if (v >= kVersionWbMatch)
+        ok = s.readBool(o.wbMatch) && s.readBool(o.wbMatched);
+    if (v >= kVersionWbGlobal)
+        for (double& d : o.wbGlobal)
+            ok = ok && s.readDouble(d);
+    if (level < 2) {
+        // Take over the position of what was there, but never the failure.
+        in.skip(probe.position() - in.position());
+        return true;
+    }
+    return ok;
+}
+
+void writeGridBlock(ProjectOutStream& out, const GridBlock& g)
+{
+    uint8_t b[kGridBlockBytes] = {};
+    b[0] = g.enabled;
+    put(b, 4, g.rows);
+    put(b, 8, g.columns);
+    put(b, 12, g.horizontalMode);
+    put(b, 16, g.verticalMode);
+    put(b, 20, g.horizontalOverlap);
+    put(b, 28, g.horizontalDistance);
+    put(b, 36, g.verticalOverlap);
+    put(b, 44, g.verticalDistance);
+    put(b, 52, g.horizontalCenter);
+    put(b, 60, g.verticalCenter);
+    put(b, 68, g.rotation);
+    put(b, 76, g.startImage);
+    put(b, 80, g.order);
+    put(b, 84, g.direction);
+    put(b, 88, g.startCorner);
+    b[92] = g.metaData;
+    b[93] = g.reservedByte;
+    std::memcpy(b + 96, g.reserved, sizeof g.reserved);
+    out.writeBytes(b, sizeof b);
+}
+
+bool readGridBlock(ProjectInStream& in, GridBlock& grid)
+{
+    const uint8_t* b = in.take(kGridBlockBytes);
+    if (!b)
+        return false;
+    GridBlock g;
+    g.enabled = b[0] != 0;
+    g.rows = get<int32_t>(b, 4);
+    g.columns = get<int32_t>(b, 8);
+    g.horizontalMode = get<int32_t>(b, 12);
+    g.verticalMode = get<int32_t>(b, 16);
+    g.horizontalOverlap = get<double>(b, 20);
+    g.horizontalDistance = get<double>(b, 28);
+    g.verticalOverlap = get<double>(b, 36);
+    g.verticalDistance = get<double>(b, 44);
+    g.horizontalCenter = get<double>(b, 52);
+    g.verticalCenter = get<double>(b, 60);
+    g.rotation = get<double>(b, 68);
+    g.startImage = get<int32_t>(b, 76);
+    g.order = get<int32_t>(b, 80);
+    g.direction = get<int32_t>(b, 84);
+    g.startCorner = get<int32_t>(b, 88);
+    g.metaData = b[92] != 0;
+    g.reservedByte = b[93];
+    std::memcpy(g.reserved, b + 96, sizeof g.reserved);
+    // Every layout formula of the grid divides by rows and columns and
+    // counts photos from the start image.
+    if (g.rows < 1 || g.columns < 1 || g.startImage < 0) {
+        in.fail();
+        return false;
+    }
+    grid = g;
+    return true;
+}
+
+} // namespace kvl
