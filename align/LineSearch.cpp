@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include <tnt/tnt.h>
-#include <jama/jama_lu.h>
+#include "align/JamaLU.h"
 
 namespace kvl {
 namespace ZTRegistration {

@@ -93,10 +93,13 @@ int effectiveUnit(int unit, int64_t bytes)
     return (unit > 0 && bytes % unit == 0) ? unit : 1;
 }
 
-bool writeAll(int fd, const uint8_t* data, int64_t size, int64_t offset)
+// pread/pwrite until the whole range is moved; a short transfer at the end
+// of the file or a device error fails.
+template <class Transfer, class Bytes>
+bool transferAll(Transfer transfer, int fd, Bytes* data, int64_t size, int64_t offset)
 {
     while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        ssize_t n = transfer(fd, data, size_t(size), off_t(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -109,20 +112,14 @@ bool writeAll(int fd, const uint8_t* data, int64_t size, int64_t offset)
     return true;
 }
 
+bool writeAll(int fd, const uint8_t* data, int64_t size, int64_t offset)
+{
+    return transferAll(::pwrite, fd, data, size, offset);
+}
+
 bool readAll(int fd, uint8_t* data, int64_t size, int64_t offset)
 {
-    while (size > 0) {
-        ssize_t n = ::pread(fd, data, size_t(size), off_t(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return transferAll(::pread, fd, data, size, offset);
 }
 
 } // namespace

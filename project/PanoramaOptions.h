@@ -45,6 +45,7 @@ struct _panoconfig {
     bool reservedC = false;
     bool legacyLensFlag = false;
     int16_t legacyDistortion = 0;
+    uint8_t reservedPad = 0; // keeps interpolation at its stored offset
     uint8_t interpolation = 0;
 };
 
@@ -60,7 +61,7 @@ static_assert(offsetof(_panoconfig, autoBlackLevel) == 100);
 static_assert(offsetof(_panoconfig, autoExposureFactor) == 112);
 static_assert(offsetof(_panoconfig, lensConfirmed) == 120);
 static_assert(offsetof(_panoconfig, legacyDistortion) == 124);
-static_assert(offsetof(_panoconfig, interpolation) == 126);
+static_assert(offsetof(_panoconfig, interpolation) == 127);
 
 // Lens models: 0 regular, 1 slight distortion, 128 strong distortion,
 // 2 full-frame fisheye, 3 circular fisheye.

@@ -10,13 +10,8 @@ namespace kvl {
 
 namespace {
 
-template <typename T> void put(uint8_t* block, size_t offset, T value) { std::memcpy(block + offset, &value, sizeof value); }
-template <typename T> T get(const uint8_t* block, size_t offset)
-{
-    T value;
-    std::memcpy(&value, block + offset, sizeof value);
-    return value;
-}
+template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
+template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
 
 constexpr int32_t kVersionCropClosedRow = 5;
 constexpr int32_t kVersionCropFill = 6;

@@ -168,4 +168,17 @@ private:
 // The whole save in one call: bytes to path through a SafeFileWriter.
 bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Fields of raw fixed-size records, copied at their stored offsets so that no
+// record depends on the compiler's layout of a struct.
+template <typename T> void putField(uint8_t* block, size_t offset, T value)
+{
+    std::memcpy(block + offset, &value, sizeof value);
+}
+template <typename T> T getField(const uint8_t* block, size_t offset)
+{
+    T value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
 } // namespace kvl

@@ -11,8 +11,7 @@
 #include <random>
 #include <vector>
 
-#include <jama/jama_lu.h>
-#include <tnt/tnt.h>
+#include "align/JamaLU.h"
 
 using namespace kvl::ZTRegistration;
 
