@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -228,15 +229,16 @@ protected:
 };
 
 // Masks a band of the photo's working copy.
-void setMask(InputImage& image)
+void setMaskOf(InputImage& image, int top)
 {
     BinaryImage* mask = Mask::newBitmap(image.workImage->width, image.workImage->height);
     std::memset(mask->data, 0, size_t(mask->bytesPerLine) * size_t(mask->height));
-    for (int y = 10; y < 40; ++y)
-        for (int x = 3; x < 77; ++x)
+    for (int y = top; y < std::min(top + 30, mask->height); ++y)
+        for (int x = 3; x < std::min(77, mask->width); ++x)
             Mask::setBit(*mask, x, y);
     image.mask.set(mask);
 }
+void setMask(InputImage& image) { setMaskOf(image, 10); }
 
 // Builds a finished project of three photos with everything the file holds.
 void fillProject(PanoramaProject& project, StitchDocument& doc, const std::string& elsewhere,
@@ -793,6 +795,72 @@ TEST_F(ProjectFileDocument, FilesOfEveryVersionReadWithTheirResultCodes)
         EXPECT_DOUBLE_EQ(p.options.renderScale, c.version >= 11 ? 0.5 : 1.0);
         EXPECT_TRUE(p.state.flagB);
     }
+}
+
+// Damaged files: bytes of a saved project changed, cut or repeated with a
+// fixed seed; every load ends in one of the result codes, never in a crash,
+// and a file that reads at all still gives a usable project.
+TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
+{
+    const std::vector<std::string> photos = {jpeg(dir.file("a.jpg"), 48, 32, "#804020"),
+                                             jpeg(dir.file("b.jpg"), 48, 32, "#2060a0")};
+    const std::string logo = jpeg(dir.file("logo.jpg"), 8, 8, "#000000");
+    const std::string project = dir.file("p.dud"), damaged = dir.file("d.dud");
+    {
+        PanoramaProject p;
+        auto* doc = newDocument<StitchDocument>(p);
+        ASSERT_TRUE(loadPhotos(*doc, photos));
+        p.state.stage = 12;
+        p.options.config.lensConfirmed = true;
+        setMaskOf(*doc->images[1], 4);
+        doc->images[0]->history.addFlip();
+        doc->placements = {{0, 0}, {30, 1}};
+        doc->tiles = {tileBlock(2, 0x11)};
+        doc->values = {{4, 5}};
+        doc->layerList.push_back(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
+        doc->result = new PanoImage(60, 20, pxBGRA8);
+        hotSpotv3* outline = new hotSpotv3;
+        outline->type = outline->originalType = hsOutline;
+        outline->outline = new HotspotOutline;
+        outline->outline->points = {{1, 2}, {30, 2}, {30, 20}};
+        outline->text = "Text";
+        doc->hotspots->addHotspot(outline);
+        ASSERT_EQ(ProjectFile::saveProject(wide(project), &p), 1);
+    }
+    const Bytes original = fileBytes(project);
+    std::mt19937 random(20261212);
+    int read = 0;
+    for (int round = 0; round < 250; ++round) {
+        Bytes b = original;
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            // Keep the header readable: the main window refuses the others.
+            const size_t at = kProjectHeaderBytes + random() % (b.size() - kProjectHeaderBytes);
+            switch (random() % 4) {
+            case 0: b[at] = uint8_t(random()); break;
+            case 1: b[at] ^= uint8_t(1u << (random() % 8)); break;
+            case 2: b.resize(std::max<size_t>(at, kProjectHeaderBytes)); break;
+            default: {
+                const int32_t big = int32_t(random());
+                if (at + 4 <= b.size())
+                    std::memcpy(b.data() + at, &big, 4);
+            }
+            }
+        }
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        PanoramaProject p;
+        auto* doc = newDocument<StitchDocument>(p);
+        const int result = load(damaged, p);
+        SCOPED_TRACE(testing::Message() << "round " << round << " result " << result);
+        EXPECT_TRUE(result == 0 || result == 2 || result == 3 || result == 4 || result == 5 || result == 6 ||
+                    result == 9);
+        if (result == kProjectReadOk) {
+            ++read;
+            EXPECT_EQ(doc->images.size(), 2u);
+        }
+    }
+    EXPECT_GT(read, 0) << "some changes leave a file that still reads";
 }
 
 } // namespace
