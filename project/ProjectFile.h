@@ -16,6 +16,13 @@ namespace kvl {
 class PanoramaProject;
 struct pano_header;
 
+// Result codes of loading a project besides those of reading its file (0
+// read, 2 not a valid project, 5 read error).
+constexpr int kProjectMissingImage = 3;
+constexpr int kProjectLoadFailed = 4;
+constexpr int kProjectCancelled = 6;
+constexpr int kProjectSizeChanged = 9;
+
 class ProjectFile {
 public:
     // True when the file exists and starts with "PAPF" and a version the

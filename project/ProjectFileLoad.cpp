@@ -27,11 +27,6 @@ namespace kvl {
 
 namespace {
 
-constexpr int kProjectMissingImage = 3;
-constexpr int kProjectLoadFailed = 4;
-constexpr int kProjectCancelled = 6;
-constexpr int kProjectSizeChanged = 9;
-
 constexpr int32_t kVersionLocationBlock = 30;
 constexpr int32_t kVersionStepSetting = 32;
 constexpr int32_t kVersionLoadOptions = 10;
@@ -154,7 +149,7 @@ void appendRepeatOfFirst(PanoramaBase& doc)
 class Loader {
 public:
     Loader(PanoramaProject& project, ProjectContents& contents)
-        : project_(project), doc_(*project.document), options_(project.options), state_(project.state), c_(contents),
+        : doc_(*project.document), options_(project.options), state_(project.state), c_(contents),
           v_(contents.header.version), stitch_(dynamic_cast<ProjectStitchAccess*>(&doc_)),
           layers_(dynamic_cast<ProjectLayerAccess*>(&doc_))
     {
@@ -171,7 +166,6 @@ private:
     void restoreLayers();
     void restoreHotspots();
 
-    PanoramaProject& project_;
     PanoramaBase& doc_;
     PanoramaOptions& options_;
     ProjectState& state_;
@@ -374,8 +368,13 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
     result = restoreImageRecords();
     if (result != kProjectReadOk)
         return result;
-    if (c_.level() >= 1)
-        doc_.crop[0] = 0.0, doc_.crop[1] = options_.config.cropWidth, doc_.crop[2] = 0.0, doc_.crop[3] = 0.0;
+    if (c_.level() >= 1) {
+        // The stitch lays out the crop again; until then it spans the width.
+        doc_.crop[0] = 0.0;
+        doc_.crop[1] = options_.config.cropWidth;
+        doc_.crop[2] = 0.0;
+        doc_.crop[3] = 0.0;
+    }
 
     // What needs the stitcher is rebuilt by it; what is stored data is put
     // back either way, so that saving again loses nothing.
@@ -406,7 +405,6 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
     doc_.SizeUpdate();
     state_.flagB = true;
     state_.modified = false;
-    (void)project_;
     return kProjectReadOk;
 }
 
@@ -418,6 +416,8 @@ int ProjectFile::loadSingleRow(std::istream* stream, const pano_header& header, 
     std::unique_ptr<std::istream> owned(stream);
     if (!project || !project->document || !owned)
         return kProjectReadError;
+    if (!headerIsReadable(header))
+        return kProjectNotValid;
     std::vector<uint8_t> bytes;
     if (!readRemainingBytes(*owned, bytes))
         return kProjectReadError;

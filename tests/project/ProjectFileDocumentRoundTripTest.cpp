@@ -546,7 +546,7 @@ TEST_F(ProjectFileDocument, MovedPhotosAreReportedAndFoundInTheChosenFolder)
     PanoramaProject p1;
     newDocument<StitchDocument>(p1);
     std::wstring missing;
-    EXPECT_EQ(load(project, p1, nullptr, &missing), 3);
+    EXPECT_EQ(load(project, p1, nullptr, &missing), kProjectMissingImage);
     EXPECT_EQ(missing, wide(photos[0]));
 
     // The main window asks for a folder and loads again with it; layer
@@ -619,7 +619,7 @@ TEST_F(ProjectFileDocument, AStitchedProjectWithoutAStitcherKeepsItsDataAndSaysI
     PanoramaProject p;
     auto* doc = newDocument<testdoc::TestDocument>(p);
     int level = -1;
-    EXPECT_EQ(load(project, p, &level), 6);
+    EXPECT_EQ(load(project, p, &level), kProjectCancelled);
     EXPECT_EQ(level, 2);
     ASSERT_EQ(doc->images.size(), 2u);
     EXPECT_EQ(p.state.stage, kStageImagesLoaded);
@@ -631,7 +631,7 @@ TEST_F(ProjectFileDocument, AStitchedProjectWithoutAStitcherKeepsItsDataAndSaysI
     PanoramaProject q;
     auto* failing = newDocument<StitchDocument>(q);
     failing->rebuildSucceeds = false;
-    EXPECT_EQ(load(project, q), 6);
+    EXPECT_EQ(load(project, q), kProjectCancelled);
 }
 
 TEST_F(ProjectFileDocument, AFailedSaveLeavesThePreviousFileWhole)
@@ -674,13 +674,13 @@ TEST_F(ProjectFileDocument, CancellingAndUnreadablePhotosEndTheLoad)
     hostCancelled = 1;
     PanoramaProject p1;
     newDocument<testdoc::TestDocument>(p1);
-    EXPECT_EQ(load(project, p1), 6);
+    EXPECT_EQ(load(project, p1), kProjectCancelled);
     hostCancelled = 0;
 
     std::ofstream(photos[0], std::ios::binary | std::ios::trunc) << "no picture in here";
     PanoramaProject p2;
     newDocument<testdoc::TestDocument>(p2);
-    EXPECT_EQ(load(project, p2), 4);
+    EXPECT_EQ(load(project, p2), kProjectLoadFailed);
 }
 
 // Old files: the sections as each version held them, level 0, with the photo
