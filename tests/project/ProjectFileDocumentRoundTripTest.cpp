@@ -291,7 +291,8 @@ void fillProject(PanoramaProject& project, StitchDocument& doc, const std::strin
         p.distortion = new ZTRegistration::ImageDistortion();
         p.distortion->a = 0.001 * double(i + 1);
         p.distortion->lensType = 1;
-        p.exposure = new ZTRegistration::ExposureCorrection();
+        if (!p.exposure)
+            p.exposure = new ZTRegistration::ExposureCorrection();
         p.exposure->exposure = 1.0 + 0.25 * double(i);
         doc.images[i]->optimizeMask = 0x5 + int32_t(i);
         doc.images[i]->lensGroup = int32_t(i % 2);
@@ -828,9 +829,13 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
         ASSERT_EQ(ProjectFile::saveProject(wide(project), &p), 1);
     }
     const Bytes original = fileBytes(project);
-    std::mt19937 random(20261212);
+    // Longer runs by hand: ZENTREL_DAMAGE_ROUNDS and ZENTREL_DAMAGE_SEED.
+    const char* roundsText = std::getenv("ZENTREL_DAMAGE_ROUNDS");
+    const char* seedText = std::getenv("ZENTREL_DAMAGE_SEED");
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 250;
+    std::mt19937 random(seedText ? uint32_t(std::strtoul(seedText, nullptr, 10)) : 20261212u);
     int read = 0;
-    for (int round = 0; round < 250; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Bytes b = original;
         const int edits = 1 + int(random() % 4);
         for (int e = 0; e < edits; ++e) {
@@ -857,7 +862,8 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
                     result == 9);
         if (result == kProjectReadOk) {
             ++read;
-            EXPECT_EQ(doc->images.size(), 2u);
+            // A changed configuration may close the row: the first photo repeats.
+            EXPECT_EQ(doc->images.size(), p.options.config.repeatFirst ? 3u : 2u);
         }
     }
     EXPECT_GT(read, 0) << "some changes leave a file that still reads";
