@@ -40,6 +40,29 @@ constexpr int32_t kVersionSizeCheck = 31;
 // Wide characters of the caller's buffer for the missing path.
 constexpr size_t kMissingPathChars = 1024;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// Replaying a resize writes the new size to a temporary file first; a stored
+// size beyond this many pixels (4 GB at 16 bits per channel) is damage, not
+// an edit.
+constexpr int64_t kMaxResizePixels = int64_t(1) << 29;
+constexpr int32_t kHistoryResize = 3;
+
+// False when a stored resize asks for an empty or an absurdly large image.
+bool resizesAreSane(const StoredHistory& history)
+{
+    for (const std::vector<uint8_t>& r : history.records) {
+        int32_t type = 0, w = 0, h = 0;
+        if (r.size() < 12)
+            continue;
+        std::memcpy(&type, r.data(), 4);
+        if (type != kHistoryResize)
+            continue;
+        std::memcpy(&w, r.data() + 4, 4);
+        std::memcpy(&h, r.data() + 8, 4);
+        if (w < 1 || h < 1 || int64_t(w) * int64_t(h) > kMaxResizePixels)
+            return false;
+    }
+    return true;
+}
 
 bool cancelled() { return panoInterface.canceled && panoInterface.canceled() != 0; }
 
@@ -355,6 +378,11 @@ void Loader::restoreHotspots()
 
 int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
 {
+    bool sane = resizesAreSane(c_.resultHistory);
+    for (const ProjectImageRecord& r : c_.images)
+        sane = sane && resizesAreSane(r.history);
+    if (!sane)
+        return kProjectReadError;
     takeHeaderAndSettings();
     std::vector<std::wstring> paths;
     int result = findImages(missingOut, altFolder, paths);

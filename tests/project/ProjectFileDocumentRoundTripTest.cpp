@@ -686,7 +686,8 @@ TEST_F(ProjectFileDocument, CancellingAndUnreadablePhotosEndTheLoad)
 
 // Old files: the sections as each version held them, level 0, with the photo
 // a.jpg (120 x 90) stored by name.
-Bytes craftFile(int v, int32_t storedWidth, uint8_t flagsB, size_t cutAtEnd)
+Bytes craftFile(int v, int32_t storedWidth, uint8_t flagsB, size_t cutAtEnd, bool resize = false, int32_t resizeW = 0,
+                int32_t resizeH = 0)
 {
     ProjectOutStream o;
     pano_header h;
@@ -738,9 +739,15 @@ Bytes craftFile(int v, int32_t storedWidth, uint8_t flagsB, size_t cutAtEnd)
         const _RawLoadOptions raw;
         o.write(raw);
     }
-    o.writeInt32(1); // a history of one quarter rotation
-    o.writeInt32(0);
-    o.writeInt32(90);
+    o.writeInt32(1); // a history of one quarter rotation or one resize
+    if (!resize) {
+        o.writeInt32(0);
+        o.writeInt32(90);
+    } else {
+        o.writeInt32(3);
+        o.writeInt32(resizeW);
+        o.writeInt32(resizeH);
+    }
     if (v >= 18)
         o.writeInt32(0);
     if (v >= 21)
@@ -867,6 +874,33 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
         }
     }
     EXPECT_GT(read, 0) << "some changes leave a file that still reads";
+}
+
+TEST_F(ProjectFileDocument, StoredResizesAreReplayedUnlessTheyCannotBeEdits)
+{
+    jpeg(dir.file("a.jpg"), 120, 90, "#804020");
+    struct Case {
+        int32_t w, h;
+        int expected;
+    };
+    const Case cases[] = {{60, 45, kProjectReadOk}, {0, 45, kProjectReadError}, {60, -1, kProjectReadError},
+                          {1 << 20, 1 << 20, kProjectReadError}, {2147483647, 2, kProjectReadError}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const std::string path = dir.file("r.dud");
+        const Bytes bytes = craftFile(46, 120, 0, 0, true, c.w, c.h);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        PanoramaProject p;
+        auto* doc = newDocument<testdoc::TestDocument>(p);
+        EXPECT_EQ(load(path, p), c.expected);
+        if (c.expected == kProjectReadOk) {
+            ASSERT_EQ(doc->images.size(), 1u);
+            EXPECT_EQ(doc->images[0]->workImage->width, 60);
+        } else {
+            EXPECT_TRUE(doc->images.empty()) << "nothing is loaded from a damaged file";
+        }
+    }
 }
 
 } // namespace
