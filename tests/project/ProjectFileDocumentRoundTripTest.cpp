@@ -845,7 +845,7 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
     for (int round = 0; round < rounds; ++round) {
         Bytes b = original;
         const int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits; ++e) {
+        for (int e = 0; e < edits && b.size() > kProjectHeaderBytes; ++e) {
             // Keep the header readable: the main window refuses the others.
             const size_t at = kProjectHeaderBytes + random() % (b.size() - kProjectHeaderBytes);
             switch (random() % 4) {
