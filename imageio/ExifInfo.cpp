@@ -1,5 +1,7 @@
 #include "imageio/ExifInfo.h"
 
+#include "imageio/RawExifView.h"
+
 #include "core/HostInterface.h"
 
 #include <algorithm>
@@ -13,67 +15,7 @@ const char* const kSoftwareNameShort = "Zentrel 3";
 
 namespace {
 
-// The TIFF data of a raw block starts behind the 2-byte length and the
-// 6-byte "Exif\0\0" identifier; every offset inside it counts from here.
-constexpr size_t kTiffBase = 8;
-constexpr size_t kTiffHeaderSize = 8;
-constexpr size_t kIfdEntrySize = 12;
-// A camera writes two directories in the main chain (image, thumbnail); a
-// longer chain only costs time, so a handful is plenty.
-constexpr int kMaxIfdChain = 16;
 constexpr uint16_t kTypeAscii = 2;
-
-struct TiffReader {
-    const uint8_t* data;
-    size_t limit;      // bytes of the block that may be touched
-    bool bigEndian;
-
-    bool fits(uint64_t pos, uint64_t n) const { return pos <= limit && n <= limit - pos; }
-    uint16_t u16(size_t pos) const {
-        return bigEndian ? uint16_t(data[pos] << 8 | data[pos + 1])
-                         : uint16_t(data[pos + 1] << 8 | data[pos]);
-    }
-    uint32_t u32(size_t pos) const {
-        return bigEndian ? uint32_t(data[pos]) << 24 | uint32_t(data[pos + 1]) << 16 |
-                               uint32_t(data[pos + 2]) << 8 | data[pos + 3]
-                         : uint32_t(data[pos + 3]) << 24 | uint32_t(data[pos + 2]) << 16 |
-                               uint32_t(data[pos + 1]) << 8 | data[pos];
-    }
-};
-
-// Finds the first Software entry along the main IFD chain; answers its
-// position (from the block's start) or 0.
-size_t findSoftwareEntry(const TiffReader& r, uint32_t firstIfd)
-{
-    uint32_t visited[kMaxIfdChain];
-    int count = 0;
-    uint64_t ifd = firstIfd;
-    while (count < kMaxIfdChain) {
-        if (std::find(visited, visited + count, uint32_t(ifd)) != visited + count)
-            return 0; // a chain that loops back
-        visited[count++] = uint32_t(ifd);
-        const uint64_t pos = kTiffBase + ifd;
-        if (!r.fits(pos, 2))
-            return 0;
-        const uint16_t n = r.u16(size_t(pos));
-        if (n == 0)
-            return 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t entry = pos + 2 + kIfdEntrySize * i;
-            if (!r.fits(entry, kIfdEntrySize))
-                return 0;
-            if (r.u16(size_t(entry)) == exifTagSoftware)
-                return size_t(entry);
-        }
-        const uint64_t link = pos + 2 + kIfdEntrySize * n;
-        if (!r.fits(link, 4))
-            return 0;
-        ifd = r.u32(size_t(link));
-        if (ifd == 0)
-            return 0;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -254,30 +196,20 @@ bool ExifInfo::stampSoftwareName(uint8_t* block, size_t available)
 {
     if (!block || available < 2)
         return false;
-    const size_t length = size_t(block[0]) << 8 | block[1];
-    if (length <= 11)
+    RawExifView v;
+    if (!v.open(block, available))
         return false;
-    TiffReader r{block, std::min(length, available), false};
-    if (r.limit < kTiffBase + kTiffHeaderSize)
-        return false;
-    const uint8_t* h = block + kTiffBase;
-    if (h[0] == 'M' && h[1] == 'M') {
-        if (h[2] != 0 || h[3] != '*' || h[4] != 0 || h[5] != 0)
+    size_t entry = 0;
+    const bool found = v.forEachMainEntry([&](size_t e) {
+        if (v.u16(e) != exifTagSoftware)
             return false;
-        r.bigEndian = true;
-    } else if (h[0] == 'I' && h[1] == 'I') {
-        if (h[2] != '*' || h[3] != 0 || h[6] != 0 || h[7] != 0)
-            return false;
-    } else {
+        entry = e;
+        return true;
+    });
+    if (!found || v.u16(entry + 2) != kTypeAscii)
         return false;
-    }
-    const uint32_t firstIfd = r.u32(kTiffBase + 4);
-
-    const size_t entry = findSoftwareEntry(r, firstIfd);
-    if (entry == 0 || r.u16(entry + 2) != kTypeAscii)
-        return false;
-    const uint64_t count = r.u32(entry + 4);
-    const uint64_t valuePos = kTiffBase + uint64_t(r.u32(entry + 8));
+    const uint64_t count = v.u32(entry + 4);
+    const uint64_t valuePos = v.u32(entry + 8);
 
     const size_t longLen = std::strlen(kSoftwareNameLong);
     const size_t shortLen = std::strlen(kSoftwareNameShort);
@@ -294,12 +226,12 @@ bool ExifInfo::stampSoftwareName(uint8_t* block, size_t available)
     }
     // The value must lie inside the block, behind the TIFF header, and must
     // not cover the entry that describes it.
-    if (!r.fits(valuePos, count) || valuePos < kTiffBase + kTiffHeaderSize)
+    if (!v.fits(valuePos, count) || valuePos < RawExifView::kHeaderSize)
         return false;
-    if (valuePos < entry + kIfdEntrySize && entry < valuePos + count)
+    if (valuePos < entry + RawExifView::kEntrySize && entry < valuePos + count)
         return false;
-    std::memset(block + valuePos, 0, size_t(count));
-    std::memcpy(block + valuePos, text, textLen);
+    std::memset(v.at(size_t(valuePos)), 0, size_t(count));
+    std::memcpy(v.at(size_t(valuePos)), text, textLen);
     return true;
 }
 
