@@ -263,7 +263,7 @@ kvl::FormatEntryProc ImageFormats::entryOf(int32_t id) const
     return it == entries.end() ? nullptr : it->second->entry;
 }
 
-std::string ImageFormats::getFileFormatName(int32_t id)
+std::string ImageFormats::askText(int32_t id, int32_t command)
 {
     kvl::FormatEntryProc entry = entryOf(id);
     if (!entry)
@@ -271,21 +271,13 @@ std::string ImageFormats::getFileFormatName(int32_t id)
     kvl::_FormatRecord block;
     defaultBlock(block);
     uint64_t slot = 0;
-    entry(kvl::fcFormatName, &block, &slot);
+    entry(command, &block, &slot);
     return answerText(slot);
 }
 
-std::string ImageFormats::getFilter(int32_t id)
-{
-    kvl::FormatEntryProc entry = entryOf(id);
-    if (!entry)
-        return std::string();
-    kvl::_FormatRecord block;
-    defaultBlock(block);
-    uint64_t slot = 0;
-    entry(kvl::fcFilterText, &block, &slot);
-    return answerText(slot);
-}
+std::string ImageFormats::getFileFormatName(int32_t id) { return askText(id, kvl::fcFormatName); }
+
+std::string ImageFormats::getFilter(int32_t id) { return askText(id, kvl::fcFilterText); }
 
 bool ImageFormats::isLoader(int32_t id)
 {

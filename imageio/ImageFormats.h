@@ -174,6 +174,8 @@ public:
     static void GuiProgressProc(int32_t done, int32_t total);
 
 private:
+    // A text answer of an entry (name, filter list); empty for an unknown id.
+    std::string askText(int32_t id, int32_t command);
     // Which entries may save an image of the given size class.
     bool saveAllowed(int32_t id, bool over1999MiB, bool over3999MiB, bool sideOver30000, bool sideOver65500) const;
     static void sizeClass(int32_t width, int32_t height, int32_t bytesPerPixel, bool flags[4]);
