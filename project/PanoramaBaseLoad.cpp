@@ -215,30 +215,24 @@ void PanoramaBase::takeGpsFromExif(const InputImage* image)
     // GPS tag numbers of the EXIF GPS directory.
     enum { gpsLatitudeRef = 1, gpsLatitude = 2, gpsLongitudeRef = 3, gpsLongitude = 4, gpsAltitudeRef = 5,
            gpsAltitude = 6, gpsImgDirection = 17 };
-    const _exif_tag_info* lat = exif->findTag(gpsLatitude);
-    const _exif_tag_info* latRef = exif->findTag(gpsLatitudeRef);
-    if (lat && latRef) {
-        std::copy(lat->numbers, lat->numbers + 6, l.gpsLatitude);
-        l.gpsLatitudeRef[0] = latRef->value.empty() ? 'N' : latRef->value[0];
-        l.gpsLatitudeRef[1] = 0;
-        l.latitude = rationalValue(lat->numbers, 0) + rationalValue(lat->numbers, 1) / 60.0 +
-                     rationalValue(lat->numbers, 2) / 3600.0;
-        if (l.gpsLatitudeRef[0] == 'S') l.latitude = -l.latitude;
+    // Degrees, minutes and seconds as three rationals; the reference letter
+    // that means "negative" is S for latitude and W for longitude.
+    auto takeCoordinate = [&](int tag, int refTag, char positive, char negative, unsigned* numbers,
+                              char* ref, double& value) {
+        const _exif_tag_info* v = exif->findTag(tag);
+        const _exif_tag_info* r = exif->findTag(refTag);
+        if (!v || !r) return;
+        std::copy(v->numbers, v->numbers + 6, numbers);
+        ref[0] = r->value.empty() ? positive : r->value[0];
+        ref[1] = 0;
+        value = rationalValue(v->numbers, 0) + rationalValue(v->numbers, 1) / 60.0 +
+                rationalValue(v->numbers, 2) / 3600.0;
+        if (ref[0] == negative) value = -value;
         l.hasPosition = 1;
         l.positionEdited = 0;
-    }
-    const _exif_tag_info* lon = exif->findTag(gpsLongitude);
-    const _exif_tag_info* lonRef = exif->findTag(gpsLongitudeRef);
-    if (lon && lonRef) {
-        std::copy(lon->numbers, lon->numbers + 6, l.gpsLongitude);
-        l.gpsLongitudeRef[0] = lonRef->value.empty() ? 'E' : lonRef->value[0];
-        l.gpsLongitudeRef[1] = 0;
-        l.longitude = rationalValue(lon->numbers, 0) + rationalValue(lon->numbers, 1) / 60.0 +
-                      rationalValue(lon->numbers, 2) / 3600.0;
-        if (l.gpsLongitudeRef[0] == 'W') l.longitude = -l.longitude;
-        l.hasPosition = 1;
-        l.positionEdited = 0;
-    }
+    };
+    takeCoordinate(gpsLatitude, gpsLatitudeRef, 'N', 'S', l.gpsLatitude, l.gpsLatitudeRef, l.latitude);
+    takeCoordinate(gpsLongitude, gpsLongitudeRef, 'E', 'W', l.gpsLongitude, l.gpsLongitudeRef, l.longitude);
     const _exif_tag_info* alt = exif->findTag(gpsAltitude);
     const _exif_tag_info* altRef = exif->findTag(gpsAltitudeRef);
     if (alt && altRef) {
