@@ -1,4 +1,5 @@
 #include "project/ProjectFileHotspots.h"
+#include "project/ProjectFileVersions.h"
 
 #include <cstring>
 
@@ -8,13 +9,6 @@ namespace {
 
 template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
 template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-constexpr int32_t kVersionOldHotspot = 4;  // last version of the 1136-byte record
-constexpr int32_t kVersionMidHotspot = 13; // first version of the 4488-byte record
-constexpr int32_t kVersionUtf8Texts = 15;
-constexpr int32_t kVersionEmbedded = 24;
-constexpr int32_t kVersionHotspotBlock = 36;
-constexpr int32_t kVersionHotspotAnimation = 37;
 
 constexpr size_t kMidHotspotBytes = 4488;
 constexpr size_t kOldHotspotBytes = 1144;

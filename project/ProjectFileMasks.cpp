@@ -1,4 +1,5 @@
 #include "project/ProjectFileMasks.h"
+#include "project/ProjectFileVersions.h"
 
 #include "core/HostInterface.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr size_t kMaxRun = 128;
 constexpr size_t kMaxLiteral = 128;
-constexpr int32_t kVersionThumbnail = 3;
 
 // Length of the run of equal bytes at p, at most limit.
 size_t runLength(const uint8_t* p, size_t limit)

@@ -1,4 +1,5 @@
 #include "project/ProjectFileRecords.h"
+#include "project/ProjectFileVersions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,6 @@ namespace {
 
 template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
 template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-constexpr int32_t kVersionCropClosedRow = 5;
-constexpr int32_t kVersionCropFill = 6;
-constexpr int32_t kVersionLoadOptionKept = 26;
-constexpr int32_t kVersionImageSizes = 28;
-constexpr int32_t kVersionViewpoint = 29;
-constexpr int32_t kVersionImageSettings = 32;
-constexpr int32_t kVersionOffsetsIn8000 = 39;
-constexpr int32_t kVersionWhiteBalance = 40;
 
 constexpr size_t kLayerPathOffset = 104;
 

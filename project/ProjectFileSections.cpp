@@ -1,4 +1,5 @@
 #include "project/ProjectFileSections.h"
+#include "project/ProjectFileVersions.h"
 
 #include <cstring>
 
@@ -8,31 +9,6 @@ namespace {
 
 template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
 template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-// Versions in which fields appeared.
-constexpr int32_t kVersionUseExif = 2;
-constexpr int32_t kVersionFalloff = 7;
-constexpr int32_t kVersionReservedJ = 8;
-constexpr int32_t kVersionReservedK = 9;
-constexpr int32_t kVersionFocalWarning = 11;
-constexpr int32_t kVersionRenderScale = 11;
-constexpr int32_t kVersionWorkMegapixels = 13;
-constexpr int32_t kVersionOldFocalSettings = 16;
-constexpr int32_t kVersionFocalSettings = 17;
-constexpr int32_t kVersionImportedView = 25;
-constexpr int32_t kVersionSettingsBlock = 27;
-constexpr int32_t kVersionLocation = 30;
-constexpr int32_t kVersionStepSetting = 32;
-constexpr int32_t kVersionViewerBlobs = 34;
-constexpr int32_t kVersionFullLocation = 37;
-constexpr int32_t kVersionInterpolationByte = 40;
-constexpr int32_t kVersionWbGlobal = 40;
-constexpr int32_t kVersionImportedAngles = 41;
-constexpr int32_t kVersionExpMatchAmount = 42;
-constexpr int32_t kVersionAbsoluteYaw = 43;
-constexpr int32_t kVersionReservedH = 44;
-constexpr int32_t kVersionMaskControlPoints = 45;
-constexpr int32_t kVersionWbMatch = 46;
 
 constexpr size_t kShortLocationBytes = 107; // up to and including altitudeEdited
 
