@@ -178,17 +178,6 @@ TEST(FormatInterop, ReadsTiffcpAndCjpegOutput)
     expectPixels(*j.image, run(convert + " " + decoded + " -alpha opaque -depth 8 rgba:-"), 0, "cjpeg");
 }
 
-std::vector<uint8_t> srgbProfile()
-{
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 TEST(FormatInterop, ToolsReadWhatWeWrite)
 {
     NEED(convert, "convert");
@@ -199,7 +188,7 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     testsupport::TempDir dir;
     auto image8 = harness::pattern(41, 27, 4, true);
     auto image16 = harness::pattern(41, 27, 4096, true);
-    std::vector<uint8_t> icc = srgbProfile();
+    std::vector<uint8_t> icc = harness::srgbProfile();
     ExifStore exif;
     uint32_t focal[6] = {24, 1}, none[6] = {};
     ImageFormats::AddExifTagProc(exif.context(), 271, "Make", "Acme", none);

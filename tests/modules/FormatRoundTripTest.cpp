@@ -6,7 +6,6 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -20,17 +19,6 @@ using harness::ExifStore;
 using harness::Host;
 using harness::host;
 using harness::Profile;
-
-std::vector<uint8_t> srgbProfile()
-{
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 const char kXmp[] = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
                     "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
@@ -72,7 +60,7 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     testsupport::TempDir dir;
     std::wstring path = dir.wpath() + L"picture" + harness::widen(c.extension);
     auto image = harness::pattern(37, 23, c.pixelType, c.alpha);
-    std::vector<uint8_t> icc = srgbProfile();
+    std::vector<uint8_t> icc = harness::srgbProfile();
     ExifStore exif;
     fillExif(exif);
     harness::SaveOptions o;

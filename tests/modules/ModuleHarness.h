@@ -13,6 +13,7 @@
 #include "imageio/ImageFormats.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstring>
 #include <functional>
@@ -37,6 +38,18 @@ struct ExifStore : kvl::ExifInfo {
     // The block carries the store as the program's type.
     void* context() { return static_cast<kvl::ExifInfo*>(this); }
 };
+
+// The bytes of an sRGB profile, as a save embeds them.
+inline std::vector<uint8_t> srgbProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
 
 struct Profile {
     uint8_t* data = nullptr;
