@@ -2,11 +2,28 @@
 
 #include <cstring>
 
+namespace kvl {
+
 _REGISTRATION_CONFIG GlobalRegConfig;
 
 namespace {
 // The defaults hold from program start; start-up writes them again.
 const bool defaultsWritten = (InitRegistrationConfig(), true);
+
+// The pair verification values every quality level starts from.
+void writeVerificationDefaults(_REGISTRATION_CONFIG& c)
+{
+    c.ransacIterations = 2000;
+    c.ransacIterationsFine = 1000;
+    c.ransacIterationsFineB = 2500;
+    c.ransacSkipCoarse = false;
+    c.ransacFactorA = 1.5;
+    c.ransacAngleA = 60.0;
+    c.ransacToleranceA = 0.015;
+    c.ransacFactorB = 2.0;
+    c.ransacAngleB = 60.0;
+    c.ransacToleranceB = 0.03;
+}
 } // namespace
 
 void InitRegistrationConfig()
@@ -34,16 +51,7 @@ void InitRegistrationConfig()
     c.edgeRatio = 2.87;
     c.maxOffset = 1.0;
     c.ransacConfigured = true;
-    c.ransacIterations = 2000;
-    c.ransacIterationsFine = 1000;
-    c.ransacIterationsFineB = 2500;
-    c.ransacSkipCoarse = false;
-    c.ransacFactorA = 1.5;
-    c.ransacAngleA = 60.0;
-    c.ransacToleranceA = 0.015;
-    c.ransacFactorB = 2.0;
-    c.ransacAngleB = 60.0;
-    c.ransacToleranceB = 0.03;
+    writeVerificationDefaults(c);
     c.reserved3 = 0.12;
     c.reservedFlag1 = true;
     c.reservedFlag2 = true;
@@ -86,16 +94,7 @@ bool SetRegistrationQuality(_REGISTRATION_CONFIG* c, int32_t level)
     const int32_t matches = c->maxMatchesPerPair, target = c->targetFeatureCount;
 
     c->quality = level;
-    c->ransacIterations = 2000;
-    c->ransacIterationsFine = 1000;
-    c->ransacIterationsFineB = 2500;
-    c->ransacSkipCoarse = false;
-    c->ransacFactorA = 1.5;
-    c->ransacAngleA = 60.0;
-    c->ransacToleranceA = 0.015;
-    c->ransacFactorB = 2.0;
-    c->ransacAngleB = 60.0;
-    c->ransacToleranceB = 0.03;
+    writeVerificationDefaults(*c);
 
     if (level < -1 || level > 3) {
         c->gridCells = 8;
@@ -135,3 +134,5 @@ bool SetRegistrationQuality(_REGISTRATION_CONFIG* c, int32_t level)
     return c->maxDetectionSide != side || c->secondarySide != secondary || c->maxMatchesPerPair != matches
         || c->targetFeatureCount != target;
 }
+
+} // namespace kvl

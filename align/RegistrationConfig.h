@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kvl {
+
 struct _REGISTRATION_CONFIG {
     int32_t mode;
     int32_t maxDetectionSide;
@@ -71,3 +73,5 @@ void InitRegistrationConfig();
 // Rewrites a record for quality level -1..3; true when one of the working
 // sizes or counts changed. Other levels only reset the verification values.
 bool SetRegistrationQuality(_REGISTRATION_CONFIG* config, int32_t level);
+
+} // namespace kvl

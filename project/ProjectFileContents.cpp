@@ -1,18 +1,9 @@
 #include "project/ProjectFileContents.h"
+#include "project/ProjectFileVersions.h"
 
 namespace kvl {
 
 namespace {
-
-constexpr int32_t kVersionOverlapValues = 1;
-constexpr int32_t kVersionLoadOptions = 10;
-constexpr int32_t kVersionLensModels = 17;
-constexpr int32_t kVersionMasks = 18;
-constexpr int32_t kVersionCircularCrops = 21;
-constexpr int32_t kVersionLensRecords = 22;
-constexpr int32_t kVersionLayers = 23;
-constexpr int32_t kVersionSettingsBlock = 27;
-constexpr int32_t kVersionLastOldExposure = 41;
 
 // Reads the old exposure record of one entry and converts it.
 bool readOldExposure(ProjectInStream& in, int32_t version, ProjectEntryRecord& entry, double& response)

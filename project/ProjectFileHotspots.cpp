@@ -1,20 +1,11 @@
 #include "project/ProjectFileHotspots.h"
+#include "project/ProjectFileVersions.h"
 
 #include <cstring>
 
 namespace kvl {
 
 namespace {
-
-template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
-template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-constexpr int32_t kVersionOldHotspot = 4;  // last version of the 1136-byte record
-constexpr int32_t kVersionMidHotspot = 13; // first version of the 4488-byte record
-constexpr int32_t kVersionUtf8Texts = 15;
-constexpr int32_t kVersionEmbedded = 24;
-constexpr int32_t kVersionHotspotBlock = 36;
-constexpr int32_t kVersionHotspotAnimation = 37;
 
 constexpr size_t kMidHotspotBytes = 4488;
 constexpr size_t kOldHotspotBytes = 1144;
@@ -67,27 +58,27 @@ bool readCountedString(ProjectInStream& in, std::string& text)
 void writeHotspot(ProjectOutStream& out, const StoredHotspot& s)
 {
     uint8_t b[kHotspotBlockBytes] = {};
-    put(b, 0, s.type);
-    put(b, 8, s.x);
-    put(b, 16, s.y);
-    put(b, 24, s.w);
-    put(b, 32, s.h);
-    put(b, 40, s.embedded);
-    put(b, 44, s.embeddedWidth);
-    put(b, 48, s.rotate);
-    put(b, 52, s.clickAction);
-    put(b, 56, s.openEffect);
-    put(b, 60, s.originalType);
-    put(b, 64, s.opacity1);
-    put(b, 68, s.opacity2);
-    put(b, 72, s.frameWidth);
-    put(b, 76, s.frameHeight);
-    put(b, 80, s.frameCount);
-    put(b, 84, s.cycleCount);
-    put(b, 88, s.duration);
-    put(b, 96, s.delay);
-    put<int32_t>(b, 104, s.mouseOver ? 1 : 0);
-    put(b, 108, s.startFrame);
+    putField(b, 0, s.type);
+    putField(b, 8, s.x);
+    putField(b, 16, s.y);
+    putField(b, 24, s.w);
+    putField(b, 32, s.h);
+    putField(b, 40, s.embedded);
+    putField(b, 44, s.embeddedWidth);
+    putField(b, 48, s.rotate);
+    putField(b, 52, s.clickAction);
+    putField(b, 56, s.openEffect);
+    putField(b, 60, s.originalType);
+    putField(b, 64, s.opacity1);
+    putField(b, 68, s.opacity2);
+    putField(b, 72, s.frameWidth);
+    putField(b, 76, s.frameHeight);
+    putField(b, 80, s.frameCount);
+    putField(b, 84, s.cycleCount);
+    putField(b, 88, s.duration);
+    putField(b, 96, s.delay);
+    putField<int32_t>(b, 104, s.mouseOver ? 1 : 0);
+    putField(b, 108, s.startFrame);
     out.writeBytes(b, sizeof b);
     for (const std::string* t : {&s.bitmapPath, &s.text, &s.href, &s.target, &s.info, &s.data5})
         writeCountedString(out, *t);
@@ -107,28 +98,28 @@ bool readHotspotBlock(ProjectInStream& in, int32_t version, StoredHotspot& s)
     const uint8_t* b = in.take(kHotspotBlockBytes);
     if (!b)
         return false;
-    s.type = get<int32_t>(b, 0);
-    s.x = get<double>(b, 8);
-    s.y = get<double>(b, 16);
-    s.w = get<double>(b, 24);
-    s.h = get<double>(b, 32);
-    s.embedded = get<int32_t>(b, 40);
-    s.embeddedWidth = get<float>(b, 44);
-    s.rotate = get<float>(b, 48);
-    s.clickAction = get<int32_t>(b, 52);
-    s.openEffect = get<int32_t>(b, 56);
-    s.originalType = get<int32_t>(b, 60);
+    s.type = getField<int32_t>(b, 0);
+    s.x = getField<double>(b, 8);
+    s.y = getField<double>(b, 16);
+    s.w = getField<double>(b, 24);
+    s.h = getField<double>(b, 32);
+    s.embedded = getField<int32_t>(b, 40);
+    s.embeddedWidth = getField<float>(b, 44);
+    s.rotate = getField<float>(b, 48);
+    s.clickAction = getField<int32_t>(b, 52);
+    s.openEffect = getField<int32_t>(b, 56);
+    s.originalType = getField<int32_t>(b, 60);
     if (version >= kVersionHotspotAnimation) {
-        s.opacity1 = get<int32_t>(b, 64);
-        s.opacity2 = get<int32_t>(b, 68);
-        s.frameWidth = get<int32_t>(b, 72);
-        s.frameHeight = get<int32_t>(b, 76);
-        s.frameCount = get<int32_t>(b, 80);
-        s.cycleCount = get<int32_t>(b, 84);
-        s.duration = get<double>(b, 88);
-        s.delay = get<double>(b, 96);
-        s.mouseOver = get<int32_t>(b, 104) != 0;
-        s.startFrame = get<int32_t>(b, 108);
+        s.opacity1 = getField<int32_t>(b, 64);
+        s.opacity2 = getField<int32_t>(b, 68);
+        s.frameWidth = getField<int32_t>(b, 72);
+        s.frameHeight = getField<int32_t>(b, 76);
+        s.frameCount = getField<int32_t>(b, 80);
+        s.cycleCount = getField<int32_t>(b, 84);
+        s.duration = getField<double>(b, 88);
+        s.delay = getField<double>(b, 96);
+        s.mouseOver = getField<int32_t>(b, 104) != 0;
+        s.startFrame = getField<int32_t>(b, 108);
     }
     for (std::string* t : {&s.bitmapPath, &s.text, &s.href, &s.target, &s.info, &s.data5})
         if (!readCountedString(in, *t))
@@ -146,24 +137,24 @@ bool readMidHotspot(ProjectInStream& in, int32_t version, StoredHotspot& s)
     s.extra = zeroTerminatedText(b + 2048, 1024);
     s.target = zeroTerminatedText(b + 3184, 3448 - 3184);
     s.bitmapPath = zeroTerminatedText(b + 3460, kMidHotspotBytes - 3460);
-    s.type = get<int32_t>(b, 3072);
-    s.x = get<double>(b, 3080);
-    s.y = get<double>(b, 3088);
-    s.w = get<double>(b, 3096);
-    s.h = get<double>(b, 3104);
-    s.colour1 = get<int32_t>(b, 3116);
+    s.type = getField<int32_t>(b, 3072);
+    s.x = getField<double>(b, 3080);
+    s.y = getField<double>(b, 3088);
+    s.w = getField<double>(b, 3096);
+    s.h = getField<double>(b, 3104);
+    s.colour1 = getField<int32_t>(b, 3116);
     if (version >= kVersionEmbedded) {
-        s.embedded = get<int32_t>(b, 3120);
-        s.embeddedWidth = get<float>(b, 3124);
-        s.rotate = get<float>(b, 3128);
+        s.embedded = getField<int32_t>(b, 3120);
+        s.embeddedWidth = getField<float>(b, 3124);
+        s.rotate = getField<float>(b, 3128);
     } else {
         s.embedded = 0;
         s.embeddedWidth = 0.1f;
         s.rotate = 0.0f;
     }
-    s.colour2 = get<int32_t>(b, 3448);
-    s.openEffect = get<int32_t>(b, 3452);
-    s.originalType = get<int32_t>(b, 3456);
+    s.colour2 = getField<int32_t>(b, 3448);
+    s.openEffect = getField<int32_t>(b, 3452);
+    s.originalType = getField<int32_t>(b, 3456);
     return true;
 }
 
@@ -177,12 +168,12 @@ bool readOldHotspot(ProjectInStream& in, int32_t version, StoredHotspot& s)
     s.href = zeroTerminatedText(b + 256, 256);
     s.extra = zeroTerminatedText(b + 512, 256);
     s.target = zeroTerminatedText(b + 880, 256);
-    s.type = get<int32_t>(b, 768);
-    s.x = get<double>(b, 776);
-    s.y = get<double>(b, 784);
-    s.w = get<double>(b, 792);
-    s.h = get<double>(b, 800);
-    s.colour1 = s.colour2 = get<int32_t>(b, 812);
+    s.type = getField<int32_t>(b, 768);
+    s.x = getField<double>(b, 776);
+    s.y = getField<double>(b, 784);
+    s.w = getField<double>(b, 792);
+    s.h = getField<double>(b, 800);
+    s.colour1 = s.colour2 = getField<int32_t>(b, 812);
     return true;
 }
 

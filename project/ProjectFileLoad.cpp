@@ -6,6 +6,7 @@
 // Without a stitcher a stitched project keeps its photos and stored data and
 // reports that the stitch was not rebuilt (result 6).
 #include "project/ProjectFile.h"
+#include "project/ProjectFileVersions.h"
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -27,16 +28,6 @@ namespace kvl {
 
 namespace {
 
-constexpr int32_t kVersionLocationBlock = 30;
-constexpr int32_t kVersionStepSetting = 32;
-constexpr int32_t kVersionLoadOptions = 10;
-constexpr int32_t kVersionMegapixels = 13;
-constexpr int32_t kVersionFocalSettings = 17;
-constexpr int32_t kVersionMasks = 18;
-constexpr int32_t kVersionCircularCrops = 21;
-constexpr int32_t kVersionLayers = 23;
-constexpr int32_t kVersionFillColour = 6;
-constexpr int32_t kVersionSizeCheck = 31;
 // Wide characters of the caller's buffer for the missing path.
 constexpr size_t kMissingPathChars = 1024;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -211,7 +202,7 @@ void Loader::takeHeaderAndSettings()
     state_.flagF = state_.flagF || c_.settings.flagF;
     if (v_ >= kVersionStepSetting)
         state_.stepSetting = c_.settings.stepSetting;
-    if (v_ >= kVersionLocationBlock)
+    if (v_ >= kVersionLocation)
         if (LocationInformation* location = doc_.location())
             static_cast<LocationBlock&>(*location) = c_.location;
 }
@@ -252,7 +243,7 @@ int Loader::loadImages(const std::vector<std::wstring>& paths)
         for (size_t i = 0; i < raws.size(); ++i)
             std::memcpy(&raws[i], c_.images[i].loadOptions.data(), sizeof(_RawLoadOptions));
     }
-    const int megapixels = v_ >= kVersionMegapixels ? int(int8_t(c_.header.workMegapixels)) : -1;
+    const int megapixels = v_ >= kVersionWorkMegapixels ? int(int8_t(c_.header.workMegapixels)) : -1;
     const bool loaded = doc_.loadImages(paths, false, raws.empty() ? nullptr : &raws, megapixels, false);
     if (!loaded || doc_.images.size() != c_.images.size())
         return kProjectLoadFailed;
@@ -414,7 +405,7 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
     }
     restoreLayers();
     if (c_.level() >= 3) {
-        if (c_.crop.present && v_ >= kVersionFillColour)
+        if (c_.crop.present && v_ >= kVersionCropFill)
             options_.fillColour = options_.fillGaps == 1 ? c_.crop.fillColour : kWhite;
         if (rebuilt && !stitch_->restoreFinished(c_.crop))
             rebuilt = false;

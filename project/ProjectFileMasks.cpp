@@ -1,4 +1,5 @@
 #include "project/ProjectFileMasks.h"
+#include "project/ProjectFileVersions.h"
 
 #include "core/HostInterface.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr size_t kMaxRun = 128;
 constexpr size_t kMaxLiteral = 128;
-constexpr int32_t kVersionThumbnail = 3;
 
 // Length of the run of equal bytes at p, at most limit.
 size_t runLength(const uint8_t* p, size_t limit)
@@ -152,20 +152,23 @@ bool thumbnailSize(int32_t width, int32_t height, int32_t& thumbWidth, int32_t& 
     return true;
 }
 
-void writeThumbnailPixels(ProjectOutStream& out, const uint8_t* bgra, int32_t width, int32_t height)
+std::vector<uint8_t> encodeThumbnail(const uint8_t* bgra, int32_t width, int32_t height)
 {
+    std::vector<uint8_t> bytes;
+    if (!bgra || width <= 0 || height <= 0 || !panoInterface.writeJPG2Mem)
+        return bytes;
     int length = 0;
-    uint8_t* jpeg = nullptr;
-    if (bgra && width > 0 && height > 0 && panoInterface.writeJPG2Mem)
-        jpeg = panoInterface.writeJPG2Mem(const_cast<uint8_t*>(bgra), width, height, &length);
-    if (jpeg && length > 0) {
-        out.writeInt32(length);
-        out.writeBytes(jpeg, size_t(length));
-    } else {
-        out.writeInt32(0);
-    }
+    uint8_t* jpeg = panoInterface.writeJPG2Mem(const_cast<uint8_t*>(bgra), width, height, &length);
+    if (jpeg && length > 0)
+        bytes.assign(jpeg, jpeg + length);
     if (jpeg && panoInterface.freeJPGMem)
         panoInterface.freeJPGMem(jpeg);
+    return bytes;
+}
+
+void writeThumbnailPixels(ProjectOutStream& out, const uint8_t* bgra, int32_t width, int32_t height)
+{
+    writeThumbnailBytes(out, encodeThumbnail(bgra, width, height));
 }
 
 void writeThumbnailBytes(ProjectOutStream& out, const std::vector<uint8_t>& jpeg)

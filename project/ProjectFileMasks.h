@@ -49,8 +49,12 @@ constexpr int32_t kThumbnailMaxHeight = 56;
 // The thumbnail size of a panorama of width x height; false when the
 // panorama has no size.
 bool thumbnailSize(int32_t width, int32_t height, int32_t& thumbWidth, int32_t& thumbHeight);
-// Encodes the BGRA pixels through the host's JPEG callback and writes the
-// section; a missing encoder or a failed encoding writes length 0.
+// The thumbnail encoder: BGRA pixels as JPEG bytes through the host's JPEG
+// callback, the host's block released; empty when there are no pixels, no
+// encoder or the encoding failed.
+std::vector<uint8_t> encodeThumbnail(const uint8_t* bgra, int32_t width, int32_t height);
+// Encodes the BGRA pixels with encodeThumbnail and writes the section; a
+// missing encoder or a failed encoding writes length 0.
 void writeThumbnailPixels(ProjectOutStream& out, const uint8_t* bgra, int32_t width, int32_t height);
 // The section with ready JPEG bytes (empty: no thumbnail).
 void writeThumbnailBytes(ProjectOutStream& out, const std::vector<uint8_t>& jpeg);

@@ -1,4 +1,5 @@
 #include "project/ProjectFileRecords.h"
+#include "project/ProjectFileVersions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,18 +10,6 @@
 namespace kvl {
 
 namespace {
-
-template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
-template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-constexpr int32_t kVersionCropClosedRow = 5;
-constexpr int32_t kVersionCropFill = 6;
-constexpr int32_t kVersionLoadOptionKept = 26;
-constexpr int32_t kVersionImageSizes = 28;
-constexpr int32_t kVersionViewpoint = 29;
-constexpr int32_t kVersionImageSettings = 32;
-constexpr int32_t kVersionOffsetsIn8000 = 39;
-constexpr int32_t kVersionWhiteBalance = 40;
 
 constexpr size_t kLayerPathOffset = 104;
 
@@ -114,7 +103,7 @@ bool readLoadOptions(ProjectInStream& in, int32_t version, StoredLoadOptions& op
     if (!in.readBytes(o.data(), o.size()))
         return false;
     if (version < kVersionLoadOptionKept)
-        put<int32_t>(o.data(), 16, 1);
+        putField<int32_t>(o.data(), 16, 1);
     options = o;
     return true;
 }
@@ -156,11 +145,11 @@ bool readHistory(ProjectInStream& in, StoredHistory& history)
             continue;
         }
         std::vector<uint8_t> record(fixed);
-        put(record.data(), 0, type);
+        putField(record.data(), 0, type);
         if (!in.readBytes(record.data() + 4, fixed - 4))
             return false;
         if (type == 4) {
-            const int32_t length = get<int32_t>(record.data(), 4);
+            const int32_t length = getField<int32_t>(record.data(), 4);
             if (length < 0 || length > kMaxFilterBlockBytes || size_t(length) > in.remaining()) {
                 in.fail();
                 return false;
@@ -304,16 +293,16 @@ bool readExposureRecord(ProjectInStream& in, int32_t version, tImageProjection& 
 
 void convertOldExposureRecord(int32_t version, OldExposureRecord& record, double& response)
 {
-    double e = get<int32_t>(record.data(), 0);
+    double e = getField<int32_t>(record.data(), 0);
     if (version < kVersionOffsetsIn8000)
         e *= 100.0; // 1/80 EV to 1/8000 EV
-    const double w = get<int32_t>(record.data(), 4) / 100.0;
-    const double g = get<double>(record.data(), 24);
+    const double w = getField<int32_t>(record.data(), 4) / 100.0;
+    const double g = getField<double>(record.data(), 24);
     double f = 1.0 / std::pow(2.0, e / 100.0 / 80.0);
     if (w != 1.0 && g > 0.0)
         f = f * (w * g + 1.0 - w) / g;
-    put<int32_t>(record.data(), 4, 100);
-    put<int32_t>(record.data(), 0, truncToInt32(std::log2(1.0 / f) * 80.0 * 100.0));
+    putField<int32_t>(record.data(), 4, 100);
+    putField<int32_t>(record.data(), 0, truncToInt32(std::log2(1.0 / f) * 80.0 * 100.0));
     response = g;
 }
 
@@ -322,7 +311,7 @@ void applyOldExposureRecord(const OldExposureRecord& record, double response, tI
     if (!projection.exposure)
         return;
     projection.exposure->exposure = response;
-    projection.exposure->gain = 1.0 / std::pow(2.0, get<int32_t>(record.data(), 0) / 100.0 / 80.0);
+    projection.exposure->gain = 1.0 / std::pow(2.0, getField<int32_t>(record.data(), 0) / 100.0 / 80.0);
 }
 
 void writeOverlapTiles(ProjectOutStream& out, const std::vector<uint8_t>& block)
@@ -340,7 +329,7 @@ bool readOverlapTiles(ProjectInStream& in, std::vector<uint8_t>& block)
     if (!in.readCount(count, kOverlapTileBytes))
         return false;
     std::vector<uint8_t> b(4 + size_t(count) * kOverlapTileBytes);
-    put(b.data(), 0, count);
+    putField(b.data(), 0, count);
     in.readBytes(b.data() + 4, b.size() - 4);
     block = std::move(b);
     return true;
@@ -349,7 +338,7 @@ bool readOverlapTiles(ProjectInStream& in, std::vector<uint8_t>& block)
 void writeLayer(ProjectOutStream& out, const StoredLayer& l)
 {
     uint8_t b[kLayerRecordBytes] = {};
-    put(b, 0, l.is3D);
+    putField(b, 0, l.is3D);
     const double values[12] = {l.yaw,   l.pitch,     l.roll,      l.fov,     l.viewX,       l.viewY,
                                l.viewWidth, l.viewAngle, l.renderX, l.renderY, l.renderWidth, l.renderAngle};
     std::memcpy(b + 8, values, sizeof values);
@@ -364,7 +353,7 @@ bool readLayer(ProjectInStream& in, StoredLayer& layer)
     if (!b)
         return false;
     StoredLayer l;
-    l.is3D = get<int32_t>(b, 0);
+    l.is3D = getField<int32_t>(b, 0);
     double values[12];
     std::memcpy(values, b + 8, sizeof values);
     double* fields[12] = {&l.yaw,   &l.pitch,     &l.roll,      &l.fov,     &l.viewX,       &l.viewY,

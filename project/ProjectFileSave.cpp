@@ -60,16 +60,9 @@ std::vector<uint8_t> thumbnailOf(PanoramaBase& doc, ProjectStitchAccess* stitch)
     } catch (const std::bad_alloc&) {
         return {};
     }
-    if (!stitch->renderThumb(pixels.data(), w, h) || !panoInterface.writeJPG2Mem)
+    if (!stitch->renderThumb(pixels.data(), w, h))
         return {};
-    int length = 0;
-    uint8_t* jpeg = panoInterface.writeJPG2Mem(pixels.data(), w, h, &length);
-    std::vector<uint8_t> bytes;
-    if (jpeg && length > 0)
-        bytes.assign(jpeg, jpeg + length);
-    if (jpeg && panoInterface.freeJPGMem)
-        panoInterface.freeJPGMem(jpeg);
-    return bytes;
+    return encodeThumbnail(pixels.data(), w, h);
 }
 
 // Fills the records of everything the file holds; false when an image lacks

@@ -1,38 +1,11 @@
 #include "project/ProjectFileSections.h"
+#include "project/ProjectFileVersions.h"
 
 #include <cstring>
 
 namespace kvl {
 
 namespace {
-
-template <typename T> void put(uint8_t* block, size_t offset, T value) { putField(block, offset, value); }
-template <typename T> T get(const uint8_t* block, size_t offset) { return getField<T>(block, offset); }
-
-// Versions in which fields appeared.
-constexpr int32_t kVersionUseExif = 2;
-constexpr int32_t kVersionFalloff = 7;
-constexpr int32_t kVersionReservedJ = 8;
-constexpr int32_t kVersionReservedK = 9;
-constexpr int32_t kVersionFocalWarning = 11;
-constexpr int32_t kVersionRenderScale = 11;
-constexpr int32_t kVersionWorkMegapixels = 13;
-constexpr int32_t kVersionOldFocalSettings = 16;
-constexpr int32_t kVersionFocalSettings = 17;
-constexpr int32_t kVersionImportedView = 25;
-constexpr int32_t kVersionSettingsBlock = 27;
-constexpr int32_t kVersionLocation = 30;
-constexpr int32_t kVersionStepSetting = 32;
-constexpr int32_t kVersionViewerBlobs = 34;
-constexpr int32_t kVersionFullLocation = 37;
-constexpr int32_t kVersionInterpolationByte = 40;
-constexpr int32_t kVersionWbGlobal = 40;
-constexpr int32_t kVersionImportedAngles = 41;
-constexpr int32_t kVersionExpMatchAmount = 42;
-constexpr int32_t kVersionAbsoluteYaw = 43;
-constexpr int32_t kVersionReservedH = 44;
-constexpr int32_t kVersionMaskControlPoints = 45;
-constexpr int32_t kVersionWbMatch = 46;
 
 constexpr size_t kShortLocationBytes = 107; // up to and including altitudeEdited
 
@@ -159,8 +132,8 @@ void writeSettingsBlock(ProjectOutStream& out, const SettingsBlock& block)
     if (block.flagF) word |= kSetFlagF;
     if (block.lensFixed) word |= kSetLensFixed;
     if (block.vignettingFixed) word |= kSetVignettingFixed;
-    put(bytes, 0, word);
-    put(bytes, 4, block.stepSetting);
+    putField(bytes, 0, word);
+    putField(bytes, 4, block.stepSetting);
     bytes[8] = block.interpolation;
     out.writeBytes(bytes, sizeof bytes);
 }
@@ -170,7 +143,7 @@ bool readSettingsBlock(ProjectInStream& in, int32_t version, SettingsBlock& bloc
     const uint8_t* bytes = in.take(kSettingsBlockBytes);
     if (!bytes)
         return false;
-    const uint32_t word = get<uint32_t>(bytes, 0);
+    const uint32_t word = getField<uint32_t>(bytes, 0);
     const uint32_t type = word & (kSetSixteenBit | kSetFloat);
     block.pixelType = type == kSetSixteenBit ? kPixel16
                       : type == kSetFloat    ? kPixelFloat
@@ -183,7 +156,7 @@ bool readSettingsBlock(ProjectInStream& in, int32_t version, SettingsBlock& bloc
     block.lensFixed = word & kSetLensFixed;
     block.vignettingFixed = word & kSetVignettingFixed;
     if (version >= kVersionStepSetting)
-        block.stepSetting = get<int32_t>(bytes, 4);
+        block.stepSetting = getField<int32_t>(bytes, 4);
     if (version >= kVersionInterpolationByte)
         block.interpolation = bytes[8];
     return true;
@@ -341,33 +314,33 @@ void writeStitchConfig(ProjectOutStream& out, const _panoconfig& c)
 {
     uint8_t b[kStitchConfigBytes] = {};
     b[0] = c.repeatFirst;
-    put(b, 8, c.focalLength);
-    put(b, 16, c.filmWidth);
-    put(b, 24, c.filmHeight);
-    put(b, 32, c.verticalCentre);
+    putField(b, 8, c.focalLength);
+    putField(b, 16, c.filmWidth);
+    putField(b, 24, c.filmHeight);
+    putField(b, 32, c.verticalCentre);
     b[40] = c.spherical;
     b[41] = c.verticalCentreSet;
     b[42] = c.useExif;
     b[43] = c.useConverter;
-    put(b, 44, c.focalSearch);
-    put(b, 48, c.focalRange);
-    put(b, 52, c.cameraType);
-    put(b, 56, c.reservedA);
-    put(b, 60, c.reservedB);
-    put(b, 62, c.converterFactor);
-    put(b, 64, c.cropWidth);
-    put(b, 72, c.cropHeight);
-    put(b, 80, c.overallEV);
-    put(b, 88, c.expCorrAmount);
+    putField(b, 44, c.focalSearch);
+    putField(b, 48, c.focalRange);
+    putField(b, 52, c.cameraType);
+    putField(b, 56, c.reservedA);
+    putField(b, 60, c.reservedB);
+    putField(b, 62, c.converterFactor);
+    putField(b, 64, c.cropWidth);
+    putField(b, 72, c.cropHeight);
+    putField(b, 80, c.overallEV);
+    putField(b, 88, c.expCorrAmount);
     b[96] = c.expMatch;
     b[97] = c.expCorr;
-    put(b, 100, c.autoBlackLevel);
-    put(b, 104, c.autoWhiteLevel);
-    put(b, 112, c.autoExposureFactor);
+    putField(b, 100, c.autoBlackLevel);
+    putField(b, 104, c.autoWhiteLevel);
+    putField(b, 112, c.autoExposureFactor);
     b[120] = c.lensConfirmed;
     b[121] = c.reservedC;
     b[122] = c.legacyLensFlag;
-    put(b, 124, c.legacyDistortion);
+    putField(b, 124, c.legacyDistortion);
     b[127] = c.interpolation;
     out.writeBytes(b, sizeof b);
 }
@@ -378,33 +351,33 @@ bool readStitchConfig(ProjectInStream& in, _panoconfig& c)
     if (!b)
         return false;
     c.repeatFirst = b[0] != 0;
-    c.focalLength = get<double>(b, 8);
-    c.filmWidth = get<double>(b, 16);
-    c.filmHeight = get<double>(b, 24);
-    c.verticalCentre = get<double>(b, 32);
+    c.focalLength = getField<double>(b, 8);
+    c.filmWidth = getField<double>(b, 16);
+    c.filmHeight = getField<double>(b, 24);
+    c.verticalCentre = getField<double>(b, 32);
     c.spherical = b[40] != 0;
     c.verticalCentreSet = b[41] != 0;
     c.useExif = b[42] != 0;
     c.useConverter = b[43] != 0;
-    c.focalSearch = get<int32_t>(b, 44);
-    c.focalRange = get<int32_t>(b, 48);
-    c.cameraType = get<int32_t>(b, 52);
-    c.reservedA = get<int32_t>(b, 56);
-    c.reservedB = get<int16_t>(b, 60);
-    c.converterFactor = get<uint16_t>(b, 62);
-    c.cropWidth = get<double>(b, 64);
-    c.cropHeight = get<double>(b, 72);
-    c.overallEV = get<double>(b, 80);
-    c.expCorrAmount = get<double>(b, 88);
+    c.focalSearch = getField<int32_t>(b, 44);
+    c.focalRange = getField<int32_t>(b, 48);
+    c.cameraType = getField<int32_t>(b, 52);
+    c.reservedA = getField<int32_t>(b, 56);
+    c.reservedB = getField<int16_t>(b, 60);
+    c.converterFactor = getField<uint16_t>(b, 62);
+    c.cropWidth = getField<double>(b, 64);
+    c.cropHeight = getField<double>(b, 72);
+    c.overallEV = getField<double>(b, 80);
+    c.expCorrAmount = getField<double>(b, 88);
     c.expMatch = b[96] != 0;
     c.expCorr = b[97] != 0;
-    c.autoBlackLevel = get<int32_t>(b, 100);
-    c.autoWhiteLevel = get<int32_t>(b, 104);
-    c.autoExposureFactor = get<double>(b, 112);
+    c.autoBlackLevel = getField<int32_t>(b, 100);
+    c.autoWhiteLevel = getField<int32_t>(b, 104);
+    c.autoExposureFactor = getField<double>(b, 112);
     c.lensConfirmed = b[120] != 0;
     c.reservedC = b[121] != 0;
     c.legacyLensFlag = b[122] != 0;
-    c.legacyDistortion = get<int16_t>(b, 124);
+    c.legacyDistortion = getField<int16_t>(b, 124);
     c.interpolation = b[127];
     return true;
 }
@@ -518,21 +491,21 @@ void writeGridBlock(ProjectOutStream& out, const GridBlock& g)
 {
     uint8_t b[kGridBlockBytes] = {};
     b[0] = g.enabled;
-    put(b, 4, g.rows);
-    put(b, 8, g.columns);
-    put(b, 12, g.horizontalMode);
-    put(b, 16, g.verticalMode);
-    put(b, 20, g.horizontalOverlap);
-    put(b, 28, g.horizontalDistance);
-    put(b, 36, g.verticalOverlap);
-    put(b, 44, g.verticalDistance);
-    put(b, 52, g.horizontalCenter);
-    put(b, 60, g.verticalCenter);
-    put(b, 68, g.rotation);
-    put(b, 76, g.startImage);
-    put(b, 80, g.order);
-    put(b, 84, g.direction);
-    put(b, 88, g.startCorner);
+    putField(b, 4, g.rows);
+    putField(b, 8, g.columns);
+    putField(b, 12, g.horizontalMode);
+    putField(b, 16, g.verticalMode);
+    putField(b, 20, g.horizontalOverlap);
+    putField(b, 28, g.horizontalDistance);
+    putField(b, 36, g.verticalOverlap);
+    putField(b, 44, g.verticalDistance);
+    putField(b, 52, g.horizontalCenter);
+    putField(b, 60, g.verticalCenter);
+    putField(b, 68, g.rotation);
+    putField(b, 76, g.startImage);
+    putField(b, 80, g.order);
+    putField(b, 84, g.direction);
+    putField(b, 88, g.startCorner);
     b[92] = g.metaData;
     b[93] = g.reservedByte;
     std::memcpy(b + 96, g.reserved, sizeof g.reserved);
@@ -546,21 +519,21 @@ bool readGridBlock(ProjectInStream& in, GridBlock& grid)
         return false;
     GridBlock g;
     g.enabled = b[0] != 0;
-    g.rows = get<int32_t>(b, 4);
-    g.columns = get<int32_t>(b, 8);
-    g.horizontalMode = get<int32_t>(b, 12);
-    g.verticalMode = get<int32_t>(b, 16);
-    g.horizontalOverlap = get<double>(b, 20);
-    g.horizontalDistance = get<double>(b, 28);
-    g.verticalOverlap = get<double>(b, 36);
-    g.verticalDistance = get<double>(b, 44);
-    g.horizontalCenter = get<double>(b, 52);
-    g.verticalCenter = get<double>(b, 60);
-    g.rotation = get<double>(b, 68);
-    g.startImage = get<int32_t>(b, 76);
-    g.order = get<int32_t>(b, 80);
-    g.direction = get<int32_t>(b, 84);
-    g.startCorner = get<int32_t>(b, 88);
+    g.rows = getField<int32_t>(b, 4);
+    g.columns = getField<int32_t>(b, 8);
+    g.horizontalMode = getField<int32_t>(b, 12);
+    g.verticalMode = getField<int32_t>(b, 16);
+    g.horizontalOverlap = getField<double>(b, 20);
+    g.horizontalDistance = getField<double>(b, 28);
+    g.verticalOverlap = getField<double>(b, 36);
+    g.verticalDistance = getField<double>(b, 44);
+    g.horizontalCenter = getField<double>(b, 52);
+    g.verticalCenter = getField<double>(b, 60);
+    g.rotation = getField<double>(b, 68);
+    g.startImage = getField<int32_t>(b, 76);
+    g.order = getField<int32_t>(b, 80);
+    g.direction = getField<int32_t>(b, 84);
+    g.startCorner = getField<int32_t>(b, 88);
     g.metaData = b[92] != 0;
     g.reservedByte = b[93];
     std::memcpy(g.reserved, b + 96, sizeof g.reserved);

@@ -11,14 +11,13 @@
 #include "project/LocationInformation.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFileStream.h"
+#include "project/ProjectFileVersions.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kvl {
 
-// The version this system writes and the newest it reads.
-constexpr uint8_t kProjectFileVersion = 46;
 constexpr int32_t kProjectHeaderBytes = 16;
 
 #pragma pack(push, 1)

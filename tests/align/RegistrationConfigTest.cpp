@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace kvl;
+
 namespace {
 
 _REGISTRATION_CONFIG defaults()

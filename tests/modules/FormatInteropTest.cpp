@@ -18,6 +18,8 @@
 namespace {
 
 using harness::ExifStore;
+using harness::Host;
+using harness::host;
 
 std::string tool(const char* name)
 {
@@ -52,21 +54,6 @@ std::string run(const std::string& command, int* status = nullptr)
     std::string var = tool(name);                        \
     if (var.empty())                                     \
         GTEST_SKIP() << name << " is not installed";
-
-struct Host {
-    FormatFilterList open, save;
-    ImageFormats formats{&open, &save};
-    Host()
-    {
-        EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
-    }
-};
-
-Host& host()
-{
-    static Host h;
-    return h;
-}
 
 std::wstring wide(const std::string& s) { return harness::widen(s); }
 
@@ -191,17 +178,6 @@ TEST(FormatInterop, ReadsTiffcpAndCjpegOutput)
     expectPixels(*j.image, run(convert + " " + decoded + " -alpha opaque -depth 8 rgba:-"), 0, "cjpeg");
 }
 
-std::vector<uint8_t> srgbProfile()
-{
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 TEST(FormatInterop, ToolsReadWhatWeWrite)
 {
     NEED(convert, "convert");
@@ -212,7 +188,7 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     testsupport::TempDir dir;
     auto image8 = harness::pattern(41, 27, 4, true);
     auto image16 = harness::pattern(41, 27, 4096, true);
-    std::vector<uint8_t> icc = srgbProfile();
+    std::vector<uint8_t> icc = harness::srgbProfile();
     ExifStore exif;
     uint32_t focal[6] = {24, 1}, none[6] = {};
     ImageFormats::AddExifTagProc(exif.context(), 271, "Make", "Acme", none);
@@ -297,39 +273,6 @@ TEST(FormatInterop, ToolsReadWhatWeWrite)
     }
 }
 
-// Layer source with the four passes of the layered Photoshop export:
-// placeholders, the rendered layers twice, then the merged picture. The
-// rendered layers carry plain alpha (the maximum opaque) as the export's
-// render stage hands them out; the merged picture is an image of the
-// program's, in its inverted convention.
-struct PsdLayers {
-    std::vector<std::unique_ptr<kvl::tbaseImageData>> layers;
-    std::unique_ptr<kvl::tbaseImageData> merged, empty;
-    size_t next = 0;
-    int round = 0;
-    static PsdLayers* current;
-    static uint8_t* line(void* ctx, int32_t y) { return static_cast<kvl::tbaseImageData*>(ctx)->rows[y]; }
-    static void proc(kvl::_FormatLayerRecord* l)
-    {
-        PsdLayers& s = *current;
-        std::memset(l, 0, sizeof *l);
-        l->layerName = "";
-        if (s.next >= s.layers.size()) {
-            s.next = 0;
-            ++s.round;
-            return;
-        }
-        kvl::tbaseImageData* img = s.round == 1 || s.round == 2 ? s.layers[s.next].get()
-                                   : s.round == 3              ? s.merged.get()
-                                                               : s.empty.get();
-        ++s.next;
-        l->width = img->width, l->height = img->height;
-        l->lineProc = line;
-        l->lineContext = img;
-    }
-};
-PsdLayers* PsdLayers::current = nullptr;
-
 TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
 {
     NEED(identify, "identify");
@@ -338,7 +281,13 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
     const int32_t w = 60, ht = 30;
     for (int32_t type : {4, 4096}) {
         const bool sixteen = type == 4096;
-        PsdLayers src;
+        // The four passes of the layered Photoshop export: placeholders,
+        // the rendered layers twice, then the merged picture. The rendered
+        // layers carry plain alpha (the maximum opaque) as the export's
+        // render stage hands them out; the merged picture is an image of the
+        // program's, in its inverted convention.
+        harness::LayerSource src;
+        std::unique_ptr<kvl::tbaseImageData> merged, empty;
         for (int i = 0; i < 3; ++i) {
             auto layer = std::make_unique<kvl::tbaseImageData>(w, ht, type);
             for (int32_t y = 0; y < ht; ++y)
@@ -352,13 +301,16 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
                             layer->line(y)[4 * x + k] = uint8_t(v[k]);
                     }
                 }
-            src.layers.push_back(std::move(layer));
+            src.images.push_back(std::move(layer));
         }
-        src.merged = harness::pattern(w, ht, type, false);
-        src.empty = std::make_unique<kvl::tbaseImageData>(w, ht, type);
+        merged = harness::pattern(w, ht, type, false);
+        empty = std::make_unique<kvl::tbaseImageData>(w, ht, type);
         for (int32_t y = 0; y < ht; ++y)
-            std::memset(src.empty->line(y), 0, size_t(w) * src.empty->bytesPerPixel);
-        PsdLayers::current = &src;
+            std::memset(empty->line(y), 0, size_t(w) * empty->bytesPerPixel);
+        src.pick = [&](int pass, size_t i) {
+            return pass == 1 || pass == 2 ? src.images[i].get() : pass == 3 ? merged.get() : empty.get();
+        };
+        harness::LayerSource::current = &src;
 
         std::string path = dir.file(sixteen ? "layers16.psd" : "layers8.psd");
         std::wstring wpath = wide(path);
@@ -372,11 +324,11 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
         b.width = w, b.height = ht;
         b.saveGetLine = [](void*, int32_t) { return zero.data(); };
         b.withLayers = 1;
-        b.nextLayerProc = PsdLayers::proc;
+        b.nextLayerProc = harness::LayerSource::proc;
         uint64_t slot = 0;
         h.formats.entryOf(h.formats.psdId)(kvl::fcWrite, &b, &slot);
         ASSERT_NE(slot, 0u);
-        EXPECT_EQ(src.round, 4) << "four complete passes";
+        EXPECT_EQ(src.passes, 4) << "four complete passes";
 
         std::string info = run(identify + " -format \"%w %h %z %X%Y|\" " + path);
         // The merged picture and three layers, each layer cut to its pixels.
@@ -386,7 +338,7 @@ TEST(FormatInterop, LayeredPhotoshopOpensInImageMagick)
         // The composite is the merged picture.
         harness::LoadResult r = harness::load(h.formats, h.formats.psdId, wpath, type);
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(0, std::memcmp(r.image->line(5), src.merged->line(5), size_t(w) * r.image->bytesPerPixel));
+        EXPECT_EQ(0, std::memcmp(r.image->line(5), merged->line(5), size_t(w) * r.image->bytesPerPixel));
     }
 }
 

@@ -33,17 +33,18 @@ QApplication& app()
     return application;
 }
 
-struct Host {
-    FormatFilterList open, save;
-    ImageFormats formats{&open, &save};
+// The per-user folder the options are kept in, set before the modules load.
+struct UserFolder {
     testsupport::TempDir userFolder;
-    Host()
+    UserFolder()
     {
         app();
         AppDataDir = userFolder.wpath();
-        EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
     }
 };
+
+// Bases are built in order: the folder first, then the registry.
+struct Host : UserFolder, harness::Host {};
 
 Host& host()
 {

@@ -1,6 +1,2 @@
 # Drives the built modules; libtiff checks the pages of multi-page files.
-add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
-if(NOT TARGET PkgConfig::TIFF)
-  pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
-endif()
-target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::TIFF)
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleTiff.cmake)

@@ -6,7 +6,6 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -17,34 +16,9 @@
 namespace {
 
 using harness::ExifStore;
+using harness::Host;
+using harness::host;
 using harness::Profile;
-
-struct Host {
-    FormatFilterList open, save;
-    ImageFormats formats{&open, &save};
-    Host()
-    {
-        FormatSetupResult r = formats.setup(harness::moduleFolder());
-        EXPECT_TRUE(r.ok());
-    }
-};
-
-Host& host()
-{
-    static Host h;
-    return h;
-}
-
-std::vector<uint8_t> srgbProfile()
-{
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 const char kXmp[] = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
                     "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
@@ -86,7 +60,7 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     testsupport::TempDir dir;
     std::wstring path = dir.wpath() + L"picture" + harness::widen(c.extension);
     auto image = harness::pattern(37, 23, c.pixelType, c.alpha);
-    std::vector<uint8_t> icc = srgbProfile();
+    std::vector<uint8_t> icc = harness::srgbProfile();
     ExifStore exif;
     fillExif(exif);
     harness::SaveOptions o;
@@ -164,16 +138,9 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
     EXPECT_LT(lossyError, 12.0) << "mean error of a quality-90 JPEG";
 
     if (c.carriesXmp) {
-        char buffer[kvl::kFormatXmpCapacity + 1] = {};
-        kvl::_FormatRecord b;
-        ImageFormats::defaultBlock(b);
-        b.fileName = path.c_str();
-        b.xmpBuffer = buffer;
-        b.xmpCapacity = kvl::kFormatXmpCapacity;
-        uint64_t slot = 0;
-        h.formats.entryOf(id)(kvl::fcReadXMP, &b, &slot);
-        EXPECT_NE(uint32_t(slot), 0u);
-        EXPECT_STREQ(buffer, kXmp);
+        std::string packet;
+        EXPECT_TRUE(harness::readXmp(h.formats.entryOf(id), path, &packet));
+        EXPECT_STREQ(packet.c_str(), kXmp);
     }
 
     // Saving again from the raw block the load produced keeps the tags.
@@ -224,17 +191,8 @@ TEST(FormatModules, InfoOnlyDeliversExifWithoutLines)
     kvl::tbaseImageData target(16, 8, 4);
     harness::LineCounter counter(&target);
     ExifStore back;
-    kvl::_FormatRecord b;
-    ImageFormats::defaultBlock(b);
-    b.fileName = path.c_str();
+    kvl::_FormatRecord b = harness::targetBlock(path, counter, &back);
     b.infoOnly = 1;
-    b.imagePixelType = 4;
-    b.memWidth = 16, b.memHeight = 8;
-    b.loadGetLine = harness::LineCounter::get;
-    b.loadUnlockLine = harness::LineCounter::unlock;
-    b.loadLineContext = &counter;
-    b.exifContext = back.context();
-    b.rawExifSlot = &back.rawExif;
     uint64_t slot = 0;
     h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
     EXPECT_NE(uint32_t(slot), 0u);
@@ -351,40 +309,14 @@ TEST(FormatModules, MemoryCompressionAndRelease)
     EXPECT_EQ(slot, 0u) << "no pixels: no data";
 }
 
-// A layer source as the layered exports hand it out: every call gives the
-// next layer, an end record closes a pass.
-struct Layers {
-    std::vector<std::unique_ptr<kvl::tbaseImageData>> images;
-    size_t next = 0;
-    int passes = 0;
-    static Layers* current;
-    static uint8_t* line(void* ctx, int32_t y) { return static_cast<kvl::tbaseImageData*>(ctx)->rows[y]; }
-    static void proc(kvl::_FormatLayerRecord* l)
-    {
-        Layers& s = *current;
-        std::memset(l, 0, sizeof *l);
-        l->layerName = "";
-        if (s.next >= s.images.size()) {
-            s.next = 0;
-            ++s.passes;
-            return;
-        }
-        kvl::tbaseImageData* img = s.images[s.next++].get();
-        l->width = img->width, l->height = img->height;
-        l->lineProc = line;
-        l->lineContext = img;
-    }
-};
-Layers* Layers::current = nullptr;
-
 TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
 {
     Host& h = host();
     testsupport::TempDir dir;
-    Layers layers;
+    harness::LayerSource layers;
     for (int i = 0; i < 3; ++i)
         layers.images.push_back(harness::pattern(20 + i, 10, 4, true));
-    Layers::current = &layers;
+    harness::LayerSource::current = &layers;
     std::wstring path = dir.wpath() + L"pages.tif";
     kvl::_FormatRecord b;
     ImageFormats::defaultBlock(b);
@@ -392,7 +324,7 @@ TEST(FormatModules, MultiPageTiffWritesOnePagePerLayer)
     b.fileName = path.c_str();
     b.imagePixelType = b.linePixelType = 4;
     b.width = 22, b.height = 10;
-    b.nextLayerProc = Layers::proc;
+    b.nextLayerProc = harness::LayerSource::proc;
     uint64_t slot = 0;
     h.formats.entryOf(h.formats.tiffId)(kvl::fcWriteMultiPage, &b, &slot);
     ASSERT_NE(slot, 0u);

@@ -2,7 +2,9 @@
 // module folder, an EXIF store the tag callbacks fill, and load and save
 // helpers that build the parameter block as the program does, counting every
 // line request and release so a test can require exactly one release per
-// line. Header-only; used by the registry and module tests.
+// line. Also the fixtures the module tests share: the registry of the built
+// modules, a load block over a fixed target, the XMP query and a layer
+// source. Header-only; used by the registry and module tests.
 #pragma once
 
 #include "core/ImageData.h"
@@ -10,7 +12,11 @@
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
 
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +38,18 @@ struct ExifStore : kvl::ExifInfo {
     // The block carries the store as the program's type.
     void* context() { return static_cast<kvl::ExifInfo*>(this); }
 };
+
+// The bytes of an sRGB profile, as a save embeds them.
+inline std::vector<uint8_t> srgbProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
 
 struct Profile {
     uint8_t* data = nullptr;
@@ -68,6 +86,87 @@ struct LineCounter {
         for (int r : requested)
             n += r;
         return n;
+    }
+};
+
+// The registry over the built modules, set up once per test program.
+struct Host {
+    FormatFilterList open, save;
+    ImageFormats formats{&open, &save};
+    Host() { EXPECT_TRUE(formats.setup(moduleFolder()).ok()); }
+};
+
+inline Host& host()
+{
+    static Host h;
+    return h;
+}
+
+// A load block for path whose lines go to the counter's image, whatever size
+// the file claims; the EXIF goes to exif when given.
+inline kvl::_FormatRecord targetBlock(const std::wstring& path, LineCounter& counter, ExifStore* exif = nullptr)
+{
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    b.fileName = path.c_str();
+    b.infoOnly = 0;
+    b.imagePixelType = counter.image->pixelType;
+    b.memWidth = counter.image->width;
+    b.memHeight = counter.image->height;
+    b.loadGetLine = LineCounter::get;
+    b.loadUnlockLine = LineCounter::unlock;
+    b.loadLineContext = &counter;
+    if (exif) {
+        b.exifContext = exif->context();
+        b.rawExifSlot = &exif->rawExif;
+    }
+    return b;
+}
+
+// Asks the entry for the file's XMP packet; true when the entry answered.
+inline bool readXmp(kvl::FormatEntryProc entry, const std::wstring& path, std::string* packet = nullptr)
+{
+    char buffer[kvl::kFormatXmpCapacity + 1] = {};
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    b.fileName = path.c_str();
+    b.xmpBuffer = buffer;
+    b.xmpCapacity = kvl::kFormatXmpCapacity;
+    uint64_t slot = 0;
+    entry(kvl::fcReadXMP, &b, &slot);
+    if (packet)
+        *packet = buffer;
+    return uint32_t(slot) != 0;
+}
+
+// A layer source as the layered exports hand it out: every call gives the
+// next layer, an end record closes a pass. pick, when set, chooses the
+// picture of layer i in a pass (counted from 0); otherwise every pass hands
+// out the images themselves.
+struct LayerSource {
+    std::vector<std::unique_ptr<kvl::tbaseImageData>> images;
+    std::function<kvl::tbaseImageData*(int pass, size_t i)> pick;
+    size_t next = 0;
+    int passes = 0;
+    // The source the next proc call reads; the export's callback has no
+    // context of its own.
+    static inline LayerSource* current = nullptr;
+    static uint8_t* line(void* ctx, int32_t y) { return static_cast<kvl::tbaseImageData*>(ctx)->rows[y]; }
+    static void proc(kvl::_FormatLayerRecord* l)
+    {
+        LayerSource& s = *current;
+        std::memset(l, 0, sizeof *l);
+        l->layerName = "";
+        if (s.next >= s.images.size()) {
+            s.next = 0;
+            ++s.passes;
+            return;
+        }
+        kvl::tbaseImageData* img = s.pick ? s.pick(s.passes, s.next) : s.images[s.next].get();
+        ++s.next;
+        l->width = img->width, l->height = img->height;
+        l->lineProc = line;
+        l->lineContext = img;
     }
 };
 

@@ -15,21 +15,8 @@
 namespace {
 
 using harness::ExifStore;
-
-struct Host {
-    FormatFilterList open, save;
-    ImageFormats formats{&open, &save};
-    Host()
-    {
-        EXPECT_TRUE(formats.setup(harness::moduleFolder()).ok());
-    }
-};
-
-Host& host()
-{
-    static Host h;
-    return h;
-}
+using harness::Host;
+using harness::host;
 
 // Reads a file fully into a fixed small target, whatever size it claims.
 struct Attempt {
@@ -43,31 +30,14 @@ Attempt readInto64(kvl::FormatEntryProc entry, const std::wstring& path)
     harness::LineCounter counter(&target);
     ExifStore exif;
     harness::Profile icc;
-    kvl::_FormatRecord b;
-    ImageFormats::defaultBlock(b);
-    b.fileName = path.c_str();
-    b.infoOnly = 0;
-    b.imagePixelType = 4;
-    b.memWidth = b.memHeight = 64;
-    b.loadGetLine = harness::LineCounter::get;
-    b.loadUnlockLine = harness::LineCounter::unlock;
-    b.loadLineContext = &counter;
-    b.exifContext = exif.context();
-    b.rawExifSlot = &exif.rawExif;
+    kvl::_FormatRecord b = harness::targetBlock(path, counter, &exif);
     b.iccLengthSlot = &icc.size;
     b.iccDataSlot = &icc.data;
     uint64_t slot = 0;
     entry(kvl::fcRead, &b, &slot);
     a.ok = uint32_t(slot) != 0;
     a.balanced = counter.balanced();
-    char xmp[kvl::kFormatXmpCapacity + 1] = {};
-    kvl::_FormatRecord x;
-    ImageFormats::defaultBlock(x);
-    x.fileName = path.c_str();
-    x.xmpBuffer = xmp;
-    x.xmpCapacity = kvl::kFormatXmpCapacity;
-    slot = 0;
-    entry(kvl::fcReadXMP, &x, &slot);
+    harness::readXmp(entry, path);
     return a;
 }
 
