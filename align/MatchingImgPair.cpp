@@ -1,7 +1,9 @@
 #include "align/MatchingImgPair.h"
 
 #include "align/Ransac.h"
+#include "project/InputImage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kvl::ZTMatching {
@@ -67,7 +69,92 @@ void verify(MatchingImgPair& pair, const _REGISTRATION_CONFIG& config)
     projective(coarse.data(), int32_t(coarse.size()));
 }
 
+using ZTDetection::Feature;
+
+const ZTDetection::FeaturesList* featuresOf(const InputImages& images, int32_t i)
+{
+    if (i < 0 || std::size_t(i) >= images.size() || !images[std::size_t(i)])
+        return nullptr;
+    return &images[std::size_t(i)]->features;
+}
+
+// Walks the matches of i and j in the order the pair stores them: every slot
+// of image i's points that names image j, then the slots of image j's points
+// not yet reached that name image i. visit returns false to stop.
+template <class Visit>
+void forEachMatch(const ZTDetection::FeaturesList& fi, const ZTDetection::FeaturesList& fj, int32_t i, int32_t j,
+                  Visit visit)
+{
+    for (Feature* g : fj)
+        g->keep = 0;
+    for (Feature* f : fi)
+        for (const auto& slot : f->neighbours)
+            if (slot.imageIndex == j && slot.feature) {
+                _ControlPointPair p;
+                p.x1 = f->x, p.y1 = f->y;
+                p.x2 = slot.feature->x, p.y2 = slot.feature->y;
+                p.angle1 = f->orientation, p.angle2 = slot.feature->orientation;
+                p.error = slot.distance;
+                p.weight = f->weight + slot.feature->weight;
+                slot.feature->keep = 1;
+                if (!visit(p))
+                    return;
+            }
+    for (Feature* g : fj) {
+        if (g->keep)
+            continue;
+        for (const auto& slot : g->neighbours)
+            if (slot.imageIndex == i && slot.feature) {
+                _ControlPointPair p;
+                p.x1 = slot.feature->x, p.y1 = slot.feature->y;
+                p.x2 = g->x, p.y2 = g->y;
+                p.angle1 = slot.feature->orientation, p.angle2 = g->orientation;
+                p.error = slot.distance;
+                p.weight = g->weight + slot.feature->weight;
+                if (!visit(p))
+                    return;
+            }
+    }
+}
+
 } // namespace
+
+MatchingImgPair::MatchingImgPair(const InputImages& images, int32_t i, int32_t j, tpoint size1_, tpoint size2_,
+                                 double focal1_, double focal2_, int32_t n, const ZTRegistration::ImageDistortion* d1,
+                                 const ZTRegistration::ImageDistortion* d2)
+    : image1(i), image2(j), size1(size1_), size2(size2_), focal1(focal1_), focal2(focal2_)
+{
+    if (d1 && d2) {
+        distortion1 = std::make_unique<ZTRegistration::ImageDistortion>(*d1);
+        distortion2 = std::make_unique<ZTRegistration::ImageDistortion>(*d2);
+    }
+    const ZTDetection::FeaturesList* fi = featuresOf(images, i);
+    const ZTDetection::FeaturesList* fj = featuresOf(images, j);
+    if (!fi || !fj || n <= 0 || i == j)
+        return;
+    // No more records than the slots of both lists can name, whatever the
+    // caller counted: the store is sized by what can actually be written.
+    const int64_t most = int64_t(Feature::kNeighbourSlots) * int64_t(fi->size() + fj->size());
+    const std::size_t room = std::size_t(std::min<int64_t>(n, most));
+    matches.reserve(room);
+    forEachMatch(*fi, *fj, i, j, [&](const _ControlPointPair& p) {
+        matches.push_back(p);
+        return matches.size() < room;
+    });
+    matchCapacity = int32_t(matches.size());
+    inliers.resize(matches.size());
+}
+
+int32_t MatchingImgPair::countMatches(const InputImages& images, int32_t i, int32_t j)
+{
+    const ZTDetection::FeaturesList* fi = featuresOf(images, i);
+    const ZTDetection::FeaturesList* fj = featuresOf(images, j);
+    if (!fi || !fj || i == j)
+        return 0;
+    int32_t count = 0;
+    forEachMatch(*fi, *fj, i, j, [&](const _ControlPointPair&) { return ++count < INT32_MAX; });
+    return count;
+}
 
 void ransac_loop(int index, void* context)
 {
