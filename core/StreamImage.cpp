@@ -12,7 +12,7 @@
 #include "core/Pixel.h"
 #include "core/SwapFile.h"
 #include "core/ThreadPool.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace kvl::ZTRenderer {
 
