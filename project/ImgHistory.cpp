@@ -3,7 +3,7 @@
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
 #include "core/ImageScale.h"
-#include "singlerow/SingleRowImage.h"
+#include "core/SingleRowImage.h"
 
 #include <cmath>
 #include <cstdio>

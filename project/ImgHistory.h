@@ -8,6 +8,8 @@
 // fails.
 #pragma once
 
+#include "imageio/ImgMetadata.h"
+
 #include <cstdint>
 #include <istream>
 #include <vector>
@@ -61,7 +63,7 @@ constexpr int32_t kMaxFilterParamBytes = 1 << 20;
 // Records read from one stored history at most.
 constexpr int32_t kMaxHistoryRecords = 1 << 16;
 
-class ImgHistory {
+class ImgHistory : public OrientationSteps {
 public:
     std::vector<uint8_t*> records;
 
@@ -82,13 +84,13 @@ public:
     // Writes the stored form that read takes back.
     void write(std::ostream& out) const;
 
-    void addQuarterRotation(int angle);
+    void addQuarterRotation(int angle) override;
     void addFreeRotation(double angle, bool inner);
     void addCrop(const int32_t corners[8]);
     void addResize(int width, int height);
     void addFilter(int32_t identifier, const uint8_t* params, int32_t length);
     // Appending a flip after a flip removes both.
-    void addFlip();
+    void addFlip() override;
 
     // Replays every record on image (and second, where a record applies to
     // both); scale converts the stored pixel sizes. False when a rotation,

@@ -17,7 +17,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaBaseAlignment.h"
 #include "project/PanoramaProject.h"
-#include "singlerow/DiskRenderDocument.h"
+#include "imageio/DiskRenderDocument.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -16,7 +16,7 @@
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/ImageLoading.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "imageio/ImageLoading.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"

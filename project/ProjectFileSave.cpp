@@ -10,7 +10,7 @@
 #include "core/PanoImage.h"
 #include "imageio/FormatRecord.h"
 #include "imageio/ImageFormats.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"

@@ -4,8 +4,8 @@
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
 #include "project/ImgHistory.h"
-#include "project/ImgMetadata.h"
-#include "singlerow/SingleRowImage.h"
+#include "imageio/ImgMetadata.h"
+#include "core/SingleRowImage.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "core/ImageDistortion.h"
 #include "core/ThreadPool.h"
 #include "imageio/ImageFormats.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"

@@ -3,8 +3,10 @@
 // project model touch. This is deliberately narrow: it holds only the fields
 // the image object and the project model use today (the working copy's
 // overlap offsets, the aligned flag and the edge crops that image replacement
-// re-applies); the single-row stitcher adds the rest of its state and
-// operations here when it is built. Copying an image copies the state whole.
+// re-applies); the single-row stitcher adds the rest of its state here when
+// it is built. The record sits beside the image object because every image
+// carries it; operations that need files or the stitcher are defined in
+// singlerow/ sources. Copying an image copies the state whole.
 // Plain data, used by one thread at a time.
 //
 // Also the hook through which edit histories reach the stitcher's crop of a
