@@ -24,26 +24,6 @@ namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new blendtest::PoolEnvironment);
 
-// A closed contour around the square [x0, x0 + n] x [y0, y0 + n], clockwise
-// on screen, with movable flags from a string ('M' movable) per point.
-Contour square(int x0, int y0, int n, const std::string& movable)
-{
-    Contour c;
-    tpoint p{x0, y0};
-    const int dirs[4] = {0, 6, 4, 2};
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < n; ++i) {
-            const tpoint q{p.x + kDirX[dirs[side]], p.y + kDirY[dirs[side]]};
-            c.push_back({false, p, false, q});
-            p = q;
-        }
-    for (size_t i = 0; i < c.size(); ++i) {
-        c[i].movable1 = movable[i % movable.size()] == 'M';
-        c[i].movable2 = movable[(i + 1) % movable.size()] == 'M';
-    }
-    return c;
-}
-
 using Pixel = pixel16s;
 
 } // namespace
@@ -63,7 +43,7 @@ TEST(MoveablePieces, FoundFromTheMovableFlags)
     };
     for (const auto& c : cases) {
         MaskOptimize opt(false, nullptr, nullptr, nullptr);
-        opt.contours.push_back(square(2, 2, 3, c.flags));
+        opt.contours.push_back(blendtest::squareContour(2, 2, 3, c.flags));
         opt.findMoveablePaths();
         std::vector<std::pair<int, int>> got;
         for (const MoveablePath& p : opt.paths) {
@@ -79,7 +59,7 @@ TEST(MoveablePieces, NewCoursesAreSplicedIntoTheContour)
     MaskOptimize opt(false, nullptr, nullptr, nullptr);
     // 4 x 4 square of 16 steps; the right side (segments 3..5) is replaced
     // by a course bulging one pixel outward.
-    opt.contours.push_back(square(0, 0, 4, "FFFMMMFFFFFFFFFF"));
+    opt.contours.push_back(blendtest::squareContour(0, 0, 4, "FFFMMMFFFFFFFFFF"));
     Contour& c = opt.contours[0];
     MoveablePath piece{&c, 2, 6, {{3, 0}, {4, 1}, {5, 2}, {4, 3}, {4, 4}}};
     // Segment 2 runs (2,0)->(3,0), segment 6 runs (4,2)->(4,3): the course
@@ -101,7 +81,7 @@ TEST(MoveablePieces, NewCoursesAreSplicedIntoTheContour)
 
     // A piece across the start replaces the tail and the head of the contour.
     MaskOptimize across(false, nullptr, nullptr, nullptr);
-    across.contours.push_back(square(0, 0, 4, "MMFFFFFFFFFFFFMM"));
+    across.contours.push_back(blendtest::squareContour(0, 0, 4, "MMFFFFFFFFFFFFMM"));
     Contour& d = across.contours[0];
     // Segment 13 runs (0,3)->(0,2), segment 1 runs (1,0)->(2,0).
     MoveablePath wrapPiece{&d, 13, 1, {{0, 2}, {1, 1}}};
@@ -216,7 +196,7 @@ TEST_F(OptimiseTest, SinglePixelContourIsDrawnAsNothing)
     StreamImage* mask = build<uint8_t>(5, 5, pxGrey8, [](int, int) { return uint8_t(7); });
     MaskOptimize opt(false, mask, nullptr, nullptr);
     opt.contours.push_back({{true, {2, 2}, true, {2, 2}}});
-    opt.contours.push_back(square(0, 0, 1, "MMMM"));
+    opt.contours.push_back(blendtest::squareContour(0, 0, 1, "MMMM"));
     opt.redrawMask();
     const std::vector<uint8_t> m = read<uint8_t>(mask);
     for (int y = 0; y < 5; ++y)

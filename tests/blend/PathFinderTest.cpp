@@ -241,15 +241,7 @@ TEST_F(PathTest, ShortPiecesKeepTheirCourseAndCoincidingEndsSearchACycle)
     g.e[size_t(10 * 20 + 10)] = kForbidden;
     Maps m = maps(g);
     // A square contour around the forbidden pixel, clockwise from (7, 7).
-    Contour contour;
-    tpoint p{7, 7};
-    const int dirs[4] = {0, 6, 4, 2};
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < 6; ++i) {
-            const tpoint q{p.x + kDirX[dirs[side]], p.y + kDirY[dirs[side]]};
-            contour.push_back({true, p, true, q});
-            p = q;
-        }
+    Contour contour = blendtest::squareContour(7, 7, 6);
     std::vector<MoveablePath> group;
     PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
     const _trect r{0, 0, 20, 20};
@@ -266,8 +258,6 @@ TEST_F(PathTest, ShortPiecesKeepTheirCourseAndCoincidingEndsSearchACycle)
         }
     }
     // First and last movable pixel coincide: a cycle through that pixel.
-    Contour loop = contour;
-    loop[3].p1 = loop[2].p2;
     MoveablePath cyclePiece{&contour, 8, 3, {}};
     contour[3].p1 = contour[8].p2;
     finder.optimizeMoveablePath(&cyclePiece, r);
@@ -277,21 +267,6 @@ TEST_F(PathTest, ShortPiecesKeepTheirCourseAndCoincidingEndsSearchACycle)
 }
 
 namespace {
-
-// A square contour of side n from (x0, y0), clockwise on screen, all movable.
-Contour squareContour(int x0, int y0, int n)
-{
-    Contour c;
-    tpoint p{x0, y0};
-    const int dirs[4] = {0, 6, 4, 2};
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < n; ++i) {
-            const tpoint q{p.x + kDirX[dirs[side]], p.y + kDirY[dirs[side]]};
-            c.push_back({true, p, true, q});
-            p = q;
-        }
-    return c;
-}
 
 // Cheap energy with a 3 x 3 forbidden hole above the top side of a square
 // and expensive columns x0..x1 from just below the hole downwards:
@@ -319,7 +294,7 @@ TEST_F(PathTest, CoursesAroundHolesAreSplitOnlyWhenLongEnough)
         const int size = c.side + 20, top = 12;
         const Grid g = holeAbove(size, 10 + c.start + 2, 10 + c.end - 2, 10 + c.side / 2, 6);
         Maps m = maps(g);
-        Contour contour = squareContour(10, top, c.side);
+        Contour contour = blendtest::squareContour(10, top, c.side);
         std::vector<MoveablePath> group{{&contour, c.start, c.end, {}}};
         PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
         const _trect r{0, 0, size, size};
@@ -350,7 +325,7 @@ TEST_F(PathTest, CourseWithoutHoleIsKeptAsIs)
     Grid g{30, 30, std::vector<uint8_t>(900, 0)};
     for (int x = 0; x < 30; ++x) g.e[size_t(12 * 30 + x)] = 200; // old course expensive
     Maps m = maps(g);
-    Contour contour = squareContour(5, 12, 20);
+    Contour contour = blendtest::squareContour(5, 12, 20);
     std::vector<MoveablePath> group{{&contour, 1, 19, {}}};
     PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
     MoveablePath piece = group[0];
