@@ -1,13 +1,15 @@
 // How a resampling kernel reaches the rows of the image it samples. An
 // in-memory image is read in place and holds nothing. A disk-streamed image
-// (anything with getLine/unlockLine) is fetched row by row, read-only, which
-// pins the row's block for the calling pool slot; the access remembers every
-// row it fetched and releases each once, top to bottom, when it goes out of
-// scope - after the kernel has written its output, and also when a later
-// fetch throws (out of memory), so the pins always balance. Used once per
-// sample on the calling thread; never shared.
+// (anything with getLine/unlockLine) is fetched read-only, which pins the
+// row's block for the calling pool slot; the access remembers every row it
+// fetched and releases each once, top to bottom, when it goes out of scope -
+// after the kernel has written its output, and also when a later fetch
+// throws (out of memory), so the pins always balance. Used once per sample
+// on the calling thread; never shared.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -38,8 +40,12 @@ private:
     const Image& img;
 };
 
-// Streamed rows. At most N rows are fetched per sample (one per
-// neighbourhood row inside the image).
+// Streamed rows. A neighbourhood's rows nearly always share one block, and
+// a pinned block stays resident with its lines `stride` bytes apart, so the
+// access fetches (and pins) only the first row it needs of each block and
+// finds that block's further rows beside it: one pin per block instead of
+// one per row keeps the locked counter updates, the dominant cost of a
+// streamed sample, to one or two per sample. At most N rows are fetched.
 template <class Image, int N>
 class RowAccess<Image, N, true> {
 public:
@@ -55,19 +61,30 @@ public:
     // A kernel of another pixel size would read past the end of each row.
     template <class PX>
     bool holds() const { return img.bytesPerPixel == int(sizeof(PX)); }
-    // r lies in [0, height): the frame never asks for a row outside.
+    // r lies in [0, height) and rows come in ascending order: the frame
+    // never asks for a row outside, nor goes back up.
     template <class PX>
     const PX* fetch(int r)
     {
-        const PX* line = reinterpret_cast<const PX*>(img.getLine(r, true));
-        fetched[count++] = r; // after the fetch: a throwing getLine left no pin
-        return line;
+        const int block = r / img.linesPerBlock;
+        if (count == 0 || block != heldBlock) {
+            const uint8_t* line = img.getLine(r, true);
+            fetched[count++] = r; // after the fetch: a throwing getLine left no pin
+            heldBlock = block;
+            heldRow = r;
+            heldLine = line;
+            return reinterpret_cast<const PX*>(line);
+        }
+        return reinterpret_cast<const PX*>(heldLine + std::ptrdiff_t(r - heldRow) * img.stride);
     }
 
 private:
     Image& img;
     int fetched[N];
     int count = 0;
+    int heldBlock = -1;
+    int heldRow = 0;
+    const uint8_t* heldLine = nullptr;
 };
 
 } // namespace resample_detail

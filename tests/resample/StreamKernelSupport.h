@@ -93,7 +93,8 @@ PX sampleStream(const StreamImage& img, int mode, bool wrap, double x, double y)
 // throws (before any pin is taken, as the real getLine leaves it).
 struct RecordingStream {
     explicit RecordingStream(StreamImage& img)
-        : img(img), width(img.width), height(img.height), bytesPerPixel(img.bytesPerPixel)
+        : img(img), width(img.width), height(img.height), bytesPerPixel(img.bytesPerPixel),
+          linesPerBlock(img.linesPerBlock), stride(img.stride)
     {
     }
     uint8_t* getLine(int y, bool readOnly)
@@ -117,12 +118,23 @@ struct RecordingStream {
     }
 
     StreamImage& img;
-    int width, height, bytesPerPixel;
+    int width, height, bytesPerPixel, linesPerBlock, stride;
     std::vector<int> fetched, released;
     int writeFetches = 0;
     int outsideFetches = 0;
     int failAtFetch = -1;
 };
+
+// The rows a sample fetches of the neighbourhood rows `rows` (ascending,
+// inside the image): the first of each block; the block's further rows are
+// read beside it while it is pinned.
+inline std::vector<int> firstRowOfEachBlock(const std::vector<int>& rows, int linesPerBlock)
+{
+    std::vector<int> first;
+    for (int r : rows)
+        if (first.empty() || first.back() / linesPerBlock != r / linesPerBlock) first.push_back(r);
+    return first;
+}
 
 // Runs f(std::integral_constant<int, mode>) for the modes 0..11.
 template <class F, int... modes>

@@ -73,8 +73,8 @@ TEST(StreamKernel, TwinsGiveTheSamePixel)
     }
 }
 
-// The rows a sample must fetch: those of its neighbourhood inside the
-// image, top to bottom; none for a rejected position.
+// The neighbourhood rows of a sample inside the image, top to bottom; none
+// for a rejected position.
 std::vector<int> expectedRows(int taps, int w, int h, bool wrap, double x, double y)
 {
     const bool accepted = x >= -1.0 && y >= -1.0 && y < h && (wrap ? x < 2.0 * w : x < w);
@@ -87,10 +87,10 @@ std::vector<int> expectedRows(int taps, int w, int h, bool wrap, double x, doubl
 }
 
 template <class PX, bool wrap>
-void expectFetchDiscipline(int w, int h)
+void expectFetchDiscipline(int w, int h, int linesPerBlock)
 {
     auto mem = patchyImage<PX>(w, h, 5);
-    auto streamed = streamCopy<PX>(*mem, 1);
+    auto streamed = streamCopy<PX>(*mem, linesPerBlock);
     RecordingStream rec(*streamed);
     const auto positions = probePositions(w, h, wrap, 77, 200);
     forEachMode([&](auto modeConstant) {
@@ -100,7 +100,8 @@ void expectFetchDiscipline(int w, int h)
             rec.clear();
             PX viaFrame;
             sampleFrame<mode, PX, wrap>(rec, x, y, viaFrame);
-            const std::vector<int> rows = expectedRows(taps, w, h, wrap, x, y);
+            const std::vector<int> rows =
+                firstRowOfEachBlock(expectedRows(taps, w, h, wrap, x, y), streamed->linesPerBlock);
             ASSERT_EQ(rec.fetched, rows) << "mode " << mode << " at (" << x << ", " << y << ")";
             ASSERT_EQ(rec.released, rows) << "mode " << mode << " at (" << x << ", " << y << ")";
             ASSERT_TRUE(samePixel(viaFrame, sample<PX>(*mem, mode, wrap, x, y)));
@@ -114,16 +115,22 @@ void expectFetchDiscipline(int w, int h)
 
 TEST(StreamKernel, FetchesOnlyRowsInsideReadOnlyAndReleasesEachOnce)
 {
-    expectFetchDiscipline<pixel8, false>(20, 18);
-    expectFetchDiscipline<pixel8, true>(20, 18);
-    expectFetchDiscipline<pixel16, true>(6, 4);
-    expectFetchDiscipline<pixelHalf, false>(6, 4);
-    expectFetchDiscipline<pixelFloat, true>(2, 17);
+    // One line per block: every neighbourhood row is fetched itself.
+    expectFetchDiscipline<pixel8, false>(20, 18, 1);
+    expectFetchDiscipline<pixel8, true>(20, 18, 1);
+    expectFetchDiscipline<pixel16, true>(6, 4, 1);
+    expectFetchDiscipline<pixelHalf, false>(6, 4, 1);
+    expectFetchDiscipline<pixelFloat, true>(2, 17, 1);
+    // Several lines per block: one fetch per block the neighbourhood meets.
+    expectFetchDiscipline<pixel8, false>(20, 18, 3);
+    expectFetchDiscipline<pixel16, true>(9, 21, 5);
+    expectFetchDiscipline<pixelFloat, false>(3, 11, 2);
+    expectFetchDiscipline<pixelHalf, true>(17, 40, 40);
 }
 
 // One sample on each of the three fetch paths, with sinc64 (8 taps, 3 to the
-// left of the base cell) on a 20 x 18 image: the rows fetched and the pixel
-// of the in-memory twin.
+// left of the base cell) on a 20 x 18 image in blocks of 4 lines: the rows
+// fetched (the first of each block met) and the pixel of the in-memory twin.
 TEST(StreamKernel, ThreeFetchPathsOfEightTapKernel)
 {
     const int w = 20, h = 18;
@@ -154,8 +161,9 @@ TEST(StreamKernel, ThreeFetchPathsOfEightTapKernel)
             sampleFrame<ipSinc64, pixel8, true>(rec, c.x, c.y, out);
         else
             sampleFrame<ipSinc64, pixel8, false>(rec, c.x, c.y, out);
-        EXPECT_EQ(rec.fetched, c.rows);
-        EXPECT_EQ(rec.released, c.rows);
+        const std::vector<int> fetched = firstRowOfEachBlock(c.rows, 4);
+        EXPECT_EQ(rec.fetched, fetched);
+        EXPECT_EQ(rec.released, fetched);
         EXPECT_TRUE(samePixel(out, sample<pixel8>(*mem, ipSinc64, c.wrap, c.x, c.y))) << describe(out);
         EXPECT_FALSE(isInvalidPixel(out));
     }
