@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,14 +83,34 @@ struct Warp {
     }
     static void bandBody(int index, void* context) { static_cast<const Warp*>(context)->band(index); }
 
+    // One thread is one pool worker, as in a render: workers own their pin
+    // counters, while threads outside the pool share slot 0.
     void run(int threads) const
     {
         const int bands = tiled ? (kHeight + kTileRows - 1) / kTileRows : kHeight;
         if (threads == 1) {
-            for (int i = 0; i < bands; ++i) band(i);
+            runOnOneWorker([&] {
+                for (int i = 0; i < bands; ++i) band(i);
+            });
             return;
         }
         kvl::ComputeParallel::forInterleaved(0, bands, threads, &Warp::bandBody, const_cast<Warp*>(this));
+    }
+
+    template <class F>
+    static void runOnOneWorker(F work)
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        kvl::ThreadPool::pool.addTask([&](int, void*) {
+            work();
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            cv.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return done; });
     }
 };
 
