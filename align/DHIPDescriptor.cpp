@@ -103,14 +103,15 @@ void DHIPDescriptor::fillCoordLut_polar(std::vector<uint32_t>& lut, float rMin, 
 
 void DHIPDescriptor::describe(std::vector<Feature*>& features)
 {
-    size_t kept = 0;
-    for (Feature* f : features) {
-        if (describe(*f))
-            features[kept++] = f;
-        else
+    // Dropped points leave a null behind until the end, so that the list
+    // stays the sole owner of every point should an allocation fail midway.
+    for (Feature*& f : features) {
+        if (!describe(*f)) {
             delete f;
+            f = nullptr;
+        }
     }
-    features.resize(kept);
+    features.erase(std::remove(features.begin(), features.end(), nullptr), features.end());
 }
 
 bool DHIPDescriptor::describe(Feature& f)

@@ -251,14 +251,15 @@ void DHIPDetector::findCandidates(const _trect& rect, const _REGISTRATION_CONFIG
                             break;
                         }
                 if (!peak) continue;
-                auto* p = new Feature;
+                // The slot exists before the point, so the list owns it at once.
+                out.push_back(nullptr);
+                Feature* p = out.back() = new Feature;
                 p->scaleIndex = peakMap;
                 p->x = float(col * cell);
                 p->y = float(row * cell);
                 p->scale = detectionScale(peakMap);
                 p->response = v;
                 p->weight = 0.5f;
-                out.push_back(p);
             }
         }
     }

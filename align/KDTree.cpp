@@ -19,15 +19,6 @@ minPriorityNodeQueue::minPriorityNodeQueue(int32_t capacity_) : capacity(std::ma
     entries.reserve(std::size_t(capacity));
 }
 
-bool minPriorityNodeQueue::after(const Entry& a, const Entry& b)
-{
-    // std heaps keep the "largest" on top: the largest here is the entry to
-    // pop first, smallest priority and then oldest.
-    if (a.node.priority != b.node.priority)
-        return a.node.priority > b.node.priority;
-    return a.order > b.order;
-}
-
 void minPriorityNodeQueue::push(const _pnode& entry)
 {
     if (count == capacity) {
@@ -35,13 +26,13 @@ void minPriorityNodeQueue::push(const _pnode& entry)
         entries.reserve(std::size_t(capacity));
     }
     entries.push_back({entry, pushed++});
-    std::push_heap(entries.begin(), entries.end(), after);
+    std::push_heap(entries.begin(), entries.end(), PopsLater());
     ++count;
 }
 
 _pnode minPriorityNodeQueue::pop()
 {
-    std::pop_heap(entries.begin(), entries.end(), after);
+    std::pop_heap(entries.begin(), entries.end(), PopsLater());
     const _pnode top = entries.back().node;
     entries.pop_back();
     --count;
@@ -156,11 +147,17 @@ void KDTree::depopulateTree(KDTreeNode* node)
 
 double KDTree::distance(const Feature* a, const Feature* b)
 {
-    float sum = 0.0f;
-    for (int d = 0; d < Feature::kDescriptorSize; ++d) {
-        const float e = a->descriptor[d] - b->descriptor[d];
-        sum += e * e;
-    }
+    // Single precision in eight running sums: one sum would chain 64
+    // dependent additions per leaf, which dominates the search.
+    constexpr int kLanes = 8;
+    static_assert(Feature::kDescriptorSize % kLanes == 0);
+    float lane[kLanes] = {};
+    for (int d = 0; d < Feature::kDescriptorSize; d += kLanes)
+        for (int l = 0; l < kLanes; ++l) {
+            const float e = a->descriptor[d + l] - b->descriptor[d + l];
+            lane[l] += e * e;
+        }
+    const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
     return double(std::sqrt(sum));
 }
 

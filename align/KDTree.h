@@ -49,7 +49,14 @@ private:
         _pnode node;
         uint64_t order;
     };
-    static bool after(const Entry& a, const Entry& b);
+    // Heap order: the entry to pop first (smallest priority, then oldest)
+    // is the heap's largest.
+    struct PopsLater {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            return a.node.priority != b.node.priority ? a.node.priority > b.node.priority : a.order > b.order;
+        }
+    };
     std::vector<Entry> entries;
     int32_t capacity;
     int32_t count = 0;

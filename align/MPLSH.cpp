@@ -36,10 +36,37 @@ uint32_t LshTable::keyOf(const uint8_t* descriptor) const
     return key;
 }
 
+void LshTable::build(const std::vector<uint32_t>& keys)
+{
+    keyRange = uint64_t(1) << keyBits;
+    usedKeys.assign(std::size_t((keyRange >> 6) + 1), 0);
+    for (uint32_t key : keys)
+        usedKeys[key >> 6] |= uint64_t(1) << (key & 63);
+    keysBefore.assign(usedKeys.size(), 0);
+    uint32_t present = 0;
+    for (std::size_t w = 0; w < usedKeys.size(); ++w) {
+        keysBefore[w] = present;
+        present += uint32_t(__builtin_popcountll(usedKeys[w]));
+    }
+    // Counting sort by rank keeps each bucket in insertion order.
+    bucketStart.assign(std::size_t(present) + 1, 0);
+    for (uint32_t key : keys)
+        ++bucketStart[rank(key) + 1];
+    for (std::size_t r = 1; r < bucketStart.size(); ++r)
+        bucketStart[r] += bucketStart[r - 1];
+    bucketItems.assign(keys.size(), 0);
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        bucketItems[fill[rank(keys[i])]++] = uint32_t(i);
+}
+
 MPLSH::MPLSH(std::vector<ZTDetection::Feature*> features_) : features(std::move(features_))
 {
     count = int32_t(features.size());
     descriptors.resize(std::size_t(count) * std::size_t(descriptorBytes));
+    imageOf.resize(std::size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        imageOf[std::size_t(i)] = features[std::size_t(i)]->imageIndex;
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(&descriptors[std::size_t(i) * descriptorBytes], features[i]->binaryDescriptor,
                     std::size_t(descriptorBytes));
@@ -52,20 +79,16 @@ MPLSH::MPLSH(std::vector<ZTDetection::Feature*> features_) : features(std::move(
 
     tables.assign(std::size_t(tableCount), LshTable{});
     const int words = (descriptorBytes + 7) / 8;
+    std::vector<uint32_t> keys(static_cast<std::size_t>(count));
     for (int32_t t = 0; t < tableCount; ++t) {
-        LshTable& table = tables[t];
-        table.buckets.clear();
-        table.buckets.max_load_factor(1.0f);
+        LshTable& table = tables[std::size_t(t)];
         table.keyBits = keyBits;
         table.keyMask.assign(std::size_t(words), 0);
         for (int b = kTableStride * t; b < kTableStride * t + keyBits; ++b)
-            table.keyMask[b / kWordBits] |= uint64_t(1) << (b % kWordBits);
+            table.keyMask[std::size_t(b / kWordBits)] |= uint64_t(1) << (b % kWordBits);
         for (int32_t i = 0; i < count; ++i)
-            table.buckets[table.keyOf(&descriptors[std::size_t(i) * descriptorBytes])].push_back(uint32_t(i));
-        table.keyRange = uint64_t(1) << keyBits;
-        table.usedKeys.assign(std::size_t((table.keyRange >> 6) + 1), 0);
-        for (const auto& entry : table.buckets)
-            table.usedKeys[entry.first >> 6] |= uint64_t(1) << (entry.first & 63);
+            keys[std::size_t(i)] = table.keyOf(&descriptors[std::size_t(i) * descriptorBytes]);
+        table.build(keys);
     }
 }
 
@@ -107,8 +130,9 @@ void MPLSH::findkNN(const ZTDetection::Feature* query, int32_t limit, uint32_t* 
             const uint32_t key = q ^ x;
             if (!table.used(key))
                 continue;
-            for (uint32_t i : table.buckets.find(key)->second) {
-                if (features[i]->imageIndex == query->imageIndex)
+            for (const uint32_t* it = table.bucketBegin(key); it != table.bucketEnd(key); ++it) {
+                const uint32_t i = *it;
+                if (imageOf[i] == query->imageIndex)
                     continue;
                 const int32_t d = hamming(query->binaryDescriptor, &descriptors[std::size_t(i) * descriptorBytes]);
                 if (d > limit || d > worst)

@@ -9,20 +9,38 @@
 #include "project/InputImageFeatures.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace kvl::ZTMatching {
 
+// One hash table: the features keyed by 20 descriptor bits. The buckets are
+// stored flat: a key's rank among the keys present (from the bit set and a
+// running count per 64-bit word) indexes the start of its feature indices,
+// which keep the order the features were inserted in. A probe is thus a bit
+// test, and a hit two array reads, with no hashing and no chains.
 struct LshTable {
-    std::unordered_map<uint32_t, std::vector<uint32_t>> buckets; // key -> feature indices
-    std::vector<uint64_t> usedKeys; // one bit per key present in buckets
+    std::vector<uint64_t> usedKeys;     // one bit per key present
+    std::vector<uint32_t> keysBefore;   // keys present in the words before each word
+    std::vector<uint32_t> bucketStart;  // per present key, by rank; one more at the end
+    std::vector<uint32_t> bucketItems;  // feature indices, bucket after bucket
     uint64_t keyRange = 0;
     int32_t keyBits = 0;
     std::vector<uint64_t> keyMask; // the descriptor bits that form the key
 
     uint32_t keyOf(const uint8_t* descriptor) const;
     bool used(uint32_t key) const { return (usedKeys[key >> 6] >> (key & 63)) & 1u; }
+    // Fills the table from the keys of features 0..n-1 in order.
+    void build(const std::vector<uint32_t>& keys);
+    // The indices stored under a present key, in insertion order.
+    const uint32_t* bucketBegin(uint32_t key) const { return bucketItems.data() + bucketStart[rank(key)]; }
+    const uint32_t* bucketEnd(uint32_t key) const { return bucketItems.data() + bucketStart[rank(key) + 1]; }
+
+private:
+    uint32_t rank(uint32_t key) const
+    {
+        const uint64_t below = usedKeys[key >> 6] & ((uint64_t(1) << (key & 63)) - 1);
+        return keysBefore[key >> 6] + uint32_t(__builtin_popcountll(below));
+    }
 };
 
 class MPLSH {
@@ -58,6 +76,9 @@ public:
     std::vector<LshTable> tables;
     int32_t maskCount = 0;
     std::vector<uint32_t> xorMasks;
+    // Each feature's image, packed beside the descriptors so that the probe
+    // loop does not chase every candidate's record.
+    std::vector<int32_t> imageOf;
 };
 
 } // namespace kvl::ZTMatching

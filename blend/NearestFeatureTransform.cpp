@@ -1,5 +1,6 @@
 #include "blend/NearestFeatureTransform.h"
 
+#include "blend/MaskOptimize.h"
 #include "blend/StreamRow.h"
 #include "core/Pixel.h"
 #include "core/ThreadPool.h"
@@ -14,6 +15,7 @@ namespace {
 
 // Keep-alive cadence of the mask pass.
 constexpr int kMaskTickRows = 10;
+constexpr int kOptimiseTickRows = 30;
 // Bytes at or above this count as "keep the result" when the area is grown;
 // the overlap flag 0xC0 is one of them.
 constexpr uint8_t kGrowThreshold = 192;
@@ -92,10 +94,48 @@ void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap,
     if (rect.right - rect.left != width)
         wrap360 = false;
 
+    std::unique_ptr<MaskOptimize> optimiser;
+    std::unique_ptr<StreamImage> work;
+    if (optimizeSeams) {
+        std::unique_ptr<StreamImage> flags(StreamImage::create(width, height, pxGrey8));
+        for (int y = 0; y < height; ++y) {
+            StreamRow from(mask, y, true);
+            StreamRow to(flags.get(), y, false);
+            std::memcpy(to.bytes(), from.bytes(), size_t(width));
+        }
+        optimiser = std::make_unique<MaskOptimize>(wrap360, mask, progress, flags.release());
+        work.reset(StreamImage::create(width, height, pxGrey8));
+    }
+
     std::unique_ptr<StreamImage> resultDepth(StreamImage::create(width, height, pxBGRA8));
     std::unique_ptr<StreamImage> imageDepth(StreamImage::create(width, height, pxBGRA8));
     applyDistanceTransforms(mask, rect, resultDepth.get(), imageDepth.get());
     growKeepArea(mask, rect);
+
+    if (optimiser) {
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            if (y % kOptimiseTickRows == 0)
+                tick();
+            StreamRow from(optimiser->flags.get(), y, true);
+            StreamRow to(work.get(), y, false);
+            std::memcpy(to.bytes(), from.bytes(), size_t(width));
+        }
+        _trect area = rect;
+        optimiser->run(area, resultSeam, imageSeam, resultCoarse, imageCoarse, singleRowOverlap, resultDepth.get(),
+                       imageDepth.get());
+        optimiser.reset();
+        // Pixels only the result covers stay with the result whatever the
+        // contours enclose.
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            if (y % kOptimiseTickRows == 0)
+                tick();
+            StreamRow flags(work.get(), y, true);
+            StreamRow out(mask, y, false);
+            for (int x = rect.left; x < rect.right; ++x)
+                if (flags.bytes()[x] == kFlagResult)
+                    out.bytes()[x] = kSeamKeepResult;
+        }
+    }
 }
 
 void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamImage* resultDepth,

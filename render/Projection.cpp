@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kvl::ZTRenderer {
 
@@ -348,92 +349,80 @@ void Projection::mapLineApprox(const _ProjectionMapTile& piece, int y, _t2DR* ro
         interpolateLine(mapper, row, x, step, piece.right, y, wrapSeam);
 }
 
-void Projection::interpolateLine(const Mapper& m, _t2DR* row, int x, int n, int right, int y, bool wrapSeam) const
+namespace {
+// Fills the entries strictly between a and the end of one run of a row or a
+// column (at(i) is entry i along it, exact(i) maps position i exactly): both
+// ends without source leave the run without source; one end with source
+// bisects towards the source edge; both with source interpolate linearly,
+// unless the ends lie more than seamDistance apart in the source (a
+// 360-degree source's seam passes between them), where every entry is mapped
+// exactly.
+template <class At, class Exact>
+void interpolateRun(At at, Exact exact, int a, int n, int last, double seamDistance)
 {
     for (;;) {
-        const int b = std::min(x + n, right - 1);
-        const int len = b - x;
-        if (x + 1 >= b)
+        const int b = std::min(a + n, last);
+        const int len = b - a;
+        if (a + 1 >= b)
             return;
-        const bool va = valid(row[x]), vb = valid(row[b]);
-        if (!va && !vb) {
-            for (int k = x + 1; k < b; ++k)
-                row[k] = {-1.0, -1.0, kNoSourceRadius};
+        const _t2DR s = at(a), e = at(b);
+        const bool vs = valid(s), ve = valid(e);
+        if (!vs && !ve) {
+            for (int k = a + 1; k < b; ++k)
+                at(k) = {-1.0, -1.0, kNoSourceRadius};
             return;
         }
-        if (va != vb) {
-            // A source edge passes between the ends: bisect towards it.
-            const int mid = x + len / 2;
-            _t2DR p{double(mid), double(y), 0.0};
-            m.inverseTransform(p);
-            row[mid] = p;
+        if (vs != ve) {
+            const int mid = a + len / 2;
+            at(mid) = exact(mid);
             if (len >= 4)
-                interpolateLine(m, row, x, len / 2, right, y, wrapSeam);
-            x = mid;
+                interpolateRun(at, exact, a, len / 2, last, seamDistance);
+            a = mid;
             n = len - len / 2;
             if (n > 1)
                 continue;
             return;
         }
-        if (wrapSeam && std::fabs(row[b].x - row[x].x) > m.inverseFrom.centre.x) {
-            for (int k = x + 1; k < b; ++k) {
-                _t2DR p{double(k), double(y), 0.0};
-                m.inverseTransform(p);
-                row[k] = p;
-            }
+        if (std::fabs(e.x - s.x) > seamDistance) {
+            for (int k = a + 1; k < b; ++k)
+                at(k) = exact(k);
             return;
         }
-        const _t2DR a = row[x], e = row[b];
         for (int k = 1; k < len; ++k) {
             const double f = double(k) / len;
-            row[x + k] = {a.x + (e.x - a.x) * f, a.y + (e.y - a.y) * f, a.r + (e.r - a.r) * f};
+            at(a + k) = {s.x + (e.x - s.x) * f, s.y + (e.y - s.y) * f, s.r + (e.r - s.r) * f};
         }
         return;
     }
 }
 
+inline double seamDistance(const Mapper& m, bool wrapSeam)
+{
+    return wrapSeam ? m.inverseFrom.centre.x : std::numeric_limits<double>::infinity();
+}
+} // namespace
+
+void Projection::interpolateLine(const Mapper& m, _t2DR* row, int x, int n, int right, int y, bool wrapSeam) const
+{
+    interpolateRun([row](int i) -> _t2DR& { return row[i]; },
+                   [&m, y](int i) {
+                       _t2DR p{double(i), double(y), 0.0};
+                       m.inverseTransform(p);
+                       return p;
+                   },
+                   x, n, right - 1, seamDistance(m, wrapSeam));
+}
+
 void Projection::interpolateColumn(const Mapper& m, _t2DR* ring, int x, int yA, int n, int bottom,
                                    bool wrapSeam) const
 {
-    for (;;) {
-        const int b = std::min(yA + n, bottom - 1);
-        const int len = b - yA;
-        if (yA + 1 >= b)
-            return;
-        const _t2DR a = ringAt(ring, x, yA), e = ringAt(ring, x, b);
-        const bool va = valid(a), vb = valid(e);
-        if (!va && !vb) {
-            for (int k = yA + 1; k < b; ++k)
-                ringAt(ring, x, k) = {-1.0, -1.0, kNoSourceRadius};
-            return;
-        }
-        if (va != vb) {
-            const int mid = yA + len / 2;
-            _t2DR p{double(x), double(mid), 0.0};
-            m.inverseTransform(p);
-            ringAt(ring, x, mid) = p;
-            if (len >= 4)
-                interpolateColumn(m, ring, x, yA, len / 2, bottom, wrapSeam);
-            yA = mid;
-            n = len - len / 2;
-            if (n > 1)
-                continue;
-            return;
-        }
-        if (wrapSeam && std::fabs(e.x - a.x) > m.inverseFrom.centre.x) {
-            for (int k = yA + 1; k < b; ++k) {
-                _t2DR p{double(x), double(k), 0.0};
-                m.inverseTransform(p);
-                ringAt(ring, x, k) = p;
-            }
-            return;
-        }
-        for (int k = 1; k < len; ++k) {
-            const double f = double(k) / len;
-            ringAt(ring, x, yA + k) = {a.x + (e.x - a.x) * f, a.y + (e.y - a.y) * f, a.r + (e.r - a.r) * f};
-        }
-        return;
-    }
+    interpolateRun([this, ring, x](int i) -> _t2DR& { return ringAt(ring, x, i); },
+                   [&m, x](int i) {
+                       _t2DR p{double(x), double(i), 0.0};
+                       m.inverseTransform(p);
+                       return p;
+                   },
+                   yA, n, bottom - 1, seamDistance(m, wrapSeam));
 }
 
 } // namespace kvl::ZTRenderer

@@ -29,8 +29,8 @@ constexpr int32_t kHighestQuality = 3;
 // 8 and 16 bits per component give an empty plane.
 byteImage greyPlane(const PanoImage& image)
 {
-    byteImage grey(std::max(1, image.width), std::max(1, image.height));
     if (image.width <= 0 || image.height <= 0 || !image.rows) return byteImage();
+    byteImage grey(image.width, image.height);
     for (int y = 0; y < image.height; ++y) {
         uint8_t* out = &grey.data[size_t(y) * grey.width];
         if (image.pixelType == pxBGRA8) {
@@ -68,20 +68,14 @@ void extractImageFeatures(std::vector<Feature*>& out, PanoImage* image, double s
             for (Feature* f : list) delete f;
         }
     } points;
-    std::vector<Feature*> candidates;
-    try {
-        detector.findCandidates(rect, settings, candidates);
-    } catch (...) {
-        for (Feature* f : candidates) delete f;
-        throw;
-    }
-    points.list.reserve(candidates.size());
-    for (Feature* f : candidates) {
-        if (detector.refine(*f, rect, settings))
-            points.list.push_back(f);
-        else
+    detector.findCandidates(rect, settings, points.list);
+    for (Feature*& f : points.list) {
+        if (!detector.refine(*f, rect, settings)) {
             delete f;
+            f = nullptr;
+        }
     }
+    points.list.erase(std::remove(points.list.begin(), points.list.end(), nullptr), points.list.end());
 
     const int perFineCell =
         settings.quality == kHighestQuality || settings.maxDetectionSide > kLargeDetectionSide ? 5 : 4;

@@ -6,6 +6,8 @@
 #include "core/ImageProjection.h"
 #include "core/VirtualCamera.h"
 
+#include "support/PanoramaRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,21 +20,7 @@ using namespace kvl::ZTRenderer;
 
 namespace {
 
-mappingTransform panorama(tTransformType type, double w, double h, double panMin, double panMax, double tiltMin,
-                          double tiltMax)
-{
-    mappingTransform m;
-    m.width = w;
-    m.height = h;
-    m.type = type;
-    m.panMin = panMin;
-    m.panMax = panMax;
-    m.tiltMin = tiltMin;
-    m.tiltMax = tiltMax;
-    m.setLimits(type == kTransformCylindrical ? kCylindricalViewRad : kSphericalViewRad);
-    m.setCommonDerived();
-    return m;
-}
+using testsupport::panoramaRecord;
 
 // A direction from a pan and an upward tilt.
 _t2DR direction(double pan, double tiltUp)
@@ -86,8 +74,8 @@ struct CoverCase {
 TEST(Clipping, RectanglesCoverEveryReachedPixel)
 {
     VirtualCamera camera{0, 20, 0, 90, 10, 120, 1, 1e7, 400, 300};
-    const auto sphere = [] { return panorama(kTransformSpherical, 720, 360, 0, 2 * kPi, -kPi / 2, kPi / 2); };
-    const auto cylinder = [] { return panorama(kTransformCylindrical, 720, 300, 0, 2 * kPi, -1.0, 1.0); };
+    const auto sphere = [] { return panoramaRecord(kTransformSpherical, 720, 360, 0, 2 * kPi, -kPi / 2, kPi / 2); };
+    const auto cylinder = [] { return panoramaRecord(kTransformCylindrical, 720, 300, 0, 2 * kPi, -1.0, 1.0); };
     // As the renderers do: the frustum in the camera's frame, the camera's
     // rotation on the image's side.
     const auto view = [camera] { return camera.getMapping(400, 300, true); };
@@ -114,6 +102,20 @@ TEST(Clipping, RectanglesCoverEveryReachedPixel)
         {"photo beside a perspective view", [](tImageProjection& p) { p.yaw = 70; p.pitch = 5; p.fov = 60; },
          400, 300, view, viewInverse, 1, 1, true},
         {"photo half behind a perspective view", [](tImageProjection& p) { p.yaw = 110; p.fov = 120; },
+         400, 300, view, viewInverse, 1, 1, true},
+        {"cylindrical image into a perspective view",
+         [](tImageProjection& p) { p.projectionType = kTransformCylindrical; p.yaw = 40; p.fov = 100; },
+         400, 300, view, viewInverse, 1, 1, true},
+        {"fisheye photo beside a perspective view",
+         [](tImageProjection& p) {
+             p.yaw = 110;
+             p.pitch = -5;
+             p.fov = 150;
+             auto* lens = new ZTRegistration::ImageDistortion;
+             lens->lensType = kLensFullFrameFisheye;
+             lens->calculateInverseDistortion(100, 60);
+             p.distortion = lens;
+         },
          400, 300, view, viewInverse, 1, 1, true},
         // Scale 0.5 and a shift that leaves the last column's centre at
         // x = 74.1 while the outline ends at 74.6: truncated without growth,
@@ -166,7 +168,7 @@ TEST(Clipping, RectanglesCoverEveryReachedPixel)
 TEST(Clipping, WholeAreaIgnoresTheOutline)
 {
     for (tTransformType t : {kTransformDirection, kTransformRectilinear, kTransformSpherical, kTransformFlat}) {
-        mappingTransform target = panorama(t, 800, 600, 0, 2 * kPi, -kPi / 2, kPi / 2);
+        mappingTransform target = panoramaRecord(t, 800, 600, 0, 2 * kPi, -kPi / 2, kPi / 2);
         Clipping clip(mappingTransform(), target, true);
         std::vector<_t2DR> outline = {{1, 2, 3}, {4, 5, 6}};
         std::vector<_trect> rects;
@@ -210,7 +212,7 @@ TEST(Clipping, FlatBoxes)
 // panorama of the whole sphere.
 TEST(Clipping, AngleMethodAcrossTheSeamAndAroundThePoles)
 {
-    const mappingTransform sphere = panorama(kTransformSpherical, 800, 600, 0, 2 * kPi, -kPi / 2, kPi / 2);
+    const mappingTransform sphere = panoramaRecord(kTransformSpherical, 800, 600, 0, 2 * kPi, -kPi / 2, kPi / 2);
     const _trect area{0, 0, 800, 600};
 
     // A square of pans -0.3 .. 0.3 and upward tilts -0.2 .. 0.2, 8 points an
@@ -308,7 +310,7 @@ TEST(Clipping, FrustumCullingOfATriangle)
 // the area or its box covers the area.
 TEST(Clipping, CullingKeepsPiecesWhoseBoxMeetsTheArea)
 {
-    Clipping clip(mappingTransform(), panorama(kTransformSpherical, 100, 100, 0, 2 * kPi, -kPi / 2, kPi / 2),
+    Clipping clip(mappingTransform(), panoramaRecord(kTransformSpherical, 100, 100, 0, 2 * kPi, -kPi / 2, kPi / 2),
                   false);
     const _trect area{0, 0, 100, 100};
     std::vector<_tTriangle> out;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PanoramaRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,21 +19,7 @@ using namespace kvl;
 using namespace kvl::ZTRenderer;
 
 namespace {
-mappingTransform panorama(tTransformType type, double w, double h, double panMin, double panMax, double tiltMin,
-                          double tiltMax)
-{
-    mappingTransform m;
-    m.width = w;
-    m.height = h;
-    m.type = type;
-    m.panMin = panMin;
-    m.panMax = panMax;
-    m.tiltMin = tiltMin;
-    m.tiltMax = tiltMax;
-    m.setLimits(type == kTransformCylindrical ? kCylindricalViewRad : kSphericalViewRad);
-    m.setCommonDerived();
-    return m;
-}
+using testsupport::panoramaRecord;
 } // namespace
 
 TEST(Mapper, DirectionSpacePassesThrough)
@@ -51,7 +39,7 @@ TEST(Mapper, DirectionSpacePassesThrough)
 TEST(Mapper, SphericalColumnsAndLimits)
 {
     const double w = 360, h = 180;
-    const Mapper m(true, mappingTransform(), panorama(kTransformSpherical, w, h, 0, 2 * kPi, -kPi / 2, kPi / 2));
+    const Mapper m(true, mappingTransform(), panoramaRecord(kTransformSpherical, w, h, 0, 2 * kPi, -kPi / 2, kPi / 2));
     const double step = 2 * kPi / w;
     _t2DR first{0, 90, 0};
     ASSERT_TRUE(m.inverseTransform(first));
@@ -68,7 +56,7 @@ TEST(Mapper, SphericalColumnsAndLimits)
 TEST(Mapper, CylindricalRowsAreTakenAtTheirUpperEdge)
 {
     const double w = 720, h = 200;
-    const mappingTransform pano = panorama(kTransformCylindrical, w, h, 0, 2 * kPi, -0.5, 0.5);
+    const mappingTransform pano = panoramaRecord(kTransformCylindrical, w, h, 0, 2 * kPi, -0.5, 0.5);
     const Mapper inverse(true, mappingTransform(), pano);
     const Mapper forward(false, mappingTransform(), pano);
     _t2DR p{100, 40, 0};
@@ -83,6 +71,9 @@ TEST(Mapper, CylindricalRowsAreTakenAtTheirUpperEdge)
     _t2DR up{0, -1, 0};
     forward.transform(up);
     EXPECT_TRUE(std::isfinite(up.y));
+    // Held at -89.91 degrees.
+    const double perRad = w / (2 * kPi);
+    EXPECT_NEAR(up.y, std::tan(-1.5692255304681018) * perRad - 0.5 - perRad * std::tan(-0.5), 1e-6);
     EXPECT_NEAR(up.x, (kPi / 2 - angleStep / 2) / angleStep, 1e-9);
 }
 
@@ -104,7 +95,7 @@ TEST(Mapper, SignedPanAtPanoramicSources)
 
 TEST(Mapper, SampledLinesMarkSkippedColumns)
 {
-    const Mapper m(true, mappingTransform(), panorama(kTransformSpherical, 64, 32, 0, 2 * kPi, -kPi / 2, kPi / 2));
+    const Mapper m(true, mappingTransform(), panoramaRecord(kTransformSpherical, 64, 32, 0, 2 * kPi, -kPi / 2, kPi / 2));
     std::vector<_t2DR> line(64, _t2DR{7, 7, 7});
     m.inverseTransformLine(line.data(), 3, 40, 8, 10);
     for (int x = 0; x < 64; ++x) {
@@ -136,7 +127,7 @@ TEST(Mapper, PhotoIntoPanoramaRoundTrip)
     photo.roll = -8;
     photo.fov = 60;
     const tImageDimension dim = makeImageDimension(600, 400);
-    const mappingTransform pano = panorama(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2);
+    const mappingTransform pano = panoramaRecord(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2);
     const Mapper inverse(true, photo.getInverseMapping(dim, 0, true), pano);
     const Mapper forward(false, photo.getMapping(dim), pano);
     int covered = 0;
@@ -188,9 +179,9 @@ void makeImage(tImageProjection& image, const ImageCase& c)
 mappingTransform makeTarget(const TargetCase& t)
 {
     if (t.type == kTransformSpherical)
-        return panorama(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2);
+        return panoramaRecord(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2);
     if (t.type == kTransformCylindrical)
-        return panorama(kTransformCylindrical, 1440, 500, 0, 2 * kPi, -1.0, 1.0);
+        return panoramaRecord(kTransformCylindrical, 1440, 500, 0, 2 * kPi, -1.0, 1.0);
     return mappingTransform(); // direction space
 }
 
@@ -283,8 +274,8 @@ TEST(Mapper, LineFastPathsMatchPointMapping)
     const tImageDimension dim = makeImageDimension(600, 400);
     VirtualCamera camera{10, 30, 3, 70, 10, 120, 1, 1e7, 640, 480};
     const mappingTransform targets[] = {
-        panorama(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2),
-        panorama(kTransformCylindrical, 1440, 500, 0, 2 * kPi, -1.0, 1.0),
+        panoramaRecord(kTransformSpherical, 1440, 720, 0, 2 * kPi, -kPi / 2, kPi / 2),
+        panoramaRecord(kTransformCylindrical, 1440, 500, 0, 2 * kPi, -1.0, 1.0),
         camera.getViewMapping(640, 480),
     };
     for (bool lens : {false, true})
@@ -326,7 +317,7 @@ TEST(Mapper, SphericalRowsBeyondThePoleHaveNoSource)
     tImageProjection image;
     const tImageDimension dim = makeImageDimension(600, 400);
     const Mapper m(true, image.getInverseMapping(dim, 0, true),
-                   panorama(kTransformSpherical, 100, 100, 0, 2 * kPi, -2.0, 2.0));
+                   panoramaRecord(kTransformSpherical, 100, 100, 0, 2 * kPi, -2.0, 2.0));
     std::vector<_t2DR> line(100, _t2DR{5, 5, 5});
     m.inverseTransformLine(line.data(), 0, 100, 1, 0);
     for (const _t2DR& p : line) {

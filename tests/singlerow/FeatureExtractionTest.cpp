@@ -2,6 +2,7 @@
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
+#include "core/ThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,8 @@ TEST(FeatureExtraction, WindowLoopOnOneThreadAndOnThePool)
     panoInterface.setProgress = saved;
     EXPECT_GT(progressCalls, 0);
     EXPECT_EQ(progressTotal, 4 * 4);
+    ThreadPool::pool.start(4);
+    ASSERT_GT(ThreadPool::pool.threadCount(), 1);
     singlerow::detectWindowFeatures(many, 0);
 
     for (size_t i = 0; i < oneStore.size(); ++i) {
