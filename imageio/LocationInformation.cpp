@@ -1,8 +1,8 @@
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 
 #include "core/HostInterface.h"
 #include "imageio/ExifInfo.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QCoreApplication>
 

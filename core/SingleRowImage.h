@@ -3,13 +3,11 @@
 // project model touch. This is deliberately narrow: it holds only the fields
 // the image object and the project model use today (the working copy's
 // overlap offsets, the aligned flag and the edge crops that image replacement
-// re-applies); the single-row stitcher adds the rest of its state and
-// operations here when it is built. Copying an image copies the state whole.
+// re-applies); the single-row stitcher adds the rest of its state here when
+// it is built. The record sits beside the image object because every image
+// carries it; operations that need files or the stitcher are defined in
+// singlerow/ sources. Copying an image copies the state whole.
 // Plain data, used by one thread at a time.
-//
-// Also the hook through which edit histories reach the stitcher's crop of a
-// rotated rectangle: the stitcher installs it; until then crop records cannot
-// be replayed and the replay stops there.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +15,6 @@
 namespace kvl {
 
 class PanoImage;
-class tbaseImageData;
 
 namespace singlerow {
 
@@ -51,12 +48,6 @@ public:
 protected:
     ~SingleRowImage() = default;
 };
-
-// Crops image (and second, when given) to the rotated rectangle whose four
-// corners are given as x, y pairs in pixels (top left, top right, bottom
-// left, bottom right); false when it fails.
-using SingleCropProc = bool (*)(tbaseImageData* image, tbaseImageData* second, const double corners[8]);
-inline SingleCropProc singleCrop = nullptr;
 
 } // namespace singlerow
 } // namespace kvl

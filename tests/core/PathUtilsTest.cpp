@@ -1,5 +1,5 @@
 #include "core/CLocale.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <gtest/gtest.h>
 

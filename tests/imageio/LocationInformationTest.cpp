@@ -1,4 +1,4 @@
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 
 #include "core/HostInterface.h"
 #include "imageio/ExifInfo.h"

@@ -1,9 +1,8 @@
-#include "project/ImgMetadata.h"
+#include "imageio/ImgMetadata.h"
 
 #include "core/ImageData.h"
 #include "core/ImageScale.h"
 #include "imageio/ExifInfo.h"
-#include "project/ImgHistory.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +55,7 @@ void rotateHalf(tbaseImageData* image)
 
 } // namespace
 
-bool ImgMetadata::orientationRotate(tbaseImageData* image, int orientation, ImgHistory* history)
+bool ImgMetadata::orientationRotate(tbaseImageData* image, int orientation, OrientationSteps* history)
 {
     if (!image || orientation < 2 || orientation > 8)
         return true;

@@ -1,7 +1,8 @@
 // The small metadata record of one input image: its EXIF tag store (owned),
 // a free text kept with the project, and its resolution. Also the application
-// of an EXIF orientation to an image, recorded in the image's edit history so
-// that a reload can replay it. One thread at a time.
+// of an EXIF orientation to an image, recorded step by step (in the image's
+// edit history, project/ImgHistory.h) so that a reload can replay it. One
+// thread at a time.
 #pragma once
 
 #include <string>
@@ -9,8 +10,17 @@
 namespace kvl {
 
 class ExifInfo;
-class ImgHistory;
 class tbaseImageData;
+
+// Receives the steps an orientation was applied in, in order.
+class OrientationSteps {
+public:
+    virtual void addQuarterRotation(int angle) = 0;
+    virtual void addFlip() = 0;
+
+protected:
+    ~OrientationSteps() = default;
+};
 
 // Resolution an image without EXIF resolution is taken to have.
 constexpr double kDefaultImageDpi = 72.0;
@@ -35,7 +45,7 @@ public:
     // place, quarter turns) and records each step in history when given;
     // other orientations do nothing. False when a quarter turn failed (the
     // image and history are then left as far as they got).
-    static bool orientationRotate(tbaseImageData* image, int orientation, ImgHistory* history);
+    static bool orientationRotate(tbaseImageData* image, int orientation, OrientationSteps* history);
 };
 
 } // namespace kvl

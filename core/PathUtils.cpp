@@ -1,4 +1,4 @@
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

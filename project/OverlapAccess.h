@@ -8,7 +8,7 @@
 // GUI thread only. The operations report nothing.
 #pragma once
 
-#include "singlerow/TileOffset.h"
+#include "project/TileOffset.h"
 
 #include <cstdint>
 #include <vector>

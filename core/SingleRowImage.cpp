@@ -1,4 +1,4 @@
-#include "singlerow/SingleRowImage.h"
+#include "core/SingleRowImage.h"
 
 #include "core/PanoImage.h"
 
