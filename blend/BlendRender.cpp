@@ -4,6 +4,8 @@
 // collapsed at the end.
 #include "blend/DiskBlending.h"
 
+#include "blend/NearestFeatureTransform.h"
+#include "blend/PanoInpaint.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/StreamImage.h"
 
@@ -26,7 +28,6 @@ bool DiskBlending::render(StreamImage*& output, BlendImageSource& images, SeamSo
     const int count = images.imageCount();
     if (count <= 0 || !options || width <= 0 || height <= 0) return false;
     const tInpaintMethod method = options->inpaintMethod;
-    if (method != inpaintNone && !holeFiller) return false; // nothing would fill the holes
 
     memoryNeeded(images.firstImageScale());
     const int64_t sourceBytes = std::max<int64_t>(1, images.firstImageBytes());
@@ -101,11 +102,30 @@ bool DiskBlending::render(StreamImage*& output, BlendImageSource& images, SeamSo
         delete result;
         return false;
     }
-    if (method == inpaintFillColor)
-        holeFiller->fillColorRGBA16(*result, options->fillColor);
-    else
+    if (method == inpaintFillColor) {
+        pixel16 colour;
+        std::copy(options->fillColor, options->fillColor + 4, colour.c);
+        PanoInpaint::fillColorRGBA16(result, colour);
+    } else {
         setAlphaValid(result);
+    }
     output = result;
+    return true;
+}
+
+bool NearestFeatureSeams::computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
+                                      bool wrap360)
+{
+    NFT nft;
+    nft.width = mask.width;
+    nft.height = mask.height;
+    nft.optimizeSeams = optimizeSeams;
+    nft.wrap360 = wrap360;
+    nft.createImageMasks(&result, &current, &mask, rect);
+    if (optimizeSeams)
+        nft.nearestFeatureTransform(&mask, &rect, wrap360, &result, &current, resultCoarse, currentCoarse, 0);
+    else
+        nft.nearestFeatureTransform(&mask, &rect, wrap360, nullptr, nullptr, nullptr, nullptr, 0);
     return true;
 }
 

@@ -50,11 +50,13 @@ public:
 class SeamSource {
 public:
     virtual ~SeamSource() = default;
-    // Writes the seam into `mask` inside rect: 255 keeps the result, 0 takes
-    // the new image. `result` and `current` are the two pyramids' levels at
-    // the seam level (their alphas give the coverage). False on failure.
-    virtual bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask,
-                             const _trect& rect, bool wrap360) = 0;
+    // Writes the seam into `mask`: 255 keeps the result, 0 takes the new
+    // image. `result` and `current` are the two pyramids' levels at the seam
+    // level (their alphas give the coverage). rect comes in as the area the
+    // new image touched and goes out as the area the seam was written in.
+    // False on failure.
+    virtual bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
+                             bool wrap360) = 0;
 };
 
 using BlendProgressFn = std::function<void(int, int)>;

@@ -1,5 +1,7 @@
 #include "blend/DiskBlending.h"
 
+#include "blend/FmbPixel.h"
+#include "blend/PanoInpaint.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
@@ -265,11 +267,7 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
                 for (int ty = 0; ty < 5; ++ty) {
                     if (!rows[ty]) continue;
                     for (int tx = 0; tx < 5; ++tx) {
-                        int x = 2 * X - 2 + tx;
-                        if (wrap) {
-                            if (x < 0) x += fw;
-                            else if (x >= fw) x -= fw;
-                        }
+                        const int x = fmb::wrapColumn(2 * X - 2 + tx, fw, wrap);
                         if (x < 0 || x >= fw) continue;
                         const int w = kMaskTaps[ty] * kMaskTaps[tx];
                         const int v = rows[ty][x] == 255 ? 254 : rows[ty][x];
@@ -406,14 +404,19 @@ void DiskBlending::buildLaplaceNMerge(_trect rect, bool dither)
     }
 }
 
-bool DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method,
+void DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method,
                                 bool finalDouble)
 {
     const int size = pyramid.size();
-    if (size == 0) return true;
+    if (size == 0) return;
     if (method == inpaintPyramid && size >= 2) {
-        if (!holeFiller || !options) return false;
-        holeFiller->inpaint(*pyramid.back(), *options, wrap360);
+        FmbOptions fill;
+        if (options) {
+            fill.overlapMode = options->overlapMode;
+            fill.inpaintInStripes = options->inpaintInStripes;
+            fill.inpaintStripeRows = options->inpaintStripeRows;
+        }
+        PanoInpaint::inpaint(pyramid.back(), fill, wrap360);
     }
     double degrees = 7.0;
     if (poleSmoothing) poleAdjust(pyramid.back(), degrees);
@@ -427,7 +430,6 @@ bool DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothi
         if (poleSmoothing && k >= size - 3) poleAdjust(fine, degrees);
     }
     checkSwapErrors();
-    return true;
 }
 
 void DiskBlending::copyPyramid(PmdImage<StreamImage>& target, PmdImage<StreamImage>& source)

@@ -27,13 +27,18 @@ enum laplaceType : int32_t {
     laplaceAddFill = 4,  // collapse after pyramid inpainting: holes become marker pixels first
 };
 
-// The hole filling as the blender calls it: pyramid inpainting of the
-// coarsest level before the collapse, and the fill colour of the result.
-class HoleFiller {
+// Seams by the nearest-feature transform: every overlap pixel goes to the
+// image it lies deeper in. With optimizeSeams the seam is moved onto cheap
+// paths, comparing the collapsed result with the new image.
+class NearestFeatureSeams : public SeamSource {
 public:
-    virtual ~HoleFiller() = default;
-    virtual void inpaint(StreamImage& coarsest, const BlenderOptions& options, bool wrap360) = 0;
-    virtual void fillColorRGBA16(StreamImage& image, const uint16_t color[4]) = 0;
+    bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
+                     bool wrap360) override;
+
+    bool optimizeSeams = false;
+    // Only read with optimizeSeams: the two images one level coarser.
+    StreamImage* resultCoarse = nullptr;
+    StreamImage* currentCoarse = nullptr;
 };
 
 // The weight generator of the merge's dither: one per worker so that a
@@ -89,9 +94,8 @@ public:
     void buildAlphaPyramid(PmdImage<StreamImage>& maskPyramid, _trect rect, int seamLevel);
     void buildLaplaceNMerge(_trect rect, bool dither);
     void mergeLevels(_trect rect);
-    // Collapses the pyramid into its level 0. False when pyramid inpainting
-    // is asked for and no hole filler is set (nothing is collapsed then).
-    bool sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble);
+    // Collapses the pyramid into its level 0.
+    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble);
     void copyPyramid(PmdImage<StreamImage>& target, PmdImage<StreamImage>& source);
     static void setAlphaValid(StreamImage* image);
     static void setAlphaInvalid(StreamImage* image);
@@ -109,7 +113,6 @@ public:
     // Level images are created with blocks of at most this many bytes;
     // smaller blocks let tests page small levels.
     void setLevelBlockLimit(int32_t bytes) { levelBlockLimit = bytes; }
-    void setHoleFiller(HoleFiller* filler) { holeFiller = filler; }
     // Folds the swap errors of every level into swapFailed; returns it.
     bool checkSwapErrors();
     // Deletes every level of all four pyramids.
@@ -140,7 +143,6 @@ private:
     _trect halveRect(const _trect& r, int32_t w, int32_t h) const;
 
     int32_t levelBlockLimit;
-    HoleFiller* holeFiller = nullptr;
     std::vector<DitherSeed> seeds;
 };
 

@@ -4,6 +4,8 @@
 // only a few filtered rows, and writes disjoint columns of the output.
 #include "blend/DiskBlending.h"
 
+#include "blend/FmbPixel.h"
+
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
 
@@ -22,12 +24,9 @@ constexpr int kProgressInterval = 10;
 inline bool validAlpha(int16_t a) { return uint16_t(a) <= kAlpha16MaxValid; }
 
 // Column x of a level of width w, moved by one width with wrap; -1 outside.
-inline int wrapColumn(int x, int w, bool wrap)
+inline int levelColumn(int x, int w, bool wrap)
 {
-    if (wrap) {
-        if (x < 0) x += w;
-        else if (x >= w) x -= w;
-    }
+    x = fmb::wrapColumn(x, w, wrap);
     return (x >= 0 && x < w) ? x : -1;
 }
 
@@ -94,7 +93,7 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             if (y < 0 || y >= fh) return row;
             const int16_t* line = reinterpret_cast<const int16_t*>(fine->getLine(y, true));
             for (int32_t i = 0; i < winW; ++i) {
-                const int x = wrapColumn(winX0 + i, fw, wrap);
+                const int x = levelColumn(winX0 + i, fw, wrap);
                 const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
                 if (p && validAlpha(p[3])) {
                     px[size_t(i) * 4 + 0] = float(p[0]);
@@ -214,7 +213,7 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
             row.y = Y;
             const int16_t* line = reinterpret_cast<const int16_t*>(coarse->getLine(Y, true));
             auto tap = [&](int X, int w, int32_t* s, int32_t& n) {
-                const int x = wrapColumn(X, cw, wrap);
+                const int x = levelColumn(X, cw, wrap);
                 if (x < 0) return;
                 const int16_t* p = line + 4 * x;
                 if (!validAlpha(p[3])) return;

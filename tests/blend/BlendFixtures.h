@@ -79,7 +79,7 @@ public:
     int calls = 0;
 
     bool computeSeam(kvl::ZTRenderer::StreamImage& result, kvl::ZTRenderer::StreamImage& current,
-                     kvl::ZTRenderer::StreamImage& mask, const kvl::_trect& rect, bool) override
+                     kvl::ZTRenderer::StreamImage& mask, kvl::_trect& rect, bool) override
     {
         ++calls;
         for (int y = rect.top; y < rect.bottom; ++y) {

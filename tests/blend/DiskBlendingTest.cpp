@@ -450,7 +450,7 @@ TEST_F(DiskBlendingTest, CollapseGivesBackASingleImage)
         const std::vector<uint16_t> before = readAll(*blender.resultPyramid[0]);
         blender.buildGaussLaplace(blender.resultPyramid, written);
         EXPECT_NE(readAll(*blender.resultPyramid[0]), before); // it became a Laplacian
-        ASSERT_TRUE(blender.sumUpPyramid(blender.resultPyramid, false, inpaintNone, false));
+        blender.sumUpPyramid(blender.resultPyramid, false, inpaintNone, false);
         EXPECT_EQ(readAll(*blender.resultPyramid[0]), before) << wrap;
         EXPECT_FALSE(blender.swapFailed);
     }
@@ -566,11 +566,44 @@ TEST_F(DiskBlendingTest, FailedSwapWriteFailsTheBlend)
     EXPECT_TRUE(run.pixels.empty());
 }
 
-TEST_F(DiskBlendingTest, RenderAsksForTheHoleFillerItNeeds)
+TEST_F(DiskBlendingTest, HolesGetTheFillColourOrSmoothInpainting)
 {
-    options.inpaintMethod = inpaintPyramid;
-    const BlendRun run = blendPair(options, 200, 100, 0, 0, StreamImage::kBlockLimit);
-    EXPECT_FALSE(run.ok);
+    // Two images that leave the top 20 rows uncovered.
+    auto blendWithHole = [&](tInpaintMethod method) {
+        options.inpaintMethod = method;
+        options.fillColor[0] = 1111;
+        options.fillColor[1] = 2222;
+        options.fillColor[2] = 3333;
+        options.fillColor[3] = 0;
+        FunctionSource source;
+        source.images.push_back([](int x, int y, uint16_t c[3]) { return y >= 20 && x < 200 && texture(x, y, c); });
+        source.images.push_back([](int x, int y, uint16_t c[3]) { return y >= 20 && x >= 100 && texture(x, y, c); });
+        DiskBlending blender(&options);
+        blender.update(section(0, 100, -20, 20), kTransformCylindrical, 300, 120);
+        ColumnSeam seam(150, blender.seamScale);
+        StreamImage* out = nullptr;
+        EXPECT_TRUE(blender.render(out, source, seam, {}, {}));
+        std::vector<uint16_t> pixels;
+        if (out) pixels = readAll(*out);
+        delete out;
+        return pixels;
+    };
+    const std::vector<uint16_t> filled = blendWithHole(inpaintFillColor);
+    ASSERT_EQ(filled.size(), size_t(300 * 120 * 4));
+    const size_t hole = (size_t(5) * 300 + 150) * 4;
+    EXPECT_EQ(filled[hole], 1111);
+    EXPECT_EQ(filled[hole + 2], 3333);
+    EXPECT_EQ(filled[hole + 3], 0);
+
+    const std::vector<uint16_t> none = blendWithHole(inpaintNone);
+    const std::vector<uint16_t> smooth = blendWithHole(inpaintPyramid);
+    ASSERT_EQ(smooth.size(), none.size());
+    // Inpainting carries the colours next to the hole into it; without it
+    // the hole stays black (made opaque).
+    const size_t below = (size_t(25) * 300 + 150) * 4;
+    EXPECT_EQ(none[hole + 1], 0);
+    EXPECT_NEAR(double(smooth[hole + 1]), double(smooth[below + 1]), 2000.0);
+    EXPECT_EQ(smooth[hole + 3], 0);
 }
 
 } // namespace
