@@ -261,6 +261,52 @@ TEST(DHIPDetector, ARectangleOutsideTheImageIsClamped)
     }
 }
 
+// Response maps written by hand: a bowl-shaped peak is refined to its exact
+// top, a saddle of the response (negative determinant) is no blob and goes,
+// and so does a peak too weak or offset by more than a pixel.
+TEST(DHIPDetector, RefinementFitsPeaksAndRejectsSaddles)
+{
+    const _REGISTRATION_CONFIG c = defaults();
+    struct Case {
+        const char* name;
+        float topX, topY;
+        float height;
+        float curveX, curveY; // second differences of the response along x and y
+        bool kept;
+    } cases[] = {
+        {"peak", 30.3f, 24.6f, 500.0f, -20.0f, -20.0f, true},
+        {"peak two pixels away", 32.4f, 22.3f, 500.0f, -20.0f, -20.0f, true},
+        {"saddle", 30.3f, 24.6f, 500.0f, -20.0f, 20.0f, false},
+        {"weak", 30.3f, 24.6f, 5.0f, -0.2f, -0.2f, false},
+        {"edge-like ridge", 30.3f, 24.6f, 500.0f, -40.0f, -1.0f, false},
+    };
+    for (const Case& k : cases) {
+        DHIPDetector d(constant(64, 48, 0), 1);
+        // Map 1 holds the shape; maps 0 and 2 are lower so that scale 1 is the top.
+        for (int m = 0; m < 3; ++m) {
+            floatImage& map = d.levels[0].responses[m];
+            map.width = 64;
+            map.height = 48;
+            map.data.assign(64 * 48, 0.0f);
+            const float level = m == 1 ? k.height : 0.5f * k.height;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    map.data[size_t(y) * 64 + x] = level + 0.5f * k.curveX * (x - k.topX) * (x - k.topX)
+                        + 0.5f * k.curveY * (y - k.topY) * (y - k.topY);
+        }
+        Feature f;
+        f.scaleIndex = 1;
+        f.x = 30;
+        f.y = 25;
+        const bool kept = d.refine(f, _trect{0, 0, 64, 48}, c);
+        EXPECT_EQ(kept, k.kept) << k.name;
+        if (kept) {
+            EXPECT_NEAR(f.x, k.topX, 1e-3f) << k.name;
+            EXPECT_NEAR(f.y, k.topY, 1e-3f) << k.name;
+        }
+    }
+}
+
 struct ThinCase {
     const char* name;
     std::vector<std::pair<float, float>> points; // x, response (all at y 5)

@@ -103,6 +103,20 @@ TEST(Clipping, RectanglesCoverEveryReachedPixel)
          400, 300, view, viewInverse, 1, 1, true},
         {"photo half behind a perspective view", [](tImageProjection& p) { p.yaw = 110; p.fov = 120; },
          400, 300, view, viewInverse, 1, 1, true},
+        {"cylindrical image into a perspective view",
+         [](tImageProjection& p) { p.projectionType = kTransformCylindrical; p.yaw = 40; p.fov = 100; },
+         400, 300, view, viewInverse, 1, 1, true},
+        {"fisheye photo beside a perspective view",
+         [](tImageProjection& p) {
+             p.yaw = 110;
+             p.pitch = -5;
+             p.fov = 150;
+             auto* lens = new ZTRegistration::ImageDistortion;
+             lens->lensType = kLensFullFrameFisheye;
+             lens->calculateInverseDistortion(100, 60);
+             p.distortion = lens;
+         },
+         400, 300, view, viewInverse, 1, 1, true},
         // Scale 0.5 and a shift that leaves the last column's centre at
         // x = 74.1 while the outline ends at 74.6: truncated without growth,
         // the rectangle would end before column 74.

@@ -71,6 +71,9 @@ TEST(Mapper, CylindricalRowsAreTakenAtTheirUpperEdge)
     _t2DR up{0, -1, 0};
     forward.transform(up);
     EXPECT_TRUE(std::isfinite(up.y));
+    // Held at -89.91 degrees.
+    const double perRad = w / (2 * kPi);
+    EXPECT_NEAR(up.y, std::tan(-1.5692255304681018) * perRad - 0.5 - perRad * std::tan(-0.5), 1e-6);
     EXPECT_NEAR(up.x, (kPi / 2 - angleStep / 2) / angleStep, 1e-9);
 }
 

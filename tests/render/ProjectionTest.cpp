@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <vector>
 
 using namespace kvl;
@@ -47,6 +48,7 @@ public:
             coords[size_t(image)][size_t(y) * w + x] = line[x];
         std::lock_guard<std::mutex> lock(mutex);
         ++writes;
+        slots.insert(threadPoolSlot);
         if (y == 0 && x0 == 0)
             firstOrder.push_back(image);
     }
@@ -59,6 +61,7 @@ public:
     std::vector<int> firstOrder;
     std::vector<int> stripes;
     int writes = 0;
+    std::set<int> slots; // pool slots that wrote
     std::mutex mutex;
 };
 
@@ -291,6 +294,8 @@ TEST(Projection, ZPoolMatchesOneThread)
     ThreadPool::pool.start(4);
     render(false, pooled[0]);
     render(true, pooled[1]);
+    EXPECT_EQ(single[0].slots, std::set<int>{0});
+    EXPECT_GT(pooled[0].slots.size(), 1u); // the tiles ran on several workers
     for (int mode = 0; mode < 2; ++mode)
         for (size_t i = 0; i < single[mode].coords[0].size(); ++i) {
             ASSERT_EQ(single[mode].coords[0][i].x, pooled[mode].coords[0][i].x) << mode << " " << i;
