@@ -2,7 +2,7 @@
 #include "core/ImageData.h"
 
 #include "core/HostInterface.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <algorithm>
 #include <cmath>

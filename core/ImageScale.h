@@ -35,6 +35,10 @@ public:
     // A (done, total) reporter such as the host's setProgress, or null.
     using ProgressProc = void (*)(int done, int total);
 
+    // Whether the operations here take the image: pixels present, 4 or 8
+    // bytes per pixel.
+    static bool supports(const tbaseImageData* image);
+
     // Resamples one line of oldWidth pixels of `channels` unsigned samples of
     // 1 or 2 bytes into newWidth x channels floats in source units. Enlarging:
     // mode 12 the pixel at or left of the position, 1 Catmull-Rom cubic,
@@ -43,6 +47,7 @@ public:
     static void getScaledRow(const uint8_t* row, float* out, int newWidth, int oldWidth, int channels,
                              int bytesPerSample, int mode);
 
+    // The two rescalers through a file are defined in imageio/ImageScaleCache.cpp.
     // Rescales the image to newWidth x newHeight (linear when enlarging, box
     // average when reducing, per axis) through a temporary BMP at cachePath,
     // which is deleted again on every path. False, image unchanged, when the

@@ -1,9 +1,12 @@
 // The sampling base of every image class: holds the interpolation mode and
-// hosts the resampling kernels, which read the derived image's lines through
-// its row table (CRTP). The kernels themselves live with the resampling code
-// (resample/); they are instantiated there for the four BGRA pixel types and
-// both wrap flags. Kernels only read the image, take no lock, allocate
-// nothing and never fail: a sample they cannot take is the invalid pixel.
+// hosts the resampling kernels, which read the derived image's lines (CRTP):
+// an in-memory image through its row table, a disk-streamed image through
+// read-only getLine calls that pin each row's block for the calling pool
+// slot until the kernel releases it before returning. The kernels themselves
+// live with the resampling code (resample/); they are instantiated there for
+// both image classes, the four BGRA pixel types and both wrap flags. Kernels
+// never write the image, take no lock of their own, allocate nothing and
+// never fail: a sample they cannot take is the invalid pixel.
 #pragma once
 
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include "core/Histogram.h"
 #include "core/ImageData.h"
 #include "core/Rect.h"
-#include "imageio/ImageLoading.h"
-#include "singlerow/SingleRowImage.h"
+#include "core/ImageLoadOptions.h"
+#include "core/SingleRowImage.h"
 
 #include <cstdint>
 #include <string>
@@ -73,6 +73,8 @@ public:
     // The pixel type an image created from a file of sourceType gets.
     static tPixelType typeForSource(int32_t sourceType, bool keepHighBitDepth);
 
+    // The file side (imageio/PanoImageFile.cpp): it goes through the
+    // image-format modules and the colour management.
     // (Re)reads the pixels from the source file; false (loadState 2) when no
     // module could load it.
     bool readFromFile(ExifInfo* exif, ColorProfile* profile, bool overlayImage);

@@ -12,7 +12,7 @@
 #include "core/Pixel.h"
 #include "core/SwapFile.h"
 #include "core/ThreadPool.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace kvl::ZTRenderer {
 
@@ -137,8 +137,12 @@ void StreamImage::init()
 
     lockSlots = std::max(1, ThreadPool::pool.slotCount());
     lockCounts.clear();
-    for (int s = 0; s < lockSlots; ++s)
-        lockCounts.emplace_back(allocTable<std::atomic<int32_t>>(size_t(std::max(numBlocks, 1))));
+    // Each slot's counters are written on every line fetch by one thread;
+    // padding keeps two slots' counters out of one cache line.
+    const size_t countersPerLine = 64 / sizeof(std::atomic<int32_t>);
+    const size_t slotCounters =
+        (size_t(std::max(numBlocks, 1)) + countersPerLine - 1) / countersPerLine * countersPerLine + countersPerLine;
+    for (int s = 0; s < lockSlots; ++s) lockCounts.emplace_back(allocTable<std::atomic<int32_t>>(slotCounters));
 
     rows.reset(allocTable<std::atomic<uint8_t*>>(size_t(height)));
     swapFds.assign(size_t(numSwapFiles), -1);
@@ -176,7 +180,11 @@ uint8_t* StreamImage::getLine(int y, bool readOnly)
     pin.fetch_add(1, std::memory_order_seq_cst);
     uint8_t* line = rows[size_t(y)].load(std::memory_order_seq_cst);
     if (line && (readOnly || dirty[size_t(b)].load(std::memory_order_acquire))) {
-        recentlyUsed[size_t(b)].store(1, std::memory_order_relaxed);
+        // Written only when the clock has cleared it: every worker fetches
+        // lines of the same blocks, and an unconditional store would bounce
+        // the flag's cache line between them on each fetch.
+        if (!recentlyUsed[size_t(b)].load(std::memory_order_relaxed))
+            recentlyUsed[size_t(b)].store(1, std::memory_order_relaxed);
         return line;
     }
 
@@ -199,7 +207,17 @@ uint8_t* StreamImage::getLine(int y, bool readOnly)
 void StreamImage::unlockLine(int y)
 {
     if (y < 0 || y >= height) return;
-    lockCounts[size_t(slotIndex())][size_t(y / linesPerBlock)].fetch_sub(1, std::memory_order_release);
+    const int slot = slotIndex();
+    std::atomic<int32_t>& pin = lockCounts[size_t(slot)][size_t(y / linesPerBlock)];
+    if (slot == 0) {
+        // Shared by every thread outside the pool.
+        pin.fetch_sub(1, std::memory_order_release);
+        return;
+    }
+    // A pool slot's counters have one writer, so a plain store suffices; it
+    // publishes this thread's reads of the block before an evicting thread
+    // can see the lower count. (Raising keeps its full fence: see getLine.)
+    pin.store(pin.load(std::memory_order_relaxed) - 1, std::memory_order_release);
 }
 
 void StreamImage::loadBlock(int b)

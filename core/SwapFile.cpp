@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace kvl::ZTRenderer {
 

@@ -1,6 +1,6 @@
 #include "dialogs/FileDialogs.h"
 
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 QWidget* PanoMain = nullptr;
 IOpenDialog* OpenDialog = nullptr;

@@ -3,7 +3,7 @@
 #include "core/Config.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/TFileDialog.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

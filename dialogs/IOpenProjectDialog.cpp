@@ -2,7 +2,7 @@
 
 #include "dialogs/FileDialogs.h"
 #include "dialogs/TFileDialog.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "dialogs/ISaveDialog.h"
 
 #include "dialogs/FileDialogs.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "ui_SaveBoxDialog.h"
 
 #include <QFileDialog>

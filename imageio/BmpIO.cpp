@@ -5,7 +5,7 @@
 
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 
 #include "core/CLocale.h"
 #include "imageio/FileRemoval.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
 #include "imageio/LineEvaluatorPlugin.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "platform/DisplayProfile.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "imageio/FileRemoval.h"
 
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include "core/Config.h"
 #include "core/HostInterface.h"
 #include "imageio/ExifInfo.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <QCoreApplication>
 #include <QLibrary>

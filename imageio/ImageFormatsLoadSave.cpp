@@ -11,10 +11,10 @@
 #include "imageio/ColorProfile.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageLoading.h"
-#include "imageio/PathUtils.h"
-#include "project/ImgMetadata.h"
-#include "project/LocationInformation.h"
-#include "singlerow/DiskRenderDocument.h"
+#include "core/PathUtils.h"
+#include "imageio/ImgMetadata.h"
+#include "imageio/LocationInformation.h"
+#include "imageio/DiskRenderDocument.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -12,17 +12,6 @@
 
 namespace kvl {
 
-void ImageLoadOptions::resetReported()
-{
-    width = height = 0;
-    xResolution = yResolution = 0;
-    pixelType = 0;
-    loaderValueA = loaderValueB = 0;
-    formatId = -1;
-    useRawOptions = false;
-    rawOptions = _RawLoadOptions();
-}
-
 namespace IOProgress {
 
 float totalWork = 1.0f;

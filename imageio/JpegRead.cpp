@@ -9,7 +9,7 @@
 #include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
 #include "imageio/ColorManagement.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <jerror.h>
 

@@ -9,7 +9,7 @@
 
 #include "core/FOVSection.h"
 #include "core/TransformType.h"
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 
 #include <string>
 

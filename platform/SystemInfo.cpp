@@ -3,7 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "imageio/PathUtils.h"
+#include <QString>
 
 namespace kvl {
 
@@ -18,7 +18,7 @@ uint64_t physicalMemorySize()
 int64_t freeDiskSpace(const std::wstring& folder)
 {
     struct statvfs info;
-    if (folder.empty() || statvfs(WStringToUtf8(folder).c_str(), &info) != 0) return -1;
+    if (folder.empty() || statvfs(QString::fromStdWString(folder).toUtf8().constData(), &info) != 0) return -1;
     return int64_t(info.f_bavail) * int64_t(info.f_frsize);
 }
 

@@ -4,7 +4,7 @@
 #include "project/InputImage.h"
 #include "project/LayerImagesAccess.h"
 #include "project/PanoramaOptions.h"
-#include "singlerow/OverlapAccess.h"
+#include "project/OverlapAccess.h"
 
 #include <algorithm>
 #include <cstring>

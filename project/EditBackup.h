@@ -9,7 +9,7 @@
 #pragma once
 
 #include "project/PanoramaBase.h"
-#include "singlerow/TileOffset.h"
+#include "project/TileOffset.h"
 
 #include <cstdint>
 #include <memory>

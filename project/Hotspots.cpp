@@ -5,7 +5,7 @@
 #include "imageio/ColorProfile.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/ImageLoading.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/InputImage.h"
 
 #include <QCoreApplication>

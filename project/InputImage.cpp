@@ -13,47 +13,6 @@
 
 namespace kvl {
 
-namespace ZTDetection {
-
-Feature::Feature(const Feature& other) : x(other.x), y(other.y), scale(other.scale)
-{
-    if (other.descriptor) {
-        descriptor = new float[kDescriptorSize];
-        std::memcpy(descriptor, other.descriptor, sizeof(float) * kDescriptorSize);
-    }
-    if (other.bitCode) {
-        try {
-            bitCode = new uint8_t[kBitCodeBytes];
-        } catch (...) {
-            delete[] descriptor;
-            throw;
-        }
-        std::memcpy(bitCode, other.bitCode, kBitCodeBytes);
-    }
-}
-
-Feature::~Feature()
-{
-    delete[] descriptor;
-    delete[] bitCode;
-}
-
-void FeaturesList::clearAll()
-{
-    for (Feature* f : *this) delete f;
-    clear();
-}
-
-void FeaturesList::copyFrom(const FeaturesList& other)
-{
-    if (&other == this) return;
-    clearAll();
-    reserve(other.size());
-    for (const Feature* f : other) push_back(new Feature(*f));
-}
-
-} // namespace ZTDetection
-
 InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion)
 {
     ImageReader reader;

@@ -11,7 +11,7 @@
 #include "core/ImageProjection.h"
 #include "core/PointD.h"
 #include "project/ImgHistory.h"
-#include "project/ImgMetadata.h"
+#include "imageio/ImgMetadata.h"
 #include "project/InputImageFeatures.h"
 #include "project/Mask.h"
 

@@ -8,7 +8,7 @@
 #include "imageio/BmpIO.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/ImageFormats.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/Hotspots.h"
 
 #include <QCoreApplication>

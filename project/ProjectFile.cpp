@@ -2,7 +2,7 @@
 
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/ProjectFileHotspots.h"
 #include "project/ProjectFileRecords.h"
 #include "project/ProjectFileSections.h"

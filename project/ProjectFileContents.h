@@ -7,7 +7,7 @@
 // threads.
 #pragma once
 
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFileHotspots.h"
 #include "project/ProjectFileMasks.h"

@@ -1,6 +1,6 @@
 #include "project/ProjectFileDocument.h"
 
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // fails with its read error). Free functions, no state.
 #pragma once
 
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFileStream.h"
 #include "project/ProjectFileVersions.h"

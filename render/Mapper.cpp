@@ -52,6 +52,40 @@ inline bool isPlanar(tTransformType t) { return t == kTransformRectilinear || t 
 
 inline void noSource(_t2DR& p) { p = {-1.0, -1.0, -1.0}; }
 
+// Inverse stage 2 for a planar source, after its matrix: a direction of the
+// photo's frame to its pixel (lens applied). Shared by the general and the
+// line paths.
+inline bool projectIntoPhoto(const mappingTransform& F, const Dir& q, _t2DR& p)
+{
+    if (!(q.z > 0.0)) {
+        noSource(p);
+        return false;
+    }
+    double u = F.focal * q.x / q.z;
+    double v = F.focal * q.y / q.z;
+    if (F.distortion) {
+        _t2DR lens{u, v, 0.0};
+        F.distortion->applyInverseLensTypeAndDistortion(lens, F);
+        if (lens.r < 0.0) {
+            p = {-1.0, -1.0, lens.r};
+            return false;
+        }
+        u = lens.x;
+        v = lens.y;
+        p.r = lens.r;
+    } else {
+        p.r = std::sqrt(u * u + v * v) * F.invHalfDiagonal;
+    }
+    p.x = u + F.centre.x;
+    p.y = v + F.centre.y;
+    return true;
+}
+
+inline bool toPlanarSource(const mappingTransform& F, const Dir& d, _t2DR& p)
+{
+    return projectIntoPhoto(F, apply(F.matrix, d.x, d.y, d.z, d.w), p);
+}
+
 } // namespace
 
 double Mapper::maxSphericalViewDeg[4] = {0.0, 360.0, -90.0, 90.0};
@@ -260,31 +294,8 @@ bool Mapper::inverseTransform(_t2DR& p) const
     }
 
     // Stage 2: direction to a pixel of the source.
-    if (isPlanar(F.type)) {
-        const Dir q = apply(F.matrix, d.x, d.y, d.z, d.w);
-        if (!(q.z > 0.0)) {
-            noSource(p);
-            return false;
-        }
-        double u = F.focal * q.x / q.z;
-        double v = F.focal * q.y / q.z;
-        if (F.distortion) {
-            _t2DR lens{u, v, 0.0};
-            F.distortion->applyInverseLensTypeAndDistortion(lens, F);
-            if (lens.r < 0.0) {
-                p = {-1.0, -1.0, lens.r};
-                return false;
-            }
-            u = lens.x;
-            v = lens.y;
-            p.r = lens.r;
-        } else {
-            p.r = std::sqrt(u * u + v * v) * F.invHalfDiagonal;
-        }
-        p.x = u + F.centre.x;
-        p.y = v + F.centre.y;
-        return true;
-    }
+    if (isPlanar(F.type))
+        return toPlanarSource(F, d, p);
     if (F.type == kTransformCylindrical || F.type == kTransformSpherical) {
         const Dir q = apply(F.matrix, d.x, d.y, d.z, d.w);
         double pan = panOf(q.x, q.z);
@@ -332,6 +343,51 @@ void Mapper::inverseTransformLine(_t2DR* buffer, int x0, int x1, int step, int y
             buffer[x].x = -1.0;
             buffer[x].r = -1.0;
         }
+
+    const mappingTransform& T = inverseTo;
+    const mappingTransform& F = inverseFrom;
+    // Photos (planar sources exactly of type 1) into planar, cylindrical or
+    // spherical outputs are the renderer's common cases: the row's work is
+    // done once, and no per-pixel dispatch on the two types is left.
+    if (F.type == kTransformRectilinear && T.type == kTransformRectilinear) {
+        const tmatrix4x4 C = F.matrix * T.matrix;
+        for (int x = x0; x < x1; x += step) {
+            double px = x, py = y;
+            if (T.distortion)
+                T.distortion->applyDistortionAndLensType(px, py, T, false);
+            const double a = (2.0 * px / T.width - 1.0) / T.panMin;
+            const double b = (2.0 * py / T.height - 1.0) / T.panMax;
+            // C already holds the source's matrix: only the projection is left.
+            projectIntoPhoto(F, apply(C, a, b, 1.0, 1.0), buffer[x]);
+        }
+        return;
+    }
+    if (F.type == kTransformRectilinear && (T.type == kTransformSpherical || T.type == kTransformCylindrical)) {
+        double tilt, tiltLimit;
+        if (T.type == kTransformSpherical) {
+            tilt = y * T.tiltStep + T.tgtTiltMin + T.halfTiltStep;
+            tiltLimit = kPi / 2.0;
+        } else {
+            tilt = std::atan(y * T.angleStep + std::tan(T.tgtTiltMin));
+            tiltLimit = kCylindricalViewRad[3];
+        }
+        if (!(tilt >= -tiltLimit && tilt <= tiltLimit)) {
+            for (int x = x0; x < x1; x += step)
+                noSource(buffer[x]);
+            return;
+        }
+        const double se = std::sin(tilt), ce = std::cos(tilt);
+        for (int x = x0; x < x1; x += step) {
+            const double pan = x * T.angleStep + T.tgtPanMin + T.halfAngleStep;
+            if (!(pan >= 0.0 && pan < kTwoPi)) {
+                noSource(buffer[x]);
+                continue;
+            }
+            toPlanarSource(F, {std::sin(pan) * ce, se, std::cos(pan) * ce, 1.0}, buffer[x]);
+        }
+        return;
+    }
+
     for (int x = x0; x < x1; x += step) {
         _t2DR p{double(x), double(y), buffer[x].r};
         inverseTransform(p);

@@ -1,16 +1,19 @@
-// The frame every in-memory resampling kernel shares: acceptance of the
-// position, the N x N neighbourhood (read in place, through the invalid line
-// for rows outside the image, or copied into the calling thread's scratch
-// block where columns leave the image), the skipping of taps without data,
-// the separable single-precision accumulation, the renormalisation of the
-// missing weight and the conversion into the output pixel. A kernel adds only
-// its weights (a Weights policy) and its alpha rule. Hot path: no allocation,
-// no lock, no virtual call; safe on any number of threads at once.
+// The frame every resampling kernel shares, in-memory and disk-streamed
+// alike: acceptance of the position, the N x N neighbourhood (read in place,
+// through the invalid line for rows outside the image, or copied into the
+// calling thread's scratch block where columns leave the image), the skipping
+// of taps without data, the separable single-precision accumulation, the
+// renormalisation of the missing weight and the conversion into the output
+// pixel. A kernel adds only its weights (a Weights policy) and its alpha
+// rule; the image family adds only how a row is fetched and released (a row
+// access, chosen by the image class). Hot path: no allocation, no lock of its
+// own, no virtual call; safe on any number of threads at once.
 #pragma once
 
 #include "core/ImageData.h"
 #include "resample/KernelBuffer.h"
 #include "resample/KernelPixel.h"
+#include "resample/KernelRows.h"
 #include "resample/TapVector.h"
 
 namespace kvl {
@@ -44,9 +47,10 @@ inline bool acceptPosition(double x, double y, int w, int h)
 }
 
 // Fills rows[k] with a pointer to the first tap of neighbourhood row k.
-// c0, r0: image column and row of tap (0, 0).
-template <class PX, bool wrap, int N, class Image>
-inline void gatherNeighbourhood(const Image& img, int c0, int r0, const PX* rows[N])
+// c0, r0: image column and row of tap (0, 0). Every row inside the image is
+// fetched once through `access`, top to bottom; rows outside never are.
+template <class PX, bool wrap, int N, class Image, class Access>
+inline void gatherNeighbourhood(const Image& img, Access& access, int c0, int r0, const PX* rows[N])
 {
     const int w = img.width;
     const int h = img.height;
@@ -56,7 +60,7 @@ inline void gatherNeighbourhood(const Image& img, int c0, int r0, const PX* rows
         // invalid line (its first N pixels are all invalid pixels).
         for (int k = 0; k < N; ++k) {
             const int r = r0 + k;
-            rows[k] = (r >= 0 && r < h) ? img.template line<PX>(r) + c0 : invalid;
+            rows[k] = (r >= 0 && r < h) ? access.template fetch<PX>(r) + c0 : invalid;
         }
         return;
     }
@@ -82,7 +86,7 @@ inline void gatherNeighbourhood(const Image& img, int c0, int r0, const PX* rows
             rows[k] = invalid;
             continue;
         }
-        const PX* src = img.template line<PX>(r);
+        const PX* src = access.template fetch<PX>(r);
         PX* dst = block + k * kernelBuffer<PX>::side;
         for (int j = 0; j < N; ++j) dst[j] = cols[j] >= 0 ? src[cols[j]] : invalid[0];
         rows[k] = dst;
@@ -158,7 +162,10 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
 {
     using P = KernelPixel<PX>;
     constexpr int N = Weights::taps;
-    if (!acceptPosition<wrap>(x, y, img.width, img.height)) {
+    // Declared before the first return, so that every row it fetches is
+    // released after `out` is written, on every way out.
+    RowAccess<Image, N> access(img);
+    if (!acceptPosition<wrap>(x, y, img.width, img.height) || !access.template holds<PX>()) {
         out = kernelBuffer<PX>::invalidLine[0];
         return;
     }
@@ -172,7 +179,7 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
     Weights::compute(fy, wy);
 
     const PX* rows[N];
-    gatherNeighbourhood<PX, wrap, N>(img, x0 - a, y0 - a, rows);
+    gatherNeighbourhood<PX, wrap, N>(img, access, x0 - a, y0 - a, rows);
 
     constexpr int channels = alphaRule == AlphaRule::filtered ? 4 : 3;
     TapSums sums;
@@ -196,16 +203,27 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
         for (int ch = 0; ch < channels; ++ch) v[ch] *= f;
     }
 
+    // Every tap of a surviving sample that filters alpha carried data, so
+    // the sample does too, however far the cubic overshoots towards full
+    // transparency. Otherwise the nearest central tap lends its alpha
+    // unchanged, also when it has no data: the sample then carries colour
+    // but is itself a pixel without data.
+    typename PX::component_type alpha;
     if (alphaRule == AlphaRule::filtered) {
-        for (int ch = 0; ch < 4; ++ch) out.c[ch] = P::store(v[ch]);
+        alpha = P::storeFilteredAlpha(v[3]);
+    } else {
+        const bool upper = alphaRule == AlphaRule::nearestUpper;
+        const int ay = a + ((upper ? fy >= 0.5 : fy > 0.5) ? 1 : 0);
+        const int ax = a + ((upper ? fx >= 0.5 : fx > 0.5) ? 1 : 0);
+        alpha = rows[ay][ax].c[3];
+    }
+#if KVL_RESAMPLE_SSE2
+    if constexpr (vector && TapVector<PX>::vectorStore) {
+        TapVector<PX>::store(v, out); // the alpha lane is replaced below
+        out.c[3] = alpha;
         return;
     }
-    // The nearest central tap lends its alpha unchanged, also when it has no
-    // data: the sample then carries colour but is itself a pixel without data.
-    const bool upper = alphaRule == AlphaRule::nearestUpper;
-    const int ay = a + ((upper ? fy >= 0.5 : fy > 0.5) ? 1 : 0);
-    const int ax = a + ((upper ? fx >= 0.5 : fx > 0.5) ? 1 : 0);
-    const typename PX::component_type alpha = rows[ay][ax].c[3];
+#endif
     for (int ch = 0; ch < 3; ++ch) out.c[ch] = P::store(v[ch]);
     out.c[3] = alpha;
 }
@@ -213,21 +231,27 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
 } // namespace resample_detail
 } // namespace kvl
 
-// Defines kernel member NAME of the sampling base and instantiates it for the
-// four BGRA pixel types with wrap off and on (used once per kernel, in the
-// resample/ source that owns it).
-#define KVL_RESAMPLE_KERNEL(NAME, WEIGHTS, RULE)                                                  \
+// Defines kernel member NAME of the sampling base from the weights and the
+// alpha rule of interpolation mode MODE (KernelModes.h) and instantiates it
+// for both image families, the four BGRA pixel types and wrap off and on
+// (used once per kernel, in the resample/ source that owns it).
+#define KVL_RESAMPLE_KERNEL_FOR(IMAGE, NAME)                                                      \
+    template void tImageTransform<IMAGE>::NAME<pixel8, false>(double, double, pixel8&) const;          \
+    template void tImageTransform<IMAGE>::NAME<pixel8, true>(double, double, pixel8&) const;           \
+    template void tImageTransform<IMAGE>::NAME<pixel16, false>(double, double, pixel16&) const;        \
+    template void tImageTransform<IMAGE>::NAME<pixel16, true>(double, double, pixel16&) const;         \
+    template void tImageTransform<IMAGE>::NAME<pixelHalf, false>(double, double, pixelHalf&) const;    \
+    template void tImageTransform<IMAGE>::NAME<pixelHalf, true>(double, double, pixelHalf&) const;     \
+    template void tImageTransform<IMAGE>::NAME<pixelFloat, false>(double, double, pixelFloat&) const;  \
+    template void tImageTransform<IMAGE>::NAME<pixelFloat, true>(double, double, pixelFloat&) const;
+
+#define KVL_RESAMPLE_KERNEL(NAME, MODE)                                                           \
     template <class Image>                                                                       \
     template <class PX, bool wrap>                                                               \
     void tImageTransform<Image>::NAME(double x, double y, PX& out) const                         \
     {                                                                                            \
-        resample_detail::sampleSeparable<PX, wrap, WEIGHTS, RULE>(image(), x, y, out);           \
+        using Mode = resample_detail::KernelMode<MODE>;                                          \
+        resample_detail::sampleSeparable<PX, wrap, typename Mode::Weights, Mode::alphaRule>(image(), x, y, out); \
     }                                                                                            \
-    template void tImageTransform<tbaseImageData>::NAME<pixel8, false>(double, double, pixel8&) const;          \
-    template void tImageTransform<tbaseImageData>::NAME<pixel8, true>(double, double, pixel8&) const;           \
-    template void tImageTransform<tbaseImageData>::NAME<pixel16, false>(double, double, pixel16&) const;        \
-    template void tImageTransform<tbaseImageData>::NAME<pixel16, true>(double, double, pixel16&) const;         \
-    template void tImageTransform<tbaseImageData>::NAME<pixelHalf, false>(double, double, pixelHalf&) const;    \
-    template void tImageTransform<tbaseImageData>::NAME<pixelHalf, true>(double, double, pixelHalf&) const;     \
-    template void tImageTransform<tbaseImageData>::NAME<pixelFloat, false>(double, double, pixelFloat&) const;  \
-    template void tImageTransform<tbaseImageData>::NAME<pixelFloat, true>(double, double, pixelFloat&) const;
+    KVL_RESAMPLE_KERNEL_FOR(tbaseImageData, NAME)                                                \
+    KVL_RESAMPLE_KERNEL_FOR(ZTRenderer::StreamImage, NAME)

@@ -9,7 +9,7 @@
 #include "core/ImageScale.h"
 #include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 
 #include <jpeglib.h>
 

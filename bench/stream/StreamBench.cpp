@@ -8,7 +8,7 @@
 #include "core/HostInterface.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "platform/SystemInfo.h"
 
 #include <atomic>

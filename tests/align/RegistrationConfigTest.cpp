@@ -77,4 +77,59 @@ TEST(RegistrationConfig, ZeroGridNeverDivides)
     EXPECT_EQ(c.gridCells, 8);
 }
 
+struct PresetRow {
+    int32_t level, side, secondary, perCell, minChecks, maxChecks, matches;
+    double ratio;
+};
+
+// Every level writes its whole row, resets the verification values, and
+// leaves the fields no level owns as they were.
+TEST(RegistrationConfig, PresetRowsAndUntouchedFields)
+{
+    const PresetRow rows[] = {
+        {-1, 480, 500, 15, 120, 225, 12, 0.775}, {0, 540, 960, 25, 200, 480, 15, 0.74},
+        {1, 600, 1280, 48, 200, 780, 30, 0.74},  {2, 640, 1440, 48, 200, 960, 32, 0.74},
+        {3, 680, 1600, 64, 200, 1440, 48, 0.74},
+    };
+    for (const PresetRow& r : rows) {
+        _REGISTRATION_CONFIG c = defaults();
+        c.maxDescriptorDistance = 0.123;
+        c.maxHammingDistance = 5;
+        c.ransacConfigured = false;
+        c.distortionBoundsFisheye[2] = 9.0;
+        c.reservedCount4 = 77;
+        c.ransacToleranceA = 0.5;
+        c.ransacSkipCoarse = true;
+        c.minContrast = 3.0;
+        SetRegistrationQuality(&c, r.level);
+        EXPECT_EQ(c.maxDetectionSide, r.side) << r.level;
+        EXPECT_EQ(c.secondarySide, r.secondary) << r.level;
+        EXPECT_EQ(c.featuresPerCell, r.perCell) << r.level;
+        EXPECT_EQ(c.minChecks, r.minChecks) << r.level;
+        EXPECT_EQ(c.maxChecks, r.maxChecks) << r.level;
+        EXPECT_EQ(c.maxMatchesPerPair, r.matches) << r.level;
+        EXPECT_DOUBLE_EQ(c.ratio, r.ratio) << r.level;
+        EXPECT_EQ(c.responseStep, 1);
+        // Level -1 keeps the detector values it found.
+        EXPECT_DOUBLE_EQ(c.minContrast, r.level == -1 ? 3.0 : 8.0) << r.level;
+        EXPECT_DOUBLE_EQ(c.ransacToleranceA, 0.015);
+        EXPECT_FALSE(c.ransacSkipCoarse);
+        EXPECT_EQ(c.ransacIterationsFine, r.level == -1 ? 650 : 1000);
+        EXPECT_DOUBLE_EQ(c.maxDescriptorDistance, 0.123);
+        EXPECT_EQ(c.maxHammingDistance, 5);
+        EXPECT_FALSE(c.ransacConfigured);
+        EXPECT_DOUBLE_EQ(c.distortionBoundsFisheye[2], 9.0);
+        EXPECT_EQ(c.reservedCount4, 77);
+    }
+    // An unknown level resets only the verification values and the grid.
+    _REGISTRATION_CONFIG c = defaults();
+    c.ransacToleranceA = 0.5;
+    c.featuresPerCell = 3;
+    c.gridCells = 4;
+    EXPECT_FALSE(SetRegistrationQuality(&c, 7));
+    EXPECT_DOUBLE_EQ(c.ransacToleranceA, 0.015);
+    EXPECT_EQ(c.featuresPerCell, 3);
+    EXPECT_EQ(c.gridCells, 8);
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 #include "core/StreamImage.h"
 #include "core/SwapFile.h"
 #include "core/ThreadPool.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

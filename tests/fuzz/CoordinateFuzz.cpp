@@ -1,6 +1,6 @@
 // Feeds arbitrary text to every coordinate reader, each byte one character;
 // the byte 0xB0 stands for the degree sign, which the readers look for.
-#include "project/LocationInformation.h"
+#include "imageio/LocationInformation.h"
 
 #include <string>
 

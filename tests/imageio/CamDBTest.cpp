@@ -1,6 +1,6 @@
 #include "imageio/CamDB.h"
 
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "support/JpegExifWriter.h"
 
 #include <gtest/gtest.h>

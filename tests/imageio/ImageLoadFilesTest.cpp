@@ -9,8 +9,9 @@
 #include "imageio/ColorProfile.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
+#include "imageio/ImageLoading.h"
 #include "project/ImgHistory.h"
-#include "project/ImgMetadata.h"
+#include "imageio/ImgMetadata.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

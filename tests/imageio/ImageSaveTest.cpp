@@ -7,9 +7,9 @@
 #include "imageio/ExifInfo.h"
 #include "ImageLoadFakes.h"
 #include "imageio/ImageLoading.h"
-#include "project/ImgMetadata.h"
-#include "project/LocationInformation.h"
-#include "singlerow/DiskRenderDocument.h"
+#include "imageio/ImgMetadata.h"
+#include "imageio/LocationInformation.h"
+#include "imageio/DiskRenderDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/PanoImage.h"
 #include "project/EditBackup.h"
 #include "project/LayerImagesAccess.h"
-#include "singlerow/OverlapAccess.h"
+#include "project/OverlapAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -19,15 +19,18 @@ PanoImage* filled(int w, int h, uint8_t value)
     return p;
 }
 
-ZTDetection::Feature* feature(double x, float first)
+ZTDetection::Feature* feature(float x, float first)
 {
     auto* f = new ZTDetection::Feature;
     f->x = x;
-    f->scale = 2.0;
+    f->scale = 2.0f;
+    f->orientation = -1.25f;
+    f->neighbours[0].feature = f;
+    f->neighbours[0].imageIndex = 4;
     f->descriptor = new float[ZTDetection::Feature::kDescriptorSize]();
     f->descriptor[0] = first;
-    f->bitCode = new uint8_t[ZTDetection::Feature::kBitCodeBytes]();
-    f->bitCode[31] = 0x5A;
+    f->binaryDescriptor = new uint8_t[ZTDetection::Feature::kBinaryDescriptorBytes]();
+    f->binaryDescriptor[31] = 0x5A;
     return f;
 }
 
@@ -81,8 +84,12 @@ TEST(InputImage, CopyIsDeepAndStartsItsOwnBookkeeping)
     EXPECT_NE(copy.features[1], src.features[1]);
     EXPECT_NE(copy.features[1]->descriptor, src.features[1]->descriptor);
     EXPECT_FLOAT_EQ(copy.features[1]->descriptor[0], 0.75f);
-    EXPECT_EQ(copy.features[1]->bitCode[31], 0x5A);
-    EXPECT_DOUBLE_EQ(copy.features[0]->x, 3.5);
+    EXPECT_EQ(copy.features[1]->binaryDescriptor[31], 0x5A);
+    EXPECT_FLOAT_EQ(copy.features[0]->x, 3.5f);
+    EXPECT_FLOAT_EQ(copy.features[0]->orientation, -1.25f);
+    // Partner slots point into other lists and are not carried over.
+    EXPECT_EQ(copy.features[0]->neighbours[0].feature, nullptr);
+    EXPECT_EQ(copy.features[0]->neighbours[0].imageIndex, -1);
     EXPECT_EQ(copy.optimizeMask, kOptimizeViewpoint);
     EXPECT_EQ(copy.photometricMask, 0);
     EXPECT_EQ(copy.lensGroup, 3);

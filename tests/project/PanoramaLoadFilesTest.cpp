@@ -11,7 +11,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
-#include "imageio/PathUtils.h"
+#include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "support/TempDir.h"
 

@@ -17,27 +17,30 @@ namespace kvl::test {
 
 using Sampler = tImageTransform<tbaseImageData>;
 
-template <class PX, bool wrap>
-using KernelMember = void (Sampler::*)(double, double, PX&) const;
+template <class PX, bool wrap, class Image = tbaseImageData>
+using KernelMember = void (tImageTransform<Image>::*)(double, double, PX&) const;
 
 constexpr int kKernelCount = 12; // modes 0..11 have kernel members
 
-template <class PX, bool wrap>
-KernelMember<PX, wrap> kernelOf(int mode)
+// The kernel member of `mode` on the sampling base of Image (in-memory or
+// streamed).
+template <class PX, bool wrap, class Image = tbaseImageData>
+KernelMember<PX, wrap, Image> kernelOf(int mode)
 {
+    using Sampler = tImageTransform<Image>;
     switch (mode) {
-    case 0: return &Sampler::bilinearInterpolator<PX, wrap>;
-    case 1: return &Sampler::bicubicNormalInterpolator<PX, wrap>;
-    case 2: return &Sampler::pixelBilinearAlphaRGBAi<PX, wrap>;
-    case 3: return &Sampler::bicubicSharperInterpolator<PX, wrap>;
-    case 4: return &Sampler::bicubicSofterInterpolator<PX, wrap>;
-    case 5: return &Sampler::sinc16Interpolator<PX, wrap>;
-    case 6: return &Sampler::sinc36Interpolator<PX, wrap>;
-    case 7: return &Sampler::sinc64Interpolator<PX, wrap>;
-    case 8: return &Sampler::sinc256Interpolator<PX, wrap>;
-    case 9: return &Sampler::spline16Interpolator<PX, wrap>;
-    case 10: return &Sampler::spline36Interpolator<PX, wrap>;
-    default: return &Sampler::spline64Interpolator<PX, wrap>;
+    case 0: return &Sampler::template bilinearInterpolator<PX, wrap>;
+    case 1: return &Sampler::template bicubicNormalInterpolator<PX, wrap>;
+    case 2: return &Sampler::template pixelBilinearAlphaRGBAi<PX, wrap>;
+    case 3: return &Sampler::template bicubicSharperInterpolator<PX, wrap>;
+    case 4: return &Sampler::template bicubicSofterInterpolator<PX, wrap>;
+    case 5: return &Sampler::template sinc16Interpolator<PX, wrap>;
+    case 6: return &Sampler::template sinc36Interpolator<PX, wrap>;
+    case 7: return &Sampler::template sinc64Interpolator<PX, wrap>;
+    case 8: return &Sampler::template sinc256Interpolator<PX, wrap>;
+    case 9: return &Sampler::template spline16Interpolator<PX, wrap>;
+    case 10: return &Sampler::template spline36Interpolator<PX, wrap>;
+    default: return &Sampler::template spline64Interpolator<PX, wrap>;
     }
 }
 

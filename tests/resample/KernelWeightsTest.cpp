@@ -136,6 +136,7 @@ const WeightCase kWeightCases[] = {
     {"keys -0.75", weightsOf<KeysWeights<KeysNormal>>, 0.5, {-0.09375, 0.59375, 0.59375, -0.09375}},
     {"keys -1.0", weightsOf<KeysWeights<KeysSharper>>, 0.5, {-0.125, 0.625, 0.625, -0.125}},
     {"keys -0.5", weightsOf<KeysWeights<KeysSofter>>, 0.5, {-0.0625, 0.5625, 0.5625, -0.0625}},
+    {"keys -0.75", weightsOf<KeysWeights<KeysNormal>>, 0.25, {-0.10546875, 0.87890625, 0.26171875, -0.03515625}},
     {"keys -0.75", weightsOf<KeysWeights<KeysNormal>>, 0.0, {0, 1, 0, 0}},
     {"keys -1.0", weightsOf<KeysWeights<KeysSharper>>, 0.0, {0, 1, 0, 0}},
     {"keys -0.5", weightsOf<KeysWeights<KeysSofter>>, 0.0, {0, 1, 0, 0}},

@@ -1,0 +1,286 @@
+#include "blend/NearestFeatureTransform.h"
+
+#include "blend/MaskOptimize.h"
+#include "blend/StreamRow.h"
+#include "core/Pixel.h"
+#include "core/ThreadPool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace kvl::ZTRenderer {
+
+namespace {
+
+// Keep-alive cadence of the mask pass.
+constexpr int kMaskTickRows = 10;
+constexpr int kOptimiseTickRows = 30;
+// Bytes at or above this count as "keep the result" when the area is grown;
+// the overlap flag 0xC0 is one of them.
+constexpr uint8_t kGrowThreshold = 192;
+
+inline float cand(float v) { return v > 0.f ? v + 1.f : 1.f; }
+
+// True when the rectangle holds at least one overlap pixel. Without any
+// overlap createImageMasks leaves a rectangle at most one pixel wide or high
+// on tiny levels, which would otherwise pass for a real overlap and leave
+// coverage flags in the mask as if they were weights.
+bool holdsOverlap(StreamImage* mask, const _trect& r)
+{
+    for (int y = r.top; y < r.bottom; ++y) {
+        StreamRow row(mask, y, true);
+        for (int x = r.left; x < r.right; ++x)
+            if (row.bytes()[x] == kFlagOverlap)
+                return true;
+    }
+    return false;
+}
+
+void clearMask(StreamImage* mask)
+{
+    for (int y = 0; y < mask->height; ++y) {
+        StreamRow row(mask, y, false);
+        std::memset(row.bytes(), 0, size_t(mask->width));
+    }
+}
+
+} // namespace
+
+void NFT::createImageMasks(StreamImage* result, StreamImage* image, StreamImage* mask, _trect& rect)
+{
+    int minX = width, maxX = 0, minY = height, maxY = 0;
+    for (int y = 0; y < height; ++y) {
+        if (y % kMaskTickRows == 0)
+            tick();
+        StreamRow a(result, y, true);
+        StreamRow b(image, y, true);
+        StreamRow m(mask, y, false);
+        const uint16_t* ra = a.as<uint16_t>();
+        const uint16_t* rb = b.as<uint16_t>();
+        uint8_t* out = m.bytes();
+        for (int x = 0; x < width; ++x) {
+            uint8_t flag = 0;
+            if (ra[4 * x + 3] < kNoDataAlpha)
+                flag |= kFlagResult;
+            if (rb[4 * x + 3] < kNoDataAlpha)
+                flag |= kFlagNew;
+            if (flag == kFlagOverlap) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+            out[x] = flag;
+        }
+    }
+    rect.left = minX > 0 ? minX - 1 : minX;
+    rect.top = minY > 0 ? minY - 1 : minY;
+    rect.right = maxX < width - 2 ? maxX + 2 : maxX + 1;
+    rect.bottom = maxY < height - 2 ? maxY + 2 : maxY + 1;
+}
+
+void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap, StreamImage* resultSeam,
+                                  StreamImage* imageSeam, StreamImage* resultCoarse,
+                                  StreamImage* imageCoarse, int singleRowOverlap)
+{
+    wrap360 = wrap;
+    const _trect rect = *rectPtr;
+    const bool thin = rect.right - rect.left <= 1 || rect.bottom - rect.top <= 1;
+    if (rect.right <= rect.left || rect.bottom <= rect.top || (thin && !holdsOverlap(mask, rect))) {
+        clearMask(mask);
+        return;
+    }
+    if (rect.right - rect.left != width)
+        wrap360 = false;
+
+    std::unique_ptr<MaskOptimize> optimiser;
+    std::unique_ptr<StreamImage> work;
+    if (optimizeSeams) {
+        std::unique_ptr<StreamImage> flags(StreamImage::create(width, height, pxGrey8));
+        for (int y = 0; y < height; ++y) {
+            StreamRow from(mask, y, true);
+            StreamRow to(flags.get(), y, false);
+            std::memcpy(to.bytes(), from.bytes(), size_t(width));
+        }
+        optimiser = std::make_unique<MaskOptimize>(wrap360, mask, progress, flags.release());
+        work.reset(StreamImage::create(width, height, pxGrey8));
+    }
+
+    std::unique_ptr<StreamImage> resultDepth(StreamImage::create(width, height, pxBGRA8));
+    std::unique_ptr<StreamImage> imageDepth(StreamImage::create(width, height, pxBGRA8));
+    applyDistanceTransforms(mask, rect, resultDepth.get(), imageDepth.get());
+    growKeepArea(mask, rect);
+
+    if (optimiser) {
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            if (y % kOptimiseTickRows == 0)
+                tick();
+            StreamRow from(optimiser->flags.get(), y, true);
+            StreamRow to(work.get(), y, false);
+            std::memcpy(to.bytes(), from.bytes(), size_t(width));
+        }
+        _trect area = rect;
+        optimiser->run(area, resultSeam, imageSeam, resultCoarse, imageCoarse, singleRowOverlap, resultDepth.get(),
+                       imageDepth.get());
+        optimiser.reset();
+        // Pixels only the result covers stay with the result whatever the
+        // contours enclose.
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            if (y % kOptimiseTickRows == 0)
+                tick();
+            StreamRow flags(work.get(), y, true);
+            StreamRow out(mask, y, false);
+            for (int x = rect.left; x < rect.right; ++x)
+                if (flags.bytes()[x] == kFlagResult)
+                    out.bytes()[x] = kSeamKeepResult;
+        }
+    }
+}
+
+void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamImage* resultDepth,
+                                  StreamImage* imageDepth)
+{
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        StreamRow m(mask, y, true);
+        StreamRow a(resultDepth, y, false);
+        StreamRow b(imageDepth, y, false);
+        float* da = a.as<float>();
+        float* db = b.as<float>();
+        for (int x = rect.left; x < rect.right; ++x) {
+            const uint8_t flag = m.bytes()[x];
+            da[x] = (flag & kFlagResult) ? 1.f : 0.f;
+            db[x] = (flag & kFlagNew) ? 1.f : 0.f;
+        }
+    }
+
+    GrassfireJob job;
+    job.resultDepth = resultDepth;
+    job.imageDepth = imageDepth;
+    job.rect = rect;
+    job.wrap360 = wrap360;
+    const SeamProgress keepAlive = progress;
+    ComputeParallel::forInterleaved(
+        0, 2, 0, grassfireDistanceFunc, &job,
+        [keepAlive](int, int) {
+            if (keepAlive)
+                keepAlive(-1, -1);
+        },
+        1);
+
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        StreamRow m(mask, y, false);
+        StreamRow a(resultDepth, y, true);
+        StreamRow b(imageDepth, y, true);
+        const float* da = a.as<float>();
+        const float* db = b.as<float>();
+        uint8_t* out = m.bytes();
+        for (int x = rect.left; x < rect.right; ++x) {
+            const bool keep = da[x] >= db[x] && (!optimizeSeams || out[x] == kFlagOverlap);
+            out[x] = keep ? kSeamKeepResult : kSeamTakeNew;
+        }
+    }
+}
+
+// Grows the keep-the-result area by about one pixel: a forward pass spreads
+// each kept pixel left and into the row above, a backward pass (which also
+// counts what the forward pass wrote) right and into the row below.
+void NFT::growKeepArea(StreamImage* mask, const _trect& rect) const
+{
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        StreamRow cur(mask, y, false);
+        StreamRow above(mask, y - 1, false);
+        uint8_t* row = cur.bytes();
+        uint8_t* up = above.bytes();
+        for (int x = rect.left; x < rect.right; ++x) {
+            if (row[x] < kGrowThreshold)
+                continue;
+            if (x > 0)
+                row[x - 1] = 255;
+            row[x] = 255;
+            if (up) {
+                if (x > 0)
+                    up[x - 1] = 255;
+                up[x] = 255;
+                if (x < width - 1)
+                    up[x + 1] = 255;
+            }
+        }
+    }
+    for (int y = rect.bottom - 1; y >= 0; --y) {
+        StreamRow cur(mask, y, false);
+        StreamRow below(mask, y + 1, false);
+        uint8_t* row = cur.bytes();
+        uint8_t* down = below.bytes();
+        for (int x = rect.right - 1; x >= rect.left; --x) {
+            if (row[x] < kGrowThreshold)
+                continue;
+            if (x + 1 < width) {
+                row[x + 1] = 255;
+                if (down)
+                    down[x + 1] = 255;
+            }
+            row[x] = 255;
+            if (down) {
+                down[x] = 255;
+                if (x > 0)
+                    down[x - 1] = 255;
+            }
+        }
+    }
+}
+
+void grassfireDistanceFunc(int index, void* context)
+{
+    const GrassfireJob& job = *static_cast<const GrassfireJob*>(context);
+    StreamImage* depth = index == 0 ? job.resultDepth : job.imageDepth;
+    const _trect r = job.rect;
+    const float far = float(std::max(r.right - r.left, r.bottom - r.top));
+    const int sweeps = job.wrap360 ? 2 : 1;
+
+    StreamRow prev;
+    for (int y = r.top; y < r.bottom; ++y) {
+        StreamRow cur(depth, y, false);
+        float* row = cur.as<float>();
+        const float* up = y == r.top ? nullptr : prev.as<float>();
+        for (int s = 0; s < sweeps; ++s) {
+            for (int x = r.left; x < r.right; ++x) {
+                if (!(row[x] > 0.f))
+                    continue;
+                const float u = up ? cand(up[x]) : far;
+                float l;
+                if (x > r.left)
+                    l = cand(row[x - 1]);
+                else
+                    l = job.wrap360 ? cand(row[r.right - 1]) : far;
+                row[x] = std::min(l, u);
+            }
+        }
+        prev = std::move(cur);
+    }
+    prev.release();
+
+    for (int y = r.bottom - 1; y >= r.top; --y) {
+        StreamRow cur(depth, y, false);
+        float* row = cur.as<float>();
+        const float* down = y == r.bottom - 1 ? nullptr : prev.as<float>();
+        for (int s = 0; s < sweeps; ++s) {
+            for (int x = r.right - 1; x >= r.left; --x) {
+                if (!(row[x] > 0.f))
+                    continue;
+                const float b = down ? cand(down[x]) : far;
+                float rt;
+                if (x < r.right - 1)
+                    rt = cand(row[x + 1]);
+                else
+                    rt = job.wrap360 ? row[r.left] + 1.f : far;
+                const float v = std::min(rt, b);
+                if (v < row[x])
+                    row[x] = v;
+            }
+        }
+        prev = std::move(cur);
+    }
+}
+
+} // namespace kvl::ZTRenderer

@@ -1,0 +1,53 @@
+// The per-image part of single-row stitching that every panorama image
+// carries: a pointer back to the image and the stitching state the image and
+// project model touch. This is deliberately narrow: it holds only the fields
+// the image object and the project model use today (the working copy's
+// overlap offsets, the aligned flag and the edge crops that image replacement
+// re-applies); the single-row stitcher adds the rest of its state here when
+// it is built. The record sits beside the image object because every image
+// carries it; operations that need files or the stitcher are defined in
+// singlerow/ sources. Copying an image copies the state whole.
+// Plain data, used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace kvl {
+
+class PanoImage;
+
+namespace singlerow {
+
+// The stitching state of one image.
+struct SingleRowState {
+    int32_t overlapX = 0;  // offsets of a working copy that the align panel edits
+    int32_t overlapY = 0;
+    bool aligned = false;  // set when restored to the globally aligned stage
+    int32_t placeX = 0;    // where the document's row layout put the working copy
+    int32_t placeY = 0;    // (panorama pixels), refreshed by SizeUpdate
+};
+
+class SingleRowImage {
+public:
+    explicit SingleRowImage(PanoImage* self) : owner(self) {}
+    SingleRowImage(const SingleRowImage&) = delete;
+    SingleRowImage& operator=(const SingleRowImage&) = delete;
+
+    PanoImage* owner; // the image this part belongs to
+    SingleRowState srState;
+
+    // Everything after the back pointer is copied.
+    void copySingleRowState(const SingleRowImage& other) { srState = other.srState; }
+
+    // Cut n columns from the left or the right edge of the image's pixels;
+    // the image becomes n columns narrower (a new line store receives the
+    // remaining columns). n outside 1 .. width - 1 leaves the image alone.
+    void crop_left(int n);
+    void crop_right(int n);
+
+protected:
+    ~SingleRowImage() = default;
+};
+
+} // namespace singlerow
+} // namespace kvl
