@@ -203,19 +203,27 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
         for (int ch = 0; ch < channels; ++ch) v[ch] *= f;
     }
 
+    // Every tap of a surviving sample that filters alpha carried data, so
+    // the sample does too, however far the cubic overshoots towards full
+    // transparency. Otherwise the nearest central tap lends its alpha
+    // unchanged, also when it has no data: the sample then carries colour
+    // but is itself a pixel without data.
+    typename PX::component_type alpha;
     if (alphaRule == AlphaRule::filtered) {
-        for (int ch = 0; ch < 3; ++ch) out.c[ch] = P::store(v[ch]);
-        // Every tap of a surviving sample carried data, so the sample does
-        // too, however far the cubic overshoots towards full transparency.
-        out.c[3] = P::storeFilteredAlpha(v[3]);
+        alpha = P::storeFilteredAlpha(v[3]);
+    } else {
+        const bool upper = alphaRule == AlphaRule::nearestUpper;
+        const int ay = a + ((upper ? fy >= 0.5 : fy > 0.5) ? 1 : 0);
+        const int ax = a + ((upper ? fx >= 0.5 : fx > 0.5) ? 1 : 0);
+        alpha = rows[ay][ax].c[3];
+    }
+#if KVL_RESAMPLE_SSE2
+    if constexpr (vector && TapVector<PX>::vectorStore) {
+        TapVector<PX>::store(v, out); // the alpha lane is replaced below
+        out.c[3] = alpha;
         return;
     }
-    // The nearest central tap lends its alpha unchanged, also when it has no
-    // data: the sample then carries colour but is itself a pixel without data.
-    const bool upper = alphaRule == AlphaRule::nearestUpper;
-    const int ay = a + ((upper ? fy >= 0.5 : fy > 0.5) ? 1 : 0);
-    const int ax = a + ((upper ? fx >= 0.5 : fx > 0.5) ? 1 : 0);
-    const typename PX::component_type alpha = rows[ay][ax].c[3];
+#endif
     for (int ch = 0; ch < 3; ++ch) out.c[ch] = P::store(v[ch]);
     out.c[3] = alpha;
 }

@@ -5,7 +5,9 @@
 // remap on the same pixels and maps. Prints seconds, megapixels per second,
 // the streamed/in-memory and ours/OpenCV time ratios, and whether the
 // streamed and in-memory results agree bit for bit.
-// Run by hand: build/bin/stream_resample_bench [rounds]
+// Our kernels run over the output in tiles, as the renderer's tiled mapping
+// does; "rows" as the second argument walks whole output rows instead.
+// Run by hand: build/bin/stream_resample_bench [rounds] [rows]
 #include "bench/support/BestTime.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/ImageData.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,30 +47,70 @@ struct Maps {
     std::vector<float> x, y;
 };
 
-// One warp: output rows [0, kHeight) from source positions in the maps.
+// Output tiles of kTileRows x kTileCols pixels keep the source pixels that
+// one tile reads within the caches and the TLB (a rotated row of output
+// otherwise walks across a thousand source rows, a page apart each), as the
+// tiled mapping of the renderer does.
+constexpr int kTileRows = 32;
+constexpr int kTileCols = 128;
+
+// One warp: output pixels from source positions in the maps, in tiles, a
+// band of kTileRows output rows per loop index; or plainly row by row.
 template <class Image, class Kernel>
 struct Warp {
     const Image* src;
     Kernel kernel;
     const Maps* maps;
     pixel8* out;
+    bool tiled;
 
-    void row(int y) const
+    void span(int y, int x0, int x1) const
     {
         const float* mx = maps->x.data() + size_t(y) * kWidth;
         const float* my = maps->y.data() + size_t(y) * kWidth;
         pixel8* o = out + size_t(y) * kWidth;
-        for (int x = 0; x < kWidth; ++x) (src->*kernel)(mx[x], my[x], o[x]);
+        for (int x = x0; x < x1; ++x) (src->*kernel)(mx[x], my[x], o[x]);
     }
-    static void rowBody(int y, void* context) { static_cast<const Warp*>(context)->row(y); }
-
-    void run(int threads) const
+    void band(int index) const
     {
-        if (threads == 1) {
-            for (int y = 0; y < kHeight; ++y) row(y);
+        if (!tiled) {
+            span(index, 0, kWidth);
             return;
         }
-        kvl::ComputeParallel::forInterleaved(0, kHeight, threads, &Warp::rowBody, const_cast<Warp*>(this));
+        const int y0 = index * kTileRows, y1 = std::min(kHeight, y0 + kTileRows);
+        for (int x0 = 0; x0 < kWidth; x0 += kTileCols)
+            for (int y = y0; y < y1; ++y) span(y, x0, std::min(kWidth, x0 + kTileCols));
+    }
+    static void bandBody(int index, void* context) { static_cast<const Warp*>(context)->band(index); }
+
+    // One thread is one pool worker, as in a render: workers own their pin
+    // counters, while threads outside the pool share slot 0.
+    void run(int threads) const
+    {
+        const int bands = tiled ? (kHeight + kTileRows - 1) / kTileRows : kHeight;
+        if (threads == 1) {
+            runOnOneWorker([&] {
+                for (int i = 0; i < bands; ++i) band(i);
+            });
+            return;
+        }
+        kvl::ComputeParallel::forInterleaved(0, bands, threads, &Warp::bandBody, const_cast<Warp*>(this));
+    }
+
+    template <class F>
+    static void runOnOneWorker(F work)
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        kvl::ThreadPool::pool.addTask([&](int, void*) {
+            work();
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            cv.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return done; });
     }
 };
 
@@ -75,6 +119,7 @@ struct Warp {
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool tiled = !(argc > 2 && std::strcmp(argv[2], "rows") == 0);
     const int poolThreads = kvl::idealThreadCount();
     kvl::ThreadPool::pool.start(poolThreads);
     kvl::ZTRenderer::DiskStreamImgManager::initialize(L"");
@@ -137,15 +182,15 @@ int main(int argc, char** argv)
     };
 
     const double megapixels = double(kWidth) * kHeight / 1e6;
-    std::printf("24-MP 8-bit BGRA, %d x %d, rotation 10 deg, scale 1.1, best of %d, pool of %d threads\n", kWidth,
-                kHeight, rounds, poolThreads);
+    std::printf("24-MP 8-bit BGRA, %d x %d, rotation 10 deg, scale 1.1, best of %d, pool of %d threads, %s\n",
+                kWidth, kHeight, rounds, poolThreads, tiled ? "tiles of 32 x 128" : "whole rows");
     std::printf("%-20s %7s %9s %9s %9s %12s %9s %11s %11s %9s\n", "kernel", "threads", "memory s", "stream s",
                 "MP/s strm", "stream/mem", "OpenCV s", "mem/OpenCV", "strm/OpenCV", "identical");
     unsigned checksum = 0;
     for (const Kernel& k : kernels) {
         for (int threads : {1, poolThreads}) {
-            Warp<tbaseImageData, MemoryKernel> memWarp{&mem, k.inMemory, &maps, outMem.data()};
-            Warp<StreamImage, StreamKernel> streamWarp{streamed.get(), k.streamed, &maps, outStream.data()};
+            Warp<tbaseImageData, MemoryKernel> memWarp{&mem, k.inMemory, &maps, outMem.data(), tiled};
+            Warp<StreamImage, StreamKernel> streamWarp{streamed.get(), k.streamed, &maps, outStream.data(), tiled};
             const double tMem = benchsupport::bestSeconds([&] { memWarp.run(threads); }, rounds);
             const double tStream = benchsupport::bestSeconds([&] { streamWarp.run(threads); }, rounds);
             const bool identical =

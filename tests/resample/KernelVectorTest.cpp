@@ -5,6 +5,8 @@
 #include "resample/KernelWeights.h"
 #include "resample/KernelTestSupport.h"
 
+#include <limits>
+
 namespace kvl::test {
 namespace {
 
@@ -67,6 +69,35 @@ TEST(KernelVector, MatchesScalarAccumulationBitForBit)
     compareKernel<SplineWeights<Spline36Table>, AlphaRule::nearestLower>(10);
     compareKernel<SplineWeights<Spline64Table>, AlphaRule::nearestLower>(11);
 }
+
+#if KVL_RESAMPLE_SSE2
+// The four-lane integer store against the one-lane one, on every kind of
+// value a sum can take: negative, fractional, at and beyond the maximum,
+// infinite and not a number.
+template <class PX>
+void expectVectorStoreMatchesScalar()
+{
+    using P = KernelPixel<PX>;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), -inf, -1e10f, -70000.f, -0.7f, -0.f, 0.f, 0.3f,
+                            1.f, 199.99998f, 254.99f, 255.f, 255.5f, 256.7f, 1000.f, 32767.5f, 32768.f, 65534.9f,
+                            65535.f, 65536.f, 1e10f, inf};
+    const int n = int(std::size(values));
+    for (int i = 0; i < n; ++i) {
+        const float v[4] = {values[i], values[(i + 5) % n], values[(i + 11) % n], values[(i + 17) % n]};
+        PX out;
+        TapVector<PX>::store(v, out);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(double(out.c[ch]), double(P::store(v[ch]))) << "value " << v[ch];
+    }
+}
+
+TEST(KernelVector, IntegerStoreMatchesScalarStore)
+{
+    expectVectorStoreMatchesScalar<pixel8>();
+    expectVectorStoreMatchesScalar<pixel16>();
+}
+#endif
 
 } // namespace
 } // namespace kvl::test
