@@ -49,13 +49,7 @@ void reduceTile(const FmbLevelData& d, int x0, int x1)
                     continue;
                 const P* row = fine[i].as<P>();
                 for (int j = 0; j < 5; ++j) {
-                    int x = 2 * X - 2 + j;
-                    if (d.wrap) {
-                        if (x < 0)
-                            x += fw;
-                        else if (x >= fw)
-                            x -= fw;
-                    }
+                    const int x = fmb::wrapColumn(2 * X - 2 + j, fw, d.wrap);
                     if (x < 0 || x >= fw || !R::hasData(row[x]))
                         continue;
                     const int w = kReduceTaps[i] * kReduceTaps[j];
@@ -114,13 +108,7 @@ void expandTileT(const FmbLevelData& d, int first, int end, int x0, int x1)
                     continue;
                 const P* row = coarse[i].as<P>();
                 for (int j = 0; j < nx; ++j) {
-                    int cx = rx[j];
-                    if (d.wrap) {
-                        if (cx < 0)
-                            cx += cw;
-                        else if (cx >= cw)
-                            cx -= cw;
-                    }
+                    const int cx = fmb::wrapColumn(rx[j], cw, d.wrap);
                     if (cx < 0 || cx >= cw || !R::hasData(row[cx]))
                         continue;
                     const int w = wy[i] * wx[j];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace kvl::ZTRenderer::fmb {
 
@@ -19,6 +20,18 @@ constexpr float kAlphaRange16 = 65279.f;
 // Weight of a full expand support (8 x 8) and of a full reduce window (16 x 16).
 constexpr int kFullExpandWeight = 64;
 constexpr int kFullReduceWeight = 256;
+
+// A column index taken once round a closed panorama of width w.
+inline int wrapColumn(int x, int w, bool wrap)
+{
+    if (wrap) {
+        if (x < 0)
+            return x + w;
+        if (x >= w)
+            return x - w;
+    }
+    return x;
+}
 
 template <class P>
 struct Rules;

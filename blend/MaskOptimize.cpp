@@ -1,5 +1,6 @@
 #include "blend/MaskOptimize.h"
 
+#include "blend/FmbPixel.h"
 #include "blend/PathFinder.h"
 #include "blend/ScanlinePolygon.h"
 #include "blend/StreamRow.h"
@@ -59,12 +60,7 @@ struct CoarseSampler {
         const int16_t* row = rows[r];
         if (!row)
             return false;
-        if (wrap) {
-            if (c < 0)
-                c += img->width;
-            else if (c >= img->width)
-                c -= img->width;
-        }
+        c = fmb::wrapColumn(c, img->width, wrap);
         if (c < 0 || c >= img->width)
             return false;
         const int16_t* p = row + 4 * c;

@@ -8,10 +8,6 @@
 // carries it; operations that need files or the stitcher are defined in
 // singlerow/ sources. Copying an image copies the state whole.
 // Plain data, used by one thread at a time.
-//
-// Also the hook through which edit histories reach the stitcher's crop of a
-// rotated rectangle: the stitcher installs it; until then crop records cannot
-// be replayed and the replay stops there.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +15,6 @@
 namespace kvl {
 
 class PanoImage;
-class tbaseImageData;
 
 namespace singlerow {
 
@@ -53,12 +48,6 @@ public:
 protected:
     ~SingleRowImage() = default;
 };
-
-// Crops image (and second, when given) to the rotated rectangle whose four
-// corners are given as x, y pairs in pixels (top left, top right, bottom
-// left, bottom right); false when it fails.
-using SingleCropProc = bool (*)(tbaseImageData* image, tbaseImageData* second, const double corners[8]);
-inline SingleCropProc singleCrop = nullptr;
 
 } // namespace singlerow
 } // namespace kvl

@@ -3,7 +3,6 @@
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
 #include "core/ImageScale.h"
-#include "core/SingleRowImage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +15,6 @@ namespace kvl {
 
 int32_t RotationProgress::rot_all = 100;
 int32_t RotationProgress::rot_pos = 0;
-FilterApplyProc filterBridgeApply = nullptr;
 
 void RotationProgress::rot_progress(int done, int total)
 {
@@ -224,9 +222,9 @@ void ImgHistory::write(std::ostream& out) const
 
 namespace {
 
-void replayFilter(const _hrFilter* record, tbaseImageData* image)
+void replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* bridge)
 {
-    if (!filterBridgeApply || !panoInterface.filterGetID || !panoInterface.filterSetParams)
+    if (!bridge || !panoInterface.filterGetID || !panoInterface.filterSetParams)
         return;
     const int index = panoInterface.filterGetID(record->identifier);
     // The filter's own parameters are put back afterwards; the bridge's block
@@ -242,7 +240,7 @@ void replayFilter(const _hrFilter* record, tbaseImageData* image)
     std::string stored(reinterpret_cast<const char*>(record) + sizeof(_hrFilter), size_t(record->length));
     RawFilterParams wanted{record->identifier, record->length, reinterpret_cast<uint8_t*>(&stored[0])};
     panoInterface.filterSetParams(&wanted);
-    filterBridgeApply(image, index);
+    bridge->applyFilter(image, index);
     if (restore) {
         RawFilterParams back{current.identifier, current.length, reinterpret_cast<uint8_t*>(&saved[0])};
         panoInterface.filterSetParams(&back);
@@ -261,7 +259,7 @@ std::wstring resizeCachePath()
 
 } // namespace
 
-bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double scale)
+bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools)
 {
     if (records.empty() || !image)
         return true;
@@ -289,7 +287,7 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
             double corners[8];
             for (int i = 0; i < 8; ++i)
                 corners[i] = c->corners[i] / 256.0 * scale;
-            if (!singlerow::singleCrop || !singlerow::singleCrop(image, second, corners))
+            if (!tools.crop || !tools.crop->cropRotated(image, second, corners))
                 return false;
             break;
         }
@@ -302,7 +300,7 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
             break;
         }
         case hrFilter:
-            replayFilter(reinterpret_cast<const _hrFilter*>(r), image);
+            replayFilter(reinterpret_cast<const _hrFilter*>(r), image, tools.filters);
             break;
         case hrFlip:
             tImageScale::flipHorizontal(image);

@@ -3,8 +3,10 @@
 // loaded copy of its photo. Each record is a separately allocated block
 // (standard C allocator) that starts with its int32 type; the history owns
 // them. Also the progress counters quarter rotations report through while a
-// history is replayed, and the hook to the filter plug-in's bridge. One
-// thread at a time; replay stops at the first rotation, crop or resize that
+// history is replayed, and the two collaborators a replay needs from outside
+// the project model (the stitcher's crop of a rotated rectangle, the filter
+// plug-in's bridge), which the document hands to every replay. One thread at
+// a time; replay stops at the first rotation, crop or resize that
 // fails.
 #pragma once
 
@@ -63,6 +65,38 @@ constexpr int32_t kMaxFilterParamBytes = 1 << 20;
 // Records read from one stored history at most.
 constexpr int32_t kMaxHistoryRecords = 1 << 16;
 
+// Crops an image to a rotated rectangle: the single-row stitcher offers it
+// and the document keeps it (PanoramaBase::hooks). Without it a crop record
+// cannot be replayed and the replay stops there.
+class RotatedCrop {
+public:
+    // Crops image (and second, when given) to the rotated rectangle whose
+    // four corners are given as x, y pairs in pixels (top left, top right,
+    // bottom left, bottom right); false when it fails.
+    virtual bool cropRotated(tbaseImageData* image, tbaseImageData* second, const double corners[8]) = 0;
+
+protected:
+    ~RotatedCrop() = default;
+};
+
+// Applies a plug-in filter by index with its current parameters: the
+// application offers it once the filter plug-in is loaded, and the document
+// keeps it. While it is missing, filter records are skipped (they never stop
+// a replay: the photo stays usable without the plug-in).
+class FilterBridge {
+public:
+    virtual void applyFilter(tbaseImageData* image, int filterIndex) = 0;
+
+protected:
+    ~FilterBridge() = default;
+};
+
+// The collaborators of one replay; either may be absent.
+struct HistoryReplayTools {
+    RotatedCrop* crop = nullptr;
+    FilterBridge* filters = nullptr;
+};
+
 class ImgHistory : public OrientationSteps {
 public:
     std::vector<uint8_t*> records;
@@ -93,9 +127,10 @@ public:
     void addFlip() override;
 
     // Replays every record on image (and second, where a record applies to
-    // both); scale converts the stored pixel sizes. False when a rotation,
-    // crop or resize failed and the replay stopped.
-    bool apply(tbaseImageData* image, tbaseImageData* second, double scale);
+    // both) with the given collaborators; scale converts the stored pixel
+    // sizes. False when a rotation, crop or resize failed and the replay
+    // stopped.
+    bool apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools = {});
 
     static int32_t typeOf(const uint8_t* record) { return *reinterpret_cast<const int32_t*>(record); }
     // Bytes of a record, 0 for an unknown type.
@@ -115,11 +150,5 @@ struct RotationProgress {
     // multiples of 10.
     static void rot_progress(int done, int total);
 };
-
-// The filter bridge applies a plug-in filter by index with its current
-// parameters; the application installs it when the plug-in is loaded. While
-// it is missing, filter records are skipped (they never stop a replay).
-using FilterApplyProc = void (*)(tbaseImageData* image, int filterIndex);
-extern FilterApplyProc filterBridgeApply;
 
 } // namespace kvl

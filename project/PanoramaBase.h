@@ -31,6 +31,8 @@ namespace kvl {
 class ColorManagement;
 class Hotspots;
 class LayerImages;
+class ProjectLayerAccess;
+class ProjectStitchAccess;
 struct _RawLoadOptions;
 struct _SimpleImage;
 struct _tmapping;
@@ -60,8 +62,24 @@ constexpr int kMaxRawLoadWorkers = 4;
 // Longest side of a photo's thumbnail.
 constexpr int kThumbnailSide = 128;
 
+// What the document needs of the parts of the program built on top of it,
+// set on the document by whoever offers them: the single-row stitcher (which
+// derives from the document) sets stitch and crop on itself when it is built,
+// the overlay layer code sets layers, the application sets filters when the
+// filter plug-in is loaded. Each may be absent; what needs an absent one says
+// so in its result (see the users).
+struct DocumentHooks {
+    ProjectStitchAccess* stitch = nullptr; // saving and loading a stitched project
+    ProjectLayerAccess* layers = nullptr;  // saving and loading the overlay layers
+    RotatedCrop* crop = nullptr;           // replaying crop records of edit histories
+    FilterBridge* filters = nullptr;       // replaying filter records of edit histories
+
+    HistoryReplayTools replayTools() const { return {crop, filters}; }
+};
+
 class PanoramaBase : public DiskRenderDocument {
 public:
+    DocumentHooks hooks;
     int32_t type = panoSingleRow;
     std::wstring name;
     ProjectState* state = nullptr;

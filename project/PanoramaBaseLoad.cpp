@@ -408,7 +408,7 @@ int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfil
     target->features.clearAll();
 
     // 5. The edits and the mask again, the new metadata, a new thumbnail.
-    target->history.apply(work, nullptr, 1.0);
+    target->history.apply(work, nullptr, 1.0, hooks.replayTools());
     target->mask.apply(work);
     target->metadata.swap(newImage->metadata);
     if (PanoImage* thumb = makeThumbnail(work)) {

@@ -17,6 +17,8 @@ class PanoramaEditorHelper;
 
 // Workflow stages the document itself sets; the stitcher sets the higher ones.
 constexpr int32_t kStageImagesLoaded = 1;
+// From this stage on the project is stitched: its stage is the stitcher's.
+constexpr int32_t kStitchedStage = 10;
 
 // The workflow state of a project.
 struct ProjectState {

@@ -34,7 +34,9 @@ public:
     static std::wstring getImgFileName(const std::wstring& projectPath, const std::wstring& imagePath);
 
     // Writes the project into a version-46 file: 1 when it was written, 0
-    // when it failed or the project is null. The previous file stays whole
+    // when it failed, the project is null, or the project is stitched
+    // (stage 10 and above) but its document has no stitcher to give the
+    // stage. The previous file stays whole
     // until the new one is complete. On success the project counts as saved.
     static long saveProject(const std::wstring& path, PanoramaProject* project);
 

@@ -156,7 +156,7 @@ void appendRepeatOfFirst(PanoramaBase& doc)
     ++repeat->useCount;
     doc.SizeUpdate();
     if (repeat->workImage)
-        repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0);
+        repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0, doc.hooks.replayTools());
     repeat->mask.copy(first->mask);
 }
 
@@ -164,8 +164,8 @@ class Loader {
 public:
     Loader(PanoramaProject& project, ProjectContents& contents)
         : doc_(*project.document), options_(project.options), state_(project.state), c_(contents),
-          v_(contents.header.version), stitch_(dynamic_cast<ProjectStitchAccess*>(&doc_)),
-          layers_(dynamic_cast<ProjectLayerAccess*>(&doc_))
+          v_(contents.header.version), stitch_(doc_.hooks.stitch),
+          layers_(doc_.hooks.layers)
     {
     }
 
@@ -257,7 +257,7 @@ int Loader::restoreImageRecords()
         InputImage& img = *doc_.images[i];
         appendStoredHistory(c_.images[i].history, img.history);
         if (img.workImage)
-            img.history.apply(img.workImage, img.thumbnail, 1.0);
+            img.history.apply(img.workImage, img.thumbnail, 1.0, doc_.hooks.replayTools());
     }
     doc_.SizeUpdate();
     if (cancelled())
@@ -413,7 +413,7 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
             return kProjectCancelled;
         appendStoredHistory(c_.resultHistory, doc_.resultHistory);
         if (doc_.result)
-            doc_.resultHistory.apply(doc_.result, nullptr, 1.0);
+            doc_.resultHistory.apply(doc_.result, nullptr, 1.0, doc_.hooks.replayTools());
         doc_.SizeUpdate();
         if (cancelled())
             return kProjectCancelled;

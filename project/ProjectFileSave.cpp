@@ -72,8 +72,8 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
     PanoramaBase& doc = *project.document;
     PanoramaOptions& options = project.options;
     ProjectState& state = project.state;
-    auto* stitch = dynamic_cast<ProjectStitchAccess*>(&doc);
-    auto* layers = dynamic_cast<ProjectLayerAccess*>(&doc);
+    ProjectStitchAccess* stitch = doc.hooks.stitch;
+    ProjectLayerAccess* layers = doc.hooks.layers;
     const bool imported = doc.importedPano();
 
     const int32_t listSize = int32_t(doc.images.size());
@@ -88,6 +88,11 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
                             options.config.lensConfirmed);
     hs.oldAlignment = state.oldAlignment;
     hs.imported = imported;
+    // A stitched project's stage (placements, overlaps, crop) is the
+    // stitcher's to give; without it the file would claim a stage it cannot
+    // rebuild, so the save fails rather than write it.
+    if (state.stage >= kStitchedStage && !stitch)
+        return false;
     hs.sixteenBit = stitch && stitch->worksIn16Bit();
     hs.document = doc.type == panoDocument;
     hs.imageCount = n;

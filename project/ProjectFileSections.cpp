@@ -1,4 +1,5 @@
 #include "project/ProjectFileSections.h"
+#include "project/PanoramaProject.h"
 #include "project/ProjectFileVersions.h"
 
 #include <cstring>
@@ -98,7 +99,7 @@ int32_t projectLevel(int32_t stage, int32_t hotspotCount, bool resultWithHistory
 {
     if (stage > 11 || hotspotCount > 0 || resultWithHistory)
         return 3;
-    if (stage >= 10)
+    if (stage >= kStitchedStage)
         return 2;
     return lensConfirmed ? 1 : 0;
 }

@@ -2,11 +2,12 @@
 // that live outside the project model: the single-row stitcher (its working
 // depth, the row placements and overlap tiles it keeps, the imported
 // panorama's view, the thumbnail render, and rebuilding the stitch from a
-// loaded file) and the overlay layer list. A document offers them by deriving
-// from these interfaces as well; the save and the load find them with a
-// dynamic_cast. A document without them saves and loads everything the
-// project model holds itself: a stitched project then loads its photos,
-// options and stored data, and reports that the stitch could not be rebuilt.
+// loaded file) and the overlay layer list. Whoever offers them sets them on
+// the document (PanoramaBase::hooks). A document without them saves and loads
+// everything the project model holds itself: a stitched project then loads
+// its photos, options and stored data, and reports that the stitch could not
+// be rebuilt; saving a stitched project without the stitcher fails, since
+// its stage could not be written.
 // Also the JPEG encoder of the thumbnail through the image-format modules.
 // GUI thread only.
 #pragma once

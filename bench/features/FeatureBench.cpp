@@ -109,6 +109,12 @@ int main(int argc, char** argv)
     std::printf("ours, row of %zu at %d px, pool:      %8.3f s  %6zu features in all (x%.2f)\n", photos.size(),
                 kRowSide, tRowN, total, tRow1 / tRowN);
 
+    // Whole photos of the window, one per worker.
+    window.featureDetectionScale = 1.0;
+    const double tWholeRow = benchsupport::bestSeconds([&] { singlerow::detectWindowFeatures(window, 0); }, 1);
+    std::printf("ours, row of %zu whole photos, pool:  %8.3f s  (%.3f s a photo; x%.2f of one thread)\n",
+                photos.size(), tWholeRow, tWholeRow / photos.size(), tWhole * photos.size() / tWholeRow);
+
 #ifdef ZENTREL_BENCH_PEER
     auto grey = [](PanoImage* p) {
         cv::Mat bgra(p->height, p->width, CV_8UC4);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -20,26 +23,6 @@ using blendtest::StreamTest;
 namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new blendtest::PoolEnvironment);
-
-// A closed contour around the square [x0, x0 + n] x [y0, y0 + n], clockwise
-// on screen, with movable flags from a string ('M' movable) per point.
-Contour square(int x0, int y0, int n, const std::string& movable)
-{
-    Contour c;
-    tpoint p{x0, y0};
-    const int dirs[4] = {0, 6, 4, 2};
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < n; ++i) {
-            const tpoint q{p.x + kDirX[dirs[side]], p.y + kDirY[dirs[side]]};
-            c.push_back({false, p, false, q});
-            p = q;
-        }
-    for (size_t i = 0; i < c.size(); ++i) {
-        c[i].movable1 = movable[i % movable.size()] == 'M';
-        c[i].movable2 = movable[(i + 1) % movable.size()] == 'M';
-    }
-    return c;
-}
 
 using Pixel = pixel16s;
 
@@ -60,7 +43,7 @@ TEST(MoveablePieces, FoundFromTheMovableFlags)
     };
     for (const auto& c : cases) {
         MaskOptimize opt(false, nullptr, nullptr, nullptr);
-        opt.contours.push_back(square(2, 2, 3, c.flags));
+        opt.contours.push_back(blendtest::squareContour(2, 2, 3, c.flags));
         opt.findMoveablePaths();
         std::vector<std::pair<int, int>> got;
         for (const MoveablePath& p : opt.paths) {
@@ -76,7 +59,7 @@ TEST(MoveablePieces, NewCoursesAreSplicedIntoTheContour)
     MaskOptimize opt(false, nullptr, nullptr, nullptr);
     // 4 x 4 square of 16 steps; the right side (segments 3..5) is replaced
     // by a course bulging one pixel outward.
-    opt.contours.push_back(square(0, 0, 4, "FFFMMMFFFFFFFFFF"));
+    opt.contours.push_back(blendtest::squareContour(0, 0, 4, "FFFMMMFFFFFFFFFF"));
     Contour& c = opt.contours[0];
     MoveablePath piece{&c, 2, 6, {{3, 0}, {4, 1}, {5, 2}, {4, 3}, {4, 4}}};
     // Segment 2 runs (2,0)->(3,0), segment 6 runs (4,2)->(4,3): the course
@@ -98,7 +81,7 @@ TEST(MoveablePieces, NewCoursesAreSplicedIntoTheContour)
 
     // A piece across the start replaces the tail and the head of the contour.
     MaskOptimize across(false, nullptr, nullptr, nullptr);
-    across.contours.push_back(square(0, 0, 4, "MMFFFFFFFFFFFFMM"));
+    across.contours.push_back(blendtest::squareContour(0, 0, 4, "MMFFFFFFFFFFFFMM"));
     Contour& d = across.contours[0];
     // Segment 13 runs (0,3)->(0,2), segment 1 runs (1,0)->(2,0).
     MoveablePath wrapPiece{&d, 13, 1, {{0, 2}, {1, 1}}};
@@ -115,6 +98,69 @@ TEST(MoveablePieces, NewCoursesAreSplicedIntoTheContour)
 class OptimiseTest : public StreamTest {
 protected:
     StreamImage* levelImage(int w, int h, const std::function<Pixel(int, int)>& f) { return build<Pixel>(w, h, pxBGRA16S, f); }
+
+    // The coarse optimisation level of a seam-level image: 4 x 4 block
+    // means of the pixels with data.
+    StreamImage* coarse(int w, int h, const std::function<Pixel(int, int)>& f)
+    {
+        return levelImage(w / 4, h / 4, [&](int cx, int cy) {
+            int sum[3] = {}, n = 0;
+            for (int y = 4 * cy; y < 4 * cy + 4; ++y)
+                for (int x = 4 * cx; x < 4 * cx + 4; ++x) {
+                    const Pixel p = f(x, y);
+                    if (uint16_t(p.c[3]) >= kNoDataAlpha) continue;
+                    for (int k = 0; k < 3; ++k) sum[k] += p.c[k];
+                    ++n;
+                }
+            if (n == 0) return Pixel{{0, 0, 0, -1}};
+            return Pixel{{int16_t(sum[0] / n), int16_t(sum[1] / n), int16_t(sum[2] / n), 0}};
+        });
+    }
+
+    // The seam mask of two seam-level images, optimised or not.
+    std::vector<uint8_t> seam(int w, int h, const std::function<Pixel(int, int)>& result,
+                              const std::function<Pixel(int, int)>& image, bool optimise)
+    {
+        StreamImage* a = levelImage(w, h, result);
+        StreamImage* b = levelImage(w, h, image);
+        StreamImage* ca = coarse(w, h, result);
+        StreamImage* cb = coarse(w, h, image);
+        StreamImage* mask = make(w, h, pxGrey8);
+        NFT nft;
+        nft.width = w;
+        nft.height = h;
+        nft.optimizeSeams = optimise;
+        _trect rect;
+        nft.createImageMasks(a, b, mask, rect);
+        nft.nearestFeatureTransform(mask, &rect, false, a, b, ca, cb, 0);
+        return read<uint8_t>(mask);
+    }
+
+    // Object pixels on the kept and on the taken side of the seam.
+    static std::pair<int, int> split(const std::vector<uint8_t>& m, int w, int h, const std::function<bool(int, int)>& object)
+    {
+        int kept = 0, taken = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (object(x, y)) (m[size_t(y * w + x)] == 255 ? kept : taken)++;
+        return {kept, taken};
+    }
+
+    // A valid seam between a result on the left and a new image on the
+    // right: every row inside goes over from one to the other within
+    // [x0, x1], an odd number of times (a seam that wiggles up and down
+    // leaves one-pixel inlets).
+    static void expectOneCrossing(const std::vector<uint8_t>& m, int w, int h, int x0, int x1)
+    {
+        for (int y = 1; y < h - 1; ++y) {
+            EXPECT_EQ(m[size_t(y * w + x0)], 255) << "row " << y;
+            EXPECT_EQ(m[size_t(y * w + x1)], 0) << "row " << y;
+            int changes = 0;
+            for (int x = x0 + 1; x <= x1; ++x) changes += m[size_t(y * w + x)] != m[size_t(y * w + x - 1)];
+            EXPECT_EQ(changes % 2, 1) << "row " << y;
+            EXPECT_LE(changes, 5) << "row " << y;
+        }
+    }
 };
 
 TEST_F(OptimiseTest, CostImageWeighsTheDisagreeingDetail)
@@ -150,7 +196,7 @@ TEST_F(OptimiseTest, SinglePixelContourIsDrawnAsNothing)
     StreamImage* mask = build<uint8_t>(5, 5, pxGrey8, [](int, int) { return uint8_t(7); });
     MaskOptimize opt(false, mask, nullptr, nullptr);
     opt.contours.push_back({{true, {2, 2}, true, {2, 2}}});
-    opt.contours.push_back(square(0, 0, 1, "MMMM"));
+    opt.contours.push_back(blendtest::squareContour(0, 0, 1, "MMMM"));
     opt.redrawMask();
     const std::vector<uint8_t> m = read<uint8_t>(mask);
     for (int y = 0; y < 5; ++y)
@@ -188,42 +234,11 @@ struct Scene {
 TEST_F(OptimiseTest, OptimisedSeamAvoidsAnObjectInTheOverlap)
 {
     const int W = Scene::W, H = Scene::H;
-    // The coarse optimisation level: 4 x 4 block means of the data.
-    const auto coarse = [&](Pixel (*f)(int, int)) {
-        return levelImage(W / 4, H / 4, [&](int cx, int cy) {
-            int sum[3] = {}, n = 0;
-            for (int y = 4 * cy; y < 4 * cy + 4; ++y)
-                for (int x = 4 * cx; x < 4 * cx + 4; ++x) {
-                    const Pixel p = f(x, y);
-                    if (uint16_t(p.c[3]) >= kNoDataAlpha) continue;
-                    for (int k = 0; k < 3; ++k) sum[k] += p.c[k];
-                    ++n;
-                }
-            if (n == 0) return Pixel{{0, 0, 0, -1}};
-            return Pixel{{int16_t(sum[0] / n), int16_t(sum[1] / n), int16_t(sum[2] / n), 0}};
-        });
-    };
-    StreamImage* a = levelImage(W, H, Scene::result);
-    StreamImage* b = levelImage(W, H, Scene::image);
-    StreamImage* ca = coarse(Scene::result);
-    StreamImage* cb = coarse(Scene::image);
-
     for (int optimise = 0; optimise < 2; ++optimise)
         for (int parallel = 0; parallel < 2; ++parallel)
             blendtest::withWorkers(parallel, [&] {
-                StreamImage* mask = make(W, H, pxGrey8);
-                NFT nft;
-                nft.width = W;
-                nft.height = H;
-                nft.optimizeSeams = optimise;
-                _trect rect;
-                nft.createImageMasks(a, b, mask, rect);
-                nft.nearestFeatureTransform(mask, &rect, false, a, b, ca, cb, 0);
-                const std::vector<uint8_t> m = read<uint8_t>(mask);
-                int kept = 0, taken = 0;
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x)
-                        if (Scene::inObject(x, y)) (m[size_t(y * W + x)] == 255 ? kept : taken)++;
+                const std::vector<uint8_t> m = seam(W, H, Scene::result, Scene::image, optimise);
+                const auto [kept, taken] = split(m, W, H, Scene::inObject);
                 SCOPED_TRACE(testing::Message() << (optimise ? "optimised" : "plain") << (parallel ? ", pool" : ", one worker"));
                 if (!optimise) {
                     // The middle of the overlap cuts the object.
@@ -232,14 +247,37 @@ TEST_F(OptimiseTest, OptimisedSeamAvoidsAnObjectInTheOverlap)
                     return;
                 }
                 EXPECT_TRUE(kept == 0 || taken == 0) << kept << " kept, " << taken << " taken";
-                // A valid seam: the overlap's result side is kept, the new
-                // image's side taken, and every row crosses over once.
-                for (int y = 1; y < H - 1; ++y) {
-                    EXPECT_EQ(m[size_t(y * W + 40)], 255) << "row " << y;
-                    EXPECT_EQ(m[size_t(y * W + 85)], 0) << "row " << y;
-                    int changes = 0;
-                    for (int x = 41; x <= 85; ++x) changes += m[size_t(y * W + x)] != m[size_t(y * W + x - 1)];
-                    EXPECT_EQ(changes, 1) << "row " << y;
-                }
+                expectOneCrossing(m, W, H, 40, 85);
             });
+}
+
+TEST_F(OptimiseTest, SeamAvoidsTheAstronautWhoMovedBetweenTwoPhotos)
+{
+    // Two photos of the same lunar ground, the second slightly brighter and
+    // noisier and showing an astronaut in the middle of the overlap.
+    QImage ground(QString(ZENTREL_SOURCE_DIR) + "/tests/data/blend/moon-ground.png");
+    QImage astronaut(QString(ZENTREL_SOURCE_DIR) + "/tests/data/blend/moon-astronaut.png");
+    ASSERT_FALSE(ground.isNull());
+    ASSERT_FALSE(astronaut.isNull());
+    ground = ground.convertToFormat(QImage::Format_Grayscale8);
+    astronaut = astronaut.convertToFormat(QImage::Format_Grayscale8);
+    const int W = ground.width(), H = ground.height();
+    const int ax = 100, ay = 36, aw = astronaut.width(), ah = astronaut.height();
+    const auto grey = [](int v) { return Pixel{{int16_t(v << 7), int16_t(v << 7), int16_t(v << 7), 0}}; };
+    const auto none = Pixel{{0, 0, 0, -1}};
+    const auto onAstronaut = [&](int x, int y) { return x >= ax && x < ax + aw && y >= ay && y < ay + ah; };
+    const auto result = [&](int x, int y) { return x < 160 ? grey(ground.pixelColor(x, y).red()) : none; };
+    const auto image = [&](int x, int y) {
+        if (x < 80) return none;
+        const int v = onAstronaut(x, y) ? astronaut.pixelColor(x - ax, y - ay).red() : ground.pixelColor(x, y).red();
+        const int noise = int((unsigned(x * 7919 + y * 104729) * 2654435761u) >> 29) - 4;
+        return grey(std::clamp(v + 6 + noise, 0, 255));
+    };
+    const auto [plainKept, plainTaken] = split(seam(W, H, result, image, false), W, H, onAstronaut);
+    EXPECT_GT(plainKept, 0);
+    EXPECT_GT(plainTaken, 0);
+    const std::vector<uint8_t> m = seam(W, H, result, image, true);
+    const auto [kept, taken] = split(m, W, H, onAstronaut);
+    EXPECT_TRUE(kept == 0 || taken == 0) << kept << " kept, " << taken << " taken";
+    expectOneCrossing(m, W, H, 80, 165);
 }

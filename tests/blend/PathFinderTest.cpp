@@ -241,15 +241,7 @@ TEST_F(PathTest, ShortPiecesKeepTheirCourseAndCoincidingEndsSearchACycle)
     g.e[size_t(10 * 20 + 10)] = kForbidden;
     Maps m = maps(g);
     // A square contour around the forbidden pixel, clockwise from (7, 7).
-    Contour contour;
-    tpoint p{7, 7};
-    const int dirs[4] = {0, 6, 4, 2};
-    for (int side = 0; side < 4; ++side)
-        for (int i = 0; i < 6; ++i) {
-            const tpoint q{p.x + kDirX[dirs[side]], p.y + kDirY[dirs[side]]};
-            contour.push_back({true, p, true, q});
-            p = q;
-        }
+    Contour contour = blendtest::squareContour(7, 7, 6);
     std::vector<MoveablePath> group;
     PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
     const _trect r{0, 0, 20, 20};
@@ -266,12 +258,80 @@ TEST_F(PathTest, ShortPiecesKeepTheirCourseAndCoincidingEndsSearchACycle)
         }
     }
     // First and last movable pixel coincide: a cycle through that pixel.
-    Contour loop = contour;
-    loop[3].p1 = loop[2].p2;
     MoveablePath cyclePiece{&contour, 8, 3, {}};
     contour[3].p1 = contour[8].p2;
     finder.optimizeMoveablePath(&cyclePiece, r);
     ASSERT_FALSE(cyclePiece.points.empty());
     EXPECT_EQ(cyclePiece.points.front(), contour[8].p2);
     EXPECT_EQ(cyclePiece.points.back(), contour[8].p2);
+}
+
+namespace {
+
+// Cheap energy with a 3 x 3 forbidden hole above the top side of a square
+// and expensive columns x0..x1 from just below the hole downwards:
+// the cheapest new course for the side passes above the hole, enclosing it.
+Grid holeAbove(int size, int x0, int x1, int holeX, int holeY)
+{
+    Grid g{size, size, std::vector<uint8_t>(size_t(size * size), 0)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            if (y >= holeY + 2 && x >= x0 && x <= x1) g.e[size_t(y * size + x)] = 254;
+            if (std::abs(x - holeX) <= 1 && std::abs(y - holeY) <= 1) g.e[size_t(y * size + x)] = kForbidden;
+        }
+    return g;
+}
+
+} // namespace
+
+TEST_F(PathTest, CoursesAroundHolesAreSplitOnlyWhenLongEnough)
+{
+    struct Case { int side, start, end; bool split; } cases[] = {
+        {10, 1, 9, false},  // 8 segments: the piece keeps its old course
+        {30, 1, 29, true},  // 28 segments: split into four parts
+    };
+    for (const Case& c : cases) {
+        const int size = c.side + 20, top = 12;
+        const Grid g = holeAbove(size, 10 + c.start + 2, 10 + c.end - 2, 10 + c.side / 2, 6);
+        Maps m = maps(g);
+        Contour contour = blendtest::squareContour(10, top, c.side);
+        std::vector<MoveablePath> group{{&contour, c.start, c.end, {}}};
+        PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
+        const _trect r{0, 0, size, size};
+        MoveablePath piece = group[0];
+        finder.optimizeMoveablePath(&piece, r);
+        ASSERT_FALSE(piece.points.empty());
+        EXPECT_TRUE(finder.checkOptimizedPathForHoles(&piece)) << c.side;
+        const int inserted = finder.checkAndInsertPath(&piece, r, 0, 2);
+        SCOPED_TRACE(testing::Message() << "side " << c.side);
+        if (!c.split) {
+            EXPECT_EQ(inserted, 0);
+            ASSERT_EQ(group.size(), 1u);
+            EXPECT_TRUE(group[0].points.empty());
+            continue;
+        }
+        EXPECT_GE(inserted, 3);
+        ASSERT_EQ(group.size(), size_t(1 + inserted));
+        // The parts follow one another along the old piece.
+        EXPECT_EQ(group.front().startSegment, c.start);
+        EXPECT_EQ(group.back().endSegment, c.end);
+        for (size_t k = 1; k < group.size(); ++k)
+            EXPECT_EQ(group[k].startSegment, group[k - 1].endSegment + 1) << k;
+    }
+}
+
+TEST_F(PathTest, CourseWithoutHoleIsKeptAsIs)
+{
+    Grid g{30, 30, std::vector<uint8_t>(900, 0)};
+    for (int x = 0; x < 30; ++x) g.e[size_t(12 * 30 + x)] = 200; // old course expensive
+    Maps m = maps(g);
+    Contour contour = blendtest::squareContour(5, 12, 20);
+    std::vector<MoveablePath> group{{&contour, 1, 19, {}}};
+    PathFinder finder(&group, m.energy, m.visited, m.forward, m.backward, nullptr, false);
+    MoveablePath piece = group[0];
+    finder.optimizeMoveablePath(&piece, {0, 0, 30, 30});
+    ASSERT_FALSE(piece.points.empty());
+    EXPECT_FALSE(finder.checkOptimizedPathForHoles(&piece));
+    EXPECT_EQ(finder.checkAndInsertPath(&piece, {0, 0, 30, 30}, 0, 2), 0);
+    EXPECT_EQ(group[0].points, piece.points);
 }

@@ -3,6 +3,7 @@
 // small stream images from per-pixel functions and read them back.
 #pragma once
 
+#include "blend/SeamContour.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/Pixel.h"
 #include "core/StreamImage.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace blendtest {
@@ -83,5 +85,26 @@ protected:
     testsupport::TempDir temp;
     std::vector<std::unique_ptr<StreamImage>> images;
 };
+
+// A closed contour around the square [x0, x0 + n] x [y0, y0 + n], clockwise
+// on screen (right, down, left, up), one step per pixel; point i is movable
+// when movable[i % size] is 'M'.
+inline kvl::ZTRenderer::Contour squareContour(int x0, int y0, int n, const std::string& movable = "M")
+{
+    static const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+    kvl::ZTRenderer::Contour c;
+    kvl::tpoint p{x0, y0};
+    for (int side = 0; side < 4; ++side)
+        for (int i = 0; i < n; ++i) {
+            const kvl::tpoint q{p.x + dx[side], p.y + dy[side]};
+            c.push_back({false, p, false, q});
+            p = q;
+        }
+    for (size_t i = 0; i < c.size(); ++i) {
+        c[i].movable1 = movable[i % movable.size()] == 'M';
+        c[i].movable2 = movable[(i + 1) % movable.size()] == 'M';
+    }
+    return c;
+}
 
 } // namespace blendtest

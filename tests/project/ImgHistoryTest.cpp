@@ -189,6 +189,13 @@ bool recordingCrop(tbaseImageData*, tbaseImageData*, const double corners[8])
     seenCorners.assign(corners, corners + 8);
     return cropSucceeds;
 }
+
+struct RecordingCrop : RotatedCrop {
+    bool cropRotated(tbaseImageData* image, tbaseImageData* second, const double corners[8]) override
+    {
+        return recordingCrop(image, second, corners);
+    }
+} recordingCropTool;
 } // namespace
 
 TEST(ImgHistory, CropReplaysThroughTheStitcherAndStopsOnFailure)
@@ -200,20 +207,19 @@ TEST(ImgHistory, CropReplaysThroughTheStitcherAndStopsOnFailure)
     auto img = coordinates(3, 2);
 
     // Without the stitcher's crop the replay cannot go on.
-    singlerow::singleCrop = nullptr;
     EXPECT_FALSE(h.apply(img.get(), nullptr, 0.5));
     EXPECT_EQ(sourceOf(*img).front(), (std::pair<int, int>{0, 0})) << "records after the crop ran";
 
-    singlerow::singleCrop = recordingCrop;
+    HistoryReplayTools tools;
+    tools.crop = &recordingCropTool;
     cropSucceeds = true;
-    EXPECT_TRUE(h.apply(img.get(), nullptr, 0.5));
+    EXPECT_TRUE(h.apply(img.get(), nullptr, 0.5, tools));
     EXPECT_EQ(seenCorners, (std::vector<double>{2.0, 1.0, 4.0, 1.0, 2.0, 3.0, 4.0, 3.0}));
     EXPECT_EQ(sourceOf(*img).front(), (std::pair<int, int>{2, 0}));
 
     cropSucceeds = false;
-    EXPECT_FALSE(h.apply(img.get(), nullptr, 1.0));
+    EXPECT_FALSE(h.apply(img.get(), nullptr, 1.0, tools));
     EXPECT_EQ(sourceOf(*img).front(), (std::pair<int, int>{2, 0})) << "the flip ran after a failed crop";
-    singlerow::singleCrop = nullptr;
 }
 
 TEST(ImgHistory, ResizeScalesStoredSizeAndFailedRotationStops)
@@ -264,6 +270,10 @@ void applyFilter(tbaseImageData* image, int index)
     filtersApplied.push_back(index);
     image->line(0)[2] = bridgeParams[0];
 }
+
+struct Bridge : FilterBridge {
+    void applyFilter(tbaseImageData* image, int index) override { ::applyFilter(image, index); }
+} bridgeTool;
 } // namespace
 
 TEST(ImgHistory, FilterReplayUsesStoredParametersAndRestoresTheFilters)
@@ -276,19 +286,19 @@ TEST(ImgHistory, FilterReplayUsesStoredParametersAndRestoresTheFilters)
     h.addFilter(42, stored, 2);
     auto img = coordinates(2, 2);
 
-    filterBridgeApply = nullptr; // no plug-in: skipped, not a failure
+    // no plug-in: skipped, not a failure
     EXPECT_TRUE(h.apply(img.get(), nullptr, 1.0));
     EXPECT_TRUE(filtersApplied.empty());
 
-    filterBridgeApply = applyFilter;
-    EXPECT_TRUE(h.apply(img.get(), nullptr, 1.0));
+    HistoryReplayTools tools;
+    tools.filters = &bridgeTool;
+    EXPECT_TRUE(h.apply(img.get(), nullptr, 1.0, tools));
     EXPECT_EQ(filtersApplied, std::vector<int>{3});
     EXPECT_EQ(img->line(0)[2], 200);
     ASSERT_EQ(paramsSet.size(), 2u);
     EXPECT_EQ(paramsSet[0], (std::vector<uint8_t>{200, 201}));
     EXPECT_EQ(paramsSet[1], (std::vector<uint8_t>{1, 1, 1}));
     EXPECT_EQ(bridgeParams, (std::vector<uint8_t>{1, 1, 1}));
-    filterBridgeApply = nullptr;
     resetPanoInterface();
 }
 

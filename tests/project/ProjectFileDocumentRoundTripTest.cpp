@@ -31,6 +31,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kvl;
@@ -60,7 +61,12 @@ void expectSameBytes(const Bytes& again, const Bytes& saved)
 // and hand it back when the project is saved.
 class StitchDocument : public testdoc::TestDocument, public ProjectStitchAccess, public ProjectLayerAccess {
 public:
-    using testdoc::TestDocument::TestDocument;
+    template <class... Args>
+    explicit StitchDocument(Args&&... args) : testdoc::TestDocument(std::forward<Args>(args)...)
+    {
+        hooks.stitch = this;
+        hooks.layers = this;
+    }
 
     bool sixteen = false;
     std::vector<std::array<int32_t, 2>> placements;
@@ -633,6 +639,30 @@ TEST_F(ProjectFileDocument, AStitchedProjectWithoutAStitcherKeepsItsDataAndSaysI
     auto* failing = newDocument<StitchDocument>(q);
     failing->rebuildSucceeds = false;
     EXPECT_EQ(load(project, q), kProjectCancelled);
+}
+
+// Saving a stitched project needs the stitcher's stage: without it the save
+// fails (the file could not be loaded back to the stage it claims) and
+// writes nothing; the same project before stitching saves as before.
+TEST_F(ProjectFileDocument, AStitchedProjectWithoutAStitcherIsNotSaved)
+{
+    const std::vector<std::string> photos = {jpeg(dir.file("a.jpg"), 120, 90, "#804020"),
+                                             jpeg(dir.file("b.jpg"), 120, 90, "#2060a0")};
+    const std::string project = dir.file("p.dud");
+    PanoramaProject p;
+    auto* doc = newDocument<testdoc::TestDocument>(p);
+    ASSERT_TRUE(loadPhotos(*doc, photos));
+    p.options.config.lensConfirmed = true;
+    for (const int32_t stage : {10, 12}) {
+        p.state.stage = stage;
+        p.state.modified = true;
+        EXPECT_EQ(ProjectFile::saveProject(wide(project), &p), 0) << "stage " << stage;
+        EXPECT_FALSE(std::ifstream(project).good()) << "stage " << stage << " wrote a file";
+        EXPECT_TRUE(p.state.modified) << "stage " << stage;
+    }
+    p.state.stage = kStageImagesLoaded;
+    EXPECT_EQ(ProjectFile::saveProject(wide(project), &p), 1);
+    EXPECT_TRUE(std::ifstream(project).good());
 }
 
 TEST_F(ProjectFileDocument, AFailedSaveLeavesThePreviousFileWhole)

@@ -1,0 +1,45 @@
+// kvl::startEngine: the one place where a binary wires the engine's
+// process-wide hooks, and the list of every place the engine can be plugged
+// into. Called once on the GUI thread before any document exists; tests call
+// it again between cases. Nothing here fails: a slot nobody fills keeps the
+// headless entry, and emptyEngineHooks names any slot still left empty.
+//
+// Where the engine is plugged into, and who fills it:
+// - the host table `panoInterface` (42 slots, core/HostInterface.h): here,
+//   from the application's table or the headless one. Slots 17 and 18 (the
+//   JPEG module's in-memory compression) and 19 (the format id of the
+//   registry's camera-RAW entry) get the engine's own versions where the
+//   host gives none;
+// - the format registry `Formats` (imageio/ImageFormats.h): the registry
+//   sets itself when it is built, with the open and save dialogs' filter
+//   lists passed to its constructor;
+// - per document (`PanoramaBase::hooks`): the stitcher's project access and
+//   crop of a rotated rectangle (set by the single-row stitcher on itself),
+//   the overlay layer list (the layer code), the filter plug-in's bridge
+//   (the application, once the plug-in is loaded);
+// - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
+//   layer images, by constructor;
+// - the hotspots' view access (`Hotspots`, project/Hotspots.h): set on the
+//   document's hotspots by its window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvl {
+
+struct tPanoInterface;
+
+// Installs the host table: every slot the host fills is kept, every empty
+// one gets the engine's own version where there is one, the headless entry
+// otherwise. host null: the headless table with the engine's versions.
+void startEngine(const tPanoInterface* host = nullptr);
+
+// The names of the host table's slots that are empty ("writeJPG2Mem", ...).
+std::vector<std::string> emptyEngineHooks();
+
+// Slot 19's engine version: the format id of the registry's camera-RAW
+// entry; -1 without a registry or without such an entry.
+int registryRawFormatId();
+
+} // namespace kvl
