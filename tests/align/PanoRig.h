@@ -81,6 +81,22 @@ struct Rig {
     {
         return setup.width / (2.0 * std::tan(images[size_t(i)]->projection.fov * M_PI / 360.0));
     }
+    // Largest error of a photo's rotation relative to its ring neighbour's.
+    double worstNeighbourError() const
+    {
+        double worst = 0.0;
+        for (size_t i = 1; i < images.size(); ++i) {
+            double ea[9], eb[9], ta[9], tb[9];
+            const auto& pa = images[i - 1]->projection;
+            const auto& pb = images[i]->projection;
+            rigRotation(pa.yaw, pa.pitch, pa.roll, ea);
+            rigRotation(pb.yaw, pb.pitch, pb.roll, eb);
+            rigRotation(truth[i - 1][0], truth[i - 1][1], truth[i - 1][2], ta);
+            rigRotation(truth[i][0], truth[i][1], truth[i][2], tb);
+            worst = std::max(worst, relativeAngleError(ea, eb, ta, tb));
+        }
+        return worst;
+    }
     // Largest error of any photo's rotation relative to photo 0, degrees.
     double worstRelativeError() const
     {
