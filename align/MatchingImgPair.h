@@ -12,7 +12,7 @@
 #include "core/ImageDistortion.h"
 #include "core/ProgressInfo.h"
 #include "core/ThreadPool.h"
-#include "project/Hotspots.h" // kvl::tpoint
+#include "core/Point.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "align/ControlPointPair.h"
-#include "project/Hotspots.h" // kvl::tpoint
+#include "core/Point.h"
 
 #ifndef TNT_SPARSE_MATRIX_CSR_H
 #define TNT_SPARSE_MATRIX_CSR_H // see JamaLU.h: the sparse type does not compile and is unused

@@ -96,7 +96,10 @@ void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap,
 
     std::unique_ptr<MaskOptimize> optimiser;
     std::unique_ptr<StreamImage> work;
-    if (optimizeSeams) {
+    // Without its level images the seam cannot be optimised; it stays in
+    // the middle of the overlap rather than failing.
+    optimising = optimizeSeams && resultSeam && imageSeam && resultCoarse && imageCoarse;
+    if (optimising) {
         std::unique_ptr<StreamImage> flags(StreamImage::create(width, height, pxGrey8));
         for (int y = 0; y < height; ++y) {
             StreamRow from(mask, y, true);
@@ -176,7 +179,7 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
         const float* db = b.as<float>();
         uint8_t* out = m.bytes();
         for (int x = rect.left; x < rect.right; ++x) {
-            const bool keep = da[x] >= db[x] && (!optimizeSeams || out[x] == kFlagOverlap);
+            const bool keep = da[x] >= db[x] && (!optimising || out[x] == kFlagOverlap);
             out[x] = keep ? kSeamKeepResult : kSeamTakeNew;
         }
     }

@@ -54,6 +54,9 @@ struct NFT {
                                  StreamImage* imageDepth);
 
 private:
+    // This seam is optimised: optimizeSeams and all four level images given.
+    bool optimising = false;
+
     void tick() const
     {
         if (progress)

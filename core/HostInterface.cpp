@@ -93,6 +93,21 @@ tPanoInterface panoInterface = headlessTable();
 
 void resetPanoInterface() { panoInterface = headlessTable(); }
 
+BusyCursor::BusyCursor(bool show)
+{
+    if (show && panoInterface.setCursor) {
+        panoInterface.setCursor(nullptr, kCursorBusyBegin);
+        shown_ = true;
+    }
+}
+
+void BusyCursor::restore()
+{
+    if (shown_ && panoInterface.setCursor)
+        panoInterface.setCursor(nullptr, kCursorBusyEnd);
+    shown_ = false;
+}
+
 uint64_t hostProcessId()
 {
     // Without an application that stored it, the real id still keeps the

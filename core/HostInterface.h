@@ -81,6 +81,29 @@ extern tPanoInterface panoInterface;
 // Puts the headless entries back (tests use it between cases).
 void resetPanoInterface();
 
+// The two shapes the engine asks of the cursor slot (23) beyond the window
+// cursors 0 to 21: the wait cursor for the length of a long operation, begun
+// and ended in pairs that may nest. The application shows it as the
+// application-wide override cursor, so that the engine never touches the
+// screen itself; the headless slot ignores both.
+constexpr int kCursorBusyBegin = 100;
+constexpr int kCursorBusyEnd = 101;
+
+// The wait cursor for the length of a scope, through the host's cursor slot;
+// restore() ends it early (before a message box). Shown only when asked
+// (callers pass whether they run on the GUI thread).
+class BusyCursor {
+public:
+    explicit BusyCursor(bool show = true);
+    ~BusyCursor() { restore(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    void restore();
+
+private:
+    bool shown_ = false;
+};
+
 // The process id that prefixes temporary and swap file names.
 uint64_t hostProcessId();
 

@@ -8,8 +8,6 @@
 #include "core/PathUtils.h"
 
 #include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -36,24 +34,6 @@ bool onGuiThread()
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
-
-// Busy cursor for the length of a whole-file write on the GUI thread.
-class BusyCursor {
-public:
-    explicit BusyCursor(bool show) : shown_(show && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    {
-        if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~BusyCursor()
-    {
-        if (shown_) QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    bool shown_;
-};
 
 struct FileCloser {
     void operator()(FILE* f) const

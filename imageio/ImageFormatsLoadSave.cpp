@@ -16,8 +16,6 @@
 #include "imageio/LocationInformation.h"
 #include "imageio/DiskRenderDocument.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 
 #include <cstring>
 #include <mutex>
@@ -30,28 +28,6 @@ const wchar_t kSaveErrorText[] = L"Fehler beim Speichern! Bild wurde nicht gespe
 constexpr size_t kXmpBufferSize = 16384;
 // Largest raw EXIF block a loader hands over: an APP1 segment's 16-bit length.
 constexpr size_t kMaxRawExifBytes = 65535;
-
-// The wait cursor while a save runs; restored before any message box.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            active_ = true;
-        }
-    }
-    ~BusyCursor() { restore(); }
-    void restore()
-    {
-        if (active_)
-            QGuiApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = false;
-};
 
 void showSaveError()
 {
@@ -238,7 +214,7 @@ bool ImageFormats::tryLoad(kvl::_FormatRecord& b, const wchar_t* path, LineGette
 bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const wchar_t* path, int32_t id,
                         const char* xmp, uint8_t* iccData, int32_t iccLength)
 {
-    BusyCursor cursor;
+    kvl::BusyCursor cursor; // restored before any message box
     kvl::FormatEntryProc entry = entryOf(id);
     const bool havePath = path && *path;
     if (!image || !image->hasMemory() || !entry || !havePath) {
@@ -282,7 +258,7 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
 
 bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* transform)
 {
-    BusyCursor cursor;
+    kvl::BusyCursor cursor; // restored before any message box
     kvl::FormatEntryProc entry = entryOf(jpegId);
     if (!image || !image->hasMemory() || !entry || !path || !*path) {
         cursor.restore();
@@ -318,7 +294,7 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
                                              const wchar_t* path, int32_t id, void (*callback)(void*, int32_t),
                                              bool quiet)
 {
-    BusyCursor cursor;
+    kvl::BusyCursor cursor; // restored before any message box
     kvl::FormatEntryProc entry = entryOf(id);
     if (!document || !entry) {
         cursor.restore();

@@ -281,3 +281,63 @@ TEST_F(OptimiseTest, SeamAvoidsTheAstronautWhoMovedBetweenTwoPhotos)
     EXPECT_TRUE(kept == 0 || taken == 0) << kept << " kept, " << taken << " taken";
     expectOneCrossing(m, W, H, 80, 165);
 }
+
+TEST_F(OptimiseTest, IslandSeamsAndClosedPanoramasGiveValidMasks)
+{
+    const int W = 96, H = 64;
+    struct Case {
+        const char* name;
+        std::function<bool(int, int)> result, image; // covered pixels
+        bool wrap;
+    } cases[] = {
+        // Both photos cover everything but a hole each; the overlap spans
+        // the whole width, so a closed panorama measures across the wrap.
+        {"two holes", [](int x, int y) { return (x - 24) * (x - 24) + (y - 32) * (y - 32) >= 64; },
+         [](int x, int y) { return (x - 70) * (x - 70) + (y - 30) * (y - 30) >= 81; }, false},
+        {"two holes, closed", [](int x, int y) { return (x - 24) * (x - 24) + (y - 32) * (y - 32) >= 64; },
+         [](int x, int y) { return (x - 70) * (x - 70) + (y - 30) * (y - 30) >= 81; }, true},
+        // The result is a disk, the new photo misses its centre: the kept
+        // area is a ring inside the overlap whose contours are searched as
+        // cycles round the hole.
+        {"ring", [](int x, int y) { return (x - 48) * (x - 48) + (y - 32) * (y - 32) < 625; },
+         [](int x, int y) { return (x - 48) * (x - 48) + (y - 32) * (y - 32) >= 16; }, false},
+    };
+    const auto texture = [](int x, int y) { return int16_t(9000 + int((unsigned(x * 7919 + y * 104729) * 2654435761u) >> 20) % 3000); };
+    for (const Case& c : cases) {
+        const auto result = [&](int x, int y) { return c.result(x, y) ? Pixel{{texture(x, y), texture(x, y), texture(x, y), 0}} : Pixel{{0, 0, 0, -1}}; };
+        const auto image = [&](int x, int y) {
+            return c.image(x, y) ? Pixel{{int16_t(texture(x, y) + 50), texture(x, y), texture(x, y), 0}} : Pixel{{0, 0, 0, -1}};
+        };
+        for (int parallel = 0; parallel < 2; ++parallel)
+            blendtest::withWorkers(parallel, [&] {
+                StreamImage* a = levelImage(W, H, result);
+                StreamImage* b = levelImage(W, H, image);
+                StreamImage* ca = coarse(W, H, result);
+                StreamImage* cb = coarse(W, H, image);
+                StreamImage* mask = make(W, H, pxGrey8);
+                NFT nft;
+                nft.width = W;
+                nft.height = H;
+                nft.optimizeSeams = true;
+                _trect rect;
+                nft.createImageMasks(a, b, mask, rect);
+                nft.nearestFeatureTransform(mask, &rect, c.wrap, a, b, ca, cb, 0);
+                const std::vector<uint8_t> m = read<uint8_t>(mask);
+                SCOPED_TRACE(testing::Message() << c.name << (parallel ? ", pool" : ", one worker"));
+                int kept = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const uint8_t v = m[size_t(y * W + x)];
+                        ASSERT_TRUE(v == 0 || v == 255) << x << "," << y;
+                        const bool inRect = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+                        // Inside the overlap's rectangle, where only one
+                        // photo has data, that photo is taken.
+                        if (inRect && c.result(x, y) && !c.image(x, y)) EXPECT_EQ(v, 255) << x << "," << y;
+                        if (inRect && !c.result(x, y) && c.image(x, y)) EXPECT_EQ(v, 0) << x << "," << y;
+                        kept += v == 255;
+                    }
+                EXPECT_GT(kept, 0);
+                EXPECT_LT(kept, W * H);
+            });
+    }
+}

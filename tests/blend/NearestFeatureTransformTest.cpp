@@ -44,7 +44,7 @@ protected:
     };
 
     Seam run(int w, int h, const std::function<bool(int, int)>& result,
-             const std::function<bool(int, int)>& image, bool wrap)
+             const std::function<bool(int, int)>& image, bool wrap, bool optimise = false)
     {
         StreamImage* a = coverage(w, h, result);
         StreamImage* b = coverage(w, h, image);
@@ -52,6 +52,7 @@ protected:
         NFT nft;
         nft.width = w;
         nft.height = h;
+        nft.optimizeSeams = optimise;
         Seam s;
         nft.createImageMasks(a, b, m, s.rect);
         s.flags = read<uint8_t>(m);
@@ -216,4 +217,11 @@ TEST_F(SeamTest, OneWorkerAndThePoolGiveTheSameMask)
     EXPECT_EQ(masks[0], masks[1]);
     EXPECT_NE(std::count(masks[0].begin(), masks[0].end(), 0), 0);
     EXPECT_NE(std::count(masks[0].begin(), masks[0].end(), 255), 0);
+}
+
+TEST_F(SeamTest, OptimisationWithoutLevelImagesKeepsThePlainSeam)
+{
+    const auto result = [](int x, int) { return x < 60; };
+    const auto image = [](int x, int) { return x >= 40; };
+    EXPECT_EQ(run(100, 20, result, image, false, true).mask, run(100, 20, result, image, false).mask);
 }

@@ -1,0 +1,151 @@
+// kvl::ZTRenderer::DiskBlending: multi-band (Laplacian pyramid) blending with
+// every level held in a disk-streamed image, so that panoramas far larger
+// than memory can be blended. Four pyramids (result, image being added,
+// weights, seam copy) and the level operations on them: allocation, Gaussian
+// reduction, Laplacian expansion, weight pyramid from a seam, merge,
+// collapse with hole filling and pole smoothing, storage estimate.
+// Level operations are called from one thread and spread 64-row stripes and
+// column blocks over the worker pool. Swap-file failures of any level set
+// swapFailed; out of memory throws std::bad_alloc.
+#pragma once
+
+#include "blend/Blender.h"
+#include "blend/PmdImage.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kvl::ZTRenderer {
+
+class StreamImage;
+
+// What the expand step does with the expanded coarse value.
+enum laplaceType : int32_t {
+    laplaceSubtract = 0, // fine -= value: builds the Laplacian
+    laplaceAdd = 1,      // fine = clamp(fine + value): collapse
+    laplaceReplace = 2,  // fine = clamp(value)
+    laplaceAddFill = 4,  // collapse after pyramid inpainting: holes become marker pixels first
+};
+
+// Seams by the nearest-feature transform: every overlap pixel goes to the
+// image it lies deeper in. With optimizeSeams the seam is moved onto cheap
+// paths, comparing the collapsed result with the new image.
+class NearestFeatureSeams : public SeamSource {
+public:
+    bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
+                     bool wrap360) override;
+
+    bool optimizeSeams = false;
+    // Only read with optimizeSeams: the two images one level coarser.
+    StreamImage* resultCoarse = nullptr;
+    StreamImage* currentCoarse = nullptr;
+};
+
+// The weight generator of the merge's dither: one per worker so that a
+// blend on one thread is reproducible.
+struct DitherSeed {
+    uint32_t s = 12345678u;
+    // Next value in [0, 32767].
+    int next()
+    {
+        s = s * 214013u + 2531011u;
+        return int((s >> 16) & 32767u);
+    }
+};
+
+using LevelProgressFn = std::function<void(int, int)>;
+
+class DiskBlending : public Blender {
+public:
+    // Levels coarser than this number are never built.
+    static constexpr int kMaxLevels = 29;
+    // Smallest side of a level that is reduced further.
+    static constexpr int kMinLevelSize = 20;
+    // Rows per stripe of the level operations.
+    static constexpr int kStripeRows = 64;
+    // Pixel counts from which seams are computed on level 3 and level 2.
+    static constexpr int64_t kSeamLevel3Pixels = 419430401;
+    static constexpr int64_t kSeamLevel2Pixels = 104857601;
+    // Alpha of the marker pixels that hole filling leaves: data with almost
+    // no coverage.
+    static constexpr uint16_t kFillMarkerAlpha = 65024;
+
+    explicit DiskBlending(BlenderOptions* options);
+    ~DiskBlending() override;
+
+    void update(const _tFOVSection& section, tTransformType type, int32_t width, int32_t height) override;
+    bool render(StreamImage*& output, BlendImageSource& images, SeamSource& seams, const BlendProgressFn& progress,
+                const BlendCancelFn& cancel) override;
+    int64_t memoryNeeded(double firstImageScale) override;
+
+    // The level count of Algorithm "level count": every level with both
+    // sides at least minLevelSize plus the first that is not.
+    int computeLevelCount() const;
+    // Size of level k counted from level 0 of width x height.
+    void levelSize(int k, int32_t& w, int32_t& h) const;
+
+    void allocPyramid(PmdImage<StreamImage>& pyramid, int firstLevel, bool mask);
+    void buildGaussLaplace(PmdImage<StreamImage>& pyramid, _trect rect);
+    void buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect);
+    void buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, laplaceType type, bool wrap,
+                              const LevelProgressFn& progress, bool fullSupport, bool doubleOut);
+    void reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, bool wrap,
+                        const LevelProgressFn& progress, bool overlap);
+    void buildAlphaPyramid(PmdImage<StreamImage>& maskPyramid, _trect rect, int seamLevel);
+    void buildLaplaceNMerge(_trect rect, bool dither);
+    void mergeLevels(_trect rect);
+    // Collapses the pyramid into its level 0.
+    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble);
+    void copyPyramid(PmdImage<StreamImage>& target, PmdImage<StreamImage>& source);
+    static void setAlphaValid(StreamImage* image);
+    static void setAlphaInvalid(StreamImage* image);
+    void poleAdjust(StreamImage* level, double& degrees);
+    // Merges one line of the current image into the result under the mask.
+    // Uses no blender state; seed is the calling worker's dither generator.
+    static void mergeLine(int16_t* result, const int16_t* current, int32_t x0, int32_t x1, const uint8_t* mask,
+                          bool dither, DitherSeed& seed);
+    // Drops every block of a level without writing it: it reads as its fill.
+    static void discardLevel(StreamImage* level);
+
+    // Caps the blocks that all stream images may keep in memory (0 lifts
+    // the cap), so that levels go to disk sooner.
+    static void limitBudget(int maxBlocks);
+    // Level images are created with blocks of at most this many bytes;
+    // smaller blocks let tests page small levels.
+    void setLevelBlockLimit(int32_t bytes) { levelBlockLimit = bytes; }
+    // Folds the swap errors of every level into swapFailed; returns it.
+    bool checkSwapErrors();
+    // Deletes every level of all four pyramids.
+    void deleteLevels();
+
+    bool swapFailed = false;
+    bool singleRowMode = false;
+    int32_t maxLevels = kMaxLevels;
+    int32_t minLevelSize = kMinLevelSize;
+    int32_t seamScale = 2;
+    int32_t seamLevel = 1;
+    int32_t levelCount = 0;
+    PmdImage<StreamImage> resultPyramid;
+    PmdImage<StreamImage> currentPyramid;
+    PmdImage<StreamImage> maskPyramid;
+    PmdImage<StreamImage> seamPyramid;
+    LevelProgressFn progress;
+
+private:
+    void keepAlive() const
+    {
+        if (progress) progress(-1, -1);
+    }
+    int poolThreads() const;
+    // Workers of a merge loop over `items`, with a dither generator each.
+    int prepareSeeds(int items);
+    DitherSeed& ditherSeed(int item, int workers);
+    // Merges rows [y0, y1) of one level in column blocks.
+    void mergeLevel_mp(StreamImage* result, StreamImage* current, StreamImage* mask, _trect rect, bool dither);
+    _trect halveRect(const _trect& r, int32_t w, int32_t h) const;
+
+    int32_t levelBlockLimit;
+    std::vector<DitherSeed> seeds;
+};
+
+} // namespace kvl::ZTRenderer

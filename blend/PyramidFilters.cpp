@@ -1,0 +1,309 @@
+// The reduce and expand steps of the blender's pyramids: separable 5-tap
+// binomial filters over signed 16-bit levels, in column blocks spread over
+// the worker pool. Each worker reads every level row it needs once, keeps
+// only a few filtered rows, and writes disjoint columns of the output.
+#include "blend/DiskBlending.h"
+
+#include "blend/FmbPixel.h"
+
+#include "core/StreamImage.h"
+#include "core/ThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kvl::ZTRenderer {
+
+namespace {
+
+constexpr int kReduceTaps[5] = {1, 4, 6, 4, 1};
+// Items between progress calls of the column-block loops.
+constexpr int kProgressInterval = 10;
+
+inline bool validAlpha(int16_t a) { return uint16_t(a) <= kAlpha16MaxValid; }
+
+// Column x of a level of width w, moved by one width with wrap; -1 outside.
+inline int levelColumn(int x, int w, bool wrap)
+{
+    x = fmb::wrapColumn(x, w, wrap);
+    return (x >= 0 && x < w) ? x : -1;
+}
+
+// Column blocks of a rectangle: at least 64 columns, one per pool thread.
+struct ColumnBlocks {
+    int32_t x0, x1, width, count;
+    ColumnBlocks(int32_t left, int32_t right, int threads)
+        : x0(left), x1(right)
+    {
+        const int32_t span = std::max(0, right - left);
+        width = std::max<int32_t>(64, (span + threads - 1) / std::max(threads, 1));
+        count = span == 0 ? 0 : (span + width - 1) / width;
+    }
+    int32_t start(int b) const { return x0 + b * width; }
+    int32_t end(int b) const { return std::min(x0 + (b + 1) * width, x1); }
+};
+
+// One fine row filtered horizontally at the even columns of a block:
+// colour sums, opacity sum and tap count per coarse column.
+struct ReduceRow {
+    int32_t y = INT32_MIN;
+    std::vector<float> sum;  // 4 per coarse column: three colours, opacity
+    std::vector<int32_t> n;
+};
+
+} // namespace
+
+void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, bool wrap,
+                                  const LevelProgressFn& prog, bool overlap)
+{
+    const int32_t fw = fine->width, fh = fine->height, cw = coarse->width, ch = coarse->height;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, fw);
+    rect.bottom = std::min(rect.bottom, fh);
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    const ColumnBlocks blocks(rect.left, rect.right, poolThreads());
+
+    auto body = [&](int b, void*) {
+        const int32_t bs = blocks.start(b), be = blocks.end(b);
+        const int32_t X0 = (bs + 1) / 2, X1 = std::min((be + 1) / 2, cw);
+        if (X0 >= X1) return;
+        const int32_t cols = X1 - X0;
+        const int32_t firstRow = rect.top + (rect.top & 1);
+        const int32_t lastRow = rect.bottom; // exclusive
+        if (firstRow >= lastRow) return;
+
+        // Per fine column of the window: colours, opacity and validity.
+        const int32_t winX0 = 2 * X0 - 2, winW = 2 * (cols - 1) + 5;
+        std::vector<float> px(static_cast<size_t>(winW) * 4);
+        std::vector<int32_t> pn(static_cast<size_t>(winW));
+        ReduceRow ring[5];
+        for (ReduceRow& r : ring) {
+            r.sum.assign(size_t(cols) * 4, 0.f);
+            r.n.assign(size_t(cols), 0);
+        }
+
+        auto filterRow = [&](int32_t y) -> const ReduceRow& {
+            ReduceRow& row = ring[((y % 5) + 5) % 5];
+            if (row.y == y) return row;
+            row.y = y;
+            std::fill(row.sum.begin(), row.sum.end(), 0.f);
+            std::fill(row.n.begin(), row.n.end(), 0);
+            if (y < 0 || y >= fh) return row;
+            const int16_t* line = reinterpret_cast<const int16_t*>(fine->getLine(y, true));
+            for (int32_t i = 0; i < winW; ++i) {
+                const int x = levelColumn(winX0 + i, fw, wrap);
+                const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
+                if (p && validAlpha(p[3])) {
+                    px[size_t(i) * 4 + 0] = float(p[0]);
+                    px[size_t(i) * 4 + 1] = float(p[1]);
+                    px[size_t(i) * 4 + 2] = float(p[2]);
+                    px[size_t(i) * 4 + 3] = float(int(kAlpha16NoData) - int(uint16_t(p[3]))) / float(kAlpha16NoData);
+                    pn[size_t(i)] = 1;
+                } else {
+                    px[size_t(i) * 4 + 0] = px[size_t(i) * 4 + 1] = px[size_t(i) * 4 + 2] = px[size_t(i) * 4 + 3] = 0.f;
+                    pn[size_t(i)] = 0;
+                }
+            }
+            fine->unlockLine(y);
+            for (int32_t X = 0; X < cols; ++X) {
+                float s[4] = {0.f, 0.f, 0.f, 0.f};
+                int32_t n = 0;
+                for (int t = 0; t < 5; ++t) {
+                    const size_t i = size_t(2 * X + t);
+                    const int w = kReduceTaps[t];
+                    s[0] += float(w) * px[i * 4 + 0];
+                    s[1] += float(w) * px[i * 4 + 1];
+                    s[2] += float(w) * px[i * 4 + 2];
+                    s[3] += float(w) * px[i * 4 + 3];
+                    n += w * pn[i];
+                }
+                std::copy(s, s + 4, row.sum.begin() + size_t(X) * 4);
+                row.n[size_t(X)] = n;
+            }
+            return row;
+        };
+
+        for (int32_t r = firstRow; r < lastRow; r += 2) {
+            const int32_t R = r / 2;
+            if (R >= ch) break;
+            int16_t* out = reinterpret_cast<int16_t*>(coarse->getLine(R, false));
+            const ReduceRow* rows[5];
+            for (int t = 0; t < 5; ++t) rows[t] = &filterRow(r - 2 + t);
+            for (int32_t X = 0; X < cols; ++X) {
+                float s[4] = {0.f, 0.f, 0.f, 0.f};
+                int32_t n = 0;
+                for (int t = 0; t < 5; ++t) {
+                    const int w = kReduceTaps[t];
+                    const float* src = rows[t]->sum.data() + size_t(X) * 4;
+                    s[0] += float(w) * src[0];
+                    s[1] += float(w) * src[1];
+                    s[2] += float(w) * src[2];
+                    s[3] += float(w) * src[3];
+                    n += w * rows[t]->n[size_t(X)];
+                }
+                int16_t* p = out + 4 * size_t(X0 + X);
+                if (n == 0) {
+                    p[0] = p[1] = p[2] = 0;
+                    p[3] = int16_t(uint16_t(65535));
+                    continue;
+                }
+                const float inv = 1.f / float(n);
+                const float half = 0.5f * float(n);
+                p[0] = int16_t(int((s[0] + half) * inv));
+                p[1] = int16_t(int((s[1] + half) * inv));
+                p[2] = int16_t(int((s[2] + half) * inv));
+                if (overlap) {
+                    p[3] = 0;
+                } else {
+                    const float o = std::clamp(s[3] / 256.f, 0.f, 1.f);
+                    p[3] = o >= 1.f ? int16_t(0) : int16_t(uint16_t(int((1.f - o) * float(kAlpha16MaxValid) + 0.5f)));
+                }
+            }
+            coarse->unlockLine(R);
+        }
+    };
+    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
+    if (prog) prog(-1, -1);
+}
+
+namespace {
+
+// A coarse row filtered horizontally at every fine column of a block.
+struct ExpandRow {
+    int32_t y = INT32_MIN;
+    std::vector<int32_t> sum; // 3 per fine column
+    std::vector<int32_t> n;
+};
+
+} // namespace
+
+void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, laplaceType type,
+                                        bool wrap, const LevelProgressFn& prog, bool fullSupport, bool doubleOut)
+{
+    const int32_t fw = fine->width, fh = fine->height, cw = coarse->width, ch = coarse->height;
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, fw);
+    rect.bottom = std::min(rect.bottom, fh);
+    if (rect.left >= rect.right || rect.top >= rect.bottom || cw <= 0 || ch <= 0) return;
+    const ColumnBlocks blocks(rect.left, rect.right, poolThreads());
+
+    auto body = [&](int b, void*) {
+        const int32_t xs = blocks.start(b), xe = blocks.end(b);
+        const int32_t cols = xe - xs;
+        if (cols <= 0) return;
+        ExpandRow cache[3];
+        for (ExpandRow& r : cache) {
+            r.sum.assign(size_t(cols) * 3, 0);
+            r.n.assign(size_t(cols), 0);
+        }
+
+        auto filterRow = [&](int32_t Y) -> const ExpandRow& {
+            Y = std::clamp(Y, 0, ch - 1);
+            for (ExpandRow& r : cache)
+                if (r.y == Y) return r;
+            // Rows go down the level: the lowest row held is the one no
+            // longer needed.
+            ExpandRow* oldest = &cache[0];
+            for (ExpandRow& r : cache)
+                if (r.y < oldest->y) oldest = &r;
+            ExpandRow& row = *oldest;
+            row.y = Y;
+            const int16_t* line = reinterpret_cast<const int16_t*>(coarse->getLine(Y, true));
+            auto tap = [&](int X, int w, int32_t* s, int32_t& n) {
+                const int x = levelColumn(X, cw, wrap);
+                if (x < 0) return;
+                const int16_t* p = line + 4 * x;
+                if (!validAlpha(p[3])) return;
+                s[0] += w * p[0];
+                s[1] += w * p[1];
+                s[2] += w * p[2];
+                n += w;
+            };
+            for (int32_t i = 0; i < cols; ++i) {
+                const int32_t x = xs + i;
+                int32_t s[3] = {0, 0, 0};
+                int32_t n = 0;
+                if ((x & 1) == 0) {
+                    const int X = x / 2;
+                    tap(X - 1, 1, s, n);
+                    tap(X, 6, s, n);
+                    tap(X + 1, 1, s, n);
+                } else {
+                    const int X = (x - 1) / 2;
+                    tap(X, 4, s, n);
+                    tap(X + 1, 4, s, n);
+                }
+                std::copy(s, s + 3, row.sum.begin() + size_t(i) * 3);
+                row.n[size_t(i)] = n;
+            }
+            coarse->unlockLine(Y);
+            return row;
+        };
+
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            const ExpandRow* rows[3];
+            int weights[3];
+            int count;
+            const int32_t Y = y >> 1;
+            if ((y & 1) == 0) {
+                rows[0] = &filterRow(Y - 1);
+                rows[1] = &filterRow(Y);
+                rows[2] = &filterRow(Y + 1);
+                weights[0] = 1;
+                weights[1] = 6;
+                weights[2] = 1;
+                count = 3;
+            } else {
+                rows[0] = &filterRow(Y);
+                rows[1] = &filterRow(Y + 1);
+                weights[0] = weights[1] = 4;
+                count = 2;
+            }
+            int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
+            for (int32_t i = 0; i < cols; ++i) {
+                int16_t* p = line + 4 * size_t(xs + i);
+                const bool noData = !validAlpha(p[3]);
+                if (noData && type != laplaceAddFill) continue;
+                int32_t s[3] = {0, 0, 0};
+                int32_t n = 0;
+                for (int t = 0; t < count; ++t) {
+                    const int32_t* hs = rows[t]->sum.data() + size_t(i) * 3;
+                    s[0] += weights[t] * hs[0];
+                    s[1] += weights[t] * hs[1];
+                    s[2] += weights[t] * hs[2];
+                    n += weights[t] * rows[t]->n[size_t(i)];
+                }
+                if (noData) { // type 4: a hole becomes a marker pixel first
+                    p[0] = p[1] = p[2] = 0;
+                    p[3] = int16_t(kFillMarkerAlpha);
+                }
+                const bool apply = fullSupport ? n == 64 : n > 0;
+                if (apply) {
+                    for (int c = 0; c < 3; ++c) {
+                        const int32_t v = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
+                        switch (type) {
+                        case laplaceSubtract: p[c] = int16_t(p[c] - v); break;
+                        case laplaceAdd:
+                        case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v, 0, 32767)); break;
+                        default: p[c] = int16_t(std::clamp(v, 0, 32767)); break;
+                        }
+                    }
+                }
+                if (doubleOut && validAlpha(p[3])) {
+                    p[0] = int16_t(uint16_t(p[0]) << 1);
+                    p[1] = int16_t(uint16_t(p[1]) << 1);
+                    p[2] = int16_t(uint16_t(p[2]) << 1);
+                    p[3] = 0;
+                }
+            }
+            fine->unlockLine(y);
+        }
+    };
+    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
+    if (prog) prog(-1, -1);
+}
+
+} // namespace kvl::ZTRenderer
