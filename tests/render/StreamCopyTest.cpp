@@ -274,3 +274,23 @@ TEST(StreamCopy, HeldClaimReturnsAtOnceAndFailuresReleaseEverything)
     EXPECT_EQ(out.c[0], 8);
     EXPECT_EQ(out.c[1], 8);
 }
+
+TEST(StreamCopy, InMemorySourceReloadsWhenBound)
+{
+    ReloadableInput source(8, 6, 1.0);
+    BinaryImage* bits = Mask::newBitmap(8, 6);
+    Mask::setBit(*bits, 2, 3);
+    source.input.mask.set(bits);
+    RenderImage r;
+    r.inputImage = &source.input;
+    r.imageData = source.input.image;
+    r.setInterpolator(ipNearest, false);
+    ASSERT_TRUE(source.input.image->hasMemory());
+    pixel8 out;
+    (r.*(r.interpolators.p8))(5, 4, out);
+    EXPECT_EQ(out.c[0], 20);
+    EXPECT_EQ(out.c[1], 16);
+    EXPECT_EQ(out.c[3], 0);
+    (r.*(r.interpolators.p8))(2, 3, out);
+    EXPECT_EQ(out.c[3], 255); // the mask was applied to the reloaded pixels
+}
