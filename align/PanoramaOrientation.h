@@ -10,15 +10,38 @@
 // (0, 0, 1, 0).
 #pragma once
 
+#include "align/PanoramaReprojection.h"
+#include "core/FOVSection.h"
 #include "core/Point4D.h"
+#include "core/TransformType.h"
 #include "project/InputImage.h"
 
 namespace kvl {
 
+// The bounds of the automatic crop's coverage map: 256 pixels per 360
+// degrees, and at least this many on its shorter side.
+constexpr double kCropPixelsPerTurn = 256.0;
+constexpr double kCropMinMapSide = 100.0;
+// Vertical limit of a cylindrical panorama's crop, degrees.
+constexpr double kCylindricalTiltLimit = 70.0;
+
+// The coverage map's size in pixels for a box spanning span x extent
+// degrees: 256 pixels per turn, at least 100 on the shorter side, truncated.
+// False when a side is below 4 pixels (no crop is computed then).
+bool coverageMapSize(double span, double extent, int& width, int& height);
+
+// Forwards the straightening's progress to the host.
+void apply_horz_procfunc(int done, int total);
+
 class PanoramaOrientation {
 public:
-    // The document's image list; centerHorizontal and transformArbitrary3D act on it.
-    explicit PanoramaOrientation(InputImages* images = nullptr) : images(images) {}
+    // The document's image list; centerHorizontal, transformArbitrary3D and
+    // calcCrop act on it. reprojection renders the straightened panorama;
+    // without it straightening fails.
+    explicit PanoramaOrientation(InputImages* images = nullptr, IPanoramaReprojection* reprojection = nullptr)
+        : images(images), reprojection(reprojection)
+    {
+    }
 
     // The up direction of the images (landscape ones when they are the strict
     // majority, else the portrait and square ones). which = 0..2 takes that
@@ -54,7 +77,22 @@ public:
     // axis of the panorama (yaw 0, pitch 0); the other two are not used.
     void transformArbitrary3D(double angle, double = 0.0, double = 0.0);
 
+    // Resamples an imported panorama (one image showing section, degrees, in
+    // projection type 2 or 4) through its own yaw, pitch and roll into the
+    // same projection and size, replacing its main image object's pixels.
+    // False, with the image unchanged, when no re-projection is wired or the
+    // render failed. The input size is not used: the main object is.
+    bool applyPanoramaStraightenHorizon(InputImage* image, const _tFOVSection& section, tTransformType type,
+                                        tInputSize = inputWork);
+
+    // The crop of the member images: with coverage, the section their
+    // rendered images cover without holes (a coverage map is cut edge by
+    // edge); without, their bounding box. limit: a cylindrical panorama,
+    // whose tilts stay within 70 degrees. Tilts count downward.
+    void calcCrop(_tFOVSection& section, int limit, bool coverage);
+
     InputImages* images = nullptr;
+    IPanoramaReprojection* reprojection = nullptr;
 };
 
 } // namespace kvl
