@@ -4,10 +4,7 @@
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
 #include "core/TransformType.h"
-#if __has_include("project/GridAlign.h")
 #include "project/GridAlign.h"
-#define ZENTREL_HAVE_GRID 1
-#endif
 #include "project/InputImage.h"
 
 #include <algorithm>
@@ -113,14 +110,12 @@ void ImageAdjustment::setOntoBestMatchingPartner(int32_t count, const int32_t* i
     if (partner < 0 || size_t(partner) >= images->size() || !(*images)[size_t(partner)]) return;
     const tImageProjection& from = (*images)[size_t(partner)]->projection;
     tImageProjection& to = (*images)[size_t(n)]->projection;
-#ifdef ZENTREL_HAVE_GRID
     if (grid && grid->enabled && n >= grid->startImage &&
         int64_t(n) < int64_t(grid->startImage) + int64_t(grid->rows) * int64_t(grid->columns)) {
         // The grid gives the pose; only the lens is shared.
         to.fov = from.fov;
         return;
     }
-#endif
     to.yaw = from.yaw + from.fov / 2.0;
     to.pitch = from.pitch + from.fov / 2.0;
     to.roll = from.roll;

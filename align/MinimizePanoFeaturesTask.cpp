@@ -5,10 +5,7 @@
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "core/TransformType.h"
-#if __has_include("project/GridAlign.h")
 #include "project/GridAlign.h"
-#define ZENTREL_HAVE_GRID 1
-#endif
 #include "project/InputImage.h"
 
 #include <algorithm>
@@ -519,7 +516,6 @@ void MinimizePanoFeaturesTask::getBounds(double* lower, double* upper, double* l
             }
     }
 
-#ifdef ZENTREL_HAVE_GRID
     if (grid && grid->enabled && imageIndices) {
         for (int32_t c = 0; c < imageCount; ++c) {
             const _FeatureImage& im = imageRecords[size_t(c)];
@@ -537,7 +533,6 @@ void MinimizePanoFeaturesTask::getBounds(double* lower, double* upper, double* l
             }
         }
     }
-#endif
 }
 
 void MinimizePanoFeaturesTask::resetBoundContraints(const double* lower, const double* upper, double* params)

@@ -6,6 +6,7 @@
 #include "align/PanoRig.h"
 #include "align/RegistrationConfig.h"
 #include "core/ThreadPool.h"
+#include "project/GridAlign.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,18 @@ TEST(ImageAdjustment, PlacesANewImageBesideItsBestPartner)
     const int32_t list3[] = {0, 1, 3};
     adjust.setOntoBestMatchingPartner(3, list3, {p23.get(), p03.get()});
     EXPECT_DOUBLE_EQ(p(3).yaw, p(1).yaw + p(1).fov / 2);
+
+    // A photo of an enabled grid keeps its pose and takes the field of view.
+    GridAlign grid;
+    grid.enabled = true;
+    grid.rows = 1;
+    grid.columns = 2;
+    grid.startImage = 2;
+    ImageAdjustment onGrid(&rig->images, &rig->lenses, &grid);
+    p(3).yaw = 5.0;
+    onGrid.setOntoBestMatchingPartner(3, list3, {p23.get(), p03.get()});
+    EXPECT_DOUBLE_EQ(p(3).yaw, 5.0);
+    EXPECT_DOUBLE_EQ(p(3).fov, p(1).fov);
 
     // In no pair: photo 0 of the project is the partner.
     const int32_t list2[] = {0, 2};

@@ -10,6 +10,7 @@
 #include "align/RegistrationConfig.h"
 #include "core/ImageProjection.h"
 #include "core/ThreadPool.h"
+#include "project/GridAlign.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +444,36 @@ TEST(MinimizePanoFeaturesTask, StuckParametersAreMovedInside)
     before[2] = t.params[L.coefParam + 2];
     t.resetBoundContraints(lo.data(), hi.data(), t.params);
     for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(t.params[L.coefParam + i], before[size_t(i)] * 0.66);
+}
+
+// An enabled grid bounds and limits yaw, pitch and roll from its three
+// values per project image; a disabled one leaves them free.
+TEST(MinimizePanoFeaturesTask, GridBoundsTheAngles)
+{
+    Built b = build(smallRig(), false, false);
+    MinimizePanoFeaturesTask& t = *b.task;
+    GridAlign grid;
+    const size_t images = b.rig->images.size();
+    for (size_t i = 0; i < 3 * images; ++i) {
+        grid.lowerBounds.push_back(-100.0 - double(i));
+        grid.upperBounds.push_back(100.0 + double(i));
+        grid.stepLimits.push_back(0.5);
+    }
+    t.grid = &grid;
+    for (bool enabled : {false, true}) {
+        grid.enabled = enabled;
+        const size_t n = size_t(t.paramCount);
+        std::vector<double> lo(n, kUnboundedLower), hi(n, kUnboundedUpper), lim(n, -1.0);
+        t.getBounds(lo.data(), hi.data(), lim.data());
+        for (int32_t c = 0; c < t.imageCount; ++c) {
+            const _FeatureImage& im = t.imageRecords[size_t(c)];
+            const int32_t g = t.imageIndices[c];
+            const int32_t params[3] = {im.yawParam, im.pitchParam, im.rollParam};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(lo[size_t(params[i])], enabled ? -100.0 - (3 * g + i) : kUnboundedLower);
+                EXPECT_EQ(hi[size_t(params[i])], enabled ? 100.0 + (3 * g + i) : kUnboundedUpper);
+                EXPECT_EQ(lim[size_t(params[i])], enabled ? 0.5 : -1.0);
+            }
+        }
+    }
 }
