@@ -23,6 +23,8 @@ constexpr int64_t kBytesPerPixel = 15;
 constexpr int64_t kSeamBytesPerPixel = 14;
 
 constexpr int kMaskTaps[5] = {1, 4, 6, 4, 1};
+// Workers of one parallel loop at most.
+constexpr int kMaxLoopWorkers = 32;
 
 } // namespace
 
@@ -54,10 +56,19 @@ int DiskBlending::poolThreads() const
     return std::max(1, ThreadPool::pool.threadCount()); // reads the count under the thread-list lock
 }
 
-DitherSeed& DiskBlending::ditherSeed()
+int DiskBlending::prepareSeeds(int items)
 {
-    const int slot = threadPoolSlot;
-    return seeds[size_t(slot >= 0 && slot < int(seeds.size()) ? slot : 0)];
+    const int workers = std::max(1, std::min({items, poolThreads(), kMaxLoopWorkers}));
+    if (int(seeds.size()) < workers) seeds.resize(size_t(workers));
+    return workers;
+}
+
+DitherSeed& DiskBlending::ditherSeed(int item, int workers)
+{
+    // A loop of n workers hands item i to worker i mod n, in order, so the
+    // generator of a residue class is one worker's and its sequence does
+    // not depend on which thread that worker is or on the memory budget.
+    return seeds[size_t(item % workers)];
 }
 
 void DiskBlending::update(const _tFOVSection& section, tTransformType type, int32_t w, int32_t h)
@@ -323,10 +334,10 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
     const int32_t span = rect.right - rect.left;
     const int32_t blockWidth = std::max<int32_t>(64, (span + threads - 1) / threads);
     const int count = (span + blockWidth - 1) / blockWidth;
-    seeds.resize(size_t(std::max<int>(int(seeds.size()), ThreadPool::pool.slotCount())));
+    const int workers = prepareSeeds(count);
     auto body = [&](int b, void*) {
         const int32_t xs = rect.left + b * blockWidth, xe = std::min(xs + blockWidth, rect.right);
-        DitherSeed& seed = ditherSeed();
+        DitherSeed& seed = ditherSeed(b, workers);
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
             int16_t* r = reinterpret_cast<int16_t*>(result->getLine(y, false));
             const int16_t* c = reinterpret_cast<const int16_t*>(current->getLine(y, true));
@@ -337,13 +348,12 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
             result->unlockLine(y);
         }
     };
-    ComputeParallel::forInterleaved(0, count, 0, body, nullptr, progress, kRowProgressInterval);
+    ComputeParallel::forInterleaved(0, count, workers, body, nullptr, progress, kRowProgressInterval);
     keepAlive();
 }
 
 void DiskBlending::mergeLevels(_trect rect)
 {
-    seeds.resize(size_t(std::max<int>(int(seeds.size()), ThreadPool::pool.slotCount())));
     for (int k = 0; k < resultPyramid.size() && k < currentPyramid.size() && k < maskPyramid.size(); ++k) {
         StreamImage* result = resultPyramid[k];
         StreamImage* current = currentPyramid[k];
@@ -354,16 +364,17 @@ void DiskBlending::mergeLevels(_trect rect)
         rect.bottom = std::min(rect.bottom, result->height);
         if (rect.left < rect.right && rect.top < rect.bottom) {
             const _trect r = rect;
+            const int workers = prepareSeeds(r.bottom - r.top);
             auto body = [&](int y, void*) {
                 int16_t* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
                 const int16_t* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
                 const uint8_t* ml = mask->getLine(y, true);
-                mergeLine(rl, cl, r.left, r.right, ml, true, ditherSeed());
+                mergeLine(rl, cl, r.left, r.right, ml, true, ditherSeed(y - r.top, workers));
                 mask->unlockLine(y);
                 current->unlockLine(y);
                 result->unlockLine(y);
             };
-            ComputeParallel::forInterleaved(r.top, r.bottom, 0, body, nullptr, progress, kRowProgressInterval);
+            ComputeParallel::forInterleaved(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
         }
         rect = halveRect(rect, result->width / 2, (result->height + 1) / 2);
         checkSwapErrors();

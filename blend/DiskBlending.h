@@ -137,7 +137,9 @@ private:
         if (progress) progress(-1, -1);
     }
     int poolThreads() const;
-    DitherSeed& ditherSeed();
+    // Workers of a merge loop over `items`, with a dither generator each.
+    int prepareSeeds(int items);
+    DitherSeed& ditherSeed(int item, int workers);
     // Merges rows [y0, y1) of one level in column blocks.
     void mergeLevel_mp(StreamImage* result, StreamImage* current, StreamImage* mask, _trect rect, bool dither);
     _trect halveRect(const _trect& r, int32_t w, int32_t h) const;

@@ -41,9 +41,7 @@ void reduceTile(const FmbLevelData& d, int x0, int x1)
         StreamRow out(d.coarser, Y, false);
         P* dst = out.as<P>();
         for (int X = x0; X < x1; ++X) {
-            float s[3] = {0.f, 0.f, 0.f};
-            float a = 0.f;
-            int n = 0;
+            _GPixelF acc;
             for (int i = 0; i < 5; ++i) {
                 if (!fine[i])
                     continue;
@@ -53,16 +51,17 @@ void reduceTile(const FmbLevelData& d, int x0, int x1)
                     if (x < 0 || x >= fw || !R::hasData(row[x]))
                         continue;
                     const int w = kReduceTaps[i] * kReduceTaps[j];
-                    n += w;
-                    for (int k = 0; k < 3; ++k) s[k] += float(w) * R::colour(row[x], k);
-                    a += float(w) * R::coverage(row[x]);
+                    acc.weight += w;
+                    for (int k = 0; k < 3; ++k) acc.sum[k] += float(w) * R::colour(row[x], k);
+                    acc.sum[3] += float(w) * R::coverage(row[x]);
                 }
             }
             float colour[3];
             for (int k = 0; k < 3; ++k)
-                colour[k] = n > 0 ? s[k] / float(n) : (s[k] + 127.f) / float(fmb::kFullReduceWeight);
-            const float coverage = std::clamp(a / float(fmb::kFullReduceWeight), 0.f, 1.f);
-            R::storeReduced(dst[X], colour, n, coverage);
+                colour[k] = acc.weight > 0 ? acc.sum[k] / float(acc.weight)
+                                           : (acc.sum[k] + 127.f) / float(fmb::kFullReduceWeight);
+            const float coverage = std::clamp(acc.sum[3] / float(fmb::kFullReduceWeight), 0.f, 1.f);
+            R::storeReduced(dst[X], colour, acc.weight, coverage);
         }
     }
 }
@@ -78,6 +77,12 @@ inline int expandTaps(int f, int idx[3], int w[3])
     idx[0] = (f - 1) / 2, idx[1] = (f + 1) / 2;
     w[0] = 4, w[1] = 4;
     return 2;
+}
+
+template <class P>
+void writeExpandedPixel(P& p, const _GPixelF& acc, const FmbLevelData& d)
+{
+    fmb::Rules<P>::apply(p, acc.sum, acc.weight, d.type);
 }
 
 template <class P>
@@ -101,8 +106,7 @@ void expandTileT(const FmbLevelData& d, int first, int end, int x0, int x1)
                 continue;
             int rx[3], wx[3];
             const int nx = expandTaps(x, rx, wx);
-            float s[3] = {0.f, 0.f, 0.f};
-            int n = 0;
+            _GPixelF acc;
             for (int i = 0; i < ny; ++i) {
                 if (!coarse[i])
                     continue;
@@ -112,14 +116,14 @@ void expandTileT(const FmbLevelData& d, int first, int end, int x0, int x1)
                     if (cx < 0 || cx >= cw || !R::hasData(row[cx]))
                         continue;
                     const int w = wy[i] * wx[j];
-                    n += w;
-                    for (int k = 0; k < 3; ++k) s[k] += float(w) * R::colour(row[cx], k);
+                    acc.weight += w;
+                    for (int k = 0; k < 3; ++k) acc.sum[k] += float(w) * R::colour(row[cx], k);
                 }
             }
             if (d.type == kFmbFillCollapse && !has)
                 R::mark(p);
-            if (n > 0 && (!d.overlapMode || n == fmb::kFullExpandWeight))
-                R::apply(p, s, n, d.type);
+            if (acc.weight > 0 && (!d.overlapMode || acc.weight == fmb::kFullExpandWeight))
+                writeExpandedPixel(p, acc, d);
         }
     }
 }

@@ -36,10 +36,11 @@ constexpr uint16_t kMarkerAlpha16 = 0xFE00;
 constexpr uint16_t kMarkerAlphaHalfBits = 0x1800; // 2^-9
 constexpr float kMarkerAlphaFloat = 1.0f / 32768.0f; // 2^-15
 
-// One accumulator of the reduce and expand filters.
+// One accumulator of the reduce and expand filters: weighted sums of blue,
+// green, red and coverage of the taps with data, and their total weight.
 struct _GPixelF {
-    float b = 0.f, g = 0.f, r = 0.f, a = 0.f;
-    int32_t n = 0;
+    float sum[4] = {0.f, 0.f, 0.f, 0.f};
+    int32_t weight = 0;
 };
 
 using Pyramid = std::vector<std::unique_ptr<StreamImage>>;

@@ -118,4 +118,13 @@ void PanoInpaint::inpaint(StreamImage* image, const FmbOptions& options, bool wr
     }
 }
 
+void PanoInpaint::inpaint(StreamImage* image, const BlenderOptions& options, bool wrap)
+{
+    FmbOptions fill;
+    fill.overlapMode = options.overlapMode;
+    fill.inpaintInStripes = options.inpaintInStripes;
+    fill.inpaintStripeRows = options.inpaintStripeRows;
+    inpaint(image, fill, wrap);
+}
+
 } // namespace kvl

@@ -7,6 +7,7 @@
 // by running out of memory (std::bad_alloc).
 #pragma once
 
+#include "blend/BlenderOptions.h"
 #include "blend/FmbBlend.h"
 #include "core/Pixel.h"
 #include "core/StreamImage.h"
@@ -23,6 +24,9 @@ public:
     // pixels with data keep their values. wrap: the image closes 360 degrees
     // horizontally.
     static void inpaint(ZTRenderer::StreamImage* image, const ZTRenderer::FmbOptions& options, bool wrap);
+    // The same with the fill settings of a blend's options (overlapMode,
+    // inpaintInStripes, inpaintStripeRows).
+    static void inpaint(ZTRenderer::StreamImage* image, const ZTRenderer::BlenderOptions& options, bool wrap);
 };
 
 } // namespace kvl

@@ -164,7 +164,7 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             coarse->unlockLine(R);
         }
     };
-    ComputeParallel::forInterleaved(0, blocks.count, 0, body, nullptr, prog, kProgressInterval);
+    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
     if (prog) prog(-1, -1);
 }
 
@@ -302,7 +302,7 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
             fine->unlockLine(y);
         }
     };
-    ComputeParallel::forInterleaved(0, blocks.count, 0, body, nullptr, prog, kProgressInterval);
+    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
     if (prog) prog(-1, -1);
 }
 

@@ -98,14 +98,14 @@ void tImageProjection::setExposureParams(const ZTRegistration::_ImgExposureParam
 {
     if (!exposure)
         exposure = freshExposure();
-    exposure->vignetting = p.hasVignetting;
+    exposure->vignetting = p.vignettingOn;
     exposure->exposure = p.exposure;
-    if (p.hasVignetting) {
+    if (p.vignettingOn) {
         exposure->vig1 = p.vignetting[0];
         exposure->vig2 = p.vignetting[1];
         exposure->vig3 = p.vignetting[2];
     }
-    if (p.hasWhiteBalance)
+    if (p.whiteBalanceOn)
         for (int i = 0; i < 3; ++i)
             exposure->alignWB[i] = p.whiteBalance[i];
     for (int i = 0; i < 5; ++i)

@@ -26,14 +26,16 @@
 namespace kvl {
 
 namespace ZTRegistration {
-// The alignment's exposure result.
+// The photometric parameters of one image as the exposure fit reads and
+// writes them.
 struct _ImgExposureParams {
-    double exposure = 1.0;
-    double emor[5] = {0, 0, 0, 0, 0};
-    double vignetting[3] = {0, 0, 0};
-    bool hasVignetting = false;
+    double exposure = 1.0;              // factor, 1 = unchanged
+    double emor[5] = {0, 0, 0, 0, 0};   // response coefficients
+    double vignetting[3] = {0, 0, 0};   // k6, k4, k2 of 1 + k2 r^2 + k4 r^4 + k6 r^6
+    bool vignettingOn = false;
     double whiteBalance[3] = {1, 1, 1}; // red, green, blue
-    bool hasWhiteBalance = false;
+    bool whiteBalanceOn = false;
+    bool fixedExposure = false;         // the fit's reference: held, no parameters
 };
 } // namespace ZTRegistration
 

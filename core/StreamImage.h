@@ -51,6 +51,8 @@ public:
     std::vector<int32_t> blockBytes;
     int32_t linesPerBlock = 0;
     int32_t numBlocks = 0;
+    // Bytes from one line to the next; the lines of a block lie this far
+    // apart in its memory, which the resampling kernels rely on.
     int32_t stride = 0;
     int32_t rleUnit = 0;
     // Line addresses; null while the line's block is not in memory.

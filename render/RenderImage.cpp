@@ -155,6 +155,27 @@ void RenderImage::releaseStreamImage()
     ownsStreamImage = false;
 }
 
+void RenderImage::getRenderImages(const std::vector<InputImage*>& inputs, std::vector<RenderImage>& out,
+                                  tInputSize size, bool alphaBlendChannel, bool applyMaskFirst,
+                                  tInterpolationMode mode, ColorManagement* cm)
+{
+    out.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        RenderImage r;
+        r.inputImage = inputs[i];
+        r.inputSize = size;
+        r.imageData = inputs[i] ? inputs[i]->imageFor(size) : nullptr;
+        r.alphaBlend = alphaBlendChannel;
+        r.colorManagement = cm;
+        if (applyMaskFirst)
+            applyMask(r.inputImage, r.imageData, alphaBlendChannel);
+        if (r.imageData)
+            r.imageData->interpolationMode = mode;
+        r.setInterpolator(mode, false);
+        out[i] = r;
+    }
+}
+
 void RenderImage::setInterpolator(tInterpolationMode mode, bool wrapAround)
 {
     interpolationMode = mode;

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace kvl {
 
@@ -89,6 +90,14 @@ public:
     RenderImage& operator=(const RenderImage& other);
     // Deletes an owned stream image.
     ~RenderImage();
+
+    // Makes out one bound in-memory record per input (null inputs give
+    // records without image data): the input's object for size, its mask
+    // applied (or its alpha-blend channel built) when applyMask is set and
+    // it has pixels, mode bound without wrap. Missing pixels are reloaded.
+    static void getRenderImages(const std::vector<InputImage*>& inputs, std::vector<RenderImage>& out,
+                                tInputSize size, bool alphaBlend, bool applyMask, tInterpolationMode mode,
+                                ColorManagement* cm);
 
     // Stores mode and wrap and binds the four slots to the members of the
     // mode (above 12: slots unchanged). An in-memory source reloads missing

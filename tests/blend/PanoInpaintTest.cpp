@@ -290,3 +290,22 @@ TEST_F(InpaintTest, StripeSettingsDoNotChangeTheFill)
         EXPECT_EQ(std::memcmp(out.data(), reference.data(), out.size() * sizeof(pixel16s)), 0) << o.inpaintStripeRows;
     }
 }
+
+TEST_F(InpaintTest, BlendOptionsCarryTheFillSettings)
+{
+    const Scene s{50, 40, [](int x, int y) { return 0.2f + 0.01f * float(x) + 0.005f * float(y); }, [](int x, int y) { return (x - 25) * (x - 25) + (y - 20) * (y - 20) < 100; }};
+    for (bool overlap : {false, true}) {
+        BlenderOptions blend;
+        blend.overlapMode = overlap;
+        blend.inpaintInStripes = true;
+        blend.inpaintStripeRows = 64;
+        FmbOptions fill;
+        fill.overlapMode = overlap;
+        StreamImage* a = scene<pixel16s>(s);
+        StreamImage* b = scene<pixel16s>(s);
+        PanoInpaint::inpaint(a, blend, false);
+        PanoInpaint::inpaint(b, fill, false);
+        const auto ra = read<pixel16s>(a), rb = read<pixel16s>(b);
+        EXPECT_EQ(std::memcmp(ra.data(), rb.data(), ra.size() * sizeof(pixel16s)), 0) << overlap;
+    }
+}

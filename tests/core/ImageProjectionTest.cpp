@@ -378,10 +378,10 @@ TEST(ImageProjection, SetExposureParams)
     EXPECT_EQ(p.exposure->exposure, 1.7);
     EXPECT_EQ(p.exposure->emor[0], 2.5);
     EXPECT_FALSE(p.exposure->vignetting);
-    EXPECT_EQ(p.exposure->vig3, 0.1);      // not taken without hasVignetting
-    EXPECT_EQ(p.exposure->alignWB[0], 1.0); // not taken without hasWhiteBalance
-    params.hasVignetting = true;
-    params.hasWhiteBalance = true;
+    EXPECT_EQ(p.exposure->vig3, 0.1);      // not taken without vignettingOn
+    EXPECT_EQ(p.exposure->alignWB[0], 1.0); // not taken without whiteBalanceOn
+    params.vignettingOn = true;
+    params.whiteBalanceOn = true;
     p.setExposureParams(params);
     EXPECT_TRUE(p.exposure->vignetting);
     EXPECT_EQ(p.exposure->vig3, -0.3);

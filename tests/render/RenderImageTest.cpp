@@ -356,3 +356,44 @@ TEST(RenderImageStream, FirstSampleConvertsOnceOnManyWorkers)
     }
     EXPECT_TRUE(allPinsReleased(*r.streamImage.load()));
 }
+
+TEST(RenderImageList, OneBoundRecordPerInput)
+{
+    InputImage a, b;
+    fillInput(a, 6, 4);
+    a.workImage = new PanoImage(3, 2, pxBGRA8);
+    std::memset(a.workImage->line(0), 0, 3 * 4);
+    std::memset(a.workImage->line(1), 0, 3 * 4);
+    fillInput(b, 5, 5);
+    BinaryImage* bits = Mask::newBitmap(3, 2);
+    Mask::setBit(*bits, 1, 1);
+    a.mask.set(bits);
+
+    std::vector<RenderImage> out(5);
+    RenderImage::getRenderImages({&a, nullptr, &b}, out, inputWork, false, true, ipSinc16, nullptr);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].imageData, a.workImage);
+    EXPECT_EQ(out[0].inputImage, &a);
+    EXPECT_EQ(out[0].inputSize, inputWork);
+    EXPECT_EQ(out[0].interpolationMode, ipSinc16);
+    EXPECT_EQ(out[0].projection, &RenderImage::emptyProjection);
+    EXPECT_EQ(out[0].lastMappedLine, -1);
+    EXPECT_FALSE(out[0].streamed || out[0].wrap || out[0].ownsStreamImage);
+    EXPECT_EQ(a.workImage->interpolationMode, ipSinc16);
+    EXPECT_EQ(a.workImage->line(1)[4 * 1 + 3], 255); // masked
+    EXPECT_EQ(out[1].imageData, nullptr);
+    EXPECT_TRUE(isInvalidPixel(callSlot<pixel8>(out[1], 0, 0)));
+    EXPECT_EQ(out[2].imageData, nullptr); // b has no working copy
+
+    // The slots sample the chosen object with the mode's kernel.
+    RenderImage::getRenderImages({&b}, out, inputFull, false, false, ipBilinear, nullptr);
+    ASSERT_EQ(out.size(), 1u);
+    const pixel8 p = callSlot<pixel8>(out[0], 2.5, 3.0);
+    EXPECT_EQ(p.c[0], 2); // between columns 2 and 3: 2.5 truncated
+    EXPECT_EQ(p.c[1], 3);
+    // The geometry the projection needs comes from the records.
+    const std::vector<ZTRenderer::SourceGeometry> g = ZTRenderer::sourceGeometries(out);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].image, &b);
+    EXPECT_EQ(g[0].size, inputFull);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ImageData.h"
+#include "core/ThreadPool.h"
 #include "resample/KernelBuffer.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kvl::test {
 
@@ -142,6 +147,30 @@ std::unique_ptr<tbaseImageData> makeImage(int w, int h, F fill)
         for (int x = 0; x < w; ++x) row[x] = fill(x, y);
     }
     return img;
+}
+
+// A w x h output filled on `threads` pool workers, one row per loop index,
+// with pixel(x, y) at each pixel; the threads that ran rows join `used`.
+template <class PX, class F>
+std::vector<PX> warpOnPool(int w, int h, int threads, const F& pixel, std::set<std::thread::id>& used)
+{
+    struct Job {
+        int w;
+        const F* pixel;
+        PX* out;
+        std::set<std::thread::id>* used;
+        std::mutex usedMutex;
+    };
+    std::vector<PX> out(size_t(w) * size_t(h));
+    Job job{w, &pixel, out.data(), &used};
+    ComputeParallel::forInterleaved(0, h, threads, [](int y, void* context) {
+        Job& job = *static_cast<Job*>(context);
+        PX* row = job.out + size_t(y) * size_t(job.w);
+        for (int x = 0; x < job.w; ++x) row[x] = (*job.pixel)(x, y);
+        std::lock_guard<std::mutex> lock(job.usedMutex);
+        job.used->insert(std::this_thread::get_id());
+    }, &job);
+    return out;
 }
 
 // Deterministic pseudo-random numbers for test images.

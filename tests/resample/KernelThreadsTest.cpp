@@ -32,43 +32,18 @@ void sourcePosition(int x, int y, int srcW, int srcH, double& sx, double& sy)
     sy = s * u + c * v + srcH / 2.0;
 }
 
-struct WarpJob {
-    const tbaseImageData* src;
-    int mode;
-    bool wrap;
-    bool viaRemap;
-    void* out;
-    std::set<std::thread::id>* threads;
-    std::mutex* threadsMutex;
-};
-
-template <class PX>
-void warpRow(int y, void* context)
-{
-    const WarpJob& job = *static_cast<const WarpJob*>(context);
-    PX* row = static_cast<PX*>(job.out) + size_t(y) * kOutW;
-    for (int x = 0; x < kOutW; ++x) {
-        double sx, sy;
-        sourcePosition(x, y, job.src->width, job.src->height, sx, sy);
-        if (job.viaRemap) {
-            if constexpr (isIntegerPixel<PX>()) job.src->remapPixel(sx, sy, row[x]);
-        } else {
-            row[x] = sample<PX>(*job.src, job.mode, job.wrap, sx, sy);
-        }
-    }
-    std::lock_guard<std::mutex> lock(*job.threadsMutex);
-    job.threads->insert(std::this_thread::get_id());
-}
-
 template <class PX>
 std::vector<PX> warp(const tbaseImageData& src, int mode, bool wrap, bool viaRemap, int threads,
                      std::set<std::thread::id>& used)
 {
-    std::vector<PX> out(size_t(kOutW) * kOutH);
-    std::mutex usedMutex;
-    WarpJob job{&src, mode, wrap, viaRemap, out.data(), &used, &usedMutex};
-    ComputeParallel::forInterleaved(0, kOutH, threads, warpRow<PX>, &job);
-    return out;
+    return warpOnPool<PX>(kOutW, kOutH, threads, [&](int x, int y) {
+        double sx, sy;
+        sourcePosition(x, y, src.width, src.height, sx, sy);
+        if (!viaRemap) return sample<PX>(src, mode, wrap, sx, sy);
+        PX p{};
+        if constexpr (isIntegerPixel<PX>()) src.remapPixel(sx, sy, p);
+        return p;
+    }, used);
 }
 
 template <class PX>

@@ -207,15 +207,6 @@ TEST(StreamKernel, KernelOfAnotherPixelSizeGivesTheInvalidPixel)
 constexpr int kOutW = 96;
 constexpr int kOutH = 80;
 
-struct WarpJob {
-    const StreamImage* src;
-    int mode;
-    bool wrap;
-    void* out;
-    std::set<std::thread::id>* threads;
-    std::mutex* threadsMutex;
-};
-
 // Rotated, scaled and shifted so that the warp overhangs every border; with
 // wrap it also covers the second copy of the image.
 void sourcePosition(int x, int y, int srcW, int srcH, bool wrap, double& sx, double& sy)
@@ -226,23 +217,8 @@ void sourcePosition(int x, int y, int srcW, int srcH, bool wrap, double& sx, dou
     sy = s * u + c * v + srcH / 2.0;
 }
 
-template <class PX>
-void warpRow(int y, void* context)
-{
-    const WarpJob& job = *static_cast<const WarpJob*>(context);
-    PX* row = static_cast<PX*>(job.out) + size_t(y) * kOutW;
-    for (int x = 0; x < kOutW; ++x) {
-        double sx, sy;
-        sourcePosition(x, y, job.src->width, job.src->height, job.wrap, sx, sy);
-        row[x] = sampleStream<PX>(*job.src, job.mode, job.wrap, sx, sy);
-    }
-    std::lock_guard<std::mutex> lock(*job.threadsMutex);
-    job.threads->insert(std::this_thread::get_id());
-}
-
 // Threads that ran any warp row in this program.
 std::set<std::thread::id> warpThreads;
-std::mutex warpThreadsMutex;
 
 template <class PX>
 void expectPoolMatchesMemory(int mode, bool wrap)
@@ -259,8 +235,11 @@ void expectPoolMatchesMemory(int mode, bool wrap)
             sourcePosition(x, y, w, h, wrap, sx, sy);
             expected[size_t(y) * kOutW + size_t(x)] = sample<PX>(*mem, mode, wrap, sx, sy);
         }
-    WarpJob job{streamed.get(), mode, wrap, pooled.data(), &warpThreads, &warpThreadsMutex};
-    ComputeParallel::forInterleaved(0, kOutH, kStreamWorkers, &warpRow<PX>, &job);
+    pooled = warpOnPool<PX>(kOutW, kOutH, kStreamWorkers, [&](int x, int y) {
+        double sx, sy;
+        sourcePosition(x, y, w, h, wrap, sx, sy);
+        return sampleStream<PX>(*streamed, mode, wrap, sx, sy);
+    }, warpThreads);
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_TRUE(samePixel(expected[i], pooled[i]))
             << "mode " << mode << " wrap " << wrap << " pixel " << i << ": " << describe(expected[i]) << " vs "
