@@ -15,7 +15,7 @@
 #include "core/PanoImage.h"
 #include "project/ImgHistory.h"
 #include "project/InputImage.h"
-#include "project/PanoramaBaseAlignment.h"
+#include "project/GridAlign.h"
 #include "project/PanoramaProject.h"
 #include "imageio/DiskRenderDocument.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,20 @@ TEST_F(PanoramaCrop, BandOfHolesIsCutStripByStrip)
     }
 }
 
+TEST_F(PanoramaCrop, PixelsWithoutDataAreHoles)
+{
+    // The right half of the image holds no data: the crop keeps the left half.
+    Images images;
+    InputImage* image = images.add(100, 0, 120, 240, 60); // pans 40..160
+    for (int y = 0; y < 60; ++y)
+        std::fill(image->workImage->line<uint32_t>(y) + 120, image->workImage->line<uint32_t>(y) + 240, 0xff000000u);
+    const _tFOVSection got = crop(images);
+    EXPECT_NEAR(got.panLeft, 40, 1.0);
+    EXPECT_NEAR(got.panRight, 100, 1.0);
+    EXPECT_NEAR(got.tiltTop, -15, 0.5);
+    EXPECT_NEAR(got.tiltBottom, 15, 0.5);
+}
+
 TEST_F(PanoramaCrop, CylindricalLimitClampsTheTilts)
 {
     Images images;
@@ -268,4 +283,32 @@ TEST(PanoramaCropThreads, SameCropOnOneWorkerAndMany)
     EXPECT_EQ(results[0].panRight, results[1].panRight);
     EXPECT_EQ(results[0].tiltTop, results[1].tiltTop);
     EXPECT_EQ(results[0].tiltBottom, results[1].tiltBottom);
+}
+
+TEST_F(PanoramaCrop, SampleRowCropsToItsCommonBand)
+{
+    // The true poses of the closed sample row moon360: ten 800 x 600 photos
+    // of 55 degrees, turned 36 degrees apart and tilted about 8 degrees down
+    // (tilt +8 counting downward), each covering about 21 degrees above and
+    // below its centre.
+    const double poses[10][3] = {
+        {0.000000, -8.228991, 0.978055},   {36.000000, -8.888826, -0.096918}, {72.000000, -8.074699, -0.798952},
+        {108.000000, -6.613555, 0.028462}, {144.000000, -8.204063, -0.674470}, {180.000000, -8.487839, -0.517925},
+        {216.000000, -6.504550, -0.053856}, {252.000000, -7.151093, 0.464525}, {288.000000, -8.839685, 0.684143},
+        {324.000000, -7.703151, 0.113859},
+    };
+    Images images;
+    for (const auto& p : poses) {
+        InputImage* image = images.add(p[0], 0, 55, 800, 600, kTransformRectilinear);
+        image->projection.pitch = p[1];
+        image->projection.roll = p[2];
+    }
+    const _tFOVSection got = crop(images);
+    EXPECT_EQ(got.panLeft, 0);
+    EXPECT_EQ(got.panRight, 360);
+    // Inside every photo's band, and not much less than the band they share.
+    EXPECT_GT(got.tiltTop, 8 - 21.3 - 1);
+    EXPECT_LT(got.tiltBottom, 8 + 21.3 + 1);
+    EXPECT_GT(got.tiltBottom - got.tiltTop, 30);
+    std::printf("sample row crop: tilts %.2f .. %.2f\n", got.tiltTop, got.tiltBottom);
 }
