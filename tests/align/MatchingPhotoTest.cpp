@@ -2,6 +2,7 @@
 // collection and RANSAC verification, checked against known geometry.
 #include "align/FeatureMatch.h"
 #include "align/MatchingImgPair.h"
+#include "PhotoFixtures.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -20,23 +21,6 @@ using namespace kvl::ZTMatching;
 namespace {
 
 const std::string kData = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/align/moon360/";
-
-std::unique_ptr<PanoImage> toPano(const QImage& source)
-{
-    const QImage q = source.convertToFormat(QImage::Format_RGB888);
-    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
-    for (int y = 0; y < q.height(); ++y) {
-        const uchar* in = q.constScanLine(y);
-        uint8_t* out = img->line(y);
-        for (int x = 0; x < q.width(); ++x) {
-            out[4 * x + 0] = in[3 * x + 2];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 0];
-            out[4 * x + 3] = 0; // opaque
-        }
-    }
-    return img;
-}
 
 struct H3 {
     double m[3][3];
@@ -91,12 +75,7 @@ Matched matchAndVerify(const QImage& a, const QImage& b, double focal)
     for (const QImage* q : {&a, &b}) {
         m.owned.push_back(std::make_unique<InputImage>());
         m.list.push_back(m.owned.back().get());
-        auto pano = toPano(*q);
-        _trect rect{0, 0, q->width(), q->height()};
-        std::vector<ZTDetection::Feature*> found;
-        singlerow::extractImageFeatures(found, pano.get(), 1.0, rect);
-        for (auto* f : found)
-            m.owned.back()->features.push_back(f);
+        fixtures::detectInto(*m.owned.back(), *q);
     }
     FeatureMatch(&GlobalRegConfig).matchImageListFeatures(m.list, nullptr, nullptr, {});
     m.matches = MatchingImgPair::countMatches(m.list, 0, 1);
