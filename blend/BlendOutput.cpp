@@ -79,10 +79,12 @@ float colour<float>(const uint8_t* p, Src kind, int c)
     }
 }
 
+// Columns [0, columns) of the destination from a source row of `width`
+// pixels; shift lies in [0, width).
 template <class D>
-void copyRow(const uint8_t* src, int srcBpp, Src kind, D* dst, int width, int shift, D opaque)
+void copyRow(const uint8_t* src, int srcBpp, Src kind, D* dst, int width, int columns, int shift, D opaque)
 {
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < columns; ++x) {
         D* d = dst + 4 * size_t(x);
         if (kind != Src::other) {
             const int sx = (width - shift + x) % width;
@@ -108,15 +110,20 @@ PanoImage* Blender::streamToPanoImage(StreamImage* source, tPixelType type, int 
     }
     const Src kind = sourceKind(source->pixelType);
     const int w = source->width;
-    rows = std::min(rows, dest->height);
-    if (w <= 0) return dest;
+    // A destination smaller than asked, a shift outside one turn or more
+    // rows than the source has must not reach outside either image.
+    rows = std::min({rows, dest->height, source->height});
+    const int columns = std::min(w, dest->width);
+    if (w <= 0 || columns <= 0) return dest;
+    shift %= w;
+    if (shift < 0) shift += w;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* src = source->getLine(y, true);
         switch (dest->pixelType) {
-        case pxBGRA8: copyRow<uint8_t>(src, source->bytesPerPixel, kind, dest->line<uint8_t>(y), w, shift, 0); break;
-        case pxBGRA16: copyRow<uint16_t>(src, source->bytesPerPixel, kind, dest->line<uint16_t>(y), w, shift, 0); break;
-        case pxBGRAHalf: copyRow<half>(src, source->bytesPerPixel, kind, dest->line<half>(y), w, shift, half(1.f)); break;
-        case pxBGRAFloat: copyRow<float>(src, source->bytesPerPixel, kind, dest->line<float>(y), w, shift, 1.f); break;
+        case pxBGRA8: copyRow<uint8_t>(src, source->bytesPerPixel, kind, dest->line<uint8_t>(y), w, columns, shift, 0); break;
+        case pxBGRA16: copyRow<uint16_t>(src, source->bytesPerPixel, kind, dest->line<uint16_t>(y), w, columns, shift, 0); break;
+        case pxBGRAHalf: copyRow<half>(src, source->bytesPerPixel, kind, dest->line<half>(y), w, columns, shift, half(1.f)); break;
+        case pxBGRAFloat: copyRow<float>(src, source->bytesPerPixel, kind, dest->line<float>(y), w, columns, shift, 1.f); break;
         default: break;
         }
         source->unlockLine(y);

@@ -499,11 +499,45 @@ void DiskBlending::setAlphaInvalid(StreamImage* image)
 
 void DiskBlending::discardLevel(StreamImage* level)
 {
+    // Blocks on disk are dropped unread and unwritten. Blocks in memory are
+    // refilled in place on the pool: giving them back would make the next
+    // touch fault in fresh pages and fill them one block at a time under the
+    // manager's lock, which stalls every worker. Called between parallel
+    // loops, so no block comes or goes while the table is read.
+    uint8_t fill[8];
+    int bytes = 0;
+    if (level->pixelType == pxBGRA16S && level->fillMode == fillTransparentBlack) {
+        const int16_t p[4] = {0, 0, 0, -1};
+        std::memcpy(fill, p, 8);
+        bytes = 8;
+    } else if (level->pixelType == pxGrey8 && level->fillMode == fillWhite) {
+        fill[0] = 255;
+        bytes = 1;
+    }
+    std::vector<int> rows;
     for (int b = 0; b < level->numBlocks; ++b) {
+        if (bytes > 0 && level->blocks[size_t(b)]) {
+            const int first = b * level->linesPerBlock;
+            const int last = std::min(level->height, first + level->linesPerBlock);
+            for (int y = first; y < last; ++y) rows.push_back(y);
+            continue;
+        }
         level->dirty[size_t(b)].store(0);
         level->swapped[size_t(b)].store(0);
+        level->swapOut(b);
     }
-    for (int b = 0; b < level->numBlocks; ++b) level->swapOut(b);
+    if (rows.empty()) return;
+    const size_t lineBytes = size_t(level->width) * size_t(bytes);
+    ComputeParallel::forInterleaved(0, int(rows.size()), 0, [&](int i, void*) {
+        const int y = rows[size_t(i)];
+        uint8_t* line = level->getLine(y, false);
+        if (bytes == 1) {
+            std::memset(line, fill[0], lineBytes);
+        } else {
+            for (size_t x = 0; x < lineBytes; x += 8) std::memcpy(line + x, fill, 8);
+        }
+        level->unlockLine(y);
+    });
 }
 
 bool DiskBlending::checkSwapErrors()

@@ -176,6 +176,10 @@ uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
         block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
     }
+    // A block is filled or read whole right after it is mapped: large pages
+    // turn thousands of page faults into a few, which matters most on
+    // virtual machines. Only advice; without it the block works the same.
+    ::madvise(block, size, MADV_HUGEPAGE);
     return static_cast<uint8_t*>(block);
 }
 

@@ -175,6 +175,7 @@ public:
         bool applyOrientation = false;
         std::vector<InputImage*> results;
         std::vector<int32_t> status;
+        const PhotoProbe* firstProbe = nullptr; // what probing photo 0 found, when it was probed
     };
     // The loader of one photo (a worker thread).
     static void loadOne(int index, void* job);

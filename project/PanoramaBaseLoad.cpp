@@ -105,7 +105,8 @@ void PanoramaBase::loadOne(int index, void* context)
             _RawLoadOptions raw;
             const bool withRaw = job->rawOptions && size_t(index) < job->rawOptions->size();
             if (withRaw) raw = (*job->rawOptions)[size_t(index)];
-            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0);
+            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0,
+                                    index == 0 ? job->firstProbe : nullptr);
             job->results[size_t(index)] = loaded;
             job->status[size_t(index)] = loaded->loadStatus;
             if (loaded->loadStatus != loadOk) recordFailure(doc, index);
@@ -146,12 +147,14 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
     const int n = int(paths.size());
     if (n > 0) {
         bool firstIsRaw = false;
-        ImageLoadOptions probe;
-        _RawLoadOptions raw;
+        // Photo 0's header decides the working scale and the number of
+        // loaders; the probe then travels with the photo to its loader, so
+        // that the file is not opened for its header twice.
         const bool withRaw = rawOptions && !rawOptions->empty();
-        if (withRaw) raw = (*rawOptions)[0];
-        if (Formats && Formats->loadImage(paths[0].c_str(), nullptr, nullptr, nullptr, probe, nullptr,
-                                          withRaw ? &raw : nullptr, true, options->fileVersion, nullptr, false)) {
+        const PhotoProbe firstProbe =
+            InputImage::probeFile(paths[0], withRaw ? &(*rawOptions)[0] : nullptr, options->fileVersion);
+        const ImageLoadOptions& probe = firstProbe.options;
+        if (firstProbe.recognised) {
             if (images.empty() && megapixels > 0) {
                 options->workMegapixels = uint8_t(std::min(megapixels, 255));
                 const double pixels = double(probe.width) * double(probe.height);
@@ -173,6 +176,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.applyOrientation = applyOrientation;
         job.results.assign(size_t(n), nullptr);
         job.status.assign(size_t(n), loadOk);
+        job.firstProbe = &firstProbe;
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
 

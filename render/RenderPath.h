@@ -241,8 +241,11 @@ public:
     template <class Src, class Dst, bool f1, bool f2, bool f3, bool f4, bool f5, bool f6>
     static void mapLine(int image, int y, int x0, int x1, _t2DR* coords, tmapLineInfo* info);
 
-    // The routine of a line type (0..7) from sources of srcType into a
-    // destination of dstType; null for any other combination.
+    // The routine of a line type (0..7) from sources of srcType (8-bit,
+    // 16-bit - signed counts as unsigned -, half, float) into a destination
+    // of dstType; null for any other combination. A destination type is
+    // served once LineDestination has a specialisation for its pixel and
+    // this choice a case for its type code.
     static LineRoutine pickRoutine(int lineType, int dstType, int srcType);
     // The pixel type whose routine a source gets.
     static int sourcePixelType(const RenderImage& image);

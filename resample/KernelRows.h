@@ -66,11 +66,10 @@ public:
     template <class PX>
     const PX* fetch(int r)
     {
-        const int block = r / img.linesPerBlock;
-        if (count == 0 || block != heldBlock) {
+        if (r >= heldEnd) { // no block held yet, or r lies past the held one
             const uint8_t* line = img.getLine(r, true);
             fetched[count++] = r; // after the fetch: a throwing getLine left no pin
-            heldBlock = block;
+            heldEnd = (int64_t(r) / img.linesPerBlock + 1) * img.linesPerBlock;
             heldRow = r;
             heldLine = line;
             return reinterpret_cast<const PX*>(line);
@@ -82,7 +81,7 @@ private:
     Image& img;
     int fetched[N];
     int count = 0;
-    int heldBlock = -1;
+    int64_t heldEnd = -1; // one past the last row of the held block
     int heldRow = 0;
     const uint8_t* heldLine = nullptr;
 };

@@ -346,8 +346,9 @@ int runZentrel(const std::string& work, int budget, int threads)
     const bool ok = blender.render(out, source, seams, {}, {});
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const uint64_t hash = ok ? hashImage(*out) : 0;
-    std::printf("RESULT seconds=%.2f ok=%d blocks_written=%lld hash=%016llx levels=%d\n", s, int(ok),
-                (long long)DiskStreamImgManager::totalSwappedOut.load(), (unsigned long long)hash, blender.levelCount);
+    std::printf("RESULT seconds=%.2f ok=%d blocks_written=%lld block_loads=%lld hash=%016llx levels=%d\n", s,
+                int(ok), (long long)DiskStreamImgManager::totalSwappedOut.load(),
+                (long long)DiskStreamImgManager::totalCacheMisses.load(), (unsigned long long)hash, blender.levelCount);
     delete out;
     DiskStreamImgManager::shutdown();
     ThreadPool::pool.stop();

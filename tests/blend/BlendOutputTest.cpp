@@ -97,7 +97,7 @@ TEST_F(BlendOutputTest, ShiftTurnsColumnsAndGivenDestinationKeepsItsType)
         for (int x = 0; x < w; ++x) line[4 * x] = uint16_t((x + 10 * y) << 8);
         src->unlockLine(y);
     }
-    for (int shift : {0, 2, w}) {
+    for (int shift : {0, 2, w, 2 * w + 2, -3}) { // outside one turn: taken modulo the width
         std::unique_ptr<PanoImage> out(Blender::streamToPanoImage(src.get(), pxBGRA16, 2, nullptr, shift));
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < w; ++x)
@@ -112,6 +112,10 @@ TEST_F(BlendOutputTest, ShiftTurnsColumnsAndGivenDestinationKeepsItsType)
     EXPECT_EQ(dest.pixelType, pxBGRA8);
     EXPECT_EQ(dest.line<uint8_t>(1)[4 * 2], 10); // source column 0 of row 1
     EXPECT_EQ(dest.line<uint8_t>(1)[3], 0);
+    // A destination smaller than the source gets only what fits.
+    PanoImage small(3, 1, pxBGRA16);
+    Blender::streamToPanoImage(src.get(), pxBGRA16, 2, &small, 0);
+    EXPECT_EQ(small.line<uint16_t>(0)[4 * 2], uint16_t(2 << 8));
     // A null source returns null and leaves the destination alone.
     EXPECT_EQ(Blender::streamToPanoImage(nullptr, pxBGRA8, 2, &dest, 0), nullptr);
     EXPECT_EQ(dest.line<uint8_t>(1)[4 * 2], 10);

@@ -566,6 +566,27 @@ TEST_F(DiskBlendingTest, FailedSwapWriteFailsTheBlend)
     EXPECT_TRUE(run.pixels.empty());
 }
 
+TEST_F(DiskBlendingTest, CancelAndEmptyListsFailTheRender)
+{
+    FunctionSource source;
+    source.images.push_back(texture);
+    source.images.push_back(texture);
+    DiskBlending blender(&options);
+    blender.update(section(0, 100, -20, 20), kTransformCylindrical, 200, 100);
+    ColumnSeam seam(100, blender.seamScale);
+    StreamImage* out = nullptr;
+    int progressCalls = 0;
+    EXPECT_FALSE(blender.render(out, source, seam, [&](int, int) { ++progressCalls; }, [] { return 1; }));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(blender.resultPyramid.empty());
+    FunctionSource empty;
+    EXPECT_FALSE(blender.render(out, empty, seam, {}, {}));
+    // A finished render keeps the interface alive on the way.
+    EXPECT_TRUE(blender.render(out, source, seam, [&](int, int) { ++progressCalls; }, [] { return 0; }));
+    EXPECT_GT(progressCalls, 0);
+    delete out;
+}
+
 TEST_F(DiskBlendingTest, HolesGetTheFillColourOrSmoothInpainting)
 {
     // Two images that leave the top 20 rows uncovered.

@@ -123,6 +123,27 @@ TEST(AreaReduction, EveryPixelTypeEveryRowAndColumn)
     checkConstantReduction<pixelFloat>();
 }
 
+TEST(AreaReduction, SignedColourStaysSigned)
+{
+    tbaseImageData src(4, 2, pxBGRA16S), out(2, 1, pxBGRA16S);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            int16_t* p = reinterpret_cast<int16_t*>(src.line(y)) + 4 * x;
+            p[0] = int16_t(x < 2 ? -1000 : 2000);
+            p[1] = int16_t(-32768);
+            p[2] = int16_t(32767);
+            p[3] = int16_t(x == 3 && y == 1 ? 0xFFFF : 0);
+        }
+    ASSERT_TRUE(reduceArea(src, out));
+    const int16_t* p = reinterpret_cast<const int16_t*>(out.line(0));
+    EXPECT_EQ(p[0], -999); // -1000 + 0.5, truncated toward zero
+    EXPECT_EQ(p[1], -32767);
+    EXPECT_EQ(p[2], 32767);
+    EXPECT_EQ(p[3], 0);
+    EXPECT_EQ(p[4], 2000); // three taps with data: weight 3 > 2
+    EXPECT_EQ(p[7], 0);
+}
+
 TEST(AreaReduction, RefusesSizesItCannotReduce)
 {
     const auto src = image8(2, 2, {1, 2, 3, 4});
