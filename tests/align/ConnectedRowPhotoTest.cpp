@@ -1,11 +1,11 @@
 // A closed row of ten real photos through matching, verification, area
 // filtration and connected sets: one set spans the whole row, and the thinned
 // control points still span each overlap.
-#include "PhotoFixtures.h"
 #include "align/AreaFiltration.h"
 #include "align/FeatureMatch.h"
 #include "align/ImageMatch.h"
 #include "align/MatchingImgPair.h"
+#include "align/PhotoFixtures.h"
 #include "align/RegistrationConfig.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using namespace kvl::ZTMatching;
 
 namespace {
 
-const std::string kData = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/align/moon360/";
+const std::string kData = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
 constexpr int kPhotos = 10;
 constexpr double kFocal = 768.392851;
 constexpr int32_t kMaxPointsPerPair = 30;
@@ -76,7 +76,7 @@ TEST(ConnectedRowPhoto, ClosedRowFormsOneSetAndThinnedPointsSpanTheOverlaps)
         ASSERT_FALSE(photo.isNull()) << name;
         owned.push_back(std::make_unique<InputImage>());
         list.push_back(owned.back().get());
-        fixtures::detectInto(*owned.back(), photo);
+        zentrel_test::detectInto(*owned.back(), photo);
     }
     ASSERT_TRUE(FeatureMatch(&GlobalRegConfig).matchImageListFeatures(list, nullptr, nullptr, {}));
 

@@ -2,7 +2,7 @@
 // collection and RANSAC verification, checked against known geometry.
 #include "align/FeatureMatch.h"
 #include "align/MatchingImgPair.h"
-#include "PhotoFixtures.h"
+#include "align/PhotoFixtures.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -21,6 +21,8 @@ using namespace kvl::ZTMatching;
 namespace {
 
 const std::string kData = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/align/moon360/";
+
+using zentrel_test::toPano;
 
 struct H3 {
     double m[3][3];
@@ -75,7 +77,12 @@ Matched matchAndVerify(const QImage& a, const QImage& b, double focal)
     for (const QImage* q : {&a, &b}) {
         m.owned.push_back(std::make_unique<InputImage>());
         m.list.push_back(m.owned.back().get());
-        fixtures::detectInto(*m.owned.back(), *q);
+        auto pano = toPano(*q);
+        _trect rect{0, 0, q->width(), q->height()};
+        std::vector<ZTDetection::Feature*> found;
+        singlerow::extractImageFeatures(found, pano.get(), 1.0, rect);
+        for (auto* f : found)
+            m.owned.back()->features.push_back(f);
     }
     FeatureMatch(&GlobalRegConfig).matchImageListFeatures(m.list, nullptr, nullptr, {});
     m.matches = MatchingImgPair::countMatches(m.list, 0, 1);

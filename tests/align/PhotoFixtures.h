@@ -1,5 +1,5 @@
-// Real photos for the matching tests: loading into engine images and
-// detecting their interest points as the single-row stitcher does.
+// Photos as the detector takes them: a QImage copied into an 8-bit BGRA
+// image object, opaque, and their interest points.
 #pragma once
 
 #include "core/PanoImage.h"
@@ -12,9 +12,8 @@
 #include <memory>
 #include <vector>
 
-namespace fixtures {
+namespace zentrel_test {
 
-// An opaque 8-bit BGRA copy of the photo.
 inline std::unique_ptr<kvl::PanoImage> toPano(const QImage& source)
 {
     const QImage q = source.convertToFormat(QImage::Format_RGB888);
@@ -32,7 +31,8 @@ inline std::unique_ptr<kvl::PanoImage> toPano(const QImage& source)
     return img;
 }
 
-// Detects the photo's interest points over the whole photo into image.
+// Detects the photo's interest points over the whole photo into image, as
+// the single-row stitcher does.
 inline void detectInto(kvl::InputImage& image, const QImage& photo)
 {
     auto pano = toPano(photo);
@@ -43,4 +43,4 @@ inline void detectInto(kvl::InputImage& image, const QImage& photo)
         image.features.push_back(f);
 }
 
-} // namespace fixtures
+} // namespace zentrel_test
