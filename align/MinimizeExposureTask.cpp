@@ -61,7 +61,7 @@ double vignetting(const double* k, double r)
     return std::max(kMinVignettingFactor, v);
 }
 
-// The channel table of a thread whose slot lies beyond the ones sized at
+// The response tables of a thread whose slot lies beyond the ones sized at
 // construction (the pool grew during the task's life).
 thread_local std::vector<double> overflowLuts;
 
@@ -222,16 +222,16 @@ int32_t MinimizeExposureTask::lutSlot() const
     return perThreadLuts.load(std::memory_order_relaxed) ? threadPoolSlot : 0;
 }
 
-const double* MinimizeExposureTask::forwardTable() const
+double* MinimizeExposureTask::slotTables(int32_t slot) const
 {
-    const int32_t slot = lutSlot();
-    if (slot < 0 || slot >= lutSlots) return overflowLuts.data();
-    return responseLuts.data() + size_t(slot) * kSlotDoubles;
+    if (slot >= 0 && slot < lutSlots) return const_cast<double*>(responseLuts.data()) + size_t(slot) * kSlotDoubles;
+    overflowLuts.resize(size_t(kSlotDoubles));
+    return overflowLuts.data();
 }
 
-const double* MinimizeExposureTask::inverseTable() const
+const double* MinimizeExposureTask::forwardTable() const
 {
-    return forwardTable() + kLutEntries;
+    return slotTables(lutSlot());
 }
 
 void MinimizeExposureTask::evaluate(const double* x, double* residuals, int32_t, int32_t, RowRunList rows)
@@ -246,14 +246,7 @@ void MinimizeExposureTask::evaluate(const double* x, double* residuals, int32_t,
                   x + (optimiseVignetting ? kVignettingParams : 0) + kResponseParams, response);
         c = response;
     }
-    const int32_t slot = perThread ? threadPoolSlot : 0;
-    double* table;
-    if (slot >= 0 && slot < lutSlots) {
-        table = responseLuts.data() + size_t(slot) * kSlotDoubles;
-    } else {
-        overflowLuts.resize(size_t(kSlotDoubles));
-        table = overflowLuts.data();
-    }
+    double* table = slotTables(perThread ? threadPoolSlot : 0);
     InvEMoR::createInvEMoRLut(table + kLutEntries, c);
     InvEMoR::createInvEMoRLut(table + kLutEntries, table, c, 0);
 

@@ -108,8 +108,9 @@ private:
     Photo photo(int32_t image, const double* x) const;
     void vignettingFactors(const _ExposureSample& s, const double* x, double& va, double& vb) const;
     bool validSample(const _ExposureSample& s) const;
+    // The forward table of a slot, followed by its inverse table.
+    double* slotTables(int32_t slot) const;
     const double* forwardTable() const;
-    const double* inverseTable() const;
     // The slot the current evaluation reads its tables from.
     int32_t lutSlot() const;
     void buildRuns(int sampleCount);

@@ -4,6 +4,7 @@
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
+#include "core/Pixel.h"
 #include "render/Projection.h"
 #include "render/Renderer.h"
 
@@ -35,21 +36,47 @@ constexpr double kMinCoveredShare = 0.75;
 // The straightened view's field of view before the re-projection's limits.
 constexpr double kStraightenFov = 90.0;
 
-// Marks every map pixel that a source maps onto as covered.
+// Marks every map pixel covered that a source maps onto, unless the nearest
+// source pixel is one without data. A position outside the source's frame
+// is taken as the projection gives it: covered (panoramic sources can come
+// back a full turn off).
 class CoverageWriter : public ZTRenderer::ILineWriters {
 public:
-    CoverageWriter(std::vector<uint8_t>& map, int width) : map(map), width(width) {}
-    void writeLine(int, int y, int x0, int x1, _t2DR* coords) override
+    CoverageWriter(std::vector<uint8_t>& map, int width, const std::vector<ZTRenderer::SourceGeometry>& sources)
+        : map(map), width(width)
     {
+        for (const auto& s : sources) images.push_back(s.image ? s.image->imageFor(s.size) : nullptr);
+    }
+    void writeLine(int image, int y, int x0, int x1, _t2DR* coords) override
+    {
+        const PanoImage* source = image >= 0 && size_t(image) < images.size() ? images[size_t(image)] : nullptr;
+        if (!source) return;
         uint8_t* row = map.data() + size_t(y) * size_t(width);
         for (int x = x0; x < x1; ++x)
-            if (coords[x].x > -1.0) row[x] = 1;
+            if (coords[x].x > -1.0 && hasData(*source, coords[x].x, coords[x].y)) row[x] = 1;
     }
     void stripeFinished(int) override {}
 
 private:
+    // Pixel centres sit at integer positions.
+    static bool hasData(const PanoImage& source, double fx, double fy)
+    {
+        const long x = std::lround(fx), y = std::lround(fy);
+        if (x < 0 || y < 0 || x >= source.width || y >= source.height) return true;
+        if (!source.rows || !source.hasMemory()) return true; // pixels not at hand: the frame counts
+        switch (source.pixelType) {
+        case pxBGRA8: return isValid(source.line<pixel8>(int(y))[x]);
+        case pxBGRA16: return isValid(source.line<pixel16>(int(y))[x]);
+        case pxBGRA16S: return isValid(source.line<pixel16s>(int(y))[x]);
+        case pxBGRAHalf: return isValid(source.line<pixelHalf>(int(y))[x]);
+        case pxBGRAFloat: return isValid(source.line<pixelFloat>(int(y))[x]);
+        default: return true; // no alpha: every pixel holds data
+        }
+    }
+
     std::vector<uint8_t>& map;
     int width;
+    std::vector<const PanoImage*> images;
 };
 
 // One edge of the crop window.
@@ -160,7 +187,7 @@ void PanoramaOrientation::calcCrop(_tFOVSection& out, int limit, bool coverage)
     // 5., 6. Render the coverage over the box.
     const _tFOVSection render = box;
     std::vector<uint8_t> map(size_t(w) * size_t(h), 0);
-    CoverageWriter writer(map, w);
+    CoverageWriter writer(map, w, sources);
     Renderer::projectImages(sources, &writer, makeImageDimension(w, h), nullptr, &render, kTransformSpherical, {},
                             nullptr);
 

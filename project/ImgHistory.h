@@ -72,7 +72,8 @@ class RotatedCrop {
 public:
     // Crops image (and second, when given) to the rotated rectangle whose
     // four corners are given as x, y pairs in pixels (top left, top right,
-    // bottom left, bottom right); false when it fails.
+    // bottom right, bottom left: the order the crop record stores); false
+    // when it fails.
     virtual bool cropRotated(tbaseImageData* image, tbaseImageData* second, const double corners[8]) = 0;
 
 protected:

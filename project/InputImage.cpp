@@ -13,18 +13,28 @@
 
 namespace kvl {
 
-InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion)
+PhotoProbe InputImage::probeFile(const std::wstring& path, const _RawLoadOptions* rawOptions, int fileVersion)
 {
-    ImageReader reader;
-    reader.path = path;
-    reader.loadParameter = fileVersion;
-    if (rawOptions) reader.options.rawOptions = *rawOptions;
-    if (!Formats ||
-        !Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr,
-                            rawOptions ? &reader.options.rawOptions : nullptr, true, fileVersion, nullptr, false)) {
+    PhotoProbe probe;
+    if (rawOptions) probe.options.rawOptions = *rawOptions;
+    _RawLoadOptions raw = probe.options.rawOptions;
+    probe.recognised = Formats && Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, probe.options, nullptr,
+                                                     rawOptions ? &raw : nullptr, true, fileVersion, nullptr, false);
+    return probe;
+}
+
+InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion,
+                       const PhotoProbe* probe)
+{
+    const PhotoProbe probed = probe ? *probe : probeFile(path, rawOptions, fileVersion);
+    if (!probed.recognised) {
         loadStatus = loadUnknownFormat;
         return;
     }
+    ImageReader reader;
+    reader.path = path;
+    reader.loadParameter = fileVersion;
+    reader.options = probed.options;
     reader.options.sourcePixelType = reader.options.pixelType;
     // Reloads of this photo develop a RAW file the same way.
     reader.options.useRawOptions = rawOptions != nullptr;

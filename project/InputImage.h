@@ -8,6 +8,7 @@
 // reported through loadStatus and a null image; out of memory throws.
 #pragma once
 
+#include "core/ImageLoadOptions.h"
 #include "core/ImageProjection.h"
 #include "core/PointD.h"
 #include "project/ImgHistory.h"
@@ -44,6 +45,14 @@ enum tInputSize : int32_t {
 constexpr int32_t kOptimizeOrientation = 0x7;
 constexpr int32_t kOptimizeViewpoint = 0x1D8;
 
+// What probing a photo's file (its header only) found: the load record, or
+// that no loader took the file. A photo that was probed already is read with
+// this record instead of being opened a second time for its header.
+struct PhotoProbe {
+    bool recognised = false;
+    ImageLoadOptions options;
+};
+
 class InputImage {
 public:
     PanoImage* image = nullptr;     // the photo as loaded; owned
@@ -65,8 +74,15 @@ public:
     // An image record without a photo (hotspot pictures, layers, tests).
     InputImage() = default;
     // Opens path through the image-format registry and reads its pixels and
-    // EXIF data; see loadStatus and image for the outcome.
-    InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion);
+    // EXIF data; see loadStatus and image for the outcome. probe, when
+    // given, is what probing the same path with the same RAW options and
+    // file version found; the header is then not read again.
+    InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion,
+               const PhotoProbe* probe = nullptr);
+
+    // Reads the header of path through the image-format registry (one open
+    // of the file); not recognised without a registry.
+    static PhotoProbe probeFile(const std::wstring& path, const _RawLoadOptions* rawOptions, int fileVersion);
     // A deep copy of the images, interest points, settings, load status,
     // projection and mask; history and metadata start empty, not selected,
     // use count 0.

@@ -15,7 +15,7 @@
 #include "core/PanoImage.h"
 #include "project/ImgHistory.h"
 #include "project/InputImage.h"
-#include "project/PanoramaBaseAlignment.h"
+#include "project/GridAlign.h"
 #include "project/PanoramaProject.h"
 #include "imageio/DiskRenderDocument.h"
 
@@ -175,6 +175,7 @@ public:
         bool applyOrientation = false;
         std::vector<InputImage*> results;
         std::vector<int32_t> status;
+        const PhotoProbe* firstProbe = nullptr; // what probing photo 0 found, when it was probed
     };
     // The loader of one photo (a worker thread).
     static void loadOne(int index, void* job);

@@ -105,7 +105,8 @@ void PanoramaBase::loadOne(int index, void* context)
             _RawLoadOptions raw;
             const bool withRaw = job->rawOptions && size_t(index) < job->rawOptions->size();
             if (withRaw) raw = (*job->rawOptions)[size_t(index)];
-            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0);
+            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0,
+                                    index == 0 ? job->firstProbe : nullptr);
             job->results[size_t(index)] = loaded;
             job->status[size_t(index)] = loaded->loadStatus;
             if (loaded->loadStatus != loadOk) recordFailure(doc, index);
@@ -146,12 +147,14 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
     const int n = int(paths.size());
     if (n > 0) {
         bool firstIsRaw = false;
-        ImageLoadOptions probe;
-        _RawLoadOptions raw;
+        // Photo 0's header decides the working scale and the number of
+        // loaders; the probe then travels with the photo to its loader, so
+        // that the file is not opened for its header twice.
         const bool withRaw = rawOptions && !rawOptions->empty();
-        if (withRaw) raw = (*rawOptions)[0];
-        if (Formats && Formats->loadImage(paths[0].c_str(), nullptr, nullptr, nullptr, probe, nullptr,
-                                          withRaw ? &raw : nullptr, true, options->fileVersion, nullptr, false)) {
+        const PhotoProbe firstProbe =
+            InputImage::probeFile(paths[0], withRaw ? &(*rawOptions)[0] : nullptr, options->fileVersion);
+        const ImageLoadOptions& probe = firstProbe.options;
+        if (firstProbe.recognised) {
             if (images.empty() && megapixels > 0) {
                 options->workMegapixels = uint8_t(std::min(megapixels, 255));
                 const double pixels = double(probe.width) * double(probe.height);
@@ -173,6 +176,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.applyOrientation = applyOrientation;
         job.results.assign(size_t(n), nullptr);
         job.status.assign(size_t(n), loadOk);
+        job.firstProbe = &firstProbe;
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
 
@@ -272,19 +276,23 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
             oldTimes.push_back(t);
         }
     std::vector<int64_t> newTimes;
+    // The headers read for the creation times travel with their photos, so
+    // that a replacement is not opened for its header again.
+    std::vector<PhotoProbe> probes;
     if (usable && !oldTimes.empty() && Formats) {
         md_mem = new uint8_t[size_t(kMetadataScratchLines) * kMetadataScratchLineBytes];
         for (const std::wstring& p : paths) {
             ExifInfo exif;
-            ImageLoadOptions o;
+            PhotoProbe probe;
             int64_t t = 0;
-            if (!Formats->loadImage(p.c_str(), md_getline, md_unlockline, nullptr, o, &exif, nullptr, true,
-                                    fileVersion, nullptr, false) ||
-                !creationTime(&exif, t)) {
+            probe.recognised = Formats->loadImage(p.c_str(), md_getline, md_unlockline, nullptr, probe.options, &exif,
+                                                  nullptr, true, fileVersion, nullptr, false);
+            if (!probe.recognised || !creationTime(&exif, t)) {
                 usable = false;
                 break;
             }
             newTimes.push_back(t);
+            probes.push_back(probe);
         }
         delete[] md_mem;
         md_mem = nullptr;
@@ -302,6 +310,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
                 }
                 std::swap(newTimes[k], newTimes[best]);
                 std::swap(paths[k], paths[best]);
+                std::swap(probes[k], probes[best]);
             }
         }
     }
@@ -312,8 +321,9 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
     int errorStatus = 0;
     std::vector<int> changed;
     size_t next = 0;
-    const auto replaceWith = [&](const std::wstring& path, int index) -> int {
-        auto* img = new InputImage(path, nullptr, fileVersion);
+    if (!usable || probes.size() != paths.size()) probes.clear();
+    const auto replaceWith = [&](const std::wstring& path, int index, const PhotoProbe* probe) -> int {
+        auto* img = new InputImage(path, nullptr, fileVersion, probe);
         if (img->loadStatus != loadOk || !img->image) {
             errorPath = path;
             errorStatus = img->loadStatus;
@@ -329,6 +339,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
         InputImage* target = images[k];
         if (!target->selected || !target->workImage) continue;
         if (panoInterface.canceled && panoInterface.canceled()) return -3;
+        const PhotoProbe* probe = probes.empty() ? nullptr : &probes[next];
         const std::wstring& path = paths[next++];
         if (!FileExists(path)) {
             errorPath = path;
@@ -342,13 +353,13 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
             if (at >= 0) text.replace(at, 3, toQString(slash == std::wstring::npos ? path : path.substr(slash + 1)));
             panoInterface.statusText(fromQString(text).c_str());
         }
-        lastResult = replaceWith(path, int(k));
+        lastResult = replaceWith(path, int(k), probe);
         if (lastResult == 0) break; // the photo could not be loaded
         if (lastResult > 0 && options && options->config.repeatFirst && state && state->stage >= 3 &&
             images.size() >= 2) {
             const size_t last = images.size() - 1;
-            if (k == 0) lastResult = replaceWith(path, int(last));
-            else if (k == last) lastResult = replaceWith(path, 0);
+            if (k == 0) lastResult = replaceWith(path, int(last), probe);
+            else if (k == last) lastResult = replaceWith(path, 0, probe);
         }
         if (lastResult < 0) break;
         ++processed;

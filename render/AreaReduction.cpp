@@ -30,6 +30,19 @@ struct IntegerChannels {
     }
 };
 
+// Signed 16-bit colour (values below 0 are real); the alpha keeps the
+// unsigned no-data marks of the 16-bit type.
+struct SignedChannels {
+    static float value(int16_t v) { return float(v); }
+    static bool noData(const int16_t* px, int) { return uint16_t(px[3]) >= kAlpha16NoData; }
+    static int16_t store(float mean) { return int16_t(std::min(32767.0, std::max(-32768.0, double(mean) + 0.5))); }
+    static void empty(int16_t* px, int)
+    {
+        px[0] = px[1] = px[2] = 0;
+        px[3] = int16_t(0xFFFF);
+    }
+};
+
 template <class T>
 struct FloatChannels {
     static float value(T v) { return float(v); }
@@ -142,8 +155,10 @@ bool reduceArea(const tbaseImageData& src, tbaseImageData& dst)
         return false;
     switch (src.pixelType) {
     case pxBGRA16:
-    case pxBGRA16S:
         reduceRows<uint16_t, IntegerChannels<uint16_t>>(src, dst, 4);
+        return true;
+    case pxBGRA16S:
+        reduceRows<int16_t, SignedChannels>(src, dst, 4);
         return true;
     case pxBGRAHalf:
         reduceRows<half, FloatChannels<half>>(src, dst, 4);

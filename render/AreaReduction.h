@@ -16,8 +16,9 @@ namespace kvl {
 // pixel is the coverage-weighted mean, alpha included, of the input pixels
 // with data under it; it carries data only where such pixels cover more
 // than half of its area. Works per component type: 8-bit channels (alpha
-// the fourth of four), 16-bit (alpha 65535 = no data), half and float
-// (alpha not above 0 = no data). False, dst untouched, for a size or pixel
+// the fourth of four), 16-bit (alpha 65535 = no data), signed 16-bit colour
+// (alpha 65280 and above, read unsigned = no data), half and float (alpha
+// not above 0 = no data). False, dst untouched, for a size or pixel
 // type it does not handle.
 bool reduceArea(const tbaseImageData& src, tbaseImageData& dst);
 

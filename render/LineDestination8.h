@@ -53,6 +53,11 @@ struct LineDestination<pixel8> {
             const int w = s.c[3];
             if (w == 255)
                 return;
+            // An empty pixel has no colour to mix with: it takes the sample.
+            if (d.c[3] == 255) {
+                d = s;
+                return;
+            }
             if (w == 0) {
                 d = s;
                 return;

@@ -41,7 +41,8 @@ public:
 };
 
 // The geometry of one render source: its input image and which of the
-// image's objects is rendered.
+// image's objects is rendered. Render sources (RenderImage) carry it;
+// sourceGeometries takes it from a list of them.
 struct SourceGeometry {
     InputImage* image = nullptr;
     tInputSize size = inputFull;

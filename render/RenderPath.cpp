@@ -4,6 +4,7 @@
 
 #include "core/PanoImage.h"
 #include "render/LineDestination8.h"
+#include "render/LineDestinationWide.h"
 
 namespace kvl {
 namespace render_detail {
@@ -100,6 +101,11 @@ RenderPath::LineRoutine RenderPath::pickRoutine(int lineType, int dstType, int s
 {
     switch (dstType) {
     case pxBGRA8: return routineInto<pixel8>(lineType, srcType);
+    // Signed 16-bit destinations take the unsigned routines.
+    case pxBGRA16:
+    case pxBGRA16S: return routineInto<pixel16>(lineType, srcType);
+    case pxBGRAHalf: return routineInto<pixelHalf>(lineType, srcType);
+    case pxBGRAFloat: return routineInto<pixelFloat>(lineType, srcType);
     default: return nullptr;
     }
 }

@@ -13,7 +13,8 @@
 // The procedure of a call is shared by every destination type; what depends
 // on the destination (the converted form of a sample, the blend methods,
 // the background field) is LineDestination<Dst>, one specialisation per
-// destination pixel type (8-bit: render/LineDestination8.h).
+// destination pixel type (8-bit: render/LineDestination8.h; 16-bit, half
+// and float: render/LineDestinationWide.h).
 #pragma once
 
 #include "core/MappedPoint.h"
@@ -241,8 +242,10 @@ public:
     template <class Src, class Dst, bool f1, bool f2, bool f3, bool f4, bool f5, bool f6>
     static void mapLine(int image, int y, int x0, int x1, _t2DR* coords, tmapLineInfo* info);
 
-    // The routine of a line type (0..7) from sources of srcType into a
-    // destination of dstType; null for any other combination.
+    // The routine of a line type (0..7) from sources of srcType (8-bit,
+    // 16-bit - signed counts as unsigned -, half, float) into a destination
+    // of dstType (8-bit, 16-bit - signed counts as unsigned -, half,
+    // float); null for any other combination.
     static LineRoutine pickRoutine(int lineType, int dstType, int srcType);
     // The pixel type whose routine a source gets.
     static int sourcePixelType(const RenderImage& image);

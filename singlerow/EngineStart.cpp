@@ -2,7 +2,9 @@
 
 #include "core/HostInterface.h"
 #include "imageio/ImageFormats.h"
+#include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
+#include "singlerow/SingleCrop.h"
 
 #include <array>
 #include <cstddef>
@@ -56,6 +58,12 @@ void startEngine(const tPanoInterface* host)
         std::memcpy(&table, slots.data(), sizeof table);
     }
     panoInterface = table;
+}
+
+void fillDocumentHooks(DocumentHooks& hooks)
+{
+    if (!hooks.crop)
+        hooks.crop = &singlerow::SingleRowCrop::instance();
 }
 
 std::vector<std::string> emptyEngineHooks()

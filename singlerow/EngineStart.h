@@ -14,7 +14,9 @@
 //   sets itself when it is built, with the open and save dialogs' filter
 //   lists passed to its constructor;
 // - per document (`PanoramaBase::hooks`): the stitcher's project access and
-//   crop of a rotated rectangle (set by the single-row stitcher on itself),
+//   crop of a rotated rectangle (fillDocumentHooks: the single-image crop,
+//   which needs no stitcher, so every document's edit histories replay
+//   their crop records),
 //   the overlay layer list (the layer code), the filter plug-in's bridge
 //   (the application, once the plug-in is loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
@@ -29,11 +31,16 @@
 namespace kvl {
 
 struct tPanoInterface;
+struct DocumentHooks;
 
 // Installs the host table: every slot the host fills is kept, every empty
 // one gets the engine's own version where there is one, the headless entry
 // otherwise. host null: the headless table with the engine's versions.
 void startEngine(const tPanoInterface* host = nullptr);
+
+// Gives a document the engine's collaborators that need nothing of the
+// document: the crop of a rotated rectangle, unless one is set already.
+void fillDocumentHooks(DocumentHooks& hooks);
 
 // The names of the host table's slots that are empty ("writeJPG2Mem", ...).
 std::vector<std::string> emptyEngineHooks();

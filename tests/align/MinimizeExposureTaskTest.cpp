@@ -186,7 +186,7 @@ TEST_F(ExposureTask, ResidualSaturatesFloorsAndHoldsTheReference)
         bool given;
         double want; // residual, computed from the tables below
     };
-    auto expect = [&](int la, int lb, double ratio) {
+    auto expect = [&](double la, double lb, double ratio) {
         const double d1 = std::fabs(lb - 255 * Response::at(response.fwd, Response::at(response.inv, la / 255.0) * ratio));
         const double d2 = std::fabs(la - 255 * Response::at(response.fwd, Response::at(response.inv, lb / 255.0) / ratio));
         return 2 * (d1 + d2);
@@ -216,13 +216,64 @@ TEST_F(ExposureTask, ResidualSaturatesFloorsAndHoldsTheReference)
         EXPECT_NEAR(r, c.want, 1e-9);
         EXPECT_NEAR(t.exposureFitFunction(0, t.params), c.want, 1e-9);
     }
+    // Brightness of a colour: 0.3 R + 0.59 G + 0.11 B, blue in the low byte.
+    std::vector<_ExposureSample> s(1);
+    s[0].imageB = 1;
+    s[0].colourA = 0xff000000u | 200u << 16 | 100u << 8 | 50u; // L = 124.5
+    s[0].colourB = 0xff000000u | 10u << 16 | 90u << 8 | 250u;  // L = 83.6
+    MinimizeExposureTask t(2, records.data(), s.data(), 1, false, false);
+    t.params[0] = 0.9;
+    double r = -1;
+    t.evaluate(t.params, &r, -1, -1, nullptr);
+    EXPECT_NEAR(r, expect(124.5, 83.6, 0.9 / 1.3), 1e-9);
+}
+
+TEST_F(ExposureTask, WhiteBalanceResidualCarriesEachChannel)
+{
+    Response response;
+    auto records = makeRecords(2, 0);
+    records[0].exposure = 1.1;
+    records[0].whiteBalance[0] = 0.8; // the reference's red and blue factors are constants
+    records[0].whiteBalance[2] = 1.25;
+    std::vector<_ExposureSample> s(1);
+    s[0].imageB = 1;
+    const int a[3] = {180, 120, 60}, b[3] = {90, 140, 200}; // red, green, blue
+    s[0].colourA = 0xff000000u | uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | uint32_t(a[2]);
+    s[0].colourB = 0xff000000u | uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | uint32_t(b[2]);
+    MinimizeExposureTask t(2, records.data(), s.data(), 1, false, false, true, true);
+    ASSERT_EQ(t.paramCount, 3);
+    EXPECT_EQ(t.params[1], 1.0);
+    t.params[0] = 1.5; // exposure, red and blue of photo 1
+    t.params[1] = 1.2;
+    t.params[2] = 0.7;
+    double r = -1;
+    t.evaluate(t.params, &r, -1, -1, nullptr);
+    // Each channel through the unsmoothed inverse entry 4 v, scaled by the
+    // exposure ratio and that channel's factor ratio.
+    const double ab = 1.5 / 1.1;
+    const double factor[3] = {1.2 / 0.8, 1.0, 0.7 / 1.25};
+    const double weight[3] = {0.3, 0.59, 0.11};
+    double d1 = 0, d2 = 0;
+    for (int c = 0; c < 3; ++c) {
+        d1 += weight[c] * std::fabs(b[c] - 255 * Response::at(response.fwd, response.inv[4 * a[c]] * ab * factor[c]));
+        d2 += weight[c] * std::fabs(a[c] - 255 * Response::at(response.fwd, response.inv[4 * b[c]] / ab / factor[c]));
+    }
+    EXPECT_NEAR(r, 2 * (d1 + d2), 1e-9);
+    _ImgExposureParams out[2];
+    t.readSolution(out);
+    EXPECT_TRUE(out[1].whiteBalanceOn);
+    EXPECT_EQ(out[1].whiteBalance[0], 1.2);
+    EXPECT_EQ(out[1].whiteBalance[1], 1.0);
+    EXPECT_EQ(out[1].whiteBalance[2], 0.7);
+    EXPECT_FALSE(out[1].vignettingOn);
 }
 
 TEST_F(ExposureTask, ProbesWithRunsMatchFullEvaluationOnEveryThread)
 {
     const double k[3] = {0.0, 0.05, -0.3};
     auto records = makeRecords(5, 2);
-    auto samples = modelSamples({1.0, 0.7, 1.0, 1.4, 0.9}, k, 50, 7);
+    constexpr int kPerPair = 2000;
+    auto samples = modelSamples({1.0, 0.7, 1.0, 1.4, 0.9}, k, kPerPair, 7);
     const size_t m = samples.size();
     struct Mode {
         bool responseFixed, whiteBalance;
@@ -236,20 +287,25 @@ TEST_F(ExposureTask, ProbesWithRunsMatchFullEvaluationOnEveryThread)
         std::vector<std::vector<double>> x(size_t(n), std::vector<double>(t.params, t.params + n));
         std::vector<std::vector<double>> probed(size_t(n), std::vector<double>(m, -1.0));
         for (int p = 0; p < n; ++p) x[size_t(p)][size_t(p)] += 0.01 * (p + 1);
-        kvl::ComputeParallel::forInterleaved(0, n, 4, [&](int p, void*) {
-            t.evaluate(x[size_t(p)].data(), probed[size_t(p)].data(), 0, p, t.pattern()[p]);
-        });
-        for (int p = 0; p < n; ++p) {
-            std::vector<double> full(m);
-            t.evaluate(x[size_t(p)].data(), full.data(), -1, -1, nullptr);
-            const std::vector<int32_t>& runs = t.dependencyRuns[size_t(p)];
-            int covered = 0;
-            for (int r = 0; r < runs[0]; ++r) {
-                const int first = runs[size_t(1 + 2 * r)], length = runs[size_t(2 + 2 * r)];
-                for (int i = first; i < first + length; ++i, ++covered)
-                    ASSERT_EQ(probed[size_t(p)][size_t(i)], full[size_t(i)]) << "param " << p << " row " << i;
+        std::vector<std::vector<double>> full(static_cast<size_t>(n), std::vector<double>(m));
+        for (int p = 0; p < n; ++p) t.evaluate(x[size_t(p)].data(), full[size_t(p)].data(), -1, -1, nullptr);
+        // Rounds of concurrent probes: tables shared between threads would
+        // be overwritten by a probe with other response coefficients.
+        for (int round = 0; round < 4; ++round) {
+            kvl::ComputeParallel::forInterleaved(0, n, 4, [&](int p, void*) {
+                t.evaluate(x[size_t(p)].data(), probed[size_t(p)].data(), 0, p, t.pattern()[p]);
+            });
+            for (int p = 0; p < n; ++p) {
+                const std::vector<int32_t>& runs = t.dependencyRuns[size_t(p)];
+                int covered = 0;
+                for (int r = 0; r < runs[0]; ++r) {
+                    const int first = runs[size_t(1 + 2 * r)], length = runs[size_t(2 + 2 * r)];
+                    for (int i = first; i < first + length; ++i, ++covered)
+                        ASSERT_EQ(probed[size_t(p)][size_t(i)], full[size_t(p)][size_t(i)])
+                            << "round " << round << " param " << p << " row " << i;
+                }
+                EXPECT_EQ(covered, p < t.globalParamCount ? int(m) : 2 * kPerPair);
             }
-            EXPECT_EQ(covered, p < t.globalParamCount ? int(m) : 100);
         }
     }
 }

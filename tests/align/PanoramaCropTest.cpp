@@ -5,9 +5,12 @@
 #include "core/ThreadPool.h"
 #include "render/Renderer.h"
 
+#include "align/SampleRowPoses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -159,6 +162,20 @@ TEST_F(PanoramaCrop, BandOfHolesIsCutStripByStrip)
     }
 }
 
+TEST_F(PanoramaCrop, PixelsWithoutDataAreHoles)
+{
+    // The right half of the image holds no data: the crop keeps the left half.
+    Images images;
+    InputImage* image = images.add(100, 0, 120, 240, 60); // pans 40..160
+    for (int y = 0; y < 60; ++y)
+        std::fill(image->workImage->line<uint32_t>(y) + 120, image->workImage->line<uint32_t>(y) + 240, 0xff000000u);
+    const _tFOVSection got = crop(images);
+    EXPECT_NEAR(got.panLeft, 40, 1.0);
+    EXPECT_NEAR(got.panRight, 100, 1.0);
+    EXPECT_NEAR(got.tiltTop, -15, 0.5);
+    EXPECT_NEAR(got.tiltBottom, 15, 0.5);
+}
+
 TEST_F(PanoramaCrop, CylindricalLimitClampsTheTilts)
 {
     Images images;
@@ -268,4 +285,25 @@ TEST(PanoramaCropThreads, SameCropOnOneWorkerAndMany)
     EXPECT_EQ(results[0].panRight, results[1].panRight);
     EXPECT_EQ(results[0].tiltTop, results[1].tiltTop);
     EXPECT_EQ(results[0].tiltBottom, results[1].tiltBottom);
+}
+
+TEST_F(PanoramaCrop, SampleRowCropsToItsCommonBand)
+{
+    // The camera looks about 8 degrees down (tilt +8 counting downward);
+    // each photo covers about 21 degrees above and below its centre.
+    using namespace zentrel_test;
+    Images images;
+    for (const auto& p : kSampleRowPoses) {
+        InputImage* image = images.add(p[0], 0, kSampleRowFov, kSampleRowWidth, kSampleRowHeight, kTransformRectilinear);
+        image->projection.pitch = p[1];
+        image->projection.roll = p[2];
+    }
+    const _tFOVSection got = crop(images);
+    EXPECT_EQ(got.panLeft, 0);
+    EXPECT_EQ(got.panRight, 360);
+    // Inside every photo's band, and not much less than the band they share.
+    EXPECT_GT(got.tiltTop, 8 - 21.3 - 1);
+    EXPECT_LT(got.tiltBottom, 8 + 21.3 + 1);
+    EXPECT_GT(got.tiltBottom - got.tiltTop, 30);
+    std::printf("sample row crop: tilts %.2f .. %.2f\n", got.tiltTop, got.tiltBottom);
 }

@@ -27,11 +27,11 @@ struct Grid {
     uint8_t at(int x, int y) const { return e[size_t(y * w + x)]; }
 };
 
-Grid randomGrid(int w, int h, unsigned seed, int forbiddenPercent)
+Grid randomGrid(int w, int h, unsigned seed, int forbiddenPercent, int maxEnergy = 60)
 {
     std::mt19937 rng(seed);
     Grid g{w, h, std::vector<uint8_t>(size_t(w * h))};
-    for (auto& v : g.e) v = int(rng() % 100) < forbiddenPercent ? kForbidden : uint8_t(rng() % 60);
+    for (auto& v : g.e) v = int(rng() % 100) < forbiddenPercent ? kForbidden : uint8_t(rng() % unsigned(maxEnergy));
     return g;
 }
 
@@ -125,6 +125,7 @@ TEST_F(PathTest, BidirectionalSearchFindsACheapestCourse)
         tpoint s, t;
         _trect rect;
         bool singleRow;
+        int maxEnergy = 60;
     } cases[] = {
         {8, 8, 1, 0, {0, 0}, {7, 7}, {0, 0, 8, 8}, false},
         {16, 12, 2, 15, {1, 1}, {14, 10}, {0, 0, 16, 12}, false},
@@ -134,12 +135,18 @@ TEST_F(PathTest, BidirectionalSearchFindsACheapestCourse)
         {24, 24, 6, 30, {12, 0}, {12, 23}, {0, 0, 24, 24}, false},
         {12, 6, 7, 0, {2, 3}, {3, 3}, {0, 0, 12, 6}, false},
         {64, 48, 8, 20, {0, 0}, {63, 47}, {0, 0, 64, 48}, true},
+        // Nearly free pixels: only the step cost counts, diagonals are as
+        // cheap as straight steps, and the bound must not overestimate them.
+        {40, 40, 9, 0, {0, 0}, {39, 30}, {0, 0, 40, 40}, false, 1},
+        {40, 40, 10, 25, {2, 3}, {37, 35}, {0, 0, 40, 40}, false, 2},
+        {50, 30, 11, 35, {0, 15}, {49, 2}, {0, 0, 50, 30}, false, 3},
+        {30, 30, 12, 15, {29, 0}, {0, 29}, {0, 0, 30, 30}, false, 1},
     };
     int compared = 0;
     for (const Case& c : cases) {
-        Grid g = randomGrid(c.w, c.h, c.seed, c.forbidden);
-        g.e[size_t(c.s.y * g.w + c.s.x)] = 7;
-        g.e[size_t(c.t.y * g.w + c.t.x)] = 9;
+        Grid g = randomGrid(c.w, c.h, c.seed, c.forbidden, c.maxEnergy);
+        g.e[size_t(c.s.y * g.w + c.s.x)] = 0;
+        g.e[size_t(c.t.y * g.w + c.t.x)] = 0;
         const double best = dijkstra(g, c.s, c.t, c.rect, c.singleRow);
         for (int parallel = 0; parallel < 2; ++parallel)
             blendtest::withWorkers(parallel, [&] {

@@ -35,6 +35,7 @@ struct Call {
     std::vector<uint8_t> rawExif; // the raw EXIF block as the entry saw it
     std::vector<uint8_t> icc;     // the profile handed to a write
     std::string xmp;
+    std::wstring path; // the block's file name, copied while it is valid
 };
 
 struct State {
@@ -77,7 +78,7 @@ inline int32_t answer(int32_t id, int32_t command, void* block, void* result)
     default:
         break;
     }
-    Call call{id, command, *r, {}, {}, {}};
+    Call call{id, command, *r, {}, {}, {}, r->fileName ? r->fileName : L""};
     if (r->rawExifSlot && *r->rawExifSlot) {
         const uint8_t* raw = *r->rawExifSlot;
         call.rawExif.assign(raw, raw + (size_t(raw[0]) << 8 | raw[1]));

@@ -6,15 +6,20 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "imageio/ImageFormats.h"
+#include "imageio/ImageLoadFakes.h"
 #include "project/Hotspots.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -113,6 +118,44 @@ TEST_F(PanoramaBaseTest, MissingPhotoStopsTheLoadWithItsMessage)
     EXPECT_FALSE(doc.loadImages({L"/nonexistent/zentrel/a.jpg"}, true, nullptr, 12, true));
     EXPECT_TRUE(lastError.empty()) << "quiet loads show nothing";
     EXPECT_TRUE(doc.loadImages({}, true, nullptr, 12, false));
+}
+
+// Every photo of a load is probed for its header once and read once, photo 0
+// included, whose probe also decides the working scale and the loaders: the
+// probe travels with the photo. Camera RAW photos, loaded on several
+// workers, alike.
+TEST_F(PanoramaBaseTest, EachPhotoIsProbedOnceAndReadOnce)
+{
+    for (const bool raw : {false, true}) {
+        fakes::Script script;
+        script.raw = raw;
+        script.width = 2000;
+        script.height = 1500;
+        fakes::Registry registry({script});
+        Formats = &registry.formats;
+        testsupport::TempDir dir;
+        std::vector<std::wstring> paths;
+        for (const char* name : {"a.fake", "b.fake", "c.fake"}) {
+            std::ofstream(dir.file(name)) << "x";
+            paths.push_back(dir.wpath() + std::wstring(name, name + std::strlen(name)));
+        }
+        PanoramaProject p{8};
+        TestDocument d{&p, panoSingleRow, L"Count"};
+        ASSERT_TRUE(d.loadImages(paths, false, nullptr, 1, true)) << "raw " << raw;
+        EXPECT_EQ(d.images.size(), 3u);
+        EXPECT_NEAR(p.options.workScale, std::sqrt(1.0 / 3.0), 1e-9) << "photo 0's probe sets the scale";
+
+        std::map<std::wstring, std::pair<int, int>> opens; // path -> probes, reads
+        for (const fakes::Call& c : fakes::state().calls)
+            if (c.command == fcRead) {
+                auto& count = opens[c.path];
+                (c.block.infoOnly ? count.first : count.second) += 1;
+            }
+        ASSERT_EQ(opens.size(), 3u) << "raw " << raw;
+        for (const std::wstring& path : paths)
+            EXPECT_EQ(opens[path], (std::pair<int, int>{1, 1})) << "raw " << raw;
+        Formats = nullptr;
+    }
 }
 
 TEST_F(PanoramaBaseTest, LoadMessagesKeepAnyPathWithoutTouchingTheLocale)

@@ -1,0 +1,433 @@
+#include "align/ImageAdjustment.h"
+
+#include "align/TrustRegionLM.h"
+#include "core/ImageDistortion.h"
+#include "core/PanoImage.h"
+#include "core/TransformType.h"
+#include "project/GridAlign.h"
+#include "project/InputImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kvl {
+namespace ZTRegistration {
+
+namespace {
+
+constexpr double kDegToRad = M_PI / 180.0;
+constexpr double kRadToDeg = 180.0 / M_PI;
+// Scales that bring the other parameter kinds to steps of similar size.
+constexpr double kDistortionScale = 1000.0;
+constexpr double kViewAngleScale = 2.0;
+constexpr double kOffsetScale = 100.0;
+// Parameters a lens adds when its distortion is fitted: the focal length,
+// four coefficients and two shift pairs.
+constexpr int32_t kLensParamsWithDistortion = 9;
+// The control-point error: the residual in percent of the pair's width,
+// over this.
+constexpr double kErrorDivisor = 1.5;
+
+constexpr int32_t kYawBit = 1, kPitchBit = 2, kRollBit = 4;
+constexpr int32_t kViewpointBits[5] = {8, 16, 64, 128, 256};
+constexpr int32_t kViewpointMask = 8 + 16 + 64 + 128 + 256;
+
+struct Size {
+    int32_t width = 1;
+    int32_t height = 1;
+};
+
+// The size of the image the control points were measured in.
+Size workSize(const InputImage& image)
+{
+    const PanoImage* p = image.imageFor(inputWork);
+    if (!p || p->width <= 0 || p->height <= 0) return {};
+    return {p->width, p->height};
+}
+
+int32_t bitCount(int32_t word, std::initializer_list<int32_t> bits)
+{
+    int32_t n = 0;
+    for (int32_t b : bits) n += (word & b) ? 1 : 0;
+    return n;
+}
+
+// The last position of image index in the list, or -1.
+int32_t positionOf(const int32_t* imageIdx, int32_t count, int32_t index)
+{
+    for (int32_t c = count - 1; c >= 0; --c)
+        if (imageIdx[c] == index) return c;
+    return -1;
+}
+
+int32_t usableInliers(const ZTMatching::MatchingImgPair& pair)
+{
+    return std::max(0, std::min(pair.inlierCount, int32_t(pair.inliers.size())));
+}
+
+// Replaces an image's lens model by a new polynomial model.
+void replaceLens(InputImage& image, const double* coef, const double* shift, double scale, tLens lensType)
+{
+    auto lens = std::make_unique<ImageDistortion>();
+    lens->a = coef[0] / scale;
+    lens->b = coef[1] / scale;
+    lens->c = coef[2] / scale;
+    lens->d = coef[3] / scale;
+    lens->shiftPortrait[0] = shift[0] / scale;
+    lens->shiftPortrait[1] = shift[1] / scale;
+    lens->shiftLandscape[0] = shift[2] / scale;
+    lens->shiftLandscape[1] = shift[3] / scale;
+    lens->lensType = lensType;
+    const Size size = workSize(image);
+    lens->calculateInverseDistortion(size.width, size.height);
+    delete image.projection.distortion;
+    image.projection.distortion = lens.release();
+}
+
+} // namespace
+
+SolverOptions ImageAdjustment::solverOptions(bool robust)
+{
+    SolverOptions options;
+    options.maxIterations = robust ? kRobustAdjustIterations : kAdjustIterations;
+    options.useHuberLoss = robust;
+    options.huberK = kAdjustHuberK;
+    return options;
+}
+
+ImageAdjustment::ImageAdjustment(InputImages* images_, std::vector<_AdjustLens>* lenses_, GridAlign* grid_,
+                                 ProgressCallback progress_)
+    : images(images_), lenses(lenses_), grid(grid_), progress(std::move(progress_))
+{
+}
+
+void ImageAdjustment::setOntoBestMatchingPartner(int32_t count, const int32_t* imageIdx,
+                                                 const std::vector<ZTMatching::MatchingImgPair*>& pairs, double)
+{
+    if (!images || !imageIdx || count <= 0) return;
+    const int32_t n = imageIdx[count - 1];
+    if (n < 0 || size_t(n) >= images->size() || !(*images)[size_t(n)]) return;
+    int32_t best = 0, partner = 0;
+    for (const ZTMatching::MatchingImgPair* pair : pairs) {
+        if (!pair || (pair->image1 != n && pair->image2 != n)) continue;
+        if (pair->inlierCount > best) {
+            best = pair->inlierCount;
+            partner = pair->image1 == n ? pair->image2 : pair->image1;
+        }
+    }
+    if (partner < 0 || size_t(partner) >= images->size() || !(*images)[size_t(partner)]) return;
+    const tImageProjection& from = (*images)[size_t(partner)]->projection;
+    tImageProjection& to = (*images)[size_t(n)]->projection;
+    if (grid && grid->enabled && n >= grid->startImage &&
+        int64_t(n) < int64_t(grid->startImage) + int64_t(grid->rows) * int64_t(grid->columns)) {
+        // The grid gives the pose; only the lens is shared.
+        to.fov = from.fov;
+        return;
+    }
+    to.yaw = from.yaw + from.fov / 2.0;
+    to.pitch = from.pitch + from.fov / 2.0;
+    to.roll = from.roll;
+    to.fov = from.fov;
+}
+
+std::unique_ptr<MinimizePanoFeaturesTask>
+ImageAdjustment::buildTask(int32_t count, const int32_t* imageIdx,
+                           const std::vector<ZTMatching::MatchingImgPair*>& pairs, bool fitDistortion,
+                           bool fitViewpoint, std::vector<ZTMatching::MatchingImgPair*>& used) const
+{
+    used.clear();
+    if (!images || !lenses || !imageIdx || count <= 0) return nullptr;
+    const int32_t lensCount = int32_t(lenses->size());
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t i = imageIdx[c];
+        if (i < 0 || size_t(i) >= images->size() || !(*images)[size_t(i)]) return nullptr;
+        const int32_t lens = (*images)[size_t(i)]->lensGroup;
+        if (lens < 0 || lens >= lensCount) return nullptr;
+    }
+    auto imageAt = [&](int32_t c) -> InputImage& { return *(*images)[size_t(imageIdx[c])]; };
+
+    // 1. The pairs that take part and their control points.
+    int64_t m64 = 0;
+    for (ZTMatching::MatchingImgPair* pair : pairs) {
+        if (!pair || positionOf(imageIdx, count, pair->image1) < 0 ||
+            positionOf(imageIdx, count, pair->image2) < 0)
+            continue;
+        used.push_back(pair);
+        m64 += usableInliers(*pair);
+    }
+    if (m64 > INT32_MAX) {
+        used.clear();
+        return nullptr;
+    }
+    const int32_t m = int32_t(m64);
+
+    // 2. Distortion only for a fitted lens that has a model.
+    bool anyDistortionLens = false;
+    for (const _AdjustLens& d : *lenses) anyDistortionLens = anyDistortionLens || (d.fitLens && d.lensType != 0);
+    fitDistortion = fitDistortion && anyDistortionLens;
+
+    // 3. Viewpoint values only when some image may change them.
+    bool use4x4 = false;
+    if (fitViewpoint) {
+        for (int32_t c = 0; c < count; ++c) use4x4 = use4x4 || (imageAt(c).optimizeMask & kViewpointMask);
+        fitViewpoint = use4x4;
+    }
+
+    // 5. Parameter counts, dropping distortion and then viewpoint values
+    // when the control points cannot carry them.
+    auto lensParams = [&](bool distortion) {
+        int32_t n = 0;
+        for (const _AdjustLens& d : *lenses)
+            if (d.fitLens) n += distortion && d.lensType != 0 ? kLensParamsWithDistortion : 1;
+        return n;
+    };
+    auto imageParams = [&](bool viewpoint) {
+        int32_t n = 0;
+        for (int32_t c = 0; c < count; ++c) {
+            const int32_t w = imageAt(c).optimizeMask;
+            n += bitCount(w, {kYawBit, kPitchBit, kRollBit});
+            if (viewpoint)
+                n += bitCount(w, {kViewpointBits[0], kViewpointBits[1], kViewpointBits[2], kViewpointBits[3],
+                                  kViewpointBits[4]});
+        }
+        return n;
+    };
+    int32_t lensN = lensParams(fitDistortion), imageN = imageParams(fitViewpoint);
+    if (m < lensN + imageN) {
+        fitDistortion = false;
+        lensN = lensParams(false);
+    }
+    if (m < lensN + imageN) {
+        fitViewpoint = false;
+        imageN = imageParams(false);
+    }
+
+    auto owned = std::make_unique<MinimizePanoFeaturesTask>(lensN + imageN, m, count, lensCount, use4x4);
+    MinimizePanoFeaturesTask& task = *owned;
+    task.lensParamCount = lensN;
+    task.imageParamCount = imageN;
+    task.images = images;
+    task.grid = grid;
+    task.lenses = lenses;
+    task.imageIndices = imageIdx;
+
+    // 3. Image records.
+    for (int32_t c = 0; c < count; ++c) {
+        const InputImage& I = imageAt(c);
+        _FeatureImage& R = task.imageRecords[size_t(c)];
+        R.lens = I.lensGroup;
+        R.yaw = I.projection.yaw;
+        R.pitch = I.projection.pitch;
+        R.roll = I.projection.roll;
+        R.vyaw = I.projection.vpYaw * kViewAngleScale;
+        R.vpitch = I.projection.vpPitch * kViewAngleScale;
+        R.vx = I.projection.vpX * kOffsetScale;
+        R.vy = I.projection.vpY * kOffsetScale;
+        R.vz = I.projection.vpZ * kOffsetScale;
+    }
+
+    // 4. Lens records, from the first image of each lens.
+    std::vector<bool> lensReady(size_t(lensCount), false);
+    for (int32_t c = 0; c < count; ++c) {
+        const InputImage& I = imageAt(c);
+        const int32_t e = I.lensGroup;
+        if (lensReady[size_t(e)]) continue;
+        lensReady[size_t(e)] = true;
+        const _AdjustLens& D = (*lenses)[size_t(e)];
+        _FeatureLens& L = task.lensRecords[size_t(e)];
+        const Size size = workSize(I);
+        const double phi = I.projection.fov * kDegToRad;
+        const bool fisheye = isFisheyeLens(D.lensType);
+        const double f = fisheye ? size.width / phi : size.width / (2.0 * std::tan(phi / 2.0));
+        L.focalScale = f / (fisheye ? kFisheyeFocalUnits : kFocalUnits);
+        L.focal = f / L.focalScale;
+        L.distortionScale = kDistortionScale;
+        L.viewAngleScale = kViewAngleScale;
+        L.offsetScale = kOffsetScale;
+        L.lensType = D.lensType;
+        const ImageDistortion* model = I.projection.distortion;
+        if (D.fitLens && D.lensType != 0 && model) {
+            L.coef[0] = model->a * kDistortionScale;
+            L.coef[1] = model->b * kDistortionScale;
+            L.coef[2] = model->c * kDistortionScale;
+            L.coef[3] = model->d * kDistortionScale;
+            // Only the pair this image's residuals use.
+            const bool landscape = size.width > size.height;
+            const double* shift = landscape ? model->shiftLandscape : model->shiftPortrait;
+            L.shift[landscape ? 2 : 0] = shift[0] * kDistortionScale;
+            L.shift[landscape ? 3 : 1] = shift[1] * kDistortionScale;
+        }
+    }
+
+    // 7. Parameter assignment: lens by lens, its own values, then its images.
+    double* params = task.params;
+    int32_t k = 0;
+    for (int32_t e = 0; e < lensCount; ++e) {
+        const _AdjustLens& D = (*lenses)[size_t(e)];
+        _FeatureLens& L = task.lensRecords[size_t(e)];
+        L.fitLens = D.fitLens;
+        if (L.fitLens) {
+            L.focalParam = k;
+            params[k] = L.focal;
+            task.paramLens[size_t(k)] = e;
+            ++k;
+        } else {
+            L.focalParam = -1;
+        }
+        L.fitDistortion = fitDistortion && D.lensType != 0 && D.fitLens;
+        if (L.fitDistortion) {
+            L.coefParam = k;
+            L.shiftParam = k + 4;
+            for (int i = 0; i < 4; ++i) {
+                params[k + i] = L.coef[i];
+                params[k + 4 + i] = L.shift[i];
+                if (std::fabs(params[k + i]) < kMinStartCoefficient[i]) params[k + i] = kMinStartCoefficient[i];
+                if (std::fabs(params[k + 4 + i]) < kMinStartShift) params[k + 4 + i] = kMinStartShift;
+            }
+            for (int i = 0; i < 8; ++i) task.paramLens[size_t(k + i)] = e;
+            k += 8;
+        } else {
+            L.coefParam = L.shiftParam = -1;
+        }
+        for (int32_t c = 0; c < count; ++c) {
+            _FeatureImage& R = task.imageRecords[size_t(c)];
+            if (R.lens != e) continue;
+            const int32_t word = imageAt(c).optimizeMask;
+            R.viewpointFitted = fitViewpoint && (word & kViewpointMask);
+            struct Slot {
+                int32_t bit;
+                int32_t* param;
+                double value;
+            };
+            const Slot slots[8] = {{kYawBit, &R.yawParam, R.yaw},
+                                   {kPitchBit, &R.pitchParam, R.pitch},
+                                   {kRollBit, &R.rollParam, R.roll},
+                                   {kViewpointBits[0], &R.vyawParam, R.vyaw},
+                                   {kViewpointBits[1], &R.vpitchParam, R.vpitch},
+                                   {kViewpointBits[2], &R.vxParam, R.vx},
+                                   {kViewpointBits[3], &R.vyParam, R.vy},
+                                   {kViewpointBits[4], &R.vzParam, R.vz}};
+            for (int s = 0; s < 8; ++s) {
+                *slots[s].param = -1;
+                if (s >= 3 && !R.viewpointFitted) continue;
+                if (!(word & slots[s].bit)) continue;
+                *slots[s].param = k;
+                params[k] = slots[s].value;
+                task.paramImage[size_t(k)] = c;
+                ++k;
+            }
+        }
+    }
+
+    // 10. Control points, centred in their images.
+    int32_t r = 0;
+    for (ZTMatching::MatchingImgPair* pair : used) {
+        const int32_t a = positionOf(imageIdx, count, pair->image1);
+        const int32_t b = positionOf(imageIdx, count, pair->image2);
+        const Size sa = workSize(imageAt(a)), sb = workSize(imageAt(b));
+        const int32_t lensTypeA = task.lensRecords[size_t(task.imageRecords[size_t(a)].lens)].lensType;
+        const int32_t lensTypeB = task.lensRecords[size_t(task.imageRecords[size_t(b)].lens)].lensType;
+        const int32_t points = usableInliers(*pair);
+        for (int32_t i = 0; i < points; ++i) {
+            const ZTMatching::_ControlPointPair& p = pair->inliers[size_t(i)];
+            _FeatureControlPoint& cp = task.controlPoints[size_t(r++)];
+            cp.lensTypeA = lensTypeA;
+            cp.lensTypeB = lensTypeB;
+            cp.imageA = a;
+            cp.imageB = b;
+            cp.xa = p.x1 - (sa.width - 1) / 2.0;
+            cp.ya = p.y1 - (sa.height - 1) / 2.0;
+            cp.xb = p.x2 - (sb.width - 1) / 2.0;
+            cp.yb = p.y2 - (sb.height - 1) / 2.0;
+            cp.halfWidthA = sa.width / 2.0;
+            cp.halfHeightA = sa.height / 2.0;
+            cp.halfWidthB = sb.width / 2.0;
+            cp.halfHeightB = sb.height / 2.0;
+            cp.normRadiusA = std::min(cp.halfWidthA, cp.halfHeightA);
+            cp.normRadiusB = std::min(cp.halfWidthB, cp.halfHeightB);
+            cp.weight = p.weight;
+        }
+    }
+
+    task.residualMode = MinimizePanoFeaturesTask::kWeightedAngle;
+    task.buildDependencyRuns();
+
+    return owned;
+}
+
+void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
+                             const std::vector<ZTMatching::MatchingImgPair*>& pairs, bool fitDistortion,
+                             bool fitViewpoint, double* meanError, bool robust)
+{
+    if (meanError) *meanError = 0.0;
+    std::vector<ZTMatching::MatchingImgPair*> used;
+    const std::unique_ptr<MinimizePanoFeaturesTask> owned =
+        buildTask(count, imageIdx, pairs, fitDistortion, fitViewpoint, used);
+    if (!owned) return;
+    MinimizePanoFeaturesTask& task = *owned;
+    const int32_t m = task.residualCount;
+    double* params = task.params;
+    auto imageAt = [&](int32_t c) -> InputImage& { return *(*images)[size_t(imageIdx[c])]; };
+
+    const SolverOptions options = solverOptions(robust);
+
+    task.checkAndResetBoundConstraints();
+    {
+        TrustRegionLM solver;
+        solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
+        lastIterations = solver.iteration;
+    }
+    if (task.checkAndResetBoundConstraints()) {
+        TrustRegionLM solver;
+        solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
+        lastIterations += solver.iteration;
+    }
+
+    // 16. The unweighted residuals at the solution, as errors.
+    task.residualMode = MinimizePanoFeaturesTask::kUnweightedAngle;
+    task.evaluate(params, task.residualBuffer.data(), -1, -1, nullptr);
+    double sum = 0.0;
+    int32_t r = 0;
+    for (ZTMatching::MatchingImgPair* pair : used) {
+        const double width = std::max(pair->size1.x, 1);
+        const int32_t points = usableInliers(*pair);
+        for (int32_t i = 0; i < points; ++i) {
+            const double residual = task.residualBuffer[size_t(r++)];
+            pair->inliers[size_t(i)].error = residual / width * 100.0 / kErrorDivisor;
+            sum += residual;
+        }
+    }
+    if (meanError && m > 0) *meanError = sum / m;
+
+    // 18. Write-back.
+    for (int32_t c = 0; c < count; ++c) {
+        InputImage& I = imageAt(c);
+        const _FeatureImage& R = task.imageRecords[size_t(c)];
+        const _FeatureLens& L = task.lensRecords[size_t(R.lens)];
+        const double f = (L.focalParam >= 0 ? params[L.focalParam] : L.focal) * L.focalScale;
+        const double w = workSize(I).width;
+        I.projection.fov = (isFisheyeLens(L.lensType) ? w / f : 2.0 * std::atan(w / (2.0 * f))) * kRadToDeg;
+        // Fixed values are left as they are, bit for bit.
+        auto put = [&](int32_t p, double& out, double scale) {
+            if (p >= 0) out = params[p] / scale;
+        };
+        put(R.yawParam, I.projection.yaw, 1.0);
+        put(R.pitchParam, I.projection.pitch, 1.0);
+        put(R.rollParam, I.projection.roll, 1.0);
+        put(R.vyawParam, I.projection.vpYaw, L.viewAngleScale);
+        put(R.vpitchParam, I.projection.vpPitch, L.viewAngleScale);
+        put(R.vxParam, I.projection.vpX, L.offsetScale);
+        put(R.vyParam, I.projection.vpY, L.offsetScale);
+        put(R.vzParam, I.projection.vpZ, L.offsetScale);
+        if (L.fitDistortion) {
+            replaceLens(I, params + L.coefParam, params + L.shiftParam, L.distortionScale, L.lensType);
+        } else if (isFisheyeLens(L.lensType) && L.fitLens) {
+            const double zero[4] = {0, 0, 0, 0};
+            replaceLens(I, zero, zero, L.distortionScale, L.lensType);
+        }
+    }
+}
+
+} // namespace ZTRegistration
+} // namespace kvl

@@ -1,0 +1,90 @@
+// kvl::ZTRegistration::ImageAdjustment: turns verified control points into
+// image orientations, a focal length per lens and, when asked, lens
+// distortion and viewpoint values. setOntoBestMatchingPartner gives a photo
+// that just joined the set a starting pose beside its best-matched placed
+// photo; adjust builds the geometric least-squares problem over a list of
+// photos and the pairs among them, solves it with the trust-region solver
+// and writes the result back into the photos, their lens models and the
+// control points' errors.
+// Runs on the calling thread; only the solver's evaluations use the pool.
+// Nothing is reported as an error: the solver's best point is written back
+// whatever its termination; pairs naming a photo outside the list are left
+// out of the problem.
+#pragma once
+
+#include "align/MatchingImgPair.h"
+#include "align/MinimizePanoFeaturesTask.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kvl {
+class InputImages;
+class GridAlign;
+} // namespace kvl
+
+namespace kvl {
+namespace ZTRegistration {
+
+// Start magnitudes of fitted distortion values that are (nearly) zero: a
+// parameter at exactly 0 would get the smallest finite-difference step and a
+// relative step limit that never engages.
+constexpr double kMinStartCoefficient[4] = {0.001, 0.003, 0.005, 0.003};
+constexpr double kMinStartShift = 0.0008;
+// Solver iterations of the normal and of the robust (final) pass.
+constexpr int32_t kAdjustIterations = 50;
+constexpr int32_t kRobustAdjustIterations = 100;
+constexpr double kAdjustHuberK = 2.0;
+// Focal parameter units at the reference focal length: the focal parameter
+// starts at this value.
+constexpr double kFocalUnits = 64.0;
+constexpr double kFisheyeFocalUnits = 200.0;
+
+class ImageAdjustment {
+public:
+    using ProgressCallback = std::function<void(int32_t, int32_t)>;
+
+    // All four are the caller's and must outlive the object; grid may be null.
+    ImageAdjustment(InputImages* images, std::vector<_AdjustLens>* lenses, GridAlign* grid,
+                    ProgressCallback progress = {});
+
+    // Places the photo imageIdx[count - 1] next to the photo it shares the
+    // most control points with (the first such pair wins a tie; with none,
+    // photo 0 of the project). A photo on an enabled grid only takes the
+    // partner's field of view.
+    void setOntoBestMatchingPartner(int32_t count, const int32_t* imageIdx,
+                                    const std::vector<ZTMatching::MatchingImgPair*>& pairs, double unused = 0.0);
+
+    // Aligns the photos imageIdx[0 .. count-1] from the inliers of pairs.
+    // Distortion and then viewpoint values are dropped when there are fewer
+    // control points than parameters. Writes every control point's error
+    // (residual in percent of the pair's first width, over 1.5) and the mean
+    // unweighted residual in pixels into *meanError (0 without control points).
+    void adjust(int32_t count, const int32_t* imageIdx, const std::vector<ZTMatching::MatchingImgPair*>& pairs,
+                bool fitDistortion, bool fitViewpoint, double* meanError, bool robust);
+
+    // The problem adjust solves, built and filled but not solved: null when
+    // the list names a photo or lens that does not exist. used receives the
+    // pairs that take part, in residual order.
+    std::unique_ptr<MinimizePanoFeaturesTask> buildTask(int32_t count, const int32_t* imageIdx,
+                                                        const std::vector<ZTMatching::MatchingImgPair*>& pairs,
+                                                        bool fitDistortion, bool fitViewpoint,
+                                                        std::vector<ZTMatching::MatchingImgPair*>& used) const;
+
+    // The solver settings of a pass (robust: the final pass).
+    static SolverOptions solverOptions(bool robust);
+
+    InputImages* images = nullptr;
+    std::vector<_AdjustLens>* lenses = nullptr;
+    GridAlign* grid = nullptr;
+    ProgressCallback progress;
+
+    // Termination and iterations of the last solve, for diagnostics.
+    solverTerminationType lastTermination = SOLVER_RUNNING;
+    int32_t lastIterations = 0;
+};
+
+} // namespace ZTRegistration
+} // namespace kvl

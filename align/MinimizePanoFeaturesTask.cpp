@@ -1,0 +1,618 @@
+#include "align/MinimizePanoFeaturesTask.h"
+
+#include "align/RegistrationConfig.h"
+#include "core/ImageDistortion.h"
+#include "core/PanoImage.h"
+#include "core/ThreadPool.h"
+#include "core/TransformType.h"
+#include "project/GridAlign.h"
+#include "project/InputImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvl {
+namespace ZTRegistration {
+
+namespace {
+
+constexpr double kDegToRad = M_PI / 180.0;
+// Relative step limit of a focal length per iteration: a rectilinear focal
+// length may shrink to 85 % or grow by 1/0.85 in one step, a fisheye one by 95 %.
+constexpr double kFocalStepLimit = 0.85;
+constexpr double kFisheyeFocalStepLimit = 0.95;
+// Viewpoint angles stay within half a turn either way.
+constexpr double kViewAngleBound = 180.0;
+// A ray within about half a degree of image B's plane (sin 0.5 degrees) is
+// scored by its angle instead of a distance on that plane.
+constexpr double kGrazingSine = 0.00871557;
+constexpr double kGrazingSineSquared = 7.596116042490001e-5;
+// Where a focal length stuck on a bound restarts between both bounds.
+constexpr double kFocalResetLow = 0.33;
+constexpr double kFocalResetHigh = 0.66;
+// Distortion stuck on a bound shrinks towards no distortion by this factor.
+constexpr double kDistortionReset = 0.66;
+
+// Scratch of a thread whose slot lies beyond the ones sized at construction
+// (the pool grew during the task's life); refreshed whole at every call.
+thread_local _FeatureScratch overflowScratch;
+
+void rotation3(double yawDeg, double pitchDeg, double rollDeg, double* r)
+{
+    const double cy = std::cos(yawDeg * kDegToRad), sy = std::sin(yawDeg * kDegToRad);
+    const double cp = std::cos(pitchDeg * kDegToRad), sp = std::sin(pitchDeg * kDegToRad);
+    const double cr = std::cos(rollDeg * kDegToRad), sr = std::sin(rollDeg * kDegToRad);
+    // Ry Rx, then times Rz.
+    const double a[9] = {cy, sy * sp, sy * cp, 0.0, cp, -sp, -sy, cy * sp, cy * cp};
+    for (int i = 0; i < 3; ++i) {
+        r[i * 3 + 0] = a[i * 3 + 0] * cr + a[i * 3 + 1] * sr;
+        r[i * 3 + 1] = -a[i * 3 + 0] * sr + a[i * 3 + 1] * cr;
+        r[i * 3 + 2] = a[i * 3 + 2];
+    }
+}
+
+void multiply3(const double* a, const double* b, double* out)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+}
+
+// Inverse by the adjugate; the viewpoint product always has determinant
+// e^(-vz) > 0.
+void inverse3(const double* m, double* out)
+{
+    const double c00 = m[4] * m[8] - m[5] * m[7];
+    const double c01 = m[5] * m[6] - m[3] * m[8];
+    const double c02 = m[3] * m[7] - m[4] * m[6];
+    const double det = m[0] * c00 + m[1] * c01 + m[2] * c02;
+    const double s = 1.0 / det;
+    out[0] = c00 * s;
+    out[1] = (m[2] * m[7] - m[1] * m[8]) * s;
+    out[2] = (m[1] * m[5] - m[2] * m[4]) * s;
+    out[3] = c01 * s;
+    out[4] = (m[0] * m[8] - m[2] * m[6]) * s;
+    out[5] = (m[2] * m[3] - m[0] * m[5]) * s;
+    out[6] = c02 * s;
+    out[7] = (m[1] * m[6] - m[0] * m[7]) * s;
+    out[8] = (m[0] * m[4] - m[1] * m[3]) * s;
+}
+
+void to4x4(const double* m3, double* m4)
+{
+    std::fill(m4, m4 + 16, 0.0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m4[i * 4 + j] = m3[i * 3 + j];
+    m4[15] = 1.0;
+}
+
+void identity(double* m, int size)
+{
+    std::fill(m, m + size * size, 0.0);
+    for (int i = 0; i < size; ++i) m[i * size + i] = 1.0;
+}
+
+double dot3(const double* a, const double* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double angleBetween(const double* a, const double* b)
+{
+    const double c = dot3(a, b) / (std::sqrt(dot3(a, a)) * std::sqrt(dot3(b, b)));
+    return std::acos(std::min(1.0, std::max(-1.0, c)));
+}
+
+bool isFinite(double bound)
+{
+    return bound != kUnboundedLower && bound != kUnboundedUpper;
+}
+
+// Contexts of the pool workers.
+struct AllContext {
+    double* residuals;
+    const double* params;
+    const MinimizePanoFeaturesTask* task;
+};
+
+struct RunContext {
+    double* residuals;
+    const double* params;
+    const int32_t* runPairs;
+    const MinimizePanoFeaturesTask* task;
+};
+
+using Residual = double (MinimizePanoFeaturesTask::*)(int32_t, const double*) const;
+
+template <Residual F>
+void evalOne(int index, void* context)
+{
+    auto& c = *static_cast<AllContext*>(context);
+    c.residuals[index] = (c.task->*F)(index, c.params);
+}
+
+template <Residual F>
+void evalRun(int index, void* context)
+{
+    auto& c = *static_cast<RunContext*>(context);
+    const int32_t first = c.runPairs[2 * index];
+    const int32_t count = c.runPairs[2 * index + 1];
+    for (int32_t k = first; k < first + count; ++k) c.residuals[k] = (c.task->*F)(k, c.params);
+}
+
+} // namespace
+
+void eval_pair_acos(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::acosFitFunction>(i, c); }
+void eval_pair_acosNW(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight>(i, c); }
+void eval_pair_projFitNW(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::projFitFunctionNoWeight>(i, c); }
+void eval_pair_acos4x4(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::acosFitFunction4x4>(i, c); }
+void eval_pair_acosNW4x4(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4>(i, c); }
+void eval_pair_projFitNW4x4(int i, void* c)
+{
+    evalOne<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
+}
+void eval_pair_valid_acos(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunction>(i, c); }
+void eval_pair_valid_acosNW(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight>(i, c); }
+void eval_pair_valid_projFitNW(int i, void* c)
+{
+    evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight>(i, c);
+}
+void eval_pair_valid_acos4x4(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunction4x4>(i, c); }
+void eval_pair_valid_acosNW4x4(int i, void* c)
+{
+    evalRun<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4>(i, c);
+}
+void eval_pair_valid_projFitNW4x4(int i, void* c)
+{
+    evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
+}
+
+MinimizePanoFeaturesTask::MinimizePanoFeaturesTask(int32_t paramCount_, int32_t residualCount_,
+                                                   int32_t imageCount_, int32_t lensCount_, bool use4x4_)
+    : MinimizeTask(std::max(paramCount_, 0), std::max(residualCount_, 0))
+{
+    use4x4 = use4x4_;
+    imageCount = std::max(imageCount_, 0);
+    lensCount = std::max(lensCount_, 0);
+    const size_t n = size_t(paramCount), m = size_t(residualCount), images_ = size_t(imageCount);
+    paramImage.assign(n, -1);
+    paramLens.assign(n, -1);
+    controlPoints.assign(m, {});
+    imageRecords.assign(images_, {});
+    lensRecords.assign(size_t(lensCount), {});
+    residualBuffer.assign(m, 0.0);
+
+    // slotCount() reads the worker list under the pool's thread-list lock.
+    threadScratch.resize(size_t(std::max(ThreadPool::pool.slotCount(), 1)));
+    for (_FeatureScratch& s : threadScratch) {
+        s.focal.assign(images_, 0.0);
+        if (use4x4) {
+            s.mat4.resize(images_ * 32);
+            for (size_t i = 0; i < 2 * images_; ++i) identity(s.mat4.data() + 16 * i, 4);
+            s.axis4.assign(images_ * 4, 0.0);
+        } else {
+            s.rot3.resize(images_ * 18);
+            for (size_t i = 0; i < 2 * images_; ++i) identity(s.rot3.data() + 9 * i, 3);
+            s.axis3.assign(images_ * 3, 0.0);
+        }
+    }
+}
+
+MinimizePanoFeaturesTask::~MinimizePanoFeaturesTask() = default;
+
+_FeatureScratch& MinimizePanoFeaturesTask::slotScratch()
+{
+    const int slot = useThreadScratch ? threadPoolSlot : 0;
+    if (slot >= 0 && size_t(slot) < threadScratch.size()) return threadScratch[size_t(slot)];
+    _FeatureScratch& s = overflowScratch;
+    s.focal.resize(size_t(imageCount));
+    s.rot3.resize(use4x4 ? 0 : size_t(imageCount) * 18);
+    s.axis3.resize(use4x4 ? 0 : size_t(imageCount) * 3);
+    s.mat4.resize(use4x4 ? size_t(imageCount) * 32 : 0);
+    s.axis4.resize(use4x4 ? size_t(imageCount) * 4 : 0);
+    return s;
+}
+
+const _FeatureScratch& MinimizePanoFeaturesTask::slotScratch() const
+{
+    return const_cast<MinimizePanoFeaturesTask*>(this)->slotScratch();
+}
+
+void MinimizePanoFeaturesTask::precomputeImageMatrix(int32_t imagePos, const double* params, bool withAxis)
+{
+    _FeatureScratch& s = slotScratch();
+    const _FeatureImage& im = imageRecords[size_t(imagePos)];
+    const _FeatureLens& L = lensRecords[size_t(im.lens)];
+    s.focal[size_t(imagePos)] = value(params, L.focalParam, L.focal) * L.focalScale;
+
+    double r[9];
+    rotation3(value(params, im.yawParam, im.yaw), value(params, im.pitchParam, im.pitch),
+              value(params, im.rollParam, im.roll), r);
+    if (!use4x4) {
+        double* out = s.rot3.data() + size_t(imagePos) * 18;
+        std::copy(r, r + 9, out);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) out[9 + i * 3 + j] = r[j * 3 + i];
+        if (withAxis)
+            for (int i = 0; i < 3; ++i) s.axis3[size_t(imagePos) * 3 + size_t(i)] = r[i * 3 + 2];
+        return;
+    }
+
+    const double t1 = value(params, im.vyawParam, im.vyaw) / L.viewAngleScale * kDegToRad;
+    const double t2 = value(params, im.vpitchParam, im.vpitch) / L.viewAngleScale * kDegToRad;
+    const double ox = value(params, im.vxParam, im.vx) / L.offsetScale;
+    const double oy = value(params, im.vyParam, im.vy) / L.offsetScale;
+    const double oz = value(params, im.vzParam, im.vz) / L.offsetScale;
+    const double e = std::exp(-oz);
+    const double shift[9] = {1, 0, e * ox, 0, 1, -e * oy, 0, 0, e};
+    const double c1 = std::cos(t1), s1 = std::sin(t1), c2 = std::cos(t2), s2 = std::sin(t2);
+    const double ry[9] = {c1, 0, s1, 0, 1, 0, -s1, 0, c1};
+    const double rx[9] = {1, 0, 0, 0, c2, -s2, 0, s2, c2};
+    double rs[9], rsy[9], m[9], inv[9];
+    multiply3(r, shift, rs);
+    multiply3(rs, ry, rsy);
+    multiply3(rsy, rx, m);
+    inverse3(m, inv);
+    double* out = s.mat4.data() + size_t(imagePos) * 32;
+    to4x4(m, out);
+    to4x4(inv, out + 16);
+    if (withAxis) {
+        double* axis = s.axis4.data() + size_t(imagePos) * 4;
+        for (int i = 0; i < 3; ++i) axis[i] = m[i * 3 + 2];
+        axis[3] = 0.0;
+    }
+}
+
+void MinimizePanoFeaturesTask::refreshAll(const double* params, bool withAxis)
+{
+    for (int32_t c = 0; c < imageCount; ++c) precomputeImageMatrix(c, params, withAxis);
+}
+
+std::vector<int32_t> MinimizePanoFeaturesTask::refreshSet(int32_t previous, int32_t index) const
+{
+    std::vector<int32_t> out;
+    const int32_t prevLens = paramLens[size_t(previous)], indexLens = paramLens[size_t(index)];
+    const int32_t prevImage = paramImage[size_t(previous)], indexImage = paramImage[size_t(index)];
+    auto lensImages = [&](int32_t lens) {
+        for (int32_t c = 0; c < imageCount; ++c)
+            if (imageRecords[size_t(c)].lens == lens) out.push_back(c);
+    };
+    if (prevLens >= 0) lensImages(prevLens);
+    if (indexLens >= 0 && indexLens != prevLens) lensImages(indexLens);
+    if (prevImage >= 0 && imageRecords[size_t(prevImage)].lens != indexLens) out.push_back(prevImage);
+    if (indexImage >= 0 && indexImage != prevImage && imageRecords[size_t(indexImage)].lens != prevLens)
+        out.push_back(indexImage);
+    return out;
+}
+
+void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
+                                        RowRunList rows)
+{
+    useThreadScratch = rows != nullptr;
+    const bool withAxis = residualMode == kProjectedDistance;
+    const int slot = useThreadScratch ? threadPoolSlot : 0;
+    const bool ownSlot = slot >= 0 && size_t(slot) < threadScratch.size();
+
+    if (previous < 0 || index < 0 || previous >= paramCount || index >= paramCount) {
+        // A full evaluation starts a new pass: the probes that follow work
+        // on this point.
+        ++pass;
+        refreshAll(params, withAxis);
+        if (ownSlot) threadScratch[size_t(slot)].stamp = pass;
+    } else if (!ownSlot || threadScratch[size_t(slot)].stamp != pass) {
+        // A slot's first probe of a pass may hold the matrices of an earlier
+        // point (or none): bring every image up to date, not only the ones
+        // the two parameters touch.
+        refreshAll(params, withAxis);
+        if (ownSlot) threadScratch[size_t(slot)].stamp = pass;
+    } else {
+        for (int32_t c : refreshSet(previous, index)) precomputeImageMatrix(c, params, withAxis);
+    }
+
+    using Worker = void (*)(int, void*);
+    static constexpr Worker all[3][2] = {
+        {eval_pair_projFitNW, eval_pair_projFitNW4x4},
+        {eval_pair_acos, eval_pair_acos4x4},
+        {eval_pair_acosNW, eval_pair_acosNW4x4},
+    };
+    static constexpr Worker runs[3][2] = {
+        {eval_pair_valid_projFitNW, eval_pair_valid_projFitNW4x4},
+        {eval_pair_valid_acos, eval_pair_valid_acos4x4},
+        {eval_pair_valid_acosNW, eval_pair_valid_acosNW4x4},
+    };
+    const int mode = std::min(std::max(residualMode, 0), 2);
+    const int kind = use4x4 ? 1 : 0;
+
+    if (!rows) {
+        AllContext ctx{residuals, params, this};
+        ComputeParallel::forInterleaved(0, residualCount, 0, all[mode][kind], &ctx, {}, -1);
+        return;
+    }
+    RunContext ctx{residuals, params, rows + 1, this};
+    const int32_t runCount = rows[0];
+    for (int32_t k = 0; k < runCount; ++k) runs[mode][kind](k, &ctx);
+}
+
+void MinimizePanoFeaturesTask::correctedPoint(int32_t k, int side, const double* params, double f, bool halfSizes,
+                                              double& x, double& y) const
+{
+    const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+    const int32_t image = side == 0 ? cp.imageA : cp.imageB;
+    const _FeatureLens& L = lensRecords[size_t(imageRecords[size_t(image)].lens)];
+    x = side == 0 ? cp.xa : cp.xb;
+    y = side == 0 ? cp.ya : cp.yb;
+    const double hw = side == 0 ? cp.halfWidthA : cp.halfWidthB;
+    const double hh = side == 0 ? cp.halfHeightA : cp.halfHeightB;
+    const double r0 = side == 0 ? cp.normRadiusA : cp.normRadiusB;
+    const tLens lens = side == 0 ? cp.lensTypeA : cp.lensTypeB;
+
+    double coef[4], shift[4];
+    for (int i = 0; i < 4; ++i) {
+        coef[i] = L.coefParam >= 0 ? params[L.coefParam + i] : L.coef[i];
+        shift[i] = L.shiftParam >= 0 ? params[L.shiftParam + i] : L.shift[i];
+    }
+    const double k1 = 1.0 / L.distortionScale;
+    if (halfSizes)
+        ImageDistortion::applyDistortionAndLensType(x, y, coef[0], coef[1], coef[2], coef[3], shift, shift + 2, hw,
+                                                    hh, k1, f, lens, !L.fitDistortion);
+    else
+        ImageDistortion::applyDistortionAndLensType2(x, y, coef[0], coef[1], coef[2], coef[3], shift, shift + 2, r0,
+                                                     hw > hh ? 1 : 0, k1, f, lens, !L.fitDistortion);
+}
+
+void MinimizePanoFeaturesTask::ray(const _FeatureScratch& s, int32_t image, double x, double y, double f,
+                                   double* w) const
+{
+    const double* m;
+    int stride;
+    if (use4x4) {
+        m = s.mat4.data() + size_t(image) * 32;
+        stride = 4;
+    } else {
+        m = s.rot3.data() + size_t(image) * 18;
+        stride = 3;
+    }
+    for (int i = 0; i < 3; ++i) w[i] = m[i * stride] * x + m[i * stride + 1] * y + m[i * stride + 2] * f;
+}
+
+double MinimizePanoFeaturesTask::angleResidual(int32_t k, const double* params, bool weighted) const
+{
+    const _FeatureScratch& s = slotScratch();
+    const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+    const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
+    if (fa <= 0.0 || fb <= 0.0) return kBadFocalAngle;
+    double xa, ya, xb, yb, wa[3], wb[3];
+    correctedPoint(k, 0, params, fa, false, xa, ya);
+    correctedPoint(k, 1, params, fb, false, xb, yb);
+    ray(s, cp.imageA, xa, ya, fa, wa);
+    ray(s, cp.imageB, xb, yb, fb, wb);
+    const double theta = angleBetween(wa, wb);
+    // The angle in pixels of image A across its horizontal field of view.
+    const double r = theta * 2.0 * cp.halfWidthA / (2.0 * std::atan(cp.halfWidthA / fa));
+    return weighted ? r * cp.weight : r;
+}
+
+double MinimizePanoFeaturesTask::projectedResidual(int32_t k, const double* params) const
+{
+    const _FeatureScratch& s = slotScratch();
+    const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+    const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
+    if (fa <= 0.0 || fb <= 0.0) return kBadFocalDistance;
+    double xa, ya, wa[3];
+    correctedPoint(k, 0, params, fa, true, xa, ya);
+    ray(s, cp.imageA, xa, ya, fa, wa);
+    const double* axis = use4x4 ? s.axis4.data() + size_t(cp.imageB) * 4 : s.axis3.data() + size_t(cp.imageB) * 3;
+    const double n[3] = {fb * axis[0], fb * axis[1], fb * axis[2]};
+    const double j = dot3(n, wa);
+    if (j > 0.0 && j * j / (fa * fa * dot3(wa, wa)) > kGrazingSineSquared) {
+        // Where the ray meets image B's plane, in image B's frame.
+        const double t = dot3(n, n) / j;
+        const double p[3] = {wa[0] * t, wa[1] * t, wa[2] * t};
+        const double* inv;
+        int stride;
+        if (use4x4) {
+            inv = s.mat4.data() + size_t(cp.imageB) * 32 + 16;
+            stride = 4;
+        } else {
+            inv = s.rot3.data() + size_t(cp.imageB) * 18 + 9;
+            stride = 3;
+        }
+        const double qx = inv[0] * p[0] + inv[1] * p[1] + inv[2] * p[2];
+        const double qy = inv[stride] * p[0] + inv[stride + 1] * p[1] + inv[stride + 2] * p[2];
+        double xb, yb;
+        correctedPoint(k, 1, params, fb, true, xb, yb);
+        return std::hypot(qx - xb, qy - yb);
+    }
+    // Behind image B or nearly along its plane: the angle, scaled so that it
+    // continues the distance at the grazing limit.
+    double xb, yb, wb[3];
+    correctedPoint(k, 1, params, fb, true, xb, yb);
+    ray(s, cp.imageB, xb, yb, fb, wb);
+    return fa / kGrazingSine * angleBetween(wa, wb);
+}
+
+double MinimizePanoFeaturesTask::projFitFunctionNoWeight(int32_t k, const double* params) const
+{
+    return projectedResidual(k, params);
+}
+double MinimizePanoFeaturesTask::acosFitFunction(int32_t k, const double* params) const
+{
+    return angleResidual(k, params, true);
+}
+double MinimizePanoFeaturesTask::acosFitFunctionNoWeight(int32_t k, const double* params) const
+{
+    return angleResidual(k, params, false);
+}
+double MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4(int32_t k, const double* params) const
+{
+    return projectedResidual(k, params);
+}
+double MinimizePanoFeaturesTask::acosFitFunction4x4(int32_t k, const double* params) const
+{
+    return angleResidual(k, params, true);
+}
+double MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4(int32_t k, const double* params) const
+{
+    return angleResidual(k, params, false);
+}
+
+double MinimizePanoFeaturesTask::scratchFocal(int32_t imagePos) const
+{
+    return slotScratch().focal[size_t(imagePos)];
+}
+
+void MinimizePanoFeaturesTask::scratchMatrix(int32_t imagePos, double* out9) const
+{
+    const _FeatureScratch& s = slotScratch();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out9[i * 3 + j] = use4x4 ? s.mat4[size_t(imagePos) * 32 + size_t(i * 4 + j)]
+                                     : s.rot3[size_t(imagePos) * 18 + size_t(i * 3 + j)];
+}
+
+void MinimizePanoFeaturesTask::getBounds(double* lower, double* upper, double* limit)
+{
+    if (paramCount <= 0) return;
+    std::fill(limit, limit + paramCount, -1.0);
+
+    for (int32_t e = 0; e < lensCount; ++e) {
+        const _FeatureLens& L = lensRecords[size_t(e)];
+        const _AdjustLens* D = lenses && size_t(e) < lenses->size() ? &(*lenses)[size_t(e)] : nullptr;
+        if (L.focalParam >= 0) {
+            if (D && D->minFocal > 0.0) lower[L.focalParam] = D->minFocal / L.focalScale;
+            if (D && D->maxFocal > 0.0) upper[L.focalParam] = D->maxFocal / L.focalScale;
+            limit[L.focalParam] = isFisheyeLens(L.lensType) ? kFisheyeFocalStepLimit : kFocalStepLimit;
+        }
+        if (L.fitDistortion && L.coefParam >= 0 && L.shiftParam >= 0) {
+            const double* bounds;
+            double shiftBound;
+            if (L.lensType == 1) {
+                bounds = GlobalRegConfig.distortionBoundsStandard;
+                shiftBound = GlobalRegConfig.shiftBoundStandard;
+            } else if (isFisheyeLens(L.lensType)) {
+                bounds = GlobalRegConfig.distortionBoundsFisheye;
+                shiftBound = GlobalRegConfig.shiftBoundFisheye;
+            } else {
+                bounds = GlobalRegConfig.distortionBoundsOther;
+                shiftBound = GlobalRegConfig.shiftBoundOther;
+            }
+            for (int i = 0; i < 4; ++i) {
+                lower[L.coefParam + i] = -bounds[i] * L.distortionScale;
+                upper[L.coefParam + i] = bounds[i] * L.distortionScale;
+                lower[L.shiftParam + i] = -shiftBound * L.distortionScale;
+                upper[L.shiftParam + i] = shiftBound * L.distortionScale;
+            }
+        }
+    }
+
+    for (int32_t c = 0; c < imageCount; ++c) {
+        const _FeatureImage& im = imageRecords[size_t(c)];
+        if (!im.viewpointFitted) continue;
+        const double bound = kViewAngleBound * lensRecords[size_t(im.lens)].viewAngleScale;
+        for (int32_t p : {im.vyawParam, im.vpitchParam})
+            if (p >= 0) {
+                lower[p] = -bound;
+                upper[p] = bound;
+            }
+    }
+
+    if (grid && grid->enabled && imageIndices) {
+        for (int32_t c = 0; c < imageCount; ++c) {
+            const _FeatureImage& im = imageRecords[size_t(c)];
+            const size_t g = size_t(imageIndices[c]);
+            const int32_t angleParams[3] = {im.yawParam, im.pitchParam, im.rollParam};
+            for (size_t i = 0; i < 3; ++i) {
+                const int32_t p = angleParams[i];
+                const size_t at = 3 * g + i;
+                if (p < 0 || at >= grid->lowerBounds.size() || at >= grid->upperBounds.size() ||
+                    at >= grid->stepLimits.size())
+                    continue;
+                lower[p] = grid->lowerBounds[at];
+                upper[p] = grid->upperBounds[at];
+                limit[p] = grid->stepLimits[at];
+            }
+        }
+    }
+}
+
+void MinimizePanoFeaturesTask::resetBoundContraints(const double* lower, const double* upper, double* params)
+{
+    for (int32_t e = 0; e < lensCount; ++e) {
+        const _FeatureLens& L = lensRecords[size_t(e)];
+        const int32_t f = L.focalParam;
+        if (f >= 0) {
+            const bool lowFinite = isFinite(lower[f]), highFinite = isFinite(upper[f]);
+            if (lowFinite && highFinite) {
+                if (params[f] <= lower[f]) params[f] = lower[f] + kFocalResetLow * (upper[f] - lower[f]);
+                if (params[f] >= upper[f]) params[f] = lower[f] + kFocalResetHigh * (upper[f] - lower[f]);
+            } else if ((lowFinite && params[f] <= lower[f]) || (highFinite && params[f] >= upper[f])) {
+                // Back to the focal length of the lens's first image's field
+                // of view.
+                double fallback = L.focal;
+                for (int32_t c = 0; c < imageCount; ++c) {
+                    if (imageRecords[size_t(c)].lens != e || !images || !imageIndices) continue;
+                    const size_t at = size_t(imageIndices[c]);
+                    if (at >= images->size() || !(*images)[at]) break;
+                    const InputImage& image = *(*images)[at];
+                    const PanoImage* pano = image.imageFor(inputWork);
+                    const double width = pano ? pano->width : 1.0;
+                    const double fov = image.projection.fov * kDegToRad;
+                    const double focal =
+                        isFisheyeLens(L.lensType) ? width / fov : width / (2.0 * std::tan(fov / 2.0));
+                    fallback = focal / L.focalScale;
+                    break;
+                }
+                params[f] = fallback;
+            }
+        }
+        if (L.fitDistortion && L.coefParam >= 0 && L.shiftParam >= 0) {
+            bool stuck = false;
+            for (int32_t p = L.coefParam; p < L.coefParam + 4; ++p)
+                stuck = stuck || params[p] <= lower[p] || params[p] >= upper[p];
+            for (int32_t p = L.shiftParam; p < L.shiftParam + 4; ++p)
+                stuck = stuck || params[p] <= lower[p] || params[p] >= upper[p];
+            if (stuck) {
+                for (int32_t i = 0; i < 4; ++i) {
+                    params[L.coefParam + i] *= kDistortionReset;
+                    params[L.shiftParam + i] *= kDistortionReset;
+                }
+            }
+        }
+    }
+}
+
+void MinimizePanoFeaturesTask::buildDependencyRuns()
+{
+    dependencyRuns.assign(size_t(paramCount), {});
+    runPointers.assign(size_t(paramCount), nullptr);
+    dependencyCount = 0;
+    for (int32_t p = 0; p < paramCount; ++p) {
+        const int32_t lens = paramLens[size_t(p)], image = paramImage[size_t(p)];
+        auto counts = [&](const _FeatureControlPoint& cp) {
+            if (lens >= 0)
+                return imageRecords[size_t(cp.imageA)].lens == lens || imageRecords[size_t(cp.imageB)].lens == lens;
+            return cp.imageA == image || cp.imageB == image;
+        };
+        std::vector<int32_t>& list = dependencyRuns[size_t(p)];
+        list.push_back(0);
+        int32_t runs = 0;
+        for (int32_t k = 0; k < residualCount; ++k) {
+            if (!counts(controlPoints[size_t(k)])) continue;
+            ++dependencyCount;
+            const size_t last = list.size();
+            if (runs > 0 && list[last - 2] + list[last - 1] == k) {
+                ++list[last - 1];
+            } else {
+                list.push_back(k);
+                list.push_back(1);
+                ++runs;
+            }
+        }
+        list[0] = runs;
+        list.push_back(-1);
+        runPointers[size_t(p)] = list.data();
+    }
+}
+
+} // namespace ZTRegistration
+} // namespace kvl

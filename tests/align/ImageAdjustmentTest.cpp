@@ -1,0 +1,390 @@
+// The image adjustment: placing a new photo, building the problem (which
+// parameters, their start values, what is dropped for lack of control
+// points), recovering synthetic rigs, writing back, and the same result on
+// one and on eight workers.
+#include "align/ImageAdjustment.h"
+#include "align/PanoRig.h"
+#include "align/RegistrationConfig.h"
+#include "core/ThreadPool.h"
+#include "project/GridAlign.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace kvl;
+using namespace kvl::ZTRegistration;
+using zentrel_test::makeRig;
+using zentrel_test::RigSetup;
+
+namespace {
+
+std::unique_ptr<ZTMatching::MatchingImgPair> pairOf(const InputImages& images, int32_t a, int32_t b, int32_t inliers)
+{
+    auto p = std::make_unique<ZTMatching::MatchingImgPair>(images, a, b, tpoint{600, 400}, tpoint{600, 400}, 500.0,
+                                                          500.0, 0, nullptr, nullptr);
+    p->inliers.resize(size_t(inliers));
+    p->inlierCount = p->matchCount = inliers;
+    return p;
+}
+
+struct Sizes {
+    int32_t lensParams, imageParams;
+    bool distortion, viewpoint;
+};
+
+Sizes sizesOf(const MinimizePanoFeaturesTask& t)
+{
+    bool viewpoint = false;
+    for (const _FeatureImage& im : t.imageRecords) viewpoint = viewpoint || im.viewpointFitted;
+    return {t.lensParamCount, t.imageParamCount, t.lensRecords[0].fitDistortion, viewpoint};
+}
+
+} // namespace
+
+TEST(ImageAdjustment, PlacesANewImageBesideItsBestPartner)
+{
+    RigSetup s;
+    s.photos = 4;
+    auto rig = makeRig(s);
+    auto p = [&](int i) -> tImageProjection& { return rig->images[size_t(i)]->projection; };
+    for (int i = 0; i < 4; ++i) {
+        p(i).yaw = 10.0 * i;
+        p(i).pitch = -2.0 * i;
+        p(i).roll = 1.0 + i;
+        p(i).fov = 40.0 + i;
+    }
+    auto p01 = pairOf(rig->images, 0, 1, 30), p12 = pairOf(rig->images, 2, 1, 50), p23 = pairOf(rig->images, 1, 3, 50);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+
+    // Photo 1: the pair with photo 2 holds more points.
+    const int32_t list[] = {0, 2, 1};
+    adjust.setOntoBestMatchingPartner(3, list, {p01.get(), p12.get()});
+    EXPECT_DOUBLE_EQ(p(1).yaw, 20.0 + 42.0 / 2);
+    EXPECT_DOUBLE_EQ(p(1).pitch, -4.0 + 42.0 / 2);
+    EXPECT_DOUBLE_EQ(p(1).roll, 3.0);
+    EXPECT_DOUBLE_EQ(p(1).fov, 42.0);
+
+    // A tie goes to the earlier pair: photo 3 with photo 1.
+    auto p03 = pairOf(rig->images, 3, 0, 50);
+    const int32_t list3[] = {0, 1, 3};
+    adjust.setOntoBestMatchingPartner(3, list3, {p23.get(), p03.get()});
+    EXPECT_DOUBLE_EQ(p(3).yaw, p(1).yaw + p(1).fov / 2);
+
+    // A photo of an enabled grid keeps its pose and takes the field of view.
+    GridAlign grid;
+    grid.enabled = true;
+    grid.rows = 1;
+    grid.columns = 2;
+    grid.startImage = 2;
+    ImageAdjustment onGrid(&rig->images, &rig->lenses, &grid);
+    p(3).yaw = 5.0;
+    onGrid.setOntoBestMatchingPartner(3, list3, {p23.get(), p03.get()});
+    EXPECT_DOUBLE_EQ(p(3).yaw, 5.0);
+    EXPECT_DOUBLE_EQ(p(3).fov, p(1).fov);
+
+    // In no pair: photo 0 of the project is the partner.
+    const int32_t list2[] = {0, 2};
+    adjust.setOntoBestMatchingPartner(2, list2, {p01.get()});
+    EXPECT_DOUBLE_EQ(p(2).yaw, 0.0 + 40.0 / 2);
+    EXPECT_DOUBLE_EQ(p(2).pitch, 0.0 + 40.0 / 2);
+    EXPECT_DOUBLE_EQ(p(2).roll, 1.0);
+}
+
+// Three photos, two pairs: 9 lens and 9 image parameters, 15 more with the
+// viewpoint values. Distortion goes first when points are short, then the
+// viewpoint; the angles and the focal length always stay.
+TEST(ImageAdjustment, DropsDistortionThenViewpointForLackOfPoints)
+{
+    struct Case {
+        int32_t points; // per pair, two pairs
+        Sizes want;
+    };
+    for (const Case& c : {Case{20, {9, 24, true, true}}, Case{16, {1, 24, false, true}}, Case{13, {1, 24, false, true}},
+                          Case{12, {1, 9, false, false}}, Case{2, {1, 9, false, false}}}) {
+        SCOPED_TRACE(c.points);
+        RigSetup s;
+        s.photos = 3;
+        s.pointsPerPair = c.points;
+        auto rig = makeRig(s);
+        for (auto* image : rig->images) image->optimizeMask = 7 | 8 | 16 | 64 | 128 | 256;
+        ASSERT_EQ(rig->pairs.size(), 2u);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        std::vector<ZTMatching::MatchingImgPair*> used;
+        auto task = adjust.buildTask(3, rig->indices.data(), rig->pairs, true, true, used);
+        ASSERT_TRUE(task);
+        const Sizes got = sizesOf(*task);
+        EXPECT_EQ(got.lensParams, c.want.lensParams);
+        EXPECT_EQ(got.imageParams, c.want.imageParams);
+        EXPECT_EQ(got.distortion, c.want.distortion);
+        EXPECT_EQ(got.viewpoint, c.want.viewpoint);
+        EXPECT_TRUE(task->use4x4); // chosen before counting, kept
+        EXPECT_EQ(task->paramCount, got.lensParams + got.imageParams);
+    }
+}
+
+TEST(ImageAdjustment, DistortionStartValues)
+{
+    // No lens model: every value starts at its minimum magnitude.
+    RigSetup s;
+    s.photos = 3;
+    s.width = s.height = 400; // square: shift pair 0
+    auto rig = makeRig(s);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    std::vector<ZTMatching::MatchingImgPair*> used;
+    auto task = adjust.buildTask(3, rig->indices.data(), rig->pairs, true, false, used);
+    const _FeatureLens& L = task->lensRecords[0];
+    ASSERT_EQ(L.coefParam, 1);
+    ASSERT_EQ(L.shiftParam, 5);
+    const double minimum[8] = {0.001, 0.003, 0.005, 0.003, 0.0008, 0.0008, 0.0008, 0.0008};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(task->params[1 + i], minimum[i]) << i;
+    EXPECT_EQ(task->params[0], 64.0);
+
+    // A model: its values times 1000, the square photo's shifts in pair 0;
+    // values below the minimum magnitude start at the minimum.
+    rig->images[0]->setLens(0.01, -0.0000001, 0.02, -0.03, {0.005, -0.004}, {0.5, 0.5}, 1, false);
+    task = adjust.buildTask(3, rig->indices.data(), rig->pairs, true, false, used);
+    const double expected[8] = {10.0, 0.003, 20.0, -30.0, 5.0, -4.0, 0.0008, 0.0008};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(task->params[1 + i], expected[i], 1e-12) << i;
+
+    // A lens of type 0 never gets distortion parameters.
+    rig->lenses[0].lensType = 0;
+    task = adjust.buildTask(3, rig->indices.data(), rig->pairs, true, false, used);
+    EXPECT_EQ(task->lensRecords[0].coefParam, -1);
+    EXPECT_EQ(task->paramCount, 1 + 9);
+}
+
+// Sum of squared unweighted residuals of a rig at its photos' current
+// values (distortion from the photos' lens models when given).
+double rigCost(zentrel_test::Rig& rig, bool distortion)
+{
+    ImageAdjustment adjust(&rig.images, &rig.lenses, nullptr);
+    std::vector<ZTMatching::MatchingImgPair*> used;
+    auto t = adjust.buildTask(int32_t(rig.indices.size()), rig.indices.data(), rig.pairs, distortion, false, used);
+    t->residualMode = MinimizePanoFeaturesTask::kUnweightedAngle;
+    std::vector<double> r(size_t(t->residualCount));
+    t->evaluate(t->params, r.data(), -1, -1, nullptr);
+    double c = 0.0;
+    for (double v : r) c += v * v;
+    return c;
+}
+
+void setTruth(zentrel_test::Rig& rig)
+{
+    const RigSetup& s = rig.setup;
+    for (size_t i = 0; i < rig.images.size(); ++i) {
+        auto& p = rig.images[i]->projection;
+        p.yaw = rig.truth[i][0];
+        p.pitch = rig.truth[i][1];
+        p.roll = rig.truth[i][2];
+        p.fov = 2.0 * std::atan(s.width / (2.0 * rig.focal)) * 180.0 / M_PI;
+        rig.images[i]->setLens(s.coef[0], s.coef[1], s.coef[2], s.coef[3], {s.shift[0], s.shift[1]},
+                               {s.shift[2], s.shift[3]}, s.lensType, false);
+    }
+}
+
+// Rigs of 3 to 30 photos with lens distortion, from poses 2 degrees and a
+// focal length 5 % off: a pass without distortion, then the final robust
+// pass with it, as the stitcher runs them. With noise the fit must reach at
+// least the cost of the truth (so the remaining error is the noise's, not
+// the solver's); without noise it must find the truth.
+TEST(ImageAdjustment, RecoversSyntheticRigs)
+{
+    InitRegistrationConfig();
+    struct Case {
+        int32_t photos, points;
+        double noise, neighbourDegrees, focalPercent;
+    };
+    for (const Case& c : {Case{3, 40, 0.3, 0.1, 0.1}, Case{10, 200, 0.3, 0.05, 0.1}, Case{30, 40, 0.3, 0.03, 0.01},
+                          Case{30, 200, 0.3, 0.01, 0.01}, Case{3, 40, 0.0, 0.03, 0.1}, Case{30, 40, 0.0, 0.01, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << c.photos << " photos, " << c.points << " points, noise " << c.noise);
+        RigSetup s;
+        s.photos = c.photos;
+        s.pointsPerPair = c.points;
+        s.noise = c.noise;
+        auto rig = makeRig(s);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        double mean = -1.0;
+        const int32_t n = int32_t(rig->indices.size());
+        adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+        adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+        const double neighbour = rig->worstNeighbourError(), worst = rig->worstRelativeError();
+        const double focalError = 100.0 * std::fabs(rig->focalOf(0) / rig->focal - 1.0);
+        const double solved = rigCost(*rig, true);
+        const ImageDistortion* lens = rig->images[0]->projection.distortion;
+        ASSERT_NE(lens, nullptr);
+        EXPECT_EQ(lens->lensType, 1);
+        for (size_t i = 1; i < rig->images.size(); ++i)
+            EXPECT_EQ(rig->images[i]->projection.fov, rig->images[0]->projection.fov);
+        std::printf("%d photos, %d points/pair, noise %.1f: neighbours %.4f deg, any to photo 0 %.4f deg, focal "
+                    "%.4f %%, mean residual %.3f px, lens b %.4f d %.4f",
+                    c.photos, c.points, c.noise, neighbour, worst, focalError, mean, lens->b, lens->d);
+        setTruth(*rig);
+        const double truth = rigCost(*rig, true);
+        std::printf(", cost %.3f (truth %.3f)\n", solved, truth);
+        EXPECT_LT(neighbour, c.neighbourDegrees);
+        EXPECT_LT(focalError, c.focalPercent);
+        if (c.noise > 0) EXPECT_LE(solved, truth * 1.001);
+        else EXPECT_LT(mean, 0.01);
+    }
+}
+
+TEST(ImageAdjustment, SameResultOnOneAndOnEightWorkers)
+{
+    InitRegistrationConfig();
+    std::vector<std::vector<double>> results;
+    for (int workers : {1, 8}) {
+        ThreadPool::pool.stop();
+        ThreadPool::pool.start(workers);
+        RigSetup s;
+        s.photos = 10;
+        auto rig = makeRig(s);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        double mean = 0.0;
+        adjust.adjust(10, rig->indices.data(), rig->pairs, true, false, &mean, true);
+        std::vector<double> r{mean};
+        for (auto* image : rig->images) {
+            const auto& p = image->projection;
+            r.insert(r.end(), {p.yaw, p.pitch, p.roll, p.fov, p.distortion->a, p.distortion->b, p.distortion->c,
+                               p.distortion->d, p.distortion->shiftLandscape[0]});
+        }
+        for (auto* pair : rig->pairs)
+            for (int i = 0; i < pair->inlierCount; ++i) r.push_back(pair->inliers[size_t(i)].error);
+        results.push_back(r);
+    }
+    ThreadPool::pool.stop();
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(ImageAdjustment, WriteBack)
+{
+    InitRegistrationConfig();
+    // Fixed viewpoint values come back bit for bit, fitted or not asked.
+    {
+        RigSetup s;
+        s.photos = 4;
+        auto rig = makeRig(s);
+        for (auto* image : rig->images) {
+            image->projection.vpX = 0.1;
+            image->projection.vpY = 0.7;
+            image->projection.vpZ = 0.3;
+            image->projection.vpYaw = 0.3;
+        }
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        double mean;
+        for (int i = 0; i < 3; ++i) adjust.adjust(4, rig->indices.data(), rig->pairs, false, true, &mean, false);
+        for (auto* image : rig->images) {
+            EXPECT_EQ(image->projection.vpX, 0.1);
+            EXPECT_EQ(image->projection.vpY, 0.7);
+            EXPECT_EQ(image->projection.vpZ, 0.3);
+            EXPECT_EQ(image->projection.vpYaw, 0.3);
+        }
+    }
+    // A fisheye lens fitted without distortion ends with a model of its
+    // type and no coefficients; a lens not fitted keeps its model.
+    {
+        RigSetup s;
+        s.photos = 3;
+        s.lensType = 3;
+        s.coef = {{0, 0, 0, 0}};
+        s.shift = {{0, 0, 0, 0}};
+        auto rig = makeRig(s);
+        rig->images[0]->setLens(0.01, 0.0, 0.0, 0.0, {0, 0}, {0, 0}, 3, false);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        double mean;
+        adjust.adjust(3, rig->indices.data(), rig->pairs, false, false, &mean, false);
+        for (auto* image : rig->images) {
+            const ImageDistortion* lens = image->projection.distortion;
+            ASSERT_NE(lens, nullptr);
+            EXPECT_EQ(lens->lensType, 3);
+            EXPECT_EQ(lens->a, 0.0);
+            EXPECT_EQ(lens->shiftLandscape[0], 0.0);
+        }
+        rig->lenses[0].fitLens = false;
+        rig->images[0]->setLens(0.01, 0.0, 0.0, 0.0, {0, 0}, {0, 0}, 3, false);
+        const ImageDistortion* kept = rig->images[0]->projection.distortion;
+        adjust.adjust(3, rig->indices.data(), rig->pairs, false, false, &mean, false);
+        EXPECT_EQ(rig->images[0]->projection.distortion, kept);
+    }
+}
+
+// Two photos that nothing may move, one control point off by a known angle:
+// the error is the residual in percent of the first width over 1.5, so 15
+// px at a width of 1000 would read 1.0.
+TEST(ImageAdjustment, ControlPointErrorIsPercentOfWidthOverOneAndAHalf)
+{
+    RigSetup s;
+    s.photos = 2;
+    s.width = 1000;
+    s.height = 800;
+    s.pointsPerPair = 1;
+    auto rig = makeRig(s);
+    rig->lenses[0].fitLens = false;
+    for (auto* image : rig->images) {
+        image->optimizeMask = 0;
+        image->projection.yaw = image->projection.pitch = image->projection.roll = 0.0;
+        image->projection.fov = 90.0; // f = 500
+    }
+    auto* pair = rig->pairs[0];
+    pair->size1 = {1000, 800};
+    auto& cp = pair->inliers[0];
+    cp.x1 = 499.5;
+    cp.y1 = 399.5;
+    cp.x2 = 499.5 + 15.0;
+    cp.y2 = 399.5;
+    cp.weight = 3.0; // the error is unweighted
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    double mean = -1;
+    adjust.adjust(2, rig->indices.data(), rig->pairs, false, false, &mean, false);
+    const double r = std::atan(15.0 / 500.0) * 500.0 / std::atan(1.0);
+    EXPECT_NEAR(mean, r, 1e-9);
+    EXPECT_NEAR(cp.error, r / 1000.0 * 100.0 / 1.5, 1e-9);
+    EXPECT_NEAR(15.0 / 1000.0 * 100.0 / 1.5, 1.0, 1e-15);
+}
+
+// A list naming a photo or lens that does not exist changes nothing.
+TEST(ImageAdjustment, RefusesListsOutsideTheProject)
+{
+    RigSetup s;
+    s.photos = 3;
+    auto rig = makeRig(s);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    const double yaw = rig->images[1]->projection.yaw;
+    double mean = -1;
+    const int32_t bad[] = {0, 1, 7};
+    adjust.adjust(3, bad, rig->pairs, false, false, &mean, false);
+    EXPECT_EQ(mean, 0.0);
+    EXPECT_EQ(rig->images[1]->projection.yaw, yaw);
+    rig->images[2]->lensGroup = 5;
+    adjust.adjust(3, rig->indices.data(), rig->pairs, false, false, &mean, false);
+    EXPECT_EQ(rig->images[1]->projection.yaw, yaw);
+    // Inlier counts beyond the stored records are not read.
+    rig->images[2]->lensGroup = 0;
+    rig->pairs[0]->inlierCount = 1000000;
+    std::vector<ZTMatching::MatchingImgPair*> used;
+    auto task = adjust.buildTask(3, rig->indices.data(), rig->pairs, false, false, used);
+    EXPECT_EQ(task->residualCount, int32_t(rig->pairs[0]->inliers.size() + rig->pairs[1]->inliers.size()));
+}
+
+TEST(ImageAdjustment, SolverSettingsOfBothPasses)
+{
+    for (bool robust : {false, true}) {
+        const SolverOptions o = ImageAdjustment::solverOptions(robust);
+        EXPECT_EQ(o.maxIterations, robust ? 100 : 50);
+        EXPECT_EQ(o.useHuberLoss, robust);
+        EXPECT_EQ(o.huberK, 2.0);
+        EXPECT_EQ(o.reservedTolerance, 1e-8);
+        EXPECT_EQ(o.gradientTolerance, 1e-16);
+        EXPECT_EQ(o.functionTolerance, 1e-16);
+        EXPECT_EQ(o.parameterTolerance, 1e-8);
+        EXPECT_EQ(o.minTrustRegionRadius, 1e-32);
+        EXPECT_EQ(o.minRelativeDecrease, 0.001);
+        EXPECT_EQ(o.maxConsecutiveInvalidSteps, 5);
+        EXPECT_EQ(o.lineSearchSufficientDecrease, 1e-4);
+        EXPECT_EQ(o.minLineSearchStep, 1e-8);
+        EXPECT_EQ(o.maxLineSearchIterations, 16);
+        EXPECT_EQ(o.lineSearchUpperFraction, 0.9);
+        EXPECT_EQ(o.lineSearchLowerFraction, 0.001);
+    }
+}

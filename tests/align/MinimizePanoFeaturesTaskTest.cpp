@@ -1,0 +1,487 @@
+// The geometric alignment problem: residuals against a direct evaluation
+// through the rendering side's matrices, dependency runs against full
+// evaluations, probes on the pool against serial probes, bounds and the
+// reset of parameters stuck on them.
+#include "align/Evaluator.h"
+#include "align/ImageAdjustment.h"
+#include "align/Jacobi.h"
+#include "align/MinimizePanoFeaturesTask.h"
+#include "align/PanoRig.h"
+#include "align/RegistrationConfig.h"
+#include "core/ImageProjection.h"
+#include "core/ThreadPool.h"
+#include "project/GridAlign.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kvl;
+using namespace kvl::ZTRegistration;
+using zentrel_test::makeRig;
+using zentrel_test::RigSetup;
+
+namespace {
+
+// A task for a rig as the adjustment builds it (with two lenses when asked:
+// the second half of the photos on lens 1).
+struct Built {
+    std::unique_ptr<zentrel_test::Rig> rig;
+    std::unique_ptr<ImageAdjustment> adjustment;
+    std::unique_ptr<MinimizePanoFeaturesTask> task;
+    std::vector<ZTMatching::MatchingImgPair*> used;
+};
+
+Built build(const RigSetup& s, bool distortion, bool viewpoint, bool twoLenses = false, bool fitFirstLens = true)
+{
+    Built b;
+    b.rig = makeRig(s);
+    if (twoLenses) {
+        b.rig->lenses.push_back(b.rig->lenses[0]);
+        for (size_t i = b.rig->images.size() / 2; i < b.rig->images.size(); ++i) b.rig->images[i]->lensGroup = 1;
+    }
+    b.rig->lenses[0].fitLens = fitFirstLens;
+    if (viewpoint)
+        for (auto* image : b.rig->images) image->optimizeMask = 7 | 8 | 16 | 64 | 128 | 256;
+    b.adjustment = std::make_unique<ImageAdjustment>(&b.rig->images, &b.rig->lenses, nullptr);
+    b.task = b.adjustment->buildTask(int32_t(b.rig->indices.size()), b.rig->indices.data(), b.rig->pairs,
+                                     distortion, viewpoint, b.used);
+    return b;
+}
+
+// The rendering side's 3x3 part of an image matrix with viewpoint values.
+void renderMatrix(double yaw, double pitch, double roll, double vyaw, double vpitch, double vx, double vy,
+                  double vz, double* m)
+{
+    tImageProjection p;
+    p.vpYaw = vyaw;
+    p.vpPitch = vpitch;
+    p.vpX = vx;
+    p.vpY = vy;
+    p.vpZ = vz;
+    const double d = M_PI / 180.0;
+    const tmatrix4x4 r = p.orientationMatrix(yaw * d, pitch * d, roll * d, true);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i * 3 + j] = r.m[i][j];
+}
+
+// The unweighted angle residual of control point k computed from scratch:
+// rendering-side matrices, the lens model's own mapping.
+double directAngle(const MinimizePanoFeaturesTask& t, int32_t k, const double* x)
+{
+    const _FeatureControlPoint& cp = t.controlPoints[size_t(k)];
+    double w[2][3], focal[2];
+    for (int side = 0; side < 2; ++side) {
+        const int32_t pos = side ? cp.imageB : cp.imageA;
+        const _FeatureImage& im = t.imageRecords[size_t(pos)];
+        const _FeatureLens& L = t.lensRecords[size_t(im.lens)];
+        auto v = [&](int32_t p, double fixed) { return p >= 0 ? x[p] : fixed; };
+        const double f = v(L.focalParam, L.focal) * L.focalScale;
+        focal[side] = f;
+        double m[9];
+        renderMatrix(v(im.yawParam, im.yaw), v(im.pitchParam, im.pitch), v(im.rollParam, im.roll),
+                     v(im.vyawParam, im.vyaw) / 2.0, v(im.vpitchParam, im.vpitch) / 2.0, v(im.vxParam, im.vx) / 100.0,
+                     v(im.vyParam, im.vy) / 100.0, v(im.vzParam, im.vz) / 100.0, m);
+        double px = side ? cp.xb : cp.xa, py = side ? cp.yb : cp.ya;
+        if (L.fitDistortion) {
+            double c[4], s[4];
+            for (int i = 0; i < 4; ++i) {
+                c[i] = x[L.coefParam + i] / 1000.0;
+                s[i] = x[L.shiftParam + i] / 1000.0;
+            }
+            ImageDistortion::applyDistortionAndLensType(px, py, c[0], c[1], c[2], c[3], s, s + 2,
+                                                        side ? cp.halfWidthB : cp.halfWidthA,
+                                                        side ? cp.halfHeightB : cp.halfHeightA, 1.0, f, L.lensType,
+                                                        false);
+        }
+        for (int i = 0; i < 3; ++i) w[side][i] = m[i * 3] * px + m[i * 3 + 1] * py + m[i * 3 + 2] * f;
+    }
+    double dot = 0, na = 0, nb = 0;
+    for (int i = 0; i < 3; ++i) {
+        dot += w[0][i] * w[1][i];
+        na += w[0][i] * w[0][i];
+        nb += w[1][i] * w[1][i];
+    }
+    const double theta = std::acos(std::max(-1.0, std::min(1.0, dot / std::sqrt(na * nb))));
+    return theta * cp.halfWidthA / std::atan(cp.halfWidthA / focal[0]);
+}
+
+std::vector<double> fullEvaluation(MinimizePanoFeaturesTask& t, const double* x)
+{
+    std::vector<double> r(size_t(t.residualCount), 0.0);
+    t.evaluate(x, r.data(), -1, -1, nullptr);
+    return r;
+}
+
+RigSetup smallRig()
+{
+    RigSetup s;
+    s.photos = 6;
+    s.pointsPerPair = 12;
+    return s;
+}
+
+} // namespace
+
+TEST(MinimizePanoFeaturesTask, ResidualsAgreeWithADirectEvaluation)
+{
+    InitRegistrationConfig();
+    struct Case {
+        const char* name;
+        bool distortion, viewpoint;
+    };
+    for (const Case& c : {Case{"rotation and focal", false, false}, Case{"with distortion", true, false},
+                          Case{"with viewpoint", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Built b = build(smallRig(), c.distortion, c.viewpoint);
+        MinimizePanoFeaturesTask& t = *b.task;
+        std::vector<double> x(t.params, t.params + t.paramCount);
+        // Move away from the start so that every parameter matters.
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (double& v : x) v += 0.5 * u(random);
+        t.residualMode = MinimizePanoFeaturesTask::kUnweightedAngle;
+        const std::vector<double> r = fullEvaluation(t, x.data());
+        for (int32_t k = 0; k < t.residualCount; ++k) ASSERT_NEAR(r[size_t(k)], directAngle(t, k, x.data()), 1e-7) << k;
+
+        // The weighted form multiplies by the point's weight.
+        for (int32_t k = 0; k < t.residualCount; ++k) t.controlPoints[size_t(k)].weight = 0.5 + (k % 3);
+        t.residualMode = MinimizePanoFeaturesTask::kWeightedAngle;
+        const std::vector<double> w = fullEvaluation(t, x.data());
+        for (int32_t k = 0; k < t.residualCount; ++k)
+            ASSERT_DOUBLE_EQ(w[size_t(k)], r[size_t(k)] * t.controlPoints[size_t(k)].weight);
+    }
+}
+
+// At the true poses, focal length and lens, both residual kinds measure the
+// pixel noise only: the angle in pixels and the distance on image B agree.
+TEST(MinimizePanoFeaturesTask, ResidualsAtTheTruthAreTheNoise)
+{
+    RigSetup s = smallRig();
+    s.noise = 0.0;
+    for (bool viewpoint : {false, true}) {
+        SCOPED_TRACE(viewpoint ? "4x4" : "3x3");
+        Built b = build(s, true, viewpoint);
+        MinimizePanoFeaturesTask& t = *b.task;
+        for (int32_t c = 0; c < t.imageCount; ++c) {
+            const _FeatureImage& im = t.imageRecords[size_t(c)];
+            t.params[im.yawParam] = b.rig->truth[size_t(c)][0];
+            t.params[im.pitchParam] = b.rig->truth[size_t(c)][1];
+            t.params[im.rollParam] = b.rig->truth[size_t(c)][2];
+        }
+        const _FeatureLens& L = t.lensRecords[0];
+        t.params[L.focalParam] = b.rig->focal / L.focalScale;
+        for (int i = 0; i < 4; ++i) {
+            t.params[L.coefParam + i] = s.coef[size_t(i)] * 1000.0;
+            t.params[L.shiftParam + i] = s.shift[size_t(i)] * 1000.0;
+        }
+        // The arc cosine near 1 resolves angles of about 1e-8 only.
+        for (int32_t mode : {0, 1, 2}) {
+            t.residualMode = mode;
+            for (double r : fullEvaluation(t, t.params)) ASSERT_LT(std::fabs(r), mode == 0 ? 1e-6 : 1e-4) << mode;
+        }
+        // One pixel off in image B shows as about one pixel in both kinds.
+        t.controlPoints[0].xb += 1.0;
+        t.residualMode = 0;
+        const double distance = fullEvaluation(t, t.params)[0];
+        t.residualMode = 2;
+        const double angle = fullEvaluation(t, t.params)[0];
+        EXPECT_NEAR(distance, 1.0, 0.1);
+        EXPECT_NEAR(angle, 1.0, 0.1);
+    }
+}
+
+// With every viewpoint value 0 the 4x4 matrix is R with (0, 0, 0, 1) as
+// last row and column, and it matches the rendering side's matrix otherwise.
+TEST(MinimizePanoFeaturesTask, ViewpointMatrixMatchesTheRenderingSide)
+{
+    MinimizePanoFeaturesTask t(0, 0, 1, 1, true);
+    _FeatureImage& im = t.imageRecords[0];
+    im.yaw = 30;
+    im.pitch = -10;
+    im.roll = 5;
+    t.evaluate(nullptr, nullptr, -1, -1, nullptr);
+    double m[9], r[9];
+    t.scratchMatrix(0, m);
+    zentrel_test::rigRotation(30, -10, 5, r);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], r[i], 1e-15);
+    const double* m4 = t.threadScratch[0].mat4.data();
+    EXPECT_EQ(m4[3], 0.0);
+    EXPECT_EQ(m4[12], 0.0);
+    EXPECT_EQ(m4[15], 1.0);
+
+    im.vyaw = 2.0 * 4.0;
+    im.vpitch = 2.0 * -3.0;
+    im.vx = 100.0 * 0.1;
+    im.vy = 100.0 * -0.05;
+    im.vz = 100.0 * 0.2;
+    t.evaluate(nullptr, nullptr, -1, -1, nullptr);
+    t.scratchMatrix(0, m);
+    renderMatrix(30, -10, 5, 4.0, -3.0, 0.1, -0.05, 0.2, r);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], r[i], 1e-12);
+    // The stored inverse is one.
+    const double* inv = t.threadScratch[0].mat4.data() + 16;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k) s += m[i * 3 + k] * inv[k * 4 + j];
+            EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12);
+        }
+}
+
+TEST(MinimizePanoFeaturesTask, EdgeResiduals)
+{
+    // Two images facing each other (yaw 0 and 180), one lens of fixed focal
+    // length; one control point at both centres.
+    MinimizePanoFeaturesTask t(0, 1, 2, 1, false);
+    t.lensRecords[0].focal = 64;
+    t.lensRecords[0].focalScale = 10.0;
+    t.imageRecords[1].yaw = 180.0;
+    _FeatureControlPoint& cp = t.controlPoints[0];
+    cp.imageB = 1;
+    cp.halfWidthA = cp.halfWidthB = 300;
+    cp.halfHeightA = cp.halfHeightB = 200;
+    cp.normRadiusA = cp.normRadiusB = 200;
+    double r = -1;
+    t.residualMode = 2;
+    t.evaluate(nullptr, &r, -1, -1, nullptr);
+    const double pixelsPerRadian = 300.0 / std::atan(300.0 / 640.0);
+    EXPECT_NEAR(r, M_PI * pixelsPerRadian, 1e-9);
+    // Behind image B the distance turns into the scaled angle.
+    t.residualMode = 0;
+    t.evaluate(nullptr, &r, -1, -1, nullptr);
+    EXPECT_NEAR(r, 640.0 / 0.00871557 * M_PI, 1e-6);
+    // Identical rays: 0.
+    t.imageRecords[1].yaw = 0.0;
+    t.residualMode = 2;
+    t.evaluate(nullptr, &r, -1, -1, nullptr);
+    EXPECT_EQ(r, 0.0);
+    // A focal length of 0 gives the large constants.
+    t.lensRecords[0].focal = 0.0;
+    t.evaluate(nullptr, &r, -1, -1, nullptr);
+    EXPECT_EQ(r, 1e11);
+    t.residualMode = 0;
+    t.evaluate(nullptr, &r, -1, -1, nullptr);
+    EXPECT_EQ(r, 1e12);
+    // A run list with no runs writes nothing.
+    const int32_t none[] = {0, -1};
+    r = 42.0;
+    t.evaluate(nullptr, &r, 0, 0, none);
+    EXPECT_EQ(r, 42.0);
+}
+
+// Each parameter's runs name exactly the residuals that change when it
+// moves, in ascending runs, and probes of those runs equal a full
+// evaluation at the moved point.
+TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
+{
+    Built b = build(smallRig(), true, true, true);
+    MinimizePanoFeaturesTask& t = *b.task;
+    t.residualMode = 1;
+    std::vector<double> x(t.params, t.params + t.paramCount);
+    const std::vector<double> base = fullEvaluation(t, x.data());
+    int32_t total = 0;
+    for (int32_t p = 0; p < t.paramCount; ++p) {
+        SCOPED_TRACE(p);
+        std::vector<double> moved = x;
+        moved[size_t(p)] += 0.05 + 0.01 * std::fabs(moved[size_t(p)]);
+        const std::vector<double> full = fullEvaluation(t, moved.data());
+        std::vector<bool> listed(size_t(t.residualCount), false);
+        const std::vector<int32_t>& list = t.dependencyRuns[size_t(p)];
+        int32_t at = 1, last = -1;
+        for (int32_t run = 0; run < list[0]; ++run, at += 2) {
+            ASSERT_GT(list[size_t(at)], last);
+            ASSERT_GT(list[size_t(at) + 1], 0);
+            for (int32_t k = list[size_t(at)]; k < list[size_t(at)] + list[size_t(at) + 1]; ++k) listed[size_t(k)] = true;
+            last = list[size_t(at)] + list[size_t(at) + 1];
+            total += list[size_t(at) + 1];
+        }
+        ASSERT_EQ(list[size_t(at)], -1);
+        for (int32_t k = 0; k < t.residualCount; ++k)
+            if (!listed[size_t(k)]) ASSERT_EQ(full[size_t(k)], base[size_t(k)]) << "residual " << k;
+
+        // A probe after a full evaluation at x, of this parameter's runs.
+        fullEvaluation(t, x.data());
+        std::vector<double> probe(size_t(t.residualCount), -7.0);
+        t.evaluate(moved.data(), probe.data(), 0, p, list.data());
+        for (int32_t k = 0; k < t.residualCount; ++k)
+            if (listed[size_t(k)]) ASSERT_EQ(probe[size_t(k)], full[size_t(k)]) << "residual " << k;
+            else ASSERT_EQ(probe[size_t(k)], -7.0);
+    }
+    EXPECT_EQ(total, t.dependencyCount);
+}
+
+TEST(MinimizePanoFeaturesTask, RefreshSetsOfAProbe)
+{
+    // Images 0, 1 on lens 0, images 2, 3 on lens 1; parameters 0 focal of
+    // lens 0, 1 and 2 yaw of images 0 and 1, 3 focal of lens 1, 4 and 5 yaw
+    // of images 2 and 3.
+    MinimizePanoFeaturesTask t(6, 0, 4, 2, false);
+    t.imageRecords[2].lens = t.imageRecords[3].lens = 1;
+    t.paramLens = {0, -1, -1, 1, -1, -1};
+    t.paramImage = {-1, 0, 1, -1, 2, 3};
+    struct Case {
+        int32_t previous, index;
+        std::vector<int32_t> images;
+    };
+    for (const Case& c : {Case{0, 0, {0, 1}}, Case{0, 3, {0, 1, 2, 3}}, Case{1, 1, {0}}, Case{1, 2, {0, 1}},
+                          Case{2, 3, {2, 3, 1}}, Case{0, 4, {0, 1, 2}}}) {
+        EXPECT_EQ(t.refreshSet(c.previous, c.index), c.images) << c.previous << ", " << c.index;
+    }
+}
+
+// The Jacobian of probes spread over pool workers equals the serial one at
+// every point of a solve, also when parameter 0 is not a focal length (a
+// worker's first probe then touches one image only, and the others in its
+// slot come from an earlier point unless the slot is brought up to date).
+TEST(MinimizePanoFeaturesTask, PooledProbesMatchSerialProbesAtEveryPoint)
+{
+    struct Case {
+        const char* name;
+        bool fitFirstLens;
+        bool poolGrows; // the task was sized before the pool started
+    };
+    for (const Case& c : {Case{"focal first", true, false}, Case{"yaw first", false, false},
+                          Case{"pool started after the task was built", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool fitFirstLens = c.fitFirstLens;
+        // The task sizes its scratch by the pool it is built under.
+        ThreadPool::pool.stop();
+        if (!c.poolGrows) ThreadPool::pool.start(4);
+        Built b = build(smallRig(), true, false, true, fitFirstLens);
+        if (c.poolGrows) ThreadPool::pool.start(4);
+        MinimizePanoFeaturesTask& t = *b.task;
+        ASSERT_EQ(t.paramLens[0] >= 0, fitFirstLens);
+        const int32_t n = t.paramCount, m = t.residualCount;
+        std::vector<double> x(t.params, t.params + n);
+        std::vector<double> scale(size_t(n), 1.0);
+
+        auto jacobianAt = [&](const std::vector<double>& at, bool pooled) {
+            Jacobi j;
+            j.init(m, n, t.pattern(), t.dependencyCount);
+            Evaluator e;
+            e.init(&t, scale.data(), nullptr, false, 1.0);
+            std::vector<double> point = at;
+            std::vector<double> r(static_cast<size_t>(m));
+            double cost;
+            e.evaluate(point.data(), r.data(), nullptr, &j, cost, false, false, pooled);
+            return j.ccs->values;
+        };
+        std::vector<std::vector<double>> pooled;
+        std::vector<std::vector<double>> points;
+        for (int step = 0; step < 3; ++step) {
+            std::vector<double> at = x;
+            for (double& v : at) v += 0.3 * step;
+            points.push_back(at);
+            pooled.push_back(jacobianAt(at, true));
+        }
+        ThreadPool::pool.stop();
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(pooled[i], jacobianAt(points[i], false)) << i;
+    }
+}
+
+TEST(MinimizePanoFeaturesTask, Bounds)
+{
+    InitRegistrationConfig();
+    struct Case {
+        int32_t lensType;
+        double minFocal, maxFocal, limit, coefBound, shiftBound;
+    };
+    for (const Case& c : {Case{1, 500, 900, 0.85, 0.1, 0.02}, Case{3, 0, 900, 0.95, 0.5, 0.1},
+                          Case{2, 500, -1, 0.85, 0.8, 0.1}}) {
+        SCOPED_TRACE(c.lensType);
+        RigSetup s = smallRig();
+        s.lensType = c.lensType;
+        Built b = build(s, true, true);
+        b.rig->lenses[0].minFocal = c.minFocal;
+        b.rig->lenses[0].maxFocal = c.maxFocal;
+        MinimizePanoFeaturesTask& t = *b.task;
+        const int32_t n = t.paramCount;
+        std::vector<double> lo(size_t(n), kUnboundedLower), hi(size_t(n), kUnboundedUpper), lim(size_t(n), 7.0);
+        t.getBounds(lo.data(), hi.data(), lim.data());
+        const _FeatureLens& L = t.lensRecords[0];
+        EXPECT_EQ(lo[size_t(L.focalParam)], c.minFocal > 0 ? c.minFocal / L.focalScale : kUnboundedLower);
+        EXPECT_EQ(hi[size_t(L.focalParam)], c.maxFocal > 0 ? c.maxFocal / L.focalScale : kUnboundedUpper);
+        EXPECT_EQ(lim[size_t(L.focalParam)], c.limit);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(hi[size_t(L.coefParam + i)], c.coefBound * 1000);
+            EXPECT_DOUBLE_EQ(lo[size_t(L.coefParam + i)], -c.coefBound * 1000);
+            EXPECT_DOUBLE_EQ(hi[size_t(L.shiftParam + i)], c.shiftBound * 1000);
+        }
+        const _FeatureImage& im = t.imageRecords[1];
+        EXPECT_EQ(hi[size_t(im.vyawParam)], 360.0);
+        EXPECT_EQ(lo[size_t(im.vpitchParam)], -360.0);
+        EXPECT_EQ(hi[size_t(im.vzParam)], kUnboundedUpper);
+        // Without a grid the angles are free and unlimited.
+        EXPECT_EQ(lo[size_t(im.yawParam)], kUnboundedLower);
+        EXPECT_EQ(lim[size_t(im.yawParam)], -1.0);
+    }
+}
+
+TEST(MinimizePanoFeaturesTask, StuckParametersAreMovedInside)
+{
+    InitRegistrationConfig();
+    Built b = build(smallRig(), true, false);
+    MinimizePanoFeaturesTask& t = *b.task;
+    const _FeatureLens& L = t.lensRecords[0];
+    const int32_t f = L.focalParam;
+    const size_t n = size_t(t.paramCount);
+    std::vector<double> lo(n, kUnboundedLower), hi(n, kUnboundedUpper), lim(n, -1.0);
+    t.getBounds(lo.data(), hi.data(), lim.data());
+
+    // Both focal bounds finite: a third or two thirds of the way up.
+    lo[size_t(f)] = 40;
+    hi[size_t(f)] = 100;
+    t.params[f] = 39;
+    t.resetBoundContraints(lo.data(), hi.data(), t.params);
+    EXPECT_DOUBLE_EQ(t.params[f], 40 + 0.33 * 60);
+    t.params[f] = 100;
+    t.resetBoundContraints(lo.data(), hi.data(), t.params);
+    EXPECT_DOUBLE_EQ(t.params[f], 40 + 0.66 * 60);
+
+    // One bound: back to the first image's field of view.
+    hi[size_t(f)] = kUnboundedUpper;
+    t.params[f] = 30;
+    t.resetBoundContraints(lo.data(), hi.data(), t.params);
+    const double fov = b.rig->images[0]->projection.fov * M_PI / 180.0;
+    EXPECT_NEAR(t.params[f], 600 / (2 * std::tan(fov / 2)) / L.focalScale, 1e-9);
+
+    // A coefficient on its bound shrinks all eight distortion values.
+    std::vector<double> before(t.params + L.coefParam, t.params + L.coefParam + 8);
+    t.params[L.coefParam + 2] = hi[size_t(L.coefParam + 2)];
+    before[2] = t.params[L.coefParam + 2];
+    t.resetBoundContraints(lo.data(), hi.data(), t.params);
+    for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(t.params[L.coefParam + i], before[size_t(i)] * 0.66);
+}
+
+// An enabled grid bounds and limits yaw, pitch and roll from its three
+// values per project image; a disabled one leaves them free.
+TEST(MinimizePanoFeaturesTask, GridBoundsTheAngles)
+{
+    Built b = build(smallRig(), false, false);
+    MinimizePanoFeaturesTask& t = *b.task;
+    GridAlign grid;
+    const size_t images = b.rig->images.size();
+    for (size_t i = 0; i < 3 * images; ++i) {
+        grid.lowerBounds.push_back(-100.0 - double(i));
+        grid.upperBounds.push_back(100.0 + double(i));
+        grid.stepLimits.push_back(0.5);
+    }
+    t.grid = &grid;
+    for (bool enabled : {false, true}) {
+        grid.enabled = enabled;
+        const size_t n = size_t(t.paramCount);
+        std::vector<double> lo(n, kUnboundedLower), hi(n, kUnboundedUpper), lim(n, -1.0);
+        t.getBounds(lo.data(), hi.data(), lim.data());
+        for (int32_t c = 0; c < t.imageCount; ++c) {
+            const _FeatureImage& im = t.imageRecords[size_t(c)];
+            const int32_t g = t.imageIndices[c];
+            const int32_t params[3] = {im.yawParam, im.pitchParam, im.rollParam};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(lo[size_t(params[i])], enabled ? -100.0 - (3 * g + i) : kUnboundedLower);
+                EXPECT_EQ(hi[size_t(params[i])], enabled ? 100.0 + (3 * g + i) : kUnboundedUpper);
+                EXPECT_EQ(lim[size_t(params[i])], enabled ? 0.5 : -1.0);
+            }
+        }
+    }
+}
