@@ -93,6 +93,18 @@ SRPlaneProjection::SRPlaneProjection(bool oldModel, int width, int height, int s
     if (k_ > 0)
         radiusNorm_ = std::sqrt(halfH * halfH + radiusNorm_ * radiusNorm_);
 
+    // Column tables of the current model: without the radial correction the
+    // horizontal terms depend on the column only.
+    if (!oldModel_ && k_ == 0) {
+        columnH_.resize(size_t(warpedWidth_) + 1);
+        columnHyp_.resize(columnH_.size());
+        for (int x = 0; x <= warpedWidth_; ++x) {
+            const double h = f_ * std::tan((c0_ + x - width / 2.0) / f_);
+            columnH_[size_t(x)] = h;
+            columnHyp_[size_t(x)] = std::sqrt(h * h + f_ * f_);
+        }
+    }
+
     if (distortion_) {
         lensFrame_.width = width;
         lensFrame_.height = height;
@@ -175,11 +187,19 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             y = halfH + d;
         }
         const double dy = y - cy_;
-        double h = f_ * std::tan(g / f_);
+        double h, hyp;
+        const int column = int(x);
+        if (!columnH_.empty() && column == x && column >= 0 && size_t(column) < columnH_.size()) {
+            h = columnH_[size_t(column)];
+            hyp = columnHyp_[size_t(column)];
+        } else {
+            h = f_ * std::tan(g / f_);
+            hyp = std::sqrt(h * h + f_ * f_);
+        }
         double a = dy / f_;
         if (tangentRows_)
             a = std::tan(a);
-        const double u = std::sqrt(h * h + f_ * f_) * a;
+        const double u = hyp * a;
         if (tilt_ != 0) {
             const double v = tanTiltOverF_ + u;
             const double ratio = f_ / std::sqrt(v * v + f_ * f_);

@@ -86,6 +86,7 @@ private:
     int c0_ = 0;
     int warpedWidth_ = 0;
     double radiusNorm_ = 1;
+    std::vector<double> columnH_, columnHyp_; // per warped column, without radial correction
     const ZTRegistration::ImageDistortion* distortion_;
     ZTRenderer::mappingTransform lensFrame_;
 
