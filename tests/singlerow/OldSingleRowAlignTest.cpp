@@ -279,10 +279,19 @@ TEST(FocalCorrection, ParallelAndRowByRowWarpsAgree)
     }
 }
 
+// The warps and pair searches run on a started pool, as in the program.
 class Sweep : public ::testing::Test {
 protected:
-    void SetUp() override { resetPanoInterface(); }
-    void TearDown() override { resetPanoInterface(); }
+    void SetUp() override
+    {
+        resetPanoInterface();
+        ThreadPool::pool.start(4);
+    }
+    void TearDown() override
+    {
+        ThreadPool::pool.stop();
+        resetPanoInterface();
+    }
 };
 
 TEST_F(Sweep, KnownFocalLengthSkipsTheEstimate)
