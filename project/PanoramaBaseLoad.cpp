@@ -276,19 +276,23 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
             oldTimes.push_back(t);
         }
     std::vector<int64_t> newTimes;
+    // The headers read for the creation times travel with their photos, so
+    // that a replacement is not opened for its header again.
+    std::vector<PhotoProbe> probes;
     if (usable && !oldTimes.empty() && Formats) {
         md_mem = new uint8_t[size_t(kMetadataScratchLines) * kMetadataScratchLineBytes];
         for (const std::wstring& p : paths) {
             ExifInfo exif;
-            ImageLoadOptions o;
+            PhotoProbe probe;
             int64_t t = 0;
-            if (!Formats->loadImage(p.c_str(), md_getline, md_unlockline, nullptr, o, &exif, nullptr, true,
-                                    fileVersion, nullptr, false) ||
-                !creationTime(&exif, t)) {
+            probe.recognised = Formats->loadImage(p.c_str(), md_getline, md_unlockline, nullptr, probe.options, &exif,
+                                                  nullptr, true, fileVersion, nullptr, false);
+            if (!probe.recognised || !creationTime(&exif, t)) {
                 usable = false;
                 break;
             }
             newTimes.push_back(t);
+            probes.push_back(probe);
         }
         delete[] md_mem;
         md_mem = nullptr;
@@ -306,6 +310,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
                 }
                 std::swap(newTimes[k], newTimes[best]);
                 std::swap(paths[k], paths[best]);
+                std::swap(probes[k], probes[best]);
             }
         }
     }
@@ -316,8 +321,9 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
     int errorStatus = 0;
     std::vector<int> changed;
     size_t next = 0;
-    const auto replaceWith = [&](const std::wstring& path, int index) -> int {
-        auto* img = new InputImage(path, nullptr, fileVersion);
+    if (!usable || probes.size() != paths.size()) probes.clear();
+    const auto replaceWith = [&](const std::wstring& path, int index, const PhotoProbe* probe) -> int {
+        auto* img = new InputImage(path, nullptr, fileVersion, probe);
         if (img->loadStatus != loadOk || !img->image) {
             errorPath = path;
             errorStatus = img->loadStatus;
@@ -333,6 +339,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
         InputImage* target = images[k];
         if (!target->selected || !target->workImage) continue;
         if (panoInterface.canceled && panoInterface.canceled()) return -3;
+        const PhotoProbe* probe = probes.empty() ? nullptr : &probes[next];
         const std::wstring& path = paths[next++];
         if (!FileExists(path)) {
             errorPath = path;
@@ -346,13 +353,13 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
             if (at >= 0) text.replace(at, 3, toQString(slash == std::wstring::npos ? path : path.substr(slash + 1)));
             panoInterface.statusText(fromQString(text).c_str());
         }
-        lastResult = replaceWith(path, int(k));
+        lastResult = replaceWith(path, int(k), probe);
         if (lastResult == 0) break; // the photo could not be loaded
         if (lastResult > 0 && options && options->config.repeatFirst && state && state->stage >= 3 &&
             images.size() >= 2) {
             const size_t last = images.size() - 1;
-            if (k == 0) lastResult = replaceWith(path, int(last));
-            else if (k == last) lastResult = replaceWith(path, 0);
+            if (k == 0) lastResult = replaceWith(path, int(last), probe);
+            else if (k == last) lastResult = replaceWith(path, 0, probe);
         }
         if (lastResult < 0) break;
         ++processed;

@@ -25,6 +25,8 @@
 #include <fstream>
 #include <iterator>
 #include <future>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -368,6 +370,81 @@ TEST_F(PanoramaLoadFiles, ReplacementsAreMatchedByCreationTime)
 } // namespace
 
 namespace {
+
+// Counts the reads of every file through the registry's entries (header
+// probes and pixel reads apart), by standing in for each entry function.
+struct OpenCounter {
+    static std::mutex mutex;
+    static std::map<int, FormatEntryProc> originals;
+    static std::map<std::wstring, std::pair<int, int>> opens; // path -> probes, reads
+
+    template <int N>
+    static int32_t counted(int32_t command, void* block, void* result)
+    {
+        if (command == fcRead) {
+            const auto* b = static_cast<const _FormatRecord*>(block);
+            std::lock_guard<std::mutex> lock(mutex);
+            auto& count = opens[b->fileName ? b->fileName : L""];
+            (b->infoOnly ? count.first : count.second) += 1;
+        }
+        return originals.at(N)(command, block, result);
+    }
+    template <int N>
+    static void wrap(ImageFormats& formats)
+    {
+        if constexpr (N < 24) {
+            auto it = formats.entries.find(N);
+            if (it != formats.entries.end() && it->second && it->second->entry) {
+                originals[N] = it->second->entry;
+                it->second->entry = counted<N>;
+            }
+            wrap<N + 1>(formats);
+        }
+    }
+    static void install(ImageFormats& formats)
+    {
+        originals.clear();
+        opens.clear();
+        ASSERT_LE(formats.formatCount, 24) << "more entries than the counter wraps";
+        wrap<0>(formats);
+    }
+};
+std::mutex OpenCounter::mutex;
+std::map<int, FormatEntryProc> OpenCounter::originals;
+std::map<std::wstring, std::pair<int, int>> OpenCounter::opens;
+
+// Loading photos reads each file's header once and its pixels once (photo
+// 0's header also decides the working scale); replacing photos matched by
+// creation time reads each replacement's header once, for its time.
+TEST_F(PanoramaLoadFiles, EveryPhotoIsProbedOnceAndReadOnce)
+{
+    std::vector<std::string> paths = {jpeg("t0.jpg", 120, 80, "#ff0000"), jpeg("t1.jpg", 120, 80, "#00ff00"),
+                                      jpeg("t2.jpg", 120, 80, "#0000ff")};
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:00:00' '" + paths[0] + "'"));
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 12:00:00' '" + paths[2] + "'"));
+    const std::string late = jpeg("late.jpg", 120, 80, "#ffffff");
+    const std::string early = jpeg("early.jpg", 120, 80, "#000000");
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 11:59:00' '" + late + "'"));
+    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:02:00' '" + early + "'"));
+    OpenCounter::install(formats);
+    PanoramaProject project;
+    TestDocument doc(&project, panoSingleRow, L"Zaehlen");
+    bool ok = false;
+    load(doc, paths, 12, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(OpenCounter::opens.size(), 3u);
+    for (const std::string& p : paths)
+        EXPECT_EQ(OpenCounter::opens[wide(p)], (std::pair<int, int>{1, 1})) << p;
+
+    OpenCounter::opens.clear();
+    doc.images[0]->selected = true;
+    doc.images[2]->selected = true;
+    EXPECT_EQ(doc.replaceImages({wide(late), wide(early)}), 2);
+    EXPECT_EQ(doc.images[0]->image->_fileInfo.path, wide(early));
+    ASSERT_EQ(OpenCounter::opens.size(), 2u);
+    for (const std::string& p : {late, early})
+        EXPECT_EQ(OpenCounter::opens[wide(p)], (std::pair<int, int>{1, 1})) << p;
+}
 
 // Picture hotspots from files: at most 1024 pixels a side, unreadable files
 // named in the message, sprite sheets cut when their file is known.
