@@ -87,6 +87,15 @@ void replaceLens(InputImage& image, const double* coef, const double* shift, dou
 
 } // namespace
 
+SolverOptions ImageAdjustment::solverOptions(bool robust)
+{
+    SolverOptions options;
+    options.maxIterations = robust ? kRobustAdjustIterations : kAdjustIterations;
+    options.useHuberLoss = robust;
+    options.huberK = kAdjustHuberK;
+    return options;
+}
+
 ImageAdjustment::ImageAdjustment(InputImages* images_, std::vector<_AdjustLens>* lenses_, GridAlign* grid_,
                                  ProgressCallback progress_)
     : images(images_), lenses(lenses_), grid(grid_), progress(std::move(progress_))
@@ -361,10 +370,7 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     double* params = task.params;
     auto imageAt = [&](int32_t c) -> InputImage& { return *(*images)[size_t(imageIdx[c])]; };
 
-    SolverOptions options;
-    options.maxIterations = robust ? kRobustAdjustIterations : kAdjustIterations;
-    options.useHuberLoss = robust;
-    options.huberK = kAdjustHuberK;
+    const SolverOptions options = solverOptions(robust);
 
     task.checkAndResetBoundConstraints();
     {

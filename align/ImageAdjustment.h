@@ -73,6 +73,9 @@ public:
                                                         bool fitDistortion, bool fitViewpoint,
                                                         std::vector<ZTMatching::MatchingImgPair*>& used) const;
 
+    // The solver settings of a pass (robust: the final pass).
+    static SolverOptions solverOptions(bool robust);
+
     InputImages* images = nullptr;
     std::vector<_AdjustLens>* lenses = nullptr;
     GridAlign* grid = nullptr;

@@ -59,8 +59,11 @@ class DiskBlending : public Blender {
 public:
     // Levels coarser than this number are never built.
     static constexpr int kMaxLevels = 29;
-    // Smallest side of a level that is reduced further.
+    // Smallest side of a level that is reduced further; the single-row
+    // blends of an overlap strip and of a whole row go further down.
     static constexpr int kMinLevelSize = 20;
+    static constexpr int kMinLevelSizeOverlap = 14;
+    static constexpr int kMinLevelSizePanorama = 8;
     // Rows per stripe of the level operations.
     static constexpr int kStripeRows = 64;
     // Pixel counts from which seams are computed on level 3 and level 2.

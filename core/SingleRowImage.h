@@ -25,6 +25,12 @@ struct SingleRowState {
     bool aligned = false;  // set when restored to the globally aligned stage
     int32_t placeX = 0;    // where the document's row layout put the working copy
     int32_t placeY = 0;    // (panorama pixels), refreshed by SizeUpdate
+    bool warped = false;   // warped into the single-row projection
+    // The valid region of the warped photo: two quadrilaterals of (x, y)
+    // points, top left, top right, bottom right, bottom left.
+    double outline[2][4][2] = {};
+    int32_t cropLeft = 0;  // columns removed from the warped photo on each side
+    int32_t cropRight = 0;
 };
 
 class SingleRowImage {

@@ -263,4 +263,79 @@ void Renderer::projectImages(const std::vector<ZTRenderer::SourceGeometry>& imag
     projection.map(area, lines, -1, false, covered, progress, progressInfo);
 }
 
+namespace {
+
+// The line info of a panorama render: white without data as every
+// background.
+tmapLineInfo panoramaLineInfo(std::vector<RenderImage>& images, RenderDestination* destination, tBlendMethod blend,
+                              int offsetX, int offsetY)
+{
+    tmapLineInfo info;
+    info.images = &images;
+    info.destination = destination;
+    info.xOffset = offsetX;
+    info.yOffset = offsetY;
+    info.blendMethod = blend;
+    setInvalid(info.background8);
+    setInvalid(info.background16);
+    setInvalid(info.backgroundHalf);
+    setInvalid(info.backgroundFloat);
+    return info;
+}
+
+tmapLineType panoramaLineType(RenderDestination* destination)
+{
+    return destination && destination->bpp() == 4 ? lineTransparent : lineTransparentHalved;
+}
+
+// Every source starts its render unreleased and in the given form; one
+// whose form changes samples through the members of that form.
+void prepareSources(std::vector<RenderImage>& images, bool streamed)
+{
+    for (RenderImage& r : images) {
+        r.lastMappedLine = -100;
+        if (r.streamed != streamed) {
+            r.streamed = streamed;
+            r.setInterpolator(r.interpolationMode, r.wrap);
+        }
+    }
+}
+
+} // namespace
+
+void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+                             const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>*,
+                             const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
+                             const _tprogress_info* progressInfo, ColorManagement*, tBlendMethod blend, int offsetX,
+                             int offsetY)
+{
+    prepareSources(images, false);
+    tmapLineInfo info = panoramaLineInfo(images, destination, blend, offsetX, offsetY);
+    RenderPath path(images, destination, panoramaLineType(destination), stripeReleaseDB, &info);
+    projectImages(ZTRenderer::sourceGeometries(images), &path, size, covered, section, type, progress,
+                  progressInfo);
+}
+
+void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+                             const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
+                             const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
+                             const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod,
+                             const PreloadHook& hook)
+{
+    prepareSources(images, true);
+    tmapLineInfo info = panoramaLineInfo(images, destination, blendCopy, 0, 0);
+    RenderPath path(images, destination, panoramaLineType(destination), stripeReleaseDB, &info);
+    projectImages(ZTRenderer::sourceGeometries(images), &path, size, covered, section, type, progress, progressInfo,
+                  boxes, [&](std::vector<ImageBoundingBox>* b) {
+                      if (b)
+                          for (const ImageBoundingBox& box : *b)
+                              images[size_t(box.image)].boundingRect = box.rect;
+                      if (hook)
+                          hook(b, images, false, cm);
+                  });
+    for (RenderImage& r : images)
+        if (r.ownsStreamImage)
+            r.releaseStreamImage();
+}
+
 } // namespace kvl

@@ -21,11 +21,14 @@
 #include "core/TransformType.h"
 #include "project/InputImage.h"
 #include "render/Projection.h"
+#include "render/RenderPath.h"
 
 #include <functional>
 #include <vector>
 
 namespace kvl {
+
+class ColorManagement;
 
 // One source's destination rectangle in a render.
 struct ImageBoundingBox {
@@ -66,6 +69,31 @@ public:
                               tTransformType type, const ProgressFn& progress, const _tprogress_info* progressInfo,
                               std::vector<ImageBoundingBox>* boxes = nullptr,
                               const std::function<void(std::vector<ImageBoundingBox>*)>& beforeMapping = {});
+
+    // The same over render sources drawn into destination by the render
+    // path: line type 3 into destinations of 4 bytes per pixel, 4 into any
+    // other, streamed copies released behind each stripe, pixels without a
+    // sample left as they are. The sources are rendered in memory (a source
+    // whose streaming changes is bound again). boxes and cm are not used.
+    static void projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+                              const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
+                              const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
+                              const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod blend,
+                              int offsetX, int offsetY);
+    // The hook of the streamed render: (boxes, sources, false, cm), before
+    // any pixel is mapped.
+    using PreloadHook =
+        std::function<void(std::vector<ImageBoundingBox>*, std::vector<RenderImage>&, bool, ColorManagement*)>;
+    // The same from streamed copies of the sources, copying each sample: with
+    // boxes, each source's rectangle becomes its boundingRect (its copy goes
+    // once the stripes pass it) and is appended to boxes, sorted by top.
+    // Copies still held at the end are deleted. The blend argument is not
+    // used.
+    static void projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+                              const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
+                              const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
+                              const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod unused,
+                              const PreloadHook& hook);
 
     // The destination rectangle of each prepared source, in source order:
     // the union of its rectangles, (-1, -1, -1, -1) without any.

@@ -4,6 +4,7 @@
 // enblend and OpenCV's multi-band blender on the same warped layers.
 //
 //   bench_blend all ROWDIR WORKDIR [pixels-per-radian]
+//   bench_blend zentrel WORKDIR BUDGET-BLOCKS THREADS [preview.ppm]
 //
 // ROWDIR holds the photos and truth.json of a sample row (moon12_big). The
 // photos are warped once into WORKDIR (8-bit RGBA TIFF layers with their
@@ -330,7 +331,25 @@ uint64_t hashImage(StreamImage& image)
     return h;
 }
 
-int runZentrel(const std::string& work, int budget, int threads)
+// The blended panorama as an 8-bit PPM, every `step`-th pixel, to look at.
+void writePreview(StreamImage& image, const std::string& file, int step)
+{
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return;
+    const int w = image.width / step, h = image.height / step;
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::vector<uint8_t> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* line = reinterpret_cast<const uint16_t*>(image.getLine(y * step, true));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) row[size_t(x) * 3 + size_t(c)] = uint8_t(line[4 * size_t(x) * step + 2 - c] >> 8);
+        image.unlockLine(y * step);
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+}
+
+int runZentrel(const std::string& work, int budget, int threads, const char* preview)
 {
     const Canvas canvas = readCanvas(work);
     ThreadPool::pool.start(threads);
@@ -346,6 +365,7 @@ int runZentrel(const std::string& work, int budget, int threads)
     const bool ok = blender.render(out, source, seams, {}, {});
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const uint64_t hash = ok ? hashImage(*out) : 0;
+    if (ok && preview) writePreview(*out, preview, out->width > 8000 ? 4 : 1);
     std::printf("RESULT seconds=%.2f ok=%d blocks_written=%lld block_loads=%lld hash=%016llx levels=%d\n", s,
                 int(ok), (long long)DiskStreamImgManager::totalSwappedOut.load(),
                 (long long)DiskStreamImgManager::totalCacheMisses.load(), (unsigned long long)hash, blender.levelCount);
@@ -487,7 +507,8 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "prepare" && argc >= 4) return prepare(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : kDefaultPixelsPerRadian) ? 0 : 1;
-    if (mode == "zentrel" && argc >= 5) return runZentrel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "zentrel" && argc >= 5)
+        return runZentrel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc > 5 ? argv[5] : nullptr);
 #ifdef ZENTREL_BENCH_OPENCV
     if (mode == "opencv" && argc >= 3) return runOpenCV(argv[2]);
 #endif

@@ -3,7 +3,7 @@
 // 2 degrees and the focal length 5 % off, one lens whose distortion is
 // fitted, robust weighting. When the peer least-squares library is
 // installed it solves the same residuals in the same run and the time ratio
-// is printed. Usage: bench_geomfit [threads]
+// is printed. Usage: bench_geomfit [threads] [ours] (ours: skip the peer)
 #include "align/ImageAdjustment.h"
 #include "align/PanoRig.h"
 #include "align/RegistrationConfig.h"
@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace kvl;
 using namespace kvl::ZTRegistration;
@@ -116,7 +118,8 @@ int main(int argc, char** argv)
                 ours.focalError);
 
 #ifdef ZENTREL_BENCH_PEER
-    for (bool automatic : {false, true}) {
+    const bool oursOnly = argc > 2 && std::string(argv[2]) == "ours";
+    for (bool automatic : oursOnly ? std::vector<bool>{} : std::vector<bool>{false, true}) {
         double mean = 0.0;
         const PeerResult peer = best<PeerResult>([&] {
             auto rig = zentrel_test::makeRig(benchRig());

@@ -9,6 +9,7 @@
 #include "align/MatchingImgPair.h"
 #include "align/PanoRig.h"
 #include "align/RegistrationConfig.h"
+#include "align/PhotoFixtures.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -40,22 +41,7 @@ constexpr int32_t kMinInliers = 20;
 // The field of view the photos start from (the truth is 55 degrees).
 constexpr double kStartFov = 50.0;
 
-std::unique_ptr<PanoImage> toPano(const QImage& source)
-{
-    const QImage q = source.convertToFormat(QImage::Format_RGB888);
-    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
-    for (int y = 0; y < q.height(); ++y) {
-        const uchar* in = q.constScanLine(y);
-        uint8_t* out = img->line(y);
-        for (int x = 0; x < q.width(); ++x) {
-            out[4 * x + 0] = in[3 * x + 2];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 0];
-            out[4 * x + 3] = 0;
-        }
-    }
-    return img;
-}
+using zentrel_test::toPano;
 
 struct Truth {
     double yaw, pitch, roll, focal;

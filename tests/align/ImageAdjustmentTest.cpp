@@ -366,3 +366,25 @@ TEST(ImageAdjustment, RefusesListsOutsideTheProject)
     auto task = adjust.buildTask(3, rig->indices.data(), rig->pairs, false, false, used);
     EXPECT_EQ(task->residualCount, int32_t(rig->pairs[0]->inliers.size() + rig->pairs[1]->inliers.size()));
 }
+
+TEST(ImageAdjustment, SolverSettingsOfBothPasses)
+{
+    for (bool robust : {false, true}) {
+        const SolverOptions o = ImageAdjustment::solverOptions(robust);
+        EXPECT_EQ(o.maxIterations, robust ? 100 : 50);
+        EXPECT_EQ(o.useHuberLoss, robust);
+        EXPECT_EQ(o.huberK, 2.0);
+        EXPECT_EQ(o.reservedTolerance, 1e-8);
+        EXPECT_EQ(o.gradientTolerance, 1e-16);
+        EXPECT_EQ(o.functionTolerance, 1e-16);
+        EXPECT_EQ(o.parameterTolerance, 1e-8);
+        EXPECT_EQ(o.minTrustRegionRadius, 1e-32);
+        EXPECT_EQ(o.minRelativeDecrease, 0.001);
+        EXPECT_EQ(o.maxConsecutiveInvalidSteps, 5);
+        EXPECT_EQ(o.lineSearchSufficientDecrease, 1e-4);
+        EXPECT_EQ(o.minLineSearchStep, 1e-8);
+        EXPECT_EQ(o.maxLineSearchIterations, 16);
+        EXPECT_EQ(o.lineSearchUpperFraction, 0.9);
+        EXPECT_EQ(o.lineSearchLowerFraction, 0.001);
+    }
+}

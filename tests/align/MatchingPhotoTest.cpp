@@ -2,6 +2,7 @@
 // collection and RANSAC verification, checked against known geometry.
 #include "align/FeatureMatch.h"
 #include "align/MatchingImgPair.h"
+#include "align/PhotoFixtures.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -21,22 +22,7 @@ namespace {
 
 const std::string kData = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/align/moon360/";
 
-std::unique_ptr<PanoImage> toPano(const QImage& source)
-{
-    const QImage q = source.convertToFormat(QImage::Format_RGB888);
-    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
-    for (int y = 0; y < q.height(); ++y) {
-        const uchar* in = q.constScanLine(y);
-        uint8_t* out = img->line(y);
-        for (int x = 0; x < q.width(); ++x) {
-            out[4 * x + 0] = in[3 * x + 2];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 0];
-            out[4 * x + 3] = 0; // opaque
-        }
-    }
-    return img;
-}
+using zentrel_test::toPano;
 
 struct H3 {
     double m[3][3];

@@ -272,7 +272,8 @@ TEST_F(ExposureTask, ProbesWithRunsMatchFullEvaluationOnEveryThread)
 {
     const double k[3] = {0.0, 0.05, -0.3};
     auto records = makeRecords(5, 2);
-    auto samples = modelSamples({1.0, 0.7, 1.0, 1.4, 0.9}, k, 50, 7);
+    constexpr int kPerPair = 2000;
+    auto samples = modelSamples({1.0, 0.7, 1.0, 1.4, 0.9}, k, kPerPair, 7);
     const size_t m = samples.size();
     struct Mode {
         bool responseFixed, whiteBalance;
@@ -286,20 +287,25 @@ TEST_F(ExposureTask, ProbesWithRunsMatchFullEvaluationOnEveryThread)
         std::vector<std::vector<double>> x(size_t(n), std::vector<double>(t.params, t.params + n));
         std::vector<std::vector<double>> probed(size_t(n), std::vector<double>(m, -1.0));
         for (int p = 0; p < n; ++p) x[size_t(p)][size_t(p)] += 0.01 * (p + 1);
-        kvl::ComputeParallel::forInterleaved(0, n, 4, [&](int p, void*) {
-            t.evaluate(x[size_t(p)].data(), probed[size_t(p)].data(), 0, p, t.pattern()[p]);
-        });
-        for (int p = 0; p < n; ++p) {
-            std::vector<double> full(m);
-            t.evaluate(x[size_t(p)].data(), full.data(), -1, -1, nullptr);
-            const std::vector<int32_t>& runs = t.dependencyRuns[size_t(p)];
-            int covered = 0;
-            for (int r = 0; r < runs[0]; ++r) {
-                const int first = runs[size_t(1 + 2 * r)], length = runs[size_t(2 + 2 * r)];
-                for (int i = first; i < first + length; ++i, ++covered)
-                    ASSERT_EQ(probed[size_t(p)][size_t(i)], full[size_t(i)]) << "param " << p << " row " << i;
+        std::vector<std::vector<double>> full(static_cast<size_t>(n), std::vector<double>(m));
+        for (int p = 0; p < n; ++p) t.evaluate(x[size_t(p)].data(), full[size_t(p)].data(), -1, -1, nullptr);
+        // Rounds of concurrent probes: tables shared between threads would
+        // be overwritten by a probe with other response coefficients.
+        for (int round = 0; round < 4; ++round) {
+            kvl::ComputeParallel::forInterleaved(0, n, 4, [&](int p, void*) {
+                t.evaluate(x[size_t(p)].data(), probed[size_t(p)].data(), 0, p, t.pattern()[p]);
+            });
+            for (int p = 0; p < n; ++p) {
+                const std::vector<int32_t>& runs = t.dependencyRuns[size_t(p)];
+                int covered = 0;
+                for (int r = 0; r < runs[0]; ++r) {
+                    const int first = runs[size_t(1 + 2 * r)], length = runs[size_t(2 + 2 * r)];
+                    for (int i = first; i < first + length; ++i, ++covered)
+                        ASSERT_EQ(probed[size_t(p)][size_t(i)], full[size_t(p)][size_t(i)])
+                            << "round " << round << " param " << p << " row " << i;
+                }
+                EXPECT_EQ(covered, p < t.globalParamCount ? int(m) : 2 * kPerPair);
             }
-            EXPECT_EQ(covered, p < t.globalParamCount ? int(m) : 100);
         }
     }
 }

@@ -336,12 +336,20 @@ TEST(MinimizePanoFeaturesTask, RefreshSetsOfAProbe)
 // slot come from an earlier point unless the slot is brought up to date).
 TEST(MinimizePanoFeaturesTask, PooledProbesMatchSerialProbesAtEveryPoint)
 {
-    for (bool fitFirstLens : {true, false}) {
-        SCOPED_TRACE(fitFirstLens ? "focal first" : "yaw first");
+    struct Case {
+        const char* name;
+        bool fitFirstLens;
+        bool poolGrows; // the task was sized before the pool started
+    };
+    for (const Case& c : {Case{"focal first", true, false}, Case{"yaw first", false, false},
+                          Case{"pool started after the task was built", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool fitFirstLens = c.fitFirstLens;
         // The task sizes its scratch by the pool it is built under.
         ThreadPool::pool.stop();
-        ThreadPool::pool.start(4);
+        if (!c.poolGrows) ThreadPool::pool.start(4);
         Built b = build(smallRig(), true, false, true, fitFirstLens);
+        if (c.poolGrows) ThreadPool::pool.start(4);
         MinimizePanoFeaturesTask& t = *b.task;
         ASSERT_EQ(t.paramLens[0] >= 0, fitFirstLens);
         const int32_t n = t.paramCount, m = t.residualCount;

@@ -8,6 +8,7 @@
 
 #include "align/ImageAdjustment.h"
 #include "align/MatchingImgPair.h"
+#include "align/RotationProblem.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
 #include "project/InputImage.h"
@@ -40,16 +41,7 @@ struct RigSetup {
 
 inline void rigRotation(double yaw, double pitch, double roll, double* r)
 {
-    const double d = M_PI / 180.0;
-    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d);
-    const double cp = std::cos(pitch * d), sp = std::sin(pitch * d);
-    const double cr = std::cos(roll * d), sr = std::sin(roll * d);
-    const double a[9] = {cy, sy * sp, sy * cp, 0.0, cp, -sp, -sy, cy * sp, cy * cp};
-    for (int i = 0; i < 3; ++i) {
-        r[i * 3 + 0] = a[i * 3 + 0] * cr + a[i * 3 + 1] * sr;
-        r[i * 3 + 1] = -a[i * 3 + 0] * sr + a[i * 3 + 1] * cr;
-        r[i * 3 + 2] = a[i * 3 + 2];
-    }
+    rotation(yaw, pitch, roll, r);
 }
 
 // The angle in degrees between the relative rotations Ra^T Rb of two pose sets.

@@ -5,6 +5,8 @@
 #include "core/ThreadPool.h"
 #include "render/Renderer.h"
 
+#include "align/SampleRowPoses.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -287,19 +289,12 @@ TEST(PanoramaCropThreads, SameCropOnOneWorkerAndMany)
 
 TEST_F(PanoramaCrop, SampleRowCropsToItsCommonBand)
 {
-    // The true poses of the closed sample row moon360: ten 800 x 600 photos
-    // of 55 degrees, turned 36 degrees apart and tilted about 8 degrees down
-    // (tilt +8 counting downward), each covering about 21 degrees above and
-    // below its centre.
-    const double poses[10][3] = {
-        {0.000000, -8.228991, 0.978055},   {36.000000, -8.888826, -0.096918}, {72.000000, -8.074699, -0.798952},
-        {108.000000, -6.613555, 0.028462}, {144.000000, -8.204063, -0.674470}, {180.000000, -8.487839, -0.517925},
-        {216.000000, -6.504550, -0.053856}, {252.000000, -7.151093, 0.464525}, {288.000000, -8.839685, 0.684143},
-        {324.000000, -7.703151, 0.113859},
-    };
+    // The camera looks about 8 degrees down (tilt +8 counting downward);
+    // each photo covers about 21 degrees above and below its centre.
+    using namespace zentrel_test;
     Images images;
-    for (const auto& p : poses) {
-        InputImage* image = images.add(p[0], 0, 55, 800, 600, kTransformRectilinear);
+    for (const auto& p : kSampleRowPoses) {
+        InputImage* image = images.add(p[0], 0, kSampleRowFov, kSampleRowWidth, kSampleRowHeight, kTransformRectilinear);
         image->projection.pitch = p[1];
         image->projection.roll = p[2];
     }

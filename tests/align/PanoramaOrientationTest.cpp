@@ -6,6 +6,8 @@
 #include "core/PanoImage.h"
 #include "core/VirtualCamera.h"
 
+#include "align/SampleRowPoses.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -345,17 +347,10 @@ TEST(PanoramaOrientation, TurnAboutTheRollAxis)
 
 TEST(PanoramaOrientation, RealRowLevelsAlikeWhateverItsTilt)
 {
-    // The true poses of the sample row moon360: a closed ring of ten photos,
-    // the camera tilted about 8 degrees down, rolls within a degree.
-    const double poses[10][3] = {
-        {0.000000, -8.228991, 0.978055},   {36.000000, -8.888826, -0.096918}, {72.000000, -8.074699, -0.798952},
-        {108.000000, -6.613555, 0.028462}, {144.000000, -8.204063, -0.674470}, {180.000000, -8.487839, -0.517925},
-        {216.000000, -6.504550, -0.053856}, {252.000000, -7.151093, 0.464525}, {288.000000, -8.839685, 0.684143},
-        {324.000000, -7.703151, 0.113859},
-    };
+    using namespace zentrel_test;
     auto levelled = [&](double turnPitch, double turnRoll) {
         Set set;
-        for (const auto& p : poses) set.add(p[0], p[1], p[2], 800, 600, 55);
+        for (const auto& p : kSampleRowPoses) set.add(p[0], p[1], p[2], kSampleRowWidth, kSampleRowHeight, kSampleRowFov);
         set.turn(0, turnPitch, turnRoll);
         PanoramaOrientation o(&set.list);
         int chosen, count;
@@ -370,13 +365,13 @@ TEST(PanoramaOrientation, RealRowLevelsAlikeWhateverItsTilt)
     };
     const auto reference = levelled(0, 0);
     // The row's own level: the pitches keep the camera's tilt, the rolls stay small.
-    for (size_t i = 0; i < 10; ++i) {
-        EXPECT_NEAR(reference[i][1], poses[i][1], 1.0) << i;
+    for (size_t i = 0; i < size_t(kSampleRowPhotos); ++i) {
+        EXPECT_NEAR(reference[i][1], kSampleRowPoses[i][1], 1.0) << i;
         EXPECT_NEAR(angleGap(reference[i][2], 0), 0, 1.5) << i;
     }
     for (const auto& turn : {std::array<double, 2>{12, 0}, {-7, 9}, {25, -15}}) {
         const auto got = levelled(turn[0], turn[1]);
-        for (size_t i = 0; i < 10; ++i)
+        for (size_t i = 0; i < size_t(kSampleRowPhotos); ++i)
             for (int a = 0; a < 3; ++a)
                 EXPECT_NEAR(angleGap(got[i][a], reference[i][a]), 0, 1e-6) << "turn " << turn[0] << "/" << turn[1]
                                                                           << " image " << i << " angle " << a;

@@ -78,6 +78,8 @@ TEST_F(DiskBlendingTest, LevelCountsAndSizes)
         {19, 100, 20, 1},   // too narrow to reduce at all
         {100, 19, 20, 1},
         {40, 40, 20, 3},
+        {40, 40, DiskBlending::kMinLevelSizeOverlap, 3},  // 20 x 20 still reduces, 10 wide does not
+        {40, 40, DiskBlending::kMinLevelSizePanorama, 4}, // 40, 20, 10, then 5 wide
         {1 << 30, 1 << 30, 1, 30}, // the level limit
     };
     DiskBlending blender(&options);

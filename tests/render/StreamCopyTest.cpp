@@ -156,20 +156,22 @@ namespace {
 
 // An input image whose object for inputFull is w x h, filled with the
 // gradient (x * 4, y * 4, 50) (opaque), with a temporary copy of the same
-// pixels at scale `copyScale` to reload from.
+// pixels scaled by (sx, sy) to reload from.
 struct ReloadableInput {
     testsupport::TempDir dir;
     InputImage input;
 
-    ReloadableInput(int w, int h, double copyScale)
+    ReloadableInput(int w, int h, double sx, double sy = 0)
     {
-        const int cw = int(w * copyScale), ch = int(h * copyScale);
+        if (sy == 0)
+            sy = sx;
+        const int cw = int(w * sx), ch = int(h * sy);
         PanoImage copy(cw, ch, pxBGRA8);
         for (int y = 0; y < ch; ++y)
             for (int x = 0; x < cw; ++x) {
                 uint8_t* p = copy.line(y) + 4 * x;
-                p[0] = uint8_t(int(x / copyScale) * 4);
-                p[1] = uint8_t(int(y / copyScale) * 4);
+                p[0] = uint8_t(int(x / sx) * 4);
+                p[1] = uint8_t(int(y / sy) * 4);
                 p[2] = 50;
                 p[3] = 0;
             }
@@ -203,9 +205,12 @@ RenderImage streamedSource(InputImage& input)
 
 TEST(StreamCopy, ReloadsOfAnotherSizeComeBackAtThePreparedSize)
 {
-    for (const double scale : {2.0, 1.0, 0.5}) {
-        SCOPED_TRACE(scale);
-        ReloadableInput source(16, 12, scale);
+    // Larger both ways (reduced), the same, smaller, wider at the same
+    // height (reduced row for row), wider but lower (rescaled).
+    const double scales[][2] = {{2, 2}, {1, 1}, {0.5, 0.5}, {2, 1}, {2, 0.5}};
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(testing::Message() << scale[0] << " x " << scale[1]);
+        ReloadableInput source(16, 12, scale[0], scale[1]);
         RenderImage r = streamedSource(source.input);
         r.swapInStreamImage(false, nullptr, ipSinc16);
         StreamImage* s = r.streamImage.load();
