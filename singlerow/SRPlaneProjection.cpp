@@ -256,6 +256,11 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
     return s;
 }
 
+double SRPlaneProjection::simpleStrength(double r) const
+{
+    return std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_, -100.0, 100.0);
+}
+
 double SRPlaneProjection::radiusAt(double srcX, double srcY) const
 {
     return std::hypot(srcX - vcx_, srcY - vcy_) / halfDiagonal_;
@@ -334,8 +339,7 @@ uint32_t SRPlaneProjection::applyVignetting(uint32_t pixel, double srcX, double 
             c[2] = e.lut8vR[row + c[2]];
         }
     } else {
-        const double v = std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_,
-                                    -100.0, 100.0);
+        const double v = simpleStrength(r);
         simpleCorrection(c, v, 255, table8_.empty() ? nullptr : table8_.data());
     }
     return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
@@ -361,8 +365,7 @@ uint64_t SRPlaneProjection::applyVignetting_16(uint64_t pixel, double srcX, doub
             c[k] = uint16_t(std::clamp(tableAt(e.response16, x), 0.0, 65535.0));
         }
     } else {
-        const double v = std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_,
-                                    -100.0, 100.0);
+        const double v = simpleStrength(r);
         simpleCorrection(c, v, 65535, table16_.empty() ? nullptr : table16_.data());
     }
     return uint64_t(c[0]) | uint64_t(c[1]) << 16 | uint64_t(c[2]) << 32 | uint64_t(c[3]) << 48;

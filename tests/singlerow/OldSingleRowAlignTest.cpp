@@ -279,10 +279,47 @@ TEST(FocalCorrection, ParallelAndRowByRowWarpsAgree)
     }
 }
 
+// The warps and pair searches run on a started pool, as in the program.
+TEST(FocalCorrection, SixteenBitPhotosWarpWithTheirOwnPixels)
+{
+    const Scene scene(500, 300, 8);
+    auto eight = scene.cut(0, 0, 300, 200);
+    std::unique_ptr<PanoImage> img(new PanoImage(eight.get(), pxBGRA16));
+    std::unique_ptr<PanoImage> original(new PanoImage(eight.get(), pxBGRA16));
+    WarpSettings s;
+    GlobalAlign::focal_correction(img.get(), s, nullptr, nullptr, false, false, nullptr, 18.0, 0, 0.5, 0.3);
+    EXPECT_EQ(img->pixelType, pxBGRA16);
+    const SRPlaneProjection p(false, 300, 200, 36, 24, 18.0, 0.5, 0, nullptr, false, false, 30, 0.5, 1, nullptr);
+    ASSERT_EQ(img->width, p.warpedWidth());
+    original->interpolationMode = ipBilinear;
+    int differing = 0;
+    for (int y = 0; y < 200; y += 9)
+        for (int x = 0; x < img->width; x += 7) {
+            double sx, sy;
+            p.getPixel(x, y, &sx, &sy);
+            pixel16 sample;
+            original->remapPixel<pixel16>(sx, sy, sample);
+            uint64_t want;
+            std::memcpy(&want, sample.c, 8);
+            want = p.applyVignetting_16(want, sx, sy);
+            if (std::memcmp(&want, img->line(y) + 8 * x, 8) != 0)
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 class Sweep : public ::testing::Test {
 protected:
-    void SetUp() override { resetPanoInterface(); }
-    void TearDown() override { resetPanoInterface(); }
+    void SetUp() override
+    {
+        resetPanoInterface();
+        ThreadPool::pool.start(4);
+    }
+    void TearDown() override
+    {
+        ThreadPool::pool.stop();
+        resetPanoInterface();
+    }
 };
 
 TEST_F(Sweep, KnownFocalLengthSkipsTheEstimate)
