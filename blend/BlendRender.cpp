@@ -126,7 +126,7 @@ bool NearestFeatureSeams::computeSeam(StreamImage& result, StreamImage& current,
         nft.nearestFeatureTransform(&mask, &rect, wrap360, &result, &current, resultCoarse, currentCoarse, 0);
     else
         nft.nearestFeatureTransform(&mask, &rect, wrap360, nullptr, nullptr, nullptr, nullptr, 0);
-    return true;
+    return !nft.swapFailed;
 }
 
 } // namespace kvl::ZTRenderer

@@ -32,6 +32,7 @@ enum laplaceType : int32_t {
 // paths, comparing the collapsed result with the new image.
 class NearestFeatureSeams : public SeamSource {
 public:
+    // False when a swap file of the seam's scratch images failed.
     bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
                      bool wrap360) override;
 
