@@ -131,7 +131,7 @@ bool NearestFeatureSeams::computeSeam(const SeamLevels& levels, _trect& rect, bo
                                     levels.currentCoarse, 0);
     else
         nft.nearestFeatureTransform(levels.mask, &rect, wrap360, nullptr, nullptr, nullptr, nullptr, 0);
-    return true;
+    return !nft.swapFailed;
 }
 
 } // namespace kvl::ZTRenderer

@@ -31,6 +31,7 @@ enum laplaceType : int32_t {
 // image it lies deeper in; optimised seams are moved onto cheap paths.
 class NearestFeatureSeams : public SeamSource {
 public:
+    // False when a swap file of the seam's scratch images failed.
     bool computeSeam(const SeamLevels& levels, _trect& rect, bool wrap360, bool optimize) override;
 };
 

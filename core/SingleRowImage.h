@@ -25,6 +25,19 @@ struct SingleRowState {
     bool aligned = false;  // set when restored to the globally aligned stage
     int32_t placeX = 0;    // where the document's row layout put the working copy
     int32_t placeY = 0;    // (panorama pixels), refreshed by SizeUpdate
+    bool warped = false;   // warped into the single-row projection
+    // The valid region of the warped photo: two quadrilaterals of (x, y)
+    // points, top left, top right, bottom right, bottom left.
+    double outline[2][4][2] = {};
+    int32_t cropLeft = 0;  // columns removed from the warped photo on each side
+    int32_t cropRight = 0;
+    bool blended = false;  // the overlap with the left neighbour is warped and blended
+    // The photo's 8-bit tone table of the single-row exposure model, valid
+    // when lutValid; expMatched when the neighbour exposure matching gave
+    // the photo a factor of its own.
+    bool lutValid = false;
+    bool expMatched = false;
+    uint8_t lut[256] = {};
 };
 
 class SingleRowImage {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/FOVSection.h"
+#include "core/Point.h"
 #include "core/Rect.h"
 #include "core/TransformType.h"
 
@@ -43,12 +44,6 @@ struct _trectd {
     double top = 0.0;
     double right = 0.0;
     double bottom = 0.0;
-};
-
-// A panorama size in pixels.
-struct tpoint {
-    int32_t x = 0;
-    int32_t y = 0;
 };
 
 struct HotspotPoint {

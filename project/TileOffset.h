@@ -1,10 +1,10 @@
 // kvl::_tileoffset: one tile of an overlap's details alignment: a rectangle
 // in overlap coordinates and the displacement of the right image against the
 // left one at that tile. Plain 24-byte value; tile lists are stored raw in
-// project files and edited by the details tools. kvl::tpoint is the pair of
-// 32-bit ints it uses for the displacement.
+// project files and edited by the details tools.
 #pragma once
 
+#include "core/Point.h"
 #include "core/Rect.h"
 
 #include <cstddef>
@@ -12,17 +12,11 @@
 
 namespace kvl {
 
-struct tpoint {
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
 struct _tileoffset {
     _trect rect;   // left, top, right, bottom; right and bottom exclusive
     tpoint offset; // full-resolution pixels
 };
 
-static_assert(sizeof(tpoint) == 8, "two 32-bit ints");
 static_assert(sizeof(_tileoffset) == 24, "stored raw in project files");
 static_assert(offsetof(_tileoffset, offset) == 16, "offset follows the rectangle");
 

@@ -256,15 +256,20 @@ public:
     static void stripeFinishedDB_cb(int stripeTop, std::vector<RenderImage>& images);
     static void stripeFinishedFmb_cb(int stripeTop, std::vector<RenderImage>& images);
 
+    // The source list of a render path that draws no source (one made
+    // before its sources are known); never filled.
+    static std::vector<RenderImage> emptyInput;
+
     void writeLine(int image, int y, int x0, int x1, _t2DR* coords) override;
     void stripeFinished(int top) override;
 
     std::vector<RenderImage>& images;
     RenderDestination* destination;
     tmapLineType lineType;
-    tmapLineInfo* info;
+    tmapLineInfo* lineInfo;
     StripeCallback stripeCallback = nullptr;
-    std::vector<LineRoutine> routines;
+    // One routine per source, in source order; null where none fits.
+    std::vector<LineRoutine> lineWriters;
 };
 
 template <class Src, class Dst, bool f1, bool f2, bool f3, bool f4, bool f5, bool f6>

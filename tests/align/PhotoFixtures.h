@@ -1,12 +1,16 @@
 // Photos as the detector takes them: a QImage copied into an 8-bit BGRA
-// image object, opaque.
+// image object, opaque, and their interest points.
 #pragma once
 
 #include "core/PanoImage.h"
+#include "core/Rect.h"
+#include "project/InputImage.h"
+#include "singlerow/FeatureExtraction.h"
 
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
 namespace zentrel_test {
 
@@ -25,6 +29,18 @@ inline std::unique_ptr<kvl::PanoImage> toPano(const QImage& source)
         }
     }
     return img;
+}
+
+// Detects the photo's interest points over the whole photo into image, as
+// the single-row stitcher does.
+inline void detectInto(kvl::InputImage& image, const QImage& photo)
+{
+    auto pano = toPano(photo);
+    kvl::_trect rect{0, 0, photo.width(), photo.height()};
+    std::vector<kvl::ZTDetection::Feature*> found;
+    kvl::singlerow::extractImageFeatures(found, pano.get(), 1.0, rect);
+    for (auto* f : found)
+        image.features.push_back(f);
 }
 
 } // namespace zentrel_test

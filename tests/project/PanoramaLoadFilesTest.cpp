@@ -115,6 +115,27 @@ protected:
         return path;
     }
 
+    // Three photos (the middle one without a creation time) and two
+    // replacements taken near the first and the last.
+    struct DatedPhotos {
+        std::vector<std::string> row;
+        std::string late, early;
+    };
+    DatedPhotos datedPhotos()
+    {
+        DatedPhotos p;
+        p.row = {jpeg("t0.jpg", 120, 80, "#ff0000"), jpeg("t1.jpg", 120, 80, "#00ff00"),
+                 jpeg("t2.jpg", 120, 80, "#0000ff")};
+        p.late = jpeg("late.jpg", 120, 80, "#ffffff");
+        p.early = jpeg("early.jpg", 120, 80, "#000000");
+        const std::pair<const std::string*, const char*> times[] = {
+            {&p.row[0], "2024:05:06 10:00:00"}, {&p.row[2], "2024:05:06 12:00:00"},
+            {&p.late, "2024:05:06 11:59:00"}, {&p.early, "2024:05:06 10:02:00"}};
+        for (const auto& [path, time] : times)
+            EXPECT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='" + std::string(time) + "' '" + *path + "'"));
+        return p;
+    }
+
     // Runs a load with a deadline: a load that hangs fails the test instead
     // of stopping the suite.
     bool load(TestDocument& doc, const std::vector<std::string>& paths, int megapixels, bool& result)
@@ -345,14 +366,10 @@ namespace {
 // they were chosen in.
 TEST_F(PanoramaLoadFiles, ReplacementsAreMatchedByCreationTime)
 {
-    std::vector<std::string> paths = {jpeg("t0.jpg", 120, 80, "#ff0000"), jpeg("t1.jpg", 120, 80, "#00ff00"),
-                                      jpeg("t2.jpg", 120, 80, "#0000ff")};
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:00:00' '" + paths[0] + "'"));
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 12:00:00' '" + paths[2] + "'"));
-    const std::string late = jpeg("late.jpg", 120, 80, "#ffffff");
-    const std::string early = jpeg("early.jpg", 120, 80, "#000000");
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 11:59:00' '" + late + "'"));
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:02:00' '" + early + "'"));
+    const DatedPhotos photos = datedPhotos();
+    const std::vector<std::string>& paths = photos.row;
+    const std::string& late = photos.late;
+    const std::string& early = photos.early;
     PanoramaProject project;
     TestDocument doc(&project, panoSingleRow, L"Zeit");
     bool ok = false;
@@ -418,14 +435,10 @@ std::map<std::wstring, std::pair<int, int>> OpenCounter::opens;
 // creation time reads each replacement's header once, for its time.
 TEST_F(PanoramaLoadFiles, EveryPhotoIsProbedOnceAndReadOnce)
 {
-    std::vector<std::string> paths = {jpeg("t0.jpg", 120, 80, "#ff0000"), jpeg("t1.jpg", 120, 80, "#00ff00"),
-                                      jpeg("t2.jpg", 120, 80, "#0000ff")};
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:00:00' '" + paths[0] + "'"));
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 12:00:00' '" + paths[2] + "'"));
-    const std::string late = jpeg("late.jpg", 120, 80, "#ffffff");
-    const std::string early = jpeg("early.jpg", 120, 80, "#000000");
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 11:59:00' '" + late + "'"));
-    ASSERT_TRUE(run("exiftool -overwrite_original -DateTimeOriginal='2024:05:06 10:02:00' '" + early + "'"));
+    const DatedPhotos photos = datedPhotos();
+    const std::vector<std::string>& paths = photos.row;
+    const std::string& late = photos.late;
+    const std::string& early = photos.early;
     OpenCounter::install(formats);
     PanoramaProject project;
     TestDocument doc(&project, panoSingleRow, L"Zaehlen");
