@@ -5,6 +5,8 @@
 #include "align/PanoramaOrientation.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
+#include "project/Hotspots.h"
+#include "render/ImageHitTest.h"
 #include "singlerow/EngineStart.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +128,12 @@ TEST_F(Straighten, EngineReprojectionLimits)
     EXPECT_EQ(engineReprojection().renderView(source, {0, 2 * M_PI, -M_PI / 2, M_PI / 2}, kTransformSpherical,
                                               view, {}),
               nullptr);
+}
+
+// The start-up installs the 2D view's image lookup for the hotspot tools.
+TEST(EngineStartLookup, HotspotsFindImagesThroughTheEngine)
+{
+    Hotspots::viewAccess.getImageAt = nullptr;
+    startEngine();
+    EXPECT_EQ(Hotspots::viewAccess.getImageAt, &imageAtViewPoint);
 }
