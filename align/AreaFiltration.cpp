@@ -17,9 +17,23 @@ constexpr double kStrongScore = 1.0;
 constexpr std::size_t kPatientDraws = 5;
 
 // > 0 when c lies left of the line a -> b, 0 on it.
-double isLeft(const FiltrationItem& a, const FiltrationItem& b, const FiltrationItem& c)
+template <class A, class B, class C>
+double isLeft(const A& a, const B& b, const C& c)
 {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+int comparePositions(double ax, double ay, double bx, double by)
+{
+    if (ax < bx)
+        return -1;
+    if (ax > bx)
+        return 1;
+    if (ay < by)
+        return -1;
+    if (ay > by)
+        return 1;
+    return 0;
 }
 
 double cross(const FiltrationItem& a, const FiltrationItem& b)
@@ -27,7 +41,8 @@ double cross(const FiltrationItem& a, const FiltrationItem& b)
     return a.x * b.y - a.y * b.x;
 }
 
-bool samePosition(const FiltrationItem& a, const FiltrationItem& b)
+template <class A, class B>
+bool samePosition(const A& a, const B& b)
 {
     return a.x == b.x && a.y == b.y;
 }
@@ -38,15 +53,7 @@ int polpt_comp(const void* a, const void* b)
 {
     const auto* p = static_cast<const FiltrationItem*>(a);
     const auto* q = static_cast<const FiltrationItem*>(b);
-    if (p->x < q->x)
-        return -1;
-    if (p->x > q->x)
-        return 1;
-    if (p->y < q->y)
-        return -1;
-    if (p->y > q->y)
-        return 1;
-    return 0;
+    return comparePositions(p->x, p->y, q->x, q->y);
 }
 
 AreaFiltration::AreaFiltration(std::vector<_ControlPointPair>* points, int32_t* count) : points(points), count(count)
@@ -70,18 +77,29 @@ void AreaFiltration::filter(int32_t limit)
     if (n <= std::size_t(limit))
         return;
 
-    std::vector<FiltrationItem> sorted(n);
+    // Sorted by position; equal positions keep the order they came in, so
+    // the selection is the same on every platform. The hull is found on the
+    // bare positions; only kept and inner points carry their records.
+    const std::vector<_ControlPointPair>& src = *points;
+    std::vector<SortKey> sorted(n);
     for (std::size_t i = 0; i < n; ++i)
-        sorted[i] = {(*points)[i].x1, (*points)[i].y1, (*points)[i]};
-    // A stable order keeps equal positions as they came, on every platform.
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const FiltrationItem& a, const FiltrationItem& b) { return polpt_comp(&a, &b) < 0; });
+        sorted[i] = {src[i].x1, src[i].y1, uint32_t(i)};
+    std::sort(sorted.begin(), sorted.end(), [](const SortKey& a, const SortKey& b) {
+        const int c = comparePositions(a.x, a.y, b.x, b.y);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
 
-    buildHull(sorted);
+    std::vector<SortKey> hull;
+    buildHull(sorted, hull);
+    kept.clear();
+    kept.reserve(std::max(hull.size(), std::size_t(limit)));
+    for (const SortKey& k : hull)
+        kept.push_back({k.x, k.y, src[k.index]});
     interior.clear();
-    for (const FiltrationItem& item : sorted)
-        if (std::none_of(kept.begin(), kept.end(), [&](const FiltrationItem& v) { return samePosition(v, item); }))
-            interior.push_back(item);
+    interior.reserve(n - hull.size());
+    for (const SortKey& k : sorted)
+        if (std::none_of(hull.begin(), hull.end(), [&](const SortKey& v) { return samePosition(v, k); }))
+            interior.push_back({k.x, k.y, src[k.index]});
 
     reduceHull(std::size_t(limit / 4));
     seedFromPoints();
@@ -96,9 +114,8 @@ void AreaFiltration::filter(int32_t limit)
 // are compared as single-precision values, as the stored layouts have always
 // been compared; the hull keeps strict corners only, so points on an edge
 // stay inner points.
-void AreaFiltration::buildHull(const std::vector<FiltrationItem>& P)
+void AreaFiltration::buildHull(const std::vector<SortKey>& P, std::vector<SortKey>& H)
 {
-    kept.clear();
     const std::size_t n = P.size();
     const double xmin = double(float(P[0].x));
     std::size_t i = 1;
@@ -106,9 +123,9 @@ void AreaFiltration::buildHull(const std::vector<FiltrationItem>& P)
         ++i;
     const std::size_t minmax = i - 1;
     if (minmax == n - 1) {
-        kept.push_back(P[0]);
+        H.push_back(P[0]);
         if (P[n - 1].y != P[0].y)
-            kept.push_back(P[n - 1]);
+            H.push_back(P[n - 1]);
         return;
     }
 
@@ -118,7 +135,6 @@ void AreaFiltration::buildHull(const std::vector<FiltrationItem>& P)
     while (maxmin > 0 && P[maxmin - 1].x == xmax)
         --maxmin;
 
-    std::vector<FiltrationItem>& H = kept;
     H.push_back(P[0]);
     for (std::size_t k = minmax + 1; k <= maxmin; ++k) {
         if (k < maxmin && isLeft(P[0], P[maxmin], P[k]) >= 0)

@@ -48,7 +48,11 @@ public:
     std::vector<FiltrationItem> interior; // items on no hull vertex
 
 private:
-    void buildHull(const std::vector<FiltrationItem>& sorted);
+    struct SortKey {
+        double x, y;
+        uint32_t index; // into the pair's records
+    };
+    void buildHull(const std::vector<SortKey>& sorted, std::vector<SortKey>& hull);
     void reduceHull(std::size_t maxVertices);
     void seedFromPoints();
     void fill(std::size_t limit);

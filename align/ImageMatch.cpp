@@ -28,8 +28,8 @@ void ImageMatch::createSets()
         if (p->inSet)
             continue;
         auto* set = new PairSet;
-        set->pairs = std::make_unique<MatchingImgPair*[]>(pairs.size());
-        set->pairs[0] = p;
+        set->pairs.reserve(pairs.size());
+        set->pairs.push_back(p);
         set->count = 1;
         p->inSet = 1;
         sets.push_back(set);
@@ -47,23 +47,35 @@ void ImageMatch::createSets()
         measure(*largest);
 }
 
-// Depth first; the depth is the longest chain of newly reached pairs, which
-// the stitcher's window of images keeps short.
 void ImageMatch::addToSetRek(PairSet* set, const std::vector<MatchingImgPair*>& pairList, int32_t image)
 {
-    for (MatchingImgPair* p : pairList) {
+    // One frame per image reached: the image and where its walk through the
+    // list goes on once the images reached from it are done.
+    struct Frame {
+        int32_t image;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{image, 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next >= pairList.size()) {
+            stack.pop_back();
+            continue;
+        }
+        MatchingImgPair* p = pairList[f.next++];
         if (p->inSet)
             continue;
-        int32_t next;
-        if (p->image1 == image)
-            next = p->image2;
-        else if (p->image2 == image)
-            next = p->image1;
+        int32_t reached;
+        if (p->image1 == f.image)
+            reached = p->image2;
+        else if (p->image2 == f.image)
+            reached = p->image1;
         else
             continue;
-        set->pairs[std::size_t(set->count++)] = p;
+        set->pairs.push_back(p);
+        ++set->count;
         p->inSet = 1;
-        addToSetRek(set, pairList, next);
+        stack.push_back({reached, 0});
     }
 }
 

@@ -8,7 +8,6 @@
 #include "align/MatchingImgPair.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace kvl {
@@ -19,7 +18,7 @@ namespace kvl::ZTMatching {
 
 struct PairSet {
     int32_t count = 0;
-    std::unique_ptr<MatchingImgPair*[]> pairs; // room for every pair of the container when made
+    std::vector<MatchingImgPair*> pairs; // in the order reached; room for every pair of the container
     double rmsError = 0.0;
 };
 
@@ -33,8 +32,9 @@ public:
     // Rebuilds the sets from the pairs and keeps the largest (the earliest
     // among equals), measured.
     void createSets();
-    // Adds to set, depth first, every pair not yet in a set that is linked
-    // to image.
+    // Adds to set, depth first, every pair of pairList not yet in a set
+    // that is linked to image. The walk keeps its own stack, so a long chain
+    // of pairs cannot exhaust the thread's.
     void addToSetRek(PairSet* set, const std::vector<MatchingImgPair*>& pairList, int32_t image);
     // The first set with the most pairs, or null.
     PairSet* getLargestImgSet() const;

@@ -4,6 +4,9 @@
 #include "core/ImageData.h"
 #include "core/ImageScale.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -222,11 +225,15 @@ void ImgHistory::write(std::ostream& out) const
 
 namespace {
 
-void replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* bridge)
+// False when the filter could not be applied: no plug-in, or it does not know
+// the stored filter.
+bool replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* bridge)
 {
     if (!bridge || !panoInterface.filterGetID || !panoInterface.filterSetParams)
-        return;
+        return false;
     const int index = panoInterface.filterGetID(record->identifier);
+    if (index < 0)
+        return false;
     // The filter's own parameters are put back afterwards; the bridge's block
     // may be overwritten by the set call, so keep a copy.
     RawFilterParams current{0, 0, nullptr};
@@ -245,6 +252,7 @@ void replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* 
         RawFilterParams back{current.identifier, current.length, reinterpret_cast<uint8_t*>(&saved[0])};
         panoInterface.filterSetParams(&back);
     }
+    return true;
 }
 
 std::wstring resizeCachePath()
@@ -259,18 +267,29 @@ std::wstring resizeCachePath()
 
 } // namespace
 
-bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools)
+bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools,
+                       HistoryReplayFault* fault)
 {
+    if (fault)
+        *fault = HistoryReplayFault{};
     if (records.empty() || !image)
         return true;
-    for (const uint8_t* r : records) {
+    // Remembers the first record that was not applied; stopping overrides a
+    // filter passed over before it, since it leaves the geometry wrong.
+    const auto notApplied = [&](size_t index, int32_t type, bool stopped) {
+        if (fault && (!fault->any() || stopped))
+            *fault = HistoryReplayFault{int(index), type, stopped};
+        return !stopped;
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint8_t* r = records[i];
         switch (typeOf(r)) {
         case hrQuarterRotation: {
             const int angle = reinterpret_cast<const _hrQuarterRotation*>(r)->angle;
             RotationProgress::rot_all = 100;
             RotationProgress::rot_pos = 0;
             if (!tImageScale::quarterRotation(image, angle, RotationProgress::rot_progress))
-                return false;
+                return notApplied(i, hrQuarterRotation, true);
             if (second)
                 tImageScale::quarterRotation(second, angle, nullptr);
             break;
@@ -285,10 +304,10 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
         case hrCrop: {
             const auto* c = reinterpret_cast<const _hrCrop*>(r);
             double corners[8];
-            for (int i = 0; i < 8; ++i)
-                corners[i] = c->corners[i] / 256.0 * scale;
+            for (int k = 0; k < 8; ++k)
+                corners[k] = c->corners[k] / 256.0 * scale;
             if (!tools.crop || !tools.crop->cropRotated(image, second, corners))
-                return false;
+                return notApplied(i, hrCrop, true);
             break;
         }
         case hrResize: {
@@ -296,11 +315,12 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
             const int w = int(s->width * scale + 0.5), h = int(s->height * scale + 0.5);
             const std::wstring cache = resizeCachePath();
             if (!tImageScale::scaleWithCache(image, w, h, cache.c_str(), panoInterface.setProgress))
-                return false;
+                return notApplied(i, hrResize, true);
             break;
         }
         case hrFilter:
-            replayFilter(reinterpret_cast<const _hrFilter*>(r), image, tools.filters);
+            if (!replayFilter(reinterpret_cast<const _hrFilter*>(r), image, tools.filters))
+                notApplied(i, hrFilter, false);
             break;
         case hrFlip:
             tImageScale::flipHorizontal(image);
@@ -312,6 +332,24 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
         }
     }
     return true;
+}
+
+std::wstring ImgHistory::replayFaultMessage(const std::wstring& path, const HistoryReplayFault& fault)
+{
+    const char* kind = "Bearbeitung";
+    switch (fault.type) {
+    case hrQuarterRotation: kind = "Drehung um 90°"; break;
+    case hrFreeRotation: kind = "Drehung"; break;
+    case hrCrop: kind = "Zuschnitt"; break;
+    case hrResize: kind = "Größenänderung"; break;
+    case hrFilter: kind = "Filter (Filter-Plug-in nicht verfügbar)"; break;
+    case hrFlip: kind = "Spiegelung"; break;
+    default: break;
+    }
+    QString text = QCoreApplication::translate(
+        "kvl::ImgHistory", "Die Bearbeitung des Bildes %1 konnte nicht wiederholt werden: Schritt %2, %3.");
+    text = text.arg(QString::fromStdWString(path)).arg(fault.record + 1).arg(QCoreApplication::translate("kvl::ImgHistory", kind));
+    return text.toStdWString();
 }
 
 } // namespace kvl

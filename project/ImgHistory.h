@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace kvl {
@@ -98,6 +99,16 @@ struct HistoryReplayTools {
     FilterBridge* filters = nullptr;
 };
 
+// The first record of a replay that could not be applied, so that the caller
+// can tell the user which photo and which edit are not as they were saved.
+struct HistoryReplayFault {
+    int record = -1;     // index into the history's records; -1 when all were applied
+    int32_t type = -1;   // the record's type
+    bool stopped = false; // the replay stopped at this record (rotation, crop or resize)
+
+    bool any() const { return record >= 0; }
+};
+
 class ImgHistory : public OrientationSteps {
 public:
     std::vector<uint8_t*> records;
@@ -130,8 +141,15 @@ public:
     // Replays every record on image (and second, where a record applies to
     // both) with the given collaborators; scale converts the stored pixel
     // sizes. False when a rotation, crop or resize failed and the replay
-    // stopped.
-    bool apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools = {});
+    // stopped. fault, when given, receives the first record not applied: the
+    // one the replay stopped at, or else a filter record that could not be
+    // applied (no filter plug-in, or it does not know the filter), which the
+    // replay passes over.
+    bool apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools = {},
+               HistoryReplayFault* fault = nullptr);
+    // The user's message for a replay fault on the photo at path: names the
+    // photo, the step number (from 1) and the kind of edit.
+    static std::wstring replayFaultMessage(const std::wstring& path, const HistoryReplayFault& fault);
 
     static int32_t typeOf(const uint8_t* record) { return *reinterpret_cast<const int32_t*>(record); }
     // Bytes of a record, 0 for an unknown type.

@@ -7,8 +7,8 @@
 // format; the stitching operations belong to the single-row stitcher that
 // derives from it. GUI thread, except the loaders of loadImages, which run on
 // the worker pool. Failures are returned (false, negative results, null) and
-// shown through the host's error box where this Part of the program owns the
-// message.
+// shown through the host's error box where the message is the document's
+// own.
 #pragma once
 
 #include "core/FOVSection.h"
@@ -59,6 +59,8 @@ constexpr int kDefaultWorkMegapixels = 12;
 // Loaders of camera RAW files run on at most this many workers: each one
 // develops a whole sensor image in memory.
 constexpr int kMaxRawLoadWorkers = 4;
+// replaceImage's result when the edit history stopped on the new photo.
+constexpr int kReplaceHistoryStopped = -2;
 // Longest side of a photo's thumbnail.
 constexpr int kThumbnailSide = 128;
 
@@ -136,7 +138,9 @@ public:
     // Loads new photos for the selected images, keeping their alignment: the
     // number processed, -3 when cancelled, or a failed replaceImage's result.
     virtual int replaceImages(const std::vector<std::wstring>& paths);
-    // Puts newImage's pixels into image index: 1, or -1 when the sizes differ.
+    // Puts newImage's pixels into image index: 1, -1 when the sizes differ,
+    // or kReplaceHistoryStopped when the image's edit history could not be
+    // replayed on the new photo (the user is told which photo and edit).
     virtual int replaceImage(InputImage* newImage, int index, bool applyProfile, std::vector<int>& changedOverlaps);
     virtual void InitRenderToFiles(_SimpleImage* description, int32_t* width, int32_t* height, bool sixteenBit,
                                    bool invertAlpha) = 0;

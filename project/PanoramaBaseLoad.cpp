@@ -419,7 +419,14 @@ int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfil
     target->features.clearAll();
 
     // 5. The edits and the mask again, the new metadata, a new thumbnail.
-    target->history.apply(work, nullptr, 1.0, hooks.replayTools());
+    HistoryReplayFault fault;
+    target->history.apply(work, nullptr, 1.0, hooks.replayTools(), &fault);
+    if (fault.any() && panoInterface.messageBoxError) {
+        const std::wstring text = ImgHistory::replayFaultMessage(photo->_fileInfo.path, fault);
+        const std::wstring caption = fromQString(QCoreApplication::translate("kvl::PanoramaBase", "Fehler"));
+        panoInterface.messageBoxError(text.c_str(), caption.c_str());
+    }
+    if (fault.stopped) return kReplaceHistoryStopped;
     target->mask.apply(work);
     target->metadata.swap(newImage->metadata);
     if (PanoImage* thumb = makeThumbnail(work)) {

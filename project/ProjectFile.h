@@ -22,6 +22,9 @@ constexpr int kProjectMissingImage = 3;
 constexpr int kProjectLoadFailed = 4;
 constexpr int kProjectCancelled = 6;
 constexpr int kProjectSizeChanged = 9;
+// A photo's edit history could not be replayed as it was saved; the message
+// naming the photo and the edit is in the message buffer.
+constexpr int kProjectHistoryNotReplayed = 10;
 
 class ProjectFile {
 public:
@@ -46,7 +49,11 @@ public:
     // read, 2 not a valid project, 3 a photo is missing (its path in
     // missingOut, 1024 wide characters, when given), 4 the photos could not
     // be loaded, 5 a read error, 6 cancelled or the stitch not rebuilt, 9 a
-    // photo's size changed. levelOut receives the stored level before the
+    // photo's size changed, 10 an edit history could not be replayed (the
+    // message naming the photo and the edit in missingOut, when given). A
+    // rotation, crop or resize that fails stops the load before the stitch is
+    // rebuilt on the wrong geometry; a filter that cannot be applied lets the
+    // load finish and still gives 10. levelOut receives the stored level before the
     // photos are loaded; altFolder, when given, is where every photo is
     // looked for by its name.
     static int loadSingleRow(std::istream* stream, const pano_header& header, PanoramaProject* project,

@@ -139,8 +139,9 @@ hotSpotv3* restoreHotspot(const StoredHotspot& s)
     return h;
 }
 
-// The closed row's repeat of the first image at the end of the list.
-void appendRepeatOfFirst(PanoramaBase& doc)
+// The closed row's repeat of the first image at the end of the list; fault
+// receives what of its history could not be replayed.
+void appendRepeatOfFirst(PanoramaBase& doc, HistoryReplayFault& fault)
 {
     InputImage* first = doc.images[0];
     auto* repeat = new InputImage;
@@ -156,7 +157,7 @@ void appendRepeatOfFirst(PanoramaBase& doc)
     ++repeat->useCount;
     doc.SizeUpdate();
     if (repeat->workImage)
-        repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0, doc.hooks.replayTools());
+        repeat->history.apply(repeat->workImage, repeat->thumbnail, 1.0, doc.hooks.replayTools(), &fault);
     repeat->mask.copy(first->mask);
 }
 
@@ -169,9 +170,13 @@ public:
     {
     }
 
+    // The load's result code; an edit history that was not replayed turns a
+    // finished load, or one it stopped, into result 10 with its message in
+    // missingOut.
     int run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder);
 
 private:
+    int runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder);
     void takeHeaderAndSettings();
     int findImages(wchar_t* missingOut, const wchar_t* altFolder, std::vector<std::wstring>& paths);
     int loadImages(const std::vector<std::wstring>& paths);
@@ -179,6 +184,9 @@ private:
     bool rebuildStitch();
     void restoreLayers();
     void restoreHotspots();
+    // Keeps the first replay fault's message; true when the replay stopped
+    // and the load must not go on.
+    bool replayStopped(const HistoryReplayFault& fault, const PanoImage* photo);
 
     PanoramaBase& doc_;
     PanoramaOptions& options_;
@@ -187,7 +195,21 @@ private:
     const int32_t v_;
     ProjectStitchAccess* stitch_;
     ProjectLayerAccess* layers_;
+    std::wstring replayMessage_; // the first edit history that was not replayed
+    bool replayHalted_ = false;  // a replay stopped; the load ended there
 };
+
+bool Loader::replayStopped(const HistoryReplayFault& fault, const PanoImage* photo)
+{
+    if (!fault.any())
+        return false;
+    if (replayMessage_.empty() || fault.stopped) {
+        const std::wstring path = photo && !photo->_fileInfo.path.empty() ? photo->_fileInfo.path : doc_.name;
+        replayMessage_ = ImgHistory::replayFaultMessage(path, fault);
+    }
+    replayHalted_ = replayHalted_ || fault.stopped;
+    return fault.stopped;
+}
 
 void Loader::takeHeaderAndSettings()
 {
@@ -256,8 +278,13 @@ int Loader::restoreImageRecords()
     for (size_t i = 0; i < n; ++i) {
         InputImage& img = *doc_.images[i];
         appendStoredHistory(c_.images[i].history, img.history);
+        HistoryReplayFault fault;
         if (img.workImage)
-            img.history.apply(img.workImage, img.thumbnail, 1.0, doc_.hooks.replayTools());
+            img.history.apply(img.workImage, img.thumbnail, 1.0, doc_.hooks.replayTools(), &fault);
+        if (replayStopped(fault, img.image)) {
+            doc_.SizeUpdate();
+            return kProjectHistoryNotReplayed;
+        }
     }
     doc_.SizeUpdate();
     if (cancelled())
@@ -297,8 +324,12 @@ bool Loader::rebuildStitch()
         if (v_ < kVersionFocalSettings)
             options_.focalSearchSetting = options_.config.focalSearch;
         options_.config.focalSearch = 2;
-        if (options_.config.repeatFirst && doc_.images.size() >= 2)
-            appendRepeatOfFirst(doc_);
+        if (options_.config.repeatFirst && doc_.images.size() >= 2) {
+            HistoryReplayFault fault;
+            appendRepeatOfFirst(doc_, fault);
+            if (replayStopped(fault, doc_.images.back()->image))
+                return false;
+        }
     }
     ProjectRebuild data;
     data.version = v_;
@@ -313,6 +344,8 @@ bool Loader::rebuildStitch()
         data.placements.push_back({e.x, e.y});
         if (e.hasOldExposure) {
             data.oldExposure.push_back(e.oldExposure);
+            if (v_ < kVersionOffsetsIn8000)
+                data.oldMatchRecords.push_back(e.oldExposureStored);
         }
         if (i >= doc_.images.size())
             continue;
@@ -339,6 +372,8 @@ bool Loader::rebuildStitch()
     }
     if (data.oldExposure.size() != c_.entries.size())
         data.oldExposure.clear();
+    if (data.oldMatchRecords.size() != c_.entries.size())
+        data.oldMatchRecords.clear();
     data.overlapTiles = c_.overlapTiles;
     data.overlapValues = c_.overlapValues;
     return stitch_ && stitch_->rebuildFromProject(data);
@@ -368,6 +403,18 @@ void Loader::restoreHotspots()
 }
 
 int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
+{
+    const int result = runSteps(levelOut, missingOut, altFolder);
+    if (replayMessage_.empty() || (result != kProjectReadOk && !replayHalted_))
+        return result;
+    if (missingOut) {
+        std::wcsncpy(missingOut, replayMessage_.c_str(), kMissingPathChars - 1);
+        missingOut[kMissingPathChars - 1] = 0;
+    }
+    return kProjectHistoryNotReplayed;
+}
+
+int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
 {
     bool sane = resizesAreSane(c_.resultHistory);
     for (const ProjectImageRecord& r : c_.images)
@@ -400,7 +447,7 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
     bool rebuilt = true;
     if (c_.level() >= 2) {
         rebuilt = rebuildStitch();
-        if (cancelled())
+        if (cancelled() || replayHalted_)
             return kProjectCancelled;
     }
     restoreLayers();
@@ -412,8 +459,10 @@ int Loader::run(int* levelOut, wchar_t* missingOut, const wchar_t* altFolder)
         if (cancelled())
             return kProjectCancelled;
         appendStoredHistory(c_.resultHistory, doc_.resultHistory);
+        HistoryReplayFault fault;
         if (doc_.result)
-            doc_.resultHistory.apply(doc_.result, nullptr, 1.0, doc_.hooks.replayTools());
+            doc_.resultHistory.apply(doc_.result, nullptr, 1.0, doc_.hooks.replayTools(), &fault);
+        replayStopped(fault, nullptr);
         doc_.SizeUpdate();
         if (cancelled())
             return kProjectCancelled;

@@ -86,6 +86,8 @@ void releasePassed(int stripeTop, std::vector<RenderImage>& images)
 
 } // namespace
 
+std::vector<RenderImage> RenderPath::emptyInput;
+
 int RenderPath::sourcePixelType(const RenderImage& image)
 {
     const ZTRenderer::StreamImage* stream = image.streamImage.load();

@@ -256,6 +256,10 @@ public:
     static void stripeFinishedDB_cb(int stripeTop, std::vector<RenderImage>& images);
     static void stripeFinishedFmb_cb(int stripeTop, std::vector<RenderImage>& images);
 
+    // The source list of a render path that draws no source (one made
+    // before its sources are known); never filled.
+    static std::vector<RenderImage> emptyInput;
+
     void writeLine(int image, int y, int x0, int x1, _t2DR* coords) override;
     void stripeFinished(int top) override;
 

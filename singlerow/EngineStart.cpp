@@ -4,6 +4,7 @@
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
+#include "singlerow/PanoramaReprojection.h"
 #include "singlerow/SingleCrop.h"
 
 #include <array>
@@ -64,6 +65,12 @@ void fillDocumentHooks(DocumentHooks& hooks)
 {
     if (!hooks.crop)
         hooks.crop = &singlerow::SingleRowCrop::instance();
+}
+
+IPanoramaReprojection& engineReprojection()
+{
+    static PanoramaTransformReprojection reprojection;
+    return reprojection;
 }
 
 std::vector<std::string> emptyEngineHooks()

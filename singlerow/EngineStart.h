@@ -21,6 +21,8 @@
 //   (the application, once the plug-in is loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
 //   layer images, by constructor;
+// - the straightening of an imported panorama (`PanoramaOrientation`): the
+//   re-projection engineReprojection, by constructor;
 // - the hotspots' view access (`Hotspots`, project/Hotspots.h): set on the
 //   document's hotspots by its window.
 #pragma once
@@ -32,6 +34,7 @@ namespace kvl {
 
 struct tPanoInterface;
 struct DocumentHooks;
+class IPanoramaReprojection;
 
 // Installs the host table: every slot the host fills is kept, every empty
 // one gets the engine's own version where there is one, the headless entry
@@ -41,6 +44,10 @@ void startEngine(const tPanoInterface* host = nullptr);
 // Gives a document the engine's collaborators that need nothing of the
 // document: the crop of a rotated rectangle, unless one is set already.
 void fillDocumentHooks(DocumentHooks& hooks);
+
+// The re-projection the straightening renders through; one stateless
+// object for the whole process.
+IPanoramaReprojection& engineReprojection();
 
 // The names of the host table's slots that are empty ("writeJPG2Mem", ...).
 std::vector<std::string> emptyEngineHooks();

@@ -296,7 +296,9 @@ void warpWith(PanoImage* image, const SRPlaneProjection& p, bool outline, bool p
     }
     if (outline)
         recordOutline(image, edges, W, H);
-    tImageScale::resizeCopy(&warped, image);
+    // The image takes the warped pixels and size by exchange (it keeps its
+    // profile and single-row state); the old pixels leave with `warped`.
+    static_cast<tbaseImageData&>(*image) = warped;
 }
 
 } // namespace

@@ -93,6 +93,18 @@ SRPlaneProjection::SRPlaneProjection(bool oldModel, int width, int height, int s
     if (k_ > 0)
         radiusNorm_ = std::sqrt(halfH * halfH + radiusNorm_ * radiusNorm_);
 
+    // Column tables of the current model: without the radial correction the
+    // horizontal terms depend on the column only.
+    if (!oldModel_ && k_ == 0) {
+        columnH_.resize(size_t(warpedWidth_) + 1);
+        columnHyp_.resize(columnH_.size());
+        for (int x = 0; x <= warpedWidth_; ++x) {
+            const double h = f_ * std::tan((c0_ + x - width / 2.0) / f_);
+            columnH_[size_t(x)] = h;
+            columnHyp_[size_t(x)] = std::sqrt(h * h + f_ * f_);
+        }
+    }
+
     if (distortion_) {
         lensFrame_.width = width;
         lensFrame_.height = height;
@@ -175,11 +187,19 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             y = halfH + d;
         }
         const double dy = y - cy_;
-        double h = f_ * std::tan(g / f_);
+        double h, hyp;
+        const int column = int(x);
+        if (!columnH_.empty() && column == x && column >= 0 && size_t(column) < columnH_.size()) {
+            h = columnH_[size_t(column)];
+            hyp = columnHyp_[size_t(column)];
+        } else {
+            h = f_ * std::tan(g / f_);
+            hyp = std::sqrt(h * h + f_ * f_);
+        }
         double a = dy / f_;
         if (tangentRows_)
             a = std::tan(a);
-        const double u = std::sqrt(h * h + f_ * f_) * a;
+        const double u = hyp * a;
         if (tilt_ != 0) {
             const double v = tanTiltOverF_ + u;
             const double ratio = f_ / std::sqrt(v * v + f_ * f_);
@@ -234,6 +254,11 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
     *srcX = h + halfW;
     *srcY = cy_ + offset;
     return s;
+}
+
+double SRPlaneProjection::simpleStrength(double r) const
+{
+    return std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_, -100.0, 100.0);
 }
 
 double SRPlaneProjection::radiusAt(double srcX, double srcY) const
@@ -314,8 +339,7 @@ uint32_t SRPlaneProjection::applyVignetting(uint32_t pixel, double srcX, double 
             c[2] = e.lut8vR[row + c[2]];
         }
     } else {
-        const double v = std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_,
-                                    -100.0, 100.0);
+        const double v = simpleStrength(r);
         simpleCorrection(c, v, 255, table8_.empty() ? nullptr : table8_.data());
     }
     return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
@@ -341,8 +365,7 @@ uint64_t SRPlaneProjection::applyVignetting_16(uint64_t pixel, double srcX, doub
             c[k] = uint16_t(std::clamp(tableAt(e.response16, x), 0.0, 65535.0));
         }
     } else {
-        const double v = std::clamp(((1 - vignetteShape_) * r * r * r * r + vignetteShape_ * r) * vignetteAmount_,
-                                    -100.0, 100.0);
+        const double v = simpleStrength(r);
         simpleCorrection(c, v, 65535, table16_.empty() ? nullptr : table16_.data());
     }
     return uint64_t(c[0]) | uint64_t(c[1]) << 16 | uint64_t(c[2]) << 32 | uint64_t(c[3]) << 48;

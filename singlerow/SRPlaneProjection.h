@@ -71,6 +71,8 @@ private:
     double photoColumn(int i) const; // the width rule's p(i)
     void radialRescale(double& a, double& b) const;
     double radiusAt(double srcX, double srcY) const;
+    // Strength of the simple correction at radius r, -100 .. 100.
+    double simpleStrength(double r) const;
     // The simple correction of one pixel's colours (0..maxValue) at strength v.
     template <class C>
     void simpleCorrection(C* bgr, double v, int maxValue, const uint16_t* table) const;
@@ -86,6 +88,7 @@ private:
     int c0_ = 0;
     int warpedWidth_ = 0;
     double radiusNorm_ = 1;
+    std::vector<double> columnH_, columnHyp_; // per warped column, without radial correction
     const ZTRegistration::ImageDistortion* distortion_;
     ZTRenderer::mappingTransform lensFrame_;
 

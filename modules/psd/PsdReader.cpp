@@ -3,9 +3,12 @@
 #include "modules/common/ExifBlock.h"
 #include "modules/common/ModuleSupport.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace kvl::io {
@@ -163,46 +166,261 @@ bool readResources(PsdFile& f, uint64_t sectionEnd, Resources& res, bool wantIcc
     return true;
 }
 
-// Reads the layer section's count only: a negative count says the first
-// extra channel of the composite is its transparency.
-bool readLayerCount(PsdFile& f, bool large, uint64_t sectionEnd, int& count)
+// Where one channel's pixels lie: the merged image's planes share one
+// compression; a layer's channels each carry their own.
+struct PlaneRef {
+    uint16_t compression = 0;
+    uint64_t start = 0;  // first byte after the compression word
+    uint64_t length = 0; // bytes from start that belong to the channel
+};
+
+// The layer section as far as the reader uses it: the count (negative says
+// the merged image's first extra channel is its transparency) and, for a
+// document of one visible, opaque, normal layer that covers the canvas, where
+// that layer's colour and transparency channels lie. Such a layer holds the
+// picture with its colours as they were, which a merged image matted against
+// white no longer has.
+struct LayerSection {
+    int count = 0;
+    bool single = false;
+    PlaneRef channels[5]; // colour 0..3 by id, then transparency
+};
+
+enum : uint16_t { compressionRaw = 0, compressionPackBits = 1, compressionZip = 2, compressionZipPredicted = 3 };
+// Channels one layer record may list (colour, transparency, masks).
+constexpr uint16_t kMaxLayerChannels = 56;
+
+bool readSingleLayer(PsdFile& f, const PsdHeader& h, int colour, uint64_t infoEnd, LayerSection& s)
 {
-    count = 0;
-    if (f.pos() == sectionEnd)
-        return true;
-    uint64_t infoLength;
-    if (!f.length(large, infoLength))
+    uint32_t top, left, bottom, right;
+    uint16_t channelCount;
+    if (!f.u32(top) || !f.u32(left) || !f.u32(bottom) || !f.u32(right) || !f.u16(channelCount) ||
+        channelCount > kMaxLayerChannels)
         return false;
-    if (infoLength < 2)
-        return true;
-    uint16_t raw;
-    if (!f.u16(raw))
+    struct Listed {
+        int16_t id;
+        uint64_t length;
+    };
+    std::vector<Listed> listed(channelCount);
+    for (Listed& c : listed) {
+        uint16_t id;
+        if (!f.u16(id) || !f.length(h.large, c.length))
+            return false;
+        c.id = int16_t(id);
+    }
+    char blend[8];
+    uint8_t opacity, clipping, flags, filler;
+    uint32_t extra;
+    if (!f.bytes(blend, 8) || !f.u8(opacity) || !f.u8(clipping) || !f.u8(flags) || !f.u8(filler) || !f.u32(extra) ||
+        extra > infoEnd - f.pos() || !f.seek(f.pos() + extra))
         return false;
-    count = int16_t(raw);
+    const bool covers = top == 0 && left == 0 && bottom == h.height && right == h.width;
+    const bool plain = std::memcmp(blend, "8BIMnorm", 8) == 0 && opacity == 255 && (flags & 0x02) == 0;
+    bool seen[5] = {false, false, false, false, false};
+    uint64_t at = f.pos();
+    for (const Listed& c : listed) {
+        if (c.length < 2 || c.length > infoEnd - at)
+            return false;
+        const int slot = c.id == -1 ? 4 : c.id >= 0 && c.id < colour ? c.id : -1;
+        if (slot >= 0) {
+            uint16_t compression;
+            if (!f.seek(at) || !f.u16(compression))
+                return false;
+            s.channels[slot] = PlaneRef{compression, at + 2, c.length - 2};
+            seen[slot] = compression <= compressionZipPredicted;
+        } else if (c.id < -1) {
+            return true; // a layer mask shapes the picture: the merged image shows it
+        }
+        at += c.length;
+    }
+    bool all = seen[4];
+    for (int c = 0; c < colour; ++c)
+        all = all && seen[c];
+    s.single = covers && plain && all;
     return true;
 }
 
-struct Composite {
-    const PsdHeader& h;
-    PsdFile& f;
+bool readLayerSection(PsdFile& f, const PsdHeader& h, int colour, uint64_t sectionEnd, LayerSection& s)
+{
+    s = LayerSection{};
+    if (f.pos() == sectionEnd)
+        return true;
+    uint64_t infoLength;
+    if (!f.length(h.large, infoLength))
+        return false;
+    if (infoLength < 2)
+        return true;
+    const uint64_t infoEnd = f.pos() + infoLength;
+    uint16_t raw;
+    if (!f.u16(raw))
+        return false;
+    s.count = int16_t(raw);
+    if ((s.count == 1 || s.count == -1) && colour > 0 && !readSingleLayer(f, h, colour, infoEnd, s))
+        s.single = false; // a damaged layer record leaves the merged image
+    return true;
+}
+
+// Reads one channel's rows in order; a ZIP channel is one deflate stream
+// inflated as the rows are asked for, so memory stays at a few rows.
+class PlaneReader {
+public:
+    PlaneReader(PsdFile& f, const PsdHeader& h) : f_(f), h_(h), plainRow_(size_t(h.width) * (h.depth / 8)) {}
+    ~PlaneReader()
+    {
+        if (zipOpen_)
+            inflateEnd(&zip_);
+    }
+    PlaneReader(const PlaneReader&) = delete;
+    PlaneReader& operator=(const PlaneReader&) = delete;
+
+    // A plane of the merged image (all channels share the compression and
+    // the byte-count tables precede all data).
+    bool merged(uint16_t compression, uint64_t dataStart, const std::vector<uint64_t>& rowOffset,
+                const std::vector<uint32_t>& rowBytes, uint16_t channel)
+    {
+        ref_.compression = compression;
+        if (compression == compressionRaw) {
+            ref_.start = dataStart + uint64_t(channel) * h_.height * plainRow_;
+            return plainRow_ * h_.height <= f_.size() - std::min(f_.size(), ref_.start);
+        }
+        offsets_.assign(rowOffset.begin() + ptrdiff_t(channel) * h_.height,
+                        rowOffset.begin() + ptrdiff_t(channel + 1) * h_.height);
+        bytes_.assign(rowBytes.begin() + ptrdiff_t(channel) * h_.height,
+                      rowBytes.begin() + ptrdiff_t(channel + 1) * h_.height);
+        return true;
+    }
+
+    // A layer channel with its own compression word.
+    bool layer(const PlaneRef& ref)
+    {
+        ref_ = ref;
+        const uint64_t end = ref.start + ref.length;
+        switch (ref.compression) {
+        case compressionRaw:
+            return plainRow_ * h_.height <= ref.length;
+        case compressionPackBits: {
+            const uint32_t countSize = h_.large ? 4 : 2;
+            if (uint64_t(h_.height) * countSize > ref.length || !f_.seek(ref.start))
+                return false;
+            offsets_.resize(h_.height);
+            bytes_.resize(h_.height);
+            uint64_t at = ref.start + uint64_t(h_.height) * countSize;
+            for (uint32_t y = 0; y < h_.height; ++y) {
+                uint32_t v = 0;
+                uint16_t v16 = 0;
+                if (h_.large ? !f_.u32(v) : !f_.u16(v16))
+                    return false;
+                bytes_[y] = h_.large ? v : v16;
+                if (bytes_[y] > 2 * plainRow_ + 2)
+                    return false;
+                offsets_[y] = at;
+                at += bytes_[y];
+            }
+            return at <= end;
+        }
+        case compressionZip:
+        case compressionZipPredicted:
+            std::memset(&zip_, 0, sizeof zip_);
+            if (inflateInit(&zip_) != Z_OK)
+                return false;
+            zipOpen_ = true;
+            zipAt_ = ref.start;
+            zipLeft_ = ref.length;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Row y; rows of a ZIP channel come in order only.
+    bool row(uint32_t y, uint8_t* dst, std::vector<uint8_t>& scratch)
+    {
+        switch (ref_.compression) {
+        case compressionRaw:
+            return f_.seek(ref_.start + uint64_t(y) * plainRow_) && f_.bytes(dst, plainRow_);
+        case compressionPackBits:
+            scratch.resize(bytes_[y]);
+            return f_.seek(offsets_[y]) && f_.bytes(scratch.data(), bytes_[y]) &&
+                   packBitsDecode(scratch.data(), bytes_[y], dst, plainRow_);
+        default:
+            if (!inflateRow(dst))
+                return false;
+            if (ref_.compression == compressionZipPredicted)
+                unpredict(dst);
+            return true;
+        }
+    }
+
+private:
+    bool inflateRow(uint8_t* dst)
+    {
+        zip_.next_out = dst;
+        zip_.avail_out = uInt(plainRow_);
+        while (zip_.avail_out > 0) {
+            if (zip_.avail_in == 0) {
+                const size_t n = size_t(std::min<uint64_t>(zipLeft_, sizeof input_));
+                if (n == 0 || !f_.seek(zipAt_) || !f_.bytes(input_, n))
+                    return false;
+                zipAt_ += n;
+                zipLeft_ -= n;
+                zip_.next_in = input_;
+                zip_.avail_in = uInt(n);
+            }
+            const int z = inflate(&zip_, Z_NO_FLUSH);
+            if (z == Z_STREAM_END && zip_.avail_out > 0)
+                return false;
+            if (z != Z_OK && z != Z_STREAM_END)
+                return false;
+        }
+        return true;
+    }
+    // Each sample of a predicted row is stored as its difference to the one
+    // before (big-endian words in 16-bit documents).
+    void unpredict(uint8_t* row) const
+    {
+        if (h_.depth == 16) {
+            uint16_t previous = 0;
+            for (uint32_t x = 0; x < h_.width; ++x) {
+                previous = uint16_t(previous + (row[2 * x] << 8 | row[2 * x + 1]));
+                row[2 * x] = uint8_t(previous >> 8);
+                row[2 * x + 1] = uint8_t(previous);
+            }
+        } else {
+            for (uint32_t x = 1; x < h_.width; ++x)
+                row[x] = uint8_t(row[x] + row[x - 1]);
+        }
+    }
+
+    PsdFile& f_;
+    const PsdHeader& h_;
+    const size_t plainRow_;
+    PlaneRef ref_;
+    std::vector<uint64_t> offsets_;
+    std::vector<uint32_t> bytes_;
+    z_stream zip_{};
+    bool zipOpen_ = false;
+    uint64_t zipAt_ = 0, zipLeft_ = 0;
+    uint8_t input_[16384];
+};
+
+// The merged image's compression word and, for PackBits, every channel's
+// row byte counts (the tables of all channels precede all data).
+struct MergedImage {
     uint16_t compression = 0;
     uint64_t dataStart = 0;
-    std::vector<uint64_t> rowOffset; // RLE: offset of each channel row
+    std::vector<uint64_t> rowOffset;
     std::vector<uint32_t> rowBytes;
 
-    explicit Composite(const PsdHeader& header, PsdFile& file) : h(header), f(file) {}
-
-    bool prepare(uint16_t channelsUsed)
+    bool prepare(PsdFile& f, const PsdHeader& h, uint16_t channelsUsed)
     {
-        if (!f.u16(compression) || compression > 1)
+        if (!f.u16(compression) || compression > compressionPackBits)
             return false;
         const uint64_t plainRow = uint64_t(h.width) * (h.depth / 8);
-        if (compression == 0) {
+        if (compression == compressionRaw) {
             dataStart = f.pos();
             return plainRow * h.height * h.channels <= f.size() - dataStart ||
                    plainRow * h.height * channelsUsed <= f.size() - dataStart;
         }
-        // One byte count per row of every channel: 2 bytes, 4 in a large document.
         const uint64_t rows = uint64_t(h.height) * h.channels;
         const uint32_t countSize = h.large ? 4 : 2;
         if (rows * countSize > f.size() - f.pos())
@@ -226,21 +444,21 @@ struct Composite {
         }
         return at <= f.size();
     }
-
-    bool row(uint16_t channel, uint32_t y, uint8_t* dst, std::vector<uint8_t>& scratch)
-    {
-        const size_t plainRow = size_t(h.width) * (h.depth / 8);
-        if (compression == 0)
-            return f.seek(dataStart + (uint64_t(channel) * h.height + y) * plainRow) && f.bytes(dst, plainRow);
-        size_t i = size_t(channel) * h.height + y;
-        scratch.resize(rowBytes[i]);
-        return f.seek(rowOffset[i]) && f.bytes(scratch.data(), rowBytes[i]) &&
-               packBitsDecode(scratch.data(), rowBytes[i], dst, plainRow);
-    }
 };
 
+// The colour channels of a mode the reader takes, 0 for other modes.
+int colourChannels(uint16_t mode)
+{
+    switch (mode) {
+    case modeRGB: return 3;
+    case modeCMYK: return 4;
+    case modeGrey: case modeDuotone: case modeIndexed: return 1;
+    default: return 0;
+    }
+}
+
 bool openAndWalk(PsdFile& f, _FormatRecord* r, PsdHeader& h, Resources& res, std::vector<uint8_t>& palette,
-                 int& layerCount, bool wantPixels)
+                 LayerSection& layers, bool wantPixels)
 {
     if (!f.open(filePath(r)) || !readHeader(f, h))
         return false;
@@ -268,8 +486,42 @@ bool openAndWalk(PsdFile& f, _FormatRecord* r, PsdHeader& h, Resources& res, std
     if (!f.length(h.large, layerLength))
         return false;
     uint64_t layerEnd = f.pos() + layerLength;
-    if (!readLayerCount(f, h.large, layerEnd, layerCount) || !f.seek(layerEnd))
+    // Only RGB and grey layers are read; the others come from the merged image.
+    const int layerColour = h.mode == modeRGB || h.mode == modeGrey ? colourChannels(h.mode) : 0;
+    if (!readLayerSection(f, h, layerColour, layerEnd, layers) || !f.seek(layerEnd))
         return false;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// Whether a merged image with transparency is matted against white: every
+// colour sample then holds at least the white the matte adds, max - alpha
+// (fully transparent pixels are white). A picture whose colours were stored
+// as they are breaks this almost at once; one step of rounding is allowed.
+bool mattedAgainstWhite(std::vector<std::unique_ptr<PlaneReader>>& planes, const PsdHeader& h, int colour,
+                        size_t plainRow, uint32_t rows)
+{
+    const int bytes = h.depth / 8;
+    const int64_t max = bytes == 2 ? 65535 : 255, slack = bytes == 2 ? 257 : 1;
+    std::vector<uint8_t> line(plainRow * size_t(colour + 1)), scratch;
+    for (uint32_t y = 0; y < rows; ++y) {
+        for (int c = 0; c <= colour; ++c)
+            if (!planes[size_t(c)]->row(y, &line[plainRow * size_t(c)], scratch))
+                return true; // damage shows in the read itself
+        for (uint32_t x = 0; x < h.width; ++x) {
+            auto sample = [&](int c) -> int64_t {
+                const uint8_t* p = &line[plainRow * size_t(c) + size_t(x) * bytes];
+                return bytes == 2 ? int64_t(p[0] << 8 | p[1]) : p[0];
+            };
+            const int64_t white = max - sample(colour) - slack;
+            for (int c = 0; c < colour; ++c)
+                if (sample(c) < white)
+                    return false;
+        }
+    }
     return true;
 }
 
@@ -281,21 +533,19 @@ bool readPsd(_FormatRecord* r)
     PsdHeader h;
     Resources res;
     std::vector<uint8_t> palette;
-    int layerCount = 0;
-    if (!openAndWalk(f, r, h, res, palette, layerCount, true))
+    LayerSection layers;
+    if (!openAndWalk(f, r, h, res, palette, layers, true))
         return false;
-    int colour;
-    switch (h.mode) {
-    case modeRGB: colour = 3; break;
-    case modeCMYK: colour = 4; break;
-    case modeGrey: case modeDuotone: case modeIndexed: colour = 1; break;
-    default: return false;
-    }
+    const int colour = colourChannels(h.mode);
+    if (colour == 0)
+        return false;
     if (h.channels < colour || (h.mode == modeIndexed && (palette.empty() || h.depth != 8)))
         return false;
     // The first extra channel is the merged transparency only when the layer
-    // count is negative; otherwise extra channels are saved selections.
-    const bool alpha = h.channels > colour && layerCount < 0;
+    // count is negative; otherwise extra channels are saved selections. A
+    // single layer over the whole canvas carries its own transparency.
+    const bool fromLayer = layers.single;
+    const bool alpha = fromLayer || (h.channels > colour && layers.count < 0);
     const uint16_t used = uint16_t(colour + (alpha ? 1 : 0));
 
     r->width = int32_t(h.width);
@@ -318,22 +568,39 @@ bool readPsd(_FormatRecord* r)
     LineSink sink(r);
     if (!sink.wanted())
         return true;
-    Composite image(h, f);
-    if (!image.prepare(used))
-        return false;
     const int bytes = h.depth / 8;
     const size_t plainRow = size_t(h.width) * bytes;
-    std::vector<uint8_t> planes(plainRow * used), scratch;
+    const uint32_t rows = std::min<uint32_t>(h.height, uint32_t(sink.targetHeight()));
+    MergedImage merged;
+    if (!merged.prepare(f, h, used))
+        return false;
+    std::vector<std::unique_ptr<PlaneReader>> planes;
+    const auto open = [&] {
+        planes.clear();
+        for (uint16_t c = 0; c < used; ++c) {
+            planes.push_back(std::make_unique<PlaneReader>(f, h));
+            const bool ok = fromLayer ? planes.back()->layer(layers.channels[c < colour ? c : 4])
+                                      : planes.back()->merged(merged.compression, merged.dataStart, merged.rowOffset,
+                                                              merged.rowBytes, c);
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    if (!open())
+        return false;
+    const bool unmatte = alpha && !fromLayer && mattedAgainstWhite(planes, h, colour, plainRow, rows);
+
+    std::vector<uint8_t> channelRows(plainRow * used), scratch;
     const int outChannels = h.mode == modeCMYK || h.mode == modeIndexed ? 3 + (alpha ? 1 : 0) : used;
     std::vector<uint8_t> row(size_t(h.width) * outChannels * bytes);
-    const uint32_t rows = std::min<uint32_t>(h.height, uint32_t(sink.targetHeight()));
     for (uint32_t y = 0; y < rows; ++y) {
         for (uint16_t c = 0; c < used; ++c)
-            if (!image.row(c, y, &planes[plainRow * c], scratch))
+            if (!planes[c]->row(y, &channelRows[plainRow * c], scratch))
                 return false;
         for (uint32_t x = 0; x < h.width; ++x) {
             auto sample = [&](int c) -> uint32_t {
-                const uint8_t* p = &planes[plainRow * c + size_t(x) * bytes];
+                const uint8_t* p = &channelRows[plainRow * c + size_t(x) * bytes];
                 return bytes == 2 ? uint32_t(p[0] << 8 | p[1]) : p[0];
             };
             uint32_t out[4];
@@ -354,10 +621,10 @@ bool readPsd(_FormatRecord* r)
                     out[n++] = sample(c);
             }
             if (alpha) {
-                // Undo the white matte of a transparent document's merged image.
                 const uint32_t max = bytes == 2 ? 65535 : 255;
                 uint32_t a = sample(colour);
-                for (int c = 0; c < n && a > 0; ++c) {
+                // Take the white matte off a merged image that carries one.
+                for (int c = 0; unmatte && c < n && a > 0; ++c) {
                     int64_t v = (int64_t(out[c]) + a - max) * max;
                     v = (v + a / 2) / int64_t(a);
                     out[c] = uint32_t(std::clamp<int64_t>(v, 0, max));
@@ -383,8 +650,8 @@ bool readPsdXmp(_FormatRecord* r)
     PsdHeader h;
     Resources res;
     std::vector<uint8_t> palette;
-    int layerCount = 0;
-    if (!openAndWalk(f, r, h, res, palette, layerCount, false) || res.xmp.empty())
+    LayerSection layers;
+    if (!openAndWalk(f, r, h, res, palette, layers, false) || res.xmp.empty())
         return false;
     return deliverXmp(r, reinterpret_cast<const char*>(res.xmp.data()), res.xmp.size());
 }

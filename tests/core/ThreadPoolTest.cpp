@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace kvl;
@@ -148,27 +154,52 @@ TEST_F(ThreadPoolTest, MoreWorkersThanThreadsStillCompletes)
     EXPECT_EQ(n.load(), 1000);
 }
 
+// Stopping a pool that deadlocks would hang until the test runner's own
+// timeout; a watchdog thread fails the test first with a clear message. A
+// hung stop cannot be joined, so the program ends there.
+constexpr auto kStopDeadline = std::chrono::seconds(20);
+
+void finishesBeforeDeadline(const char* what, const std::function<void()>& body)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread runner([&] {
+        body();
+        finished.set_value();
+    });
+    if (done.wait_for(kStopDeadline) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not finish within %lld s: the pool deadlocked\n", what,
+                     static_cast<long long>(kStopDeadline.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    runner.join();
+}
+
 TEST(ThreadPoolLifecycle, StopDrainsQueuedTasks)
 {
-    ThreadPool local;
-    local.start(2);
-    std::atomic<int> done{0};
-    for (int i = 0; i < 200; ++i) local.addTask([&](int, void*) { done++; });
-    local.stop();
-    EXPECT_EQ(done.load(), 200);
-    EXPECT_EQ(local.threadCount(), 0);
+    finishesBeforeDeadline("stopping a pool with queued tasks", [] {
+        ThreadPool local;
+        local.start(2);
+        std::atomic<int> done{0};
+        for (int i = 0; i < 200; ++i) local.addTask([&](int, void*) { done++; });
+        local.stop();
+        EXPECT_EQ(done.load(), 200);
+        EXPECT_EQ(local.threadCount(), 0);
+    });
 }
 
 TEST(ThreadPoolLifecycle, StopRightAfterStartNeverDeadlocks)
 {
     // Workers that are still starting take the thread-list lock; stopping
     // must not hold it while it joins them.
-    for (int round = 0; round < 50; ++round) {
-        ThreadPool local;
-        local.start(8);
-        local.stop();
-    }
-    SUCCEED();
+    finishesBeforeDeadline("stopping pools right after they started", [] {
+        for (int round = 0; round < 50; ++round) {
+            ThreadPool local;
+            local.start(8);
+            local.stop();
+        }
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/HostInterface.h"
 #include "support/JpegExifWriter.h"
+#include "modules/ModuleHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -399,22 +400,33 @@ TEST(ExifInfoFiles, ExiftoolReadsTheStampedBlockAndTheTagsBack)
     }
 }
 
+// The tags of the store as our TIFF module writes them, read by an
+// independent EXIF reader.
 TEST(ExifInfoFiles, ExiftoolReadsTheMainTagsFromATiff)
 {
     if (!testsupport::exiftoolAvailable())
         GTEST_SKIP() << "exiftool is not installed";
-    ExifInfo e;
+    harness::ExifStore e;
     addTag(e, kvl::exifTagMake, "NIKON CORPORATION");
     addTag(e, kvl::exifTagModel, "NIKON D70");
     addTag(e, kvl::exifTagSoftware, kvl::kSoftwareNameLong);
     addTag(e, kvl::exifTagOrientation, "", {1});
-    addTag(e, kvl::exifTagXResolution, "", {240, 1});
+    addTag(e, kvl::exifTagDateTimeOriginal, "2024:06:01 12:34:56");
+    addTag(e, kvl::exifTagFocalLength, "", {185, 10});
     const std::string path = testsupport::testFilePath("tags.tif");
-    ASSERT_TRUE(testsupport::writeTiffWithMetadata(path, e, ""));
-    auto tags = testsupport::exiftoolRead(path, {"Software", "Make", "Model", "Orientation", "XResolution"});
+    auto image = harness::pattern(9, 7, 4, false);
+    harness::SaveOptions o;
+    o.exif = &e;
+    o.dpi = 240.0;
+    harness::Host& host = harness::host();
+    ASSERT_TRUE(harness::save(host.formats, host.formats.tiffId, harness::widen(path), *image, o));
+    auto tags = testsupport::exiftoolRead(
+        path, {"Software", "Make", "Model", "Orientation", "XResolution", "DateTimeOriginal", "FocalLength"});
     EXPECT_EQ(tags["Software"], kvl::kSoftwareNameLong);
     EXPECT_EQ(tags["Make"], "NIKON CORPORATION");
     EXPECT_EQ(tags["Model"], "NIKON D70");
     EXPECT_EQ(tags["Orientation"], "1");
     EXPECT_EQ(tags["XResolution"], "240");
+    EXPECT_EQ(tags["DateTimeOriginal"], "2024:06:01 12:34:56");
+    EXPECT_EQ(tags["FocalLength"], "18.5");
 }

@@ -148,6 +148,51 @@ TEST(FormatInterop, ReadsFilesOtherToolsWrote)
     }
 }
 
+// A Photoshop document ImageMagick makes from a partly transparent PNG keeps
+// the PNG's colours: its layer (ZIP-compressed) and its merged image hold
+// them unmatted, and both must load as the PNG does.
+TEST(FormatInterop, PhotoshopFilesFromAPngKeepItsTransparentColours)
+{
+    NEED(convert, "convert");
+    Host& h = host();
+    testsupport::TempDir dir;
+    const std::string png8 = dir.file("source8.png"), png16 = dir.file("source16.png");
+    int status = 0;
+    run(convert + " -size 29x13 gradient:'rgb(84,200,10)'-'rgb(250,30,140)' \\( -size 29x13 gradient:white-black "
+                  "\\) -alpha off -compose copy_opacity -composite -depth 8 " + png8, &status);
+    ASSERT_EQ(status, 0);
+    run(convert + " " + png8 + " -depth 16 " + png16, &status);
+    ASSERT_EQ(status, 0);
+    const std::string reference8 = run(convert + " " + png8 + " -depth 8 rgba:-");
+    const std::string reference16 = run(convert + " " + png16 + " -depth 16 -endian MSB rgba:-");
+    struct Case {
+        const char* file;
+        const std::string* source;
+        const char* options; // written without its layer: only the merged image holds the picture
+        int32_t ImageFormats::*id;
+    };
+    const Case cases[] = {
+        {"layered8.psd", &png8, "", &ImageFormats::psdId},
+        {"layered16.psd", &png16, "", &ImageFormats::psdId},
+        {"layered8.psb", &png8, "", &ImageFormats::psbId},
+        {"merged8.psd", &png8, "-define psd:write-layers=false", &ImageFormats::psdId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        run(convert + " " + *c.source + " " + c.options + " " + path, &status);
+        ASSERT_EQ(status, 0);
+        harness::LoadResult r = harness::load(h.formats, h.formats.*c.id, wide(path), 4);
+        ASSERT_TRUE(r.ok);
+        expectPixels(*r.image, reference8, 0, c.file);
+        if (c.source == &png16) {
+            harness::LoadResult r16 = harness::load(h.formats, h.formats.*c.id, wide(path), 4096);
+            ASSERT_TRUE(r16.ok);
+            expectPixels16(*r16.image, reference16, c.file);
+        }
+    }
+}
+
 TEST(FormatInterop, ReadsTiffcpAndCjpegOutput)
 {
     NEED(convert, "convert");

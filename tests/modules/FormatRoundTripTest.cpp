@@ -163,9 +163,9 @@ const Case kCases[] = {
     {"bigtiff16", &ImageFormats::bigTiffId, ".tif", 4096, true, true, true},
     {"png8", &ImageFormats::pngId, ".png", 4, true, true, true},
     {"png16", &ImageFormats::pngId, ".png", 4096, true, true, true},
-    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true, true},
-    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true, true},
-    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true, true},
+    {"psd8", &ImageFormats::psdId, ".psd", 4, true, true, true},
+    {"psd16", &ImageFormats::psdId, ".psd", 4096, true, true, true},
+    {"psb8", &ImageFormats::psbId, ".psb", 4, true, true, true},
     {"jpeg", &ImageFormats::jpegId, ".jpg", 4, false, false, true},
     {"jpegDropsAlpha", &ImageFormats::jpegId, ".jpg", 4, true, false, true},
 };

@@ -302,6 +302,68 @@ TEST(ImgHistory, FilterReplayUsesStoredParametersAndRestoresTheFilters)
     resetPanoInterface();
 }
 
+// The first record not applied is reported: a stop wins over a filter passed
+// over before it, and a plug-in that does not know the filter counts as
+// missing.
+TEST(ImgHistory, ReplayFaultNamesTheFirstRecordNotApplied)
+{
+    const uint8_t stored[2] = {200, 201};
+    const int32_t corners[8] = {0, 0, 512, 0, 512, 512, 0, 512};
+    HistoryReplayTools withFilters;
+    withFilters.filters = &bridgeTool;
+    HistoryReplayTools withCrop;
+    withCrop.crop = &recordingCropTool;
+    cropSucceeds = true;
+    struct Case {
+        const char* name;
+        bool crop;                  // the history holds a crop after a flip and a filter
+        HistoryReplayTools tools;
+        int (*filterId)(int);       // the plug-in's lookup, null when none is loaded
+        bool result;
+        int record;
+        int32_t type;
+        bool stopped;
+    };
+    const auto unknown = [](int) { return -1; };
+    const Case cases[] = {
+        {"all applied", false, withFilters, filterIndex, true, -1, -1, false},
+        {"no plug-in", false, {}, nullptr, true, 1, hrFilter, false},
+        {"unknown filter", false, withFilters, unknown, true, 1, hrFilter, false},
+        {"no crop", true, withFilters, filterIndex, false, 2, hrCrop, true},
+        {"no crop after a skipped filter", true, {}, nullptr, false, 2, hrCrop, true},
+        {"crop and filter", true, {&recordingCropTool, &bridgeTool}, filterIndex, true, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panoInterface.filterGetParams = getParams;
+        panoInterface.filterGetID = c.filterId;
+        panoInterface.filterSetParams = setParams;
+        ImgHistory h;
+        h.addFlip();
+        h.addFilter(42, stored, 2);
+        if (c.crop)
+            h.addCrop(corners);
+        auto img = coordinates(3, 2);
+        HistoryReplayFault fault{7, 7, true};
+        EXPECT_EQ(h.apply(img.get(), nullptr, 1.0, c.tools, &fault), c.result);
+        EXPECT_EQ(fault.record, c.record);
+        EXPECT_EQ(fault.type, c.type);
+        EXPECT_EQ(fault.stopped, c.stopped);
+        EXPECT_EQ(fault.any(), c.record >= 0);
+        resetPanoInterface();
+    }
+    filtersApplied.clear();
+    paramsSet.clear();
+
+    HistoryReplayFault crop;
+    crop.record = 2;
+    crop.type = hrCrop;
+    const std::wstring message = ImgHistory::replayFaultMessage(L"/fotos/gipfel.jpg", crop);
+    EXPECT_NE(message.find(L"/fotos/gipfel.jpg"), std::wstring::npos);
+    EXPECT_NE(message.find(L"3"), std::wstring::npos) << "steps count from 1";
+    EXPECT_NE(message.find(L"Zuschnitt"), std::wstring::npos);
+}
+
 TEST(ImgHistory, RotationProgressSkipsMultiplesOfTen)
 {
     panoInterface.setProgress = recordProgress;

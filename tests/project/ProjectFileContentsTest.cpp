@@ -218,7 +218,10 @@ TEST(ProjectFileContents, ReadBackHoldsEveryField)
     ProjectContents c;
     ASSERT_EQ(readProjectBytes(bytes.data(), bytes.size(), o, c), kProjectReadOk);
     // Five stored images, six list entries, five overlaps.
-    EXPECT_EQ(c.header.imageCount, 5);
+    // The header is a packed record: copy the field before the comparison
+    // binds a reference to it.
+    const int32_t storedImages = c.header.imageCount;
+    EXPECT_EQ(storedImages, 5);
     ASSERT_EQ(c.images.size(), 5u);
     EXPECT_EQ(c.entries.size(), 6u);
     EXPECT_EQ(c.overlapTiles.size(), 5u);

@@ -399,7 +399,12 @@ TEST_F(ProjectFileDocument, AFinishedProjectSavedAndLoadedSavesToTheSameFile)
     PanoramaProject second;
     auto* back = newDocument<StitchDocument>(second);
     int level = -1;
-    ASSERT_EQ(load(file1, second, &level), kProjectReadOk);
+    std::wstring message;
+    // Without the filter plug-in the third photo's filter is not replayed:
+    // the project loads whole and says so, naming the photo and the edit.
+    ASSERT_EQ(load(file1, second, &level, &message), kProjectHistoryNotReplayed);
+    EXPECT_NE(message.find(wide(photos[2])), std::wstring::npos) << WStringToUtf8(message);
+    EXPECT_NE(message.find(L"Filter"), std::wstring::npos) << WStringToUtf8(message);
     EXPECT_EQ(level, 3);
     EXPECT_EQ(back->rebuilds, 1);
     EXPECT_TRUE(back->lastRebuild.fromProject);
@@ -904,6 +909,73 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
         }
     }
     EXPECT_GT(read, 0) << "some changes leave a file that still reads";
+}
+
+// Stands in for the stitcher's crop of a rotated rectangle: crops to the
+// corners' bounding box.
+struct BoxCrop : RotatedCrop {
+    int calls = 0;
+    bool cropRotated(tbaseImageData* image, tbaseImageData*, const double corners[8]) override
+    {
+        ++calls;
+        _trect box;
+        box.left = int(corners[0]);
+        box.top = int(corners[1]);
+        box.right = int(corners[4]) - 1;
+        box.bottom = int(corners[5]) - 1;
+        auto* cropped = static_cast<PanoImage*>(image)->crop(box);
+        if (!cropped)
+            return false;
+        *static_cast<PanoImage*>(image) = *cropped;
+        delete cropped;
+        return true;
+    }
+};
+
+TEST_F(ProjectFileDocument, AHistoryThatCannotBeReplayedIsReportedWithThePhotoAndTheEdit)
+{
+    const std::vector<std::string> photos = {jpeg(dir.file("a.jpg"), 120, 90, "#804020"),
+                                             jpeg(dir.file("b.jpg"), 120, 90, "#2060a0")};
+    const std::string file = dir.file("p.dud");
+    PanoramaProject first;
+    auto* doc = newDocument<StitchDocument>(first);
+    ASSERT_TRUE(loadPhotos(*doc, photos));
+    const int32_t corners[8] = {10 * 256, 5 * 256, 70 * 256, 5 * 256, 70 * 256, 45 * 256, 10 * 256, 45 * 256};
+    doc->images[1]->history.addCrop(corners);
+    first.options.config.lensConfirmed = true;
+    first.options.config.focalSearch = 2;
+    first.state.stage = 10;
+    doc->placements = {{0, 0}, {70, 1}};
+    doc->tiles = {tileBlock(1, 0x31)};
+    doc->values = {{1, 2}};
+    ASSERT_EQ(ProjectFile::saveProject(wide(file), &first), 1);
+
+    // No crop to replay with: the load stops before the stitch is rebuilt on
+    // the uncropped photo, and names the photo and the crop.
+    {
+        PanoramaProject p;
+        auto* back = newDocument<StitchDocument>(p);
+        std::wstring message;
+        EXPECT_EQ(load(file, p, nullptr, &message), kProjectHistoryNotReplayed);
+        EXPECT_NE(message.find(wide(photos[1])), std::wstring::npos) << WStringToUtf8(message);
+        EXPECT_NE(message.find(L"Zuschnitt"), std::wstring::npos) << WStringToUtf8(message);
+        EXPECT_EQ(back->rebuilds, 0);
+        EXPECT_FALSE(p.state.flagB);
+    }
+    // With the crop offered, the same file loads and the photo has its edited size.
+    {
+        PanoramaProject p;
+        auto* back = newDocument<StitchDocument>(p);
+        BoxCrop crop;
+        back->hooks.crop = &crop;
+        std::wstring message;
+        ASSERT_EQ(load(file, p, nullptr, &message), kProjectReadOk) << WStringToUtf8(message);
+        EXPECT_EQ(crop.calls, 1);
+        EXPECT_EQ(back->rebuilds, 1);
+        ASSERT_EQ(back->images.size(), 2u);
+        EXPECT_EQ(back->images[1]->workImage->width, 60);
+        EXPECT_EQ(back->images[1]->workImage->height, 40);
+    }
 }
 
 TEST_F(ProjectFileDocument, StoredResizesAreReplayedUnlessTheyCannotBeEdits)

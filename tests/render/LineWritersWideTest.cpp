@@ -509,4 +509,9 @@ TEST(LineWritersWide, RoutineChoice)
     for (const RenderPath::LineRoutine r : none.routines)
         EXPECT_EQ(r, nullptr);
     EXPECT_NE(none.stripeCallback, nullptr);
+
+    // A path over the shared empty list draws nothing and writes nothing.
+    const RenderPath empty(RenderPath::emptyInput, &grey, linePlain, stripeNone, &info);
+    EXPECT_TRUE(empty.routines.empty());
+    EXPECT_TRUE(RenderPath::emptyInput.empty());
 }

@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace kvl;
@@ -44,50 +46,65 @@ struct Photos {
     }
 };
 
-std::unique_ptr<PanoImage> emptyPanorama(tPixelType type)
+// Calls f with the pixel (x, y) of a wide panorama in its own type.
+template <class Image, class F>
+decltype(auto) withPixel(Image& pano, int x, int y, F f)
 {
-    auto pano = std::make_unique<PanoImage>(moon::kPanoW, moon::kPanoH, type);
-    for (int y = 0; y < moon::kPanoH; ++y) {
-        if (type == pxBGRA16)
-            for (int x = 0; x < moon::kPanoW; ++x)
-                setInvalid(pano->line<pixel16>(y)[x]);
-        else
-            for (int x = 0; x < moon::kPanoW; ++x)
-                setInvalid(pano->line<pixelFloat>(y)[x]);
+    switch (pano.pixelType) {
+    case pxBGRA16: return f(pano.template line<pixel16>(y)[x]);
+    case pxBGRAHalf: return f(pano.template line<pixelHalf>(y)[x]);
+    default: return f(pano.template line<pixelFloat>(y)[x]);
     }
+}
+
+std::unique_ptr<PanoImage> emptyPanorama(tPixelType type, int w = moon::kPanoW, int h = moon::kPanoH)
+{
+    auto pano = std::make_unique<PanoImage>(w, h, type);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            withPixel(*pano, x, y, [](auto& p) { setInvalid(p); });
     return pano;
 }
 
-// The value in the panorama's scale, as an 8-bit value: 16 bits hold it
-// times 257 halved, floats over 255. False where the pixel has no data or
-// the value is not of that form.
-bool eightBitValue(const PanoImage& pano, int x, int y, int k, int& v)
+// The 8-bit value v a channel holds in the panorama's scale: 16 bits hold
+// it times 257 halved, floats over 255 (narrowed in half floats). False
+// where the channel is not of that form.
+bool valueOf(const pixel16& p, int k, int& v)
 {
-    if (pano.pixelType == pxBGRA16) {
-        const pixel16& p = pano.line<pixel16>(y)[x];
-        if (!isValid(p))
-            return false;
-        v = int(std::lround(p.c[k] * 2 / 257.0));
-        return ((v * 257) >> 1) == p.c[k];
-    }
-    const pixelFloat& p = pano.line<pixelFloat>(y)[x];
-    if (!isValid(p))
-        return false;
+    v = int(std::lround(p.c[k] * 2 / 257.0));
+    return ((v * 257) >> 1) == p.c[k];
+}
+bool valueOf(const pixelFloat& p, int k, int& v)
+{
     v = int(std::lround(p.c[k] * 255.0));
     return p.c[k] == float(v) / 255.f;
 }
+bool valueOf(const pixelHalf& p, int k, int& v)
+{
+    v = int(std::lround(float(p.c[k]) * 255.0));
+    return p.c[k].bits() == half(float(v) / 255.f).bits();
+}
+bool eightBitValue(const PanoImage& pano, int x, int y, int k, int& v)
+{
+    return withPixel(pano, x, y, [&](const auto& p) { return isValid(p) && valueOf(p, k, v); });
+}
 bool hasData(const PanoImage& pano, int x, int y)
 {
-    return pano.pixelType == pxBGRA16 ? isValid(pano.line<pixel16>(y)[x]) : isValid(pano.line<pixelFloat>(y)[x]);
+    return withPixel(pano, x, y, [](const auto& p) { return isValid(p); });
 }
 bool opaque(const PanoImage& pano, int x, int y)
 {
-    return pano.pixelType == pxBGRA16 ? pano.line<pixel16>(y)[x].c[3] == 0 : pano.line<pixelFloat>(y)[x].c[3] == 1.f;
+    return withPixel(pano, x, y, [](const auto& p) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(p)>, pixel16>)
+            return p.c[3] == 0;
+        else
+            return float(p.c[3]) == 1.f;
+    });
 }
 
 } // namespace
 
-TEST(PhotoRenderWide, MoonPhotosIntoSixteenBitAndFloatPanoramas)
+TEST(PhotoRenderWide, MoonPhotosIntoSixteenBitHalfAndFloatPanoramas)
 {
     Photos photos;
     if (HasFatalFailure())
@@ -99,7 +116,7 @@ TEST(PhotoRenderWide, MoonPhotosIntoSixteenBitAndFloatPanoramas)
         toPhoto.emplace_back(true, in.projection.getInverseMapping(makeImageDimension(moon::kW, moon::kH), 0, true),
                              target);
 
-    for (const tPixelType type : {pxBGRA16, pxBGRAFloat}) {
+    for (const tPixelType type : {pxBGRA16, pxBGRAHalf, pxBGRAFloat}) {
         SCOPED_TRACE(type);
         std::vector<RenderImage> list;
         RenderImage::getRenderImages(photos.list, list, inputFull, false, false, ipBilinear, nullptr);
@@ -151,7 +168,7 @@ TEST(PhotoRenderWide, MoonPhotosIntoSixteenBitAndFloatPanoramas)
                 }
             }
         EXPECT_GT(compared, 200000);
-        RecordProperty(type == pxBGRA16 ? "worst16" : "worstFloat", worst);
+        RecordProperty(std::string("worst_") + std::to_string(int(type)), worst);
     }
 }
 
@@ -216,4 +233,58 @@ TEST(PhotoRenderWide, StreamedRenderMatchesTheInMemoryOne)
     for (int y = 0; y < moon::kPanoH; ++y)
         ASSERT_EQ(std::memcmp(again->line(y), inMemory->line(y), size_t(moon::kPanoW) * sizeof(pixelFloat)), 0)
             << "row " << y;
+}
+
+TEST(PhotoRenderWide, OffsetsAndLayerTransparency)
+{
+    Photos photos;
+    if (HasFatalFailure())
+        return;
+    const tImageDimension size = makeImageDimension(moon::kPanoW, moon::kPanoH);
+    std::vector<RenderImage> list;
+    RenderImage::getRenderImages({&photos.inputs[0]}, list, inputFull, false, false, ipBilinear, nullptr);
+    photos.inputs[0].projection.drawFraction = 0.5f;
+
+    const std::unique_ptr<PanoImage> plain = emptyPanorama(pxBGRA16);
+    RenderInImgData plainDest(plain.get());
+    Renderer::projectImages(list, &plainDest, size, nullptr, nullptr, &moon::kSection, kTransformSpherical, {},
+                            nullptr, nullptr, blendCopy, 0, 0);
+    // The same render moved by (30, 20) inside a larger destination.
+    constexpr int dx = 30, dy = 20;
+    const std::unique_ptr<PanoImage> moved = emptyPanorama(pxBGRA16, moon::kPanoW + dx, moon::kPanoH + dy);
+    RenderInImgData movedDest(moved.get());
+    Renderer::projectImages(list, &movedDest, size, nullptr, nullptr, &moon::kSection, kTransformSpherical, {},
+                            nullptr, nullptr, blendCopy, dx, dy);
+    for (int y = 0; y < moon::kPanoH + dy; ++y)
+        for (int x = 0; x < moon::kPanoW + dx; ++x) {
+            const pixel16& got = moved->line<pixel16>(y)[x];
+            if (x < dx || y < dy)
+                ASSERT_FALSE(isValid(got)) << x << ", " << y;
+            else
+                ASSERT_EQ(std::memcmp(&got, &plain->line<pixel16>(y - dy)[x - dx], sizeof(pixel16)), 0)
+                    << x << ", " << y;
+        }
+
+    // Into 4 bytes a pixel the colours stay whole; wider destinations get
+    // them halved. Both carry the layer's transparency.
+    std::vector<pixel8> bytes(size_t(moon::kPanoW) * moon::kPanoH);
+    for (pixel8& p : bytes)
+        setInvalid(p);
+    RenderInByteArray byteDest(moon::kPanoW, moon::kPanoH, moon::kPanoW * 4, reinterpret_cast<uint8_t*>(bytes.data()));
+    Renderer::projectImages(list, &byteDest, size, nullptr, nullptr, &moon::kSection, kTransformSpherical, {},
+                            nullptr, nullptr, blendCopy, 0, 0);
+    int compared = 0;
+    for (int y = 0; y < moon::kPanoH; ++y)
+        for (int x = 0; x < moon::kPanoW; ++x) {
+            const pixel8& b = bytes[size_t(y) * moon::kPanoW + x];
+            const pixel16& w = plain->line<pixel16>(y)[x];
+            ASSERT_EQ(isValid(b), isValid(w)) << x << ", " << y;
+            if (!isValid(b) || b.c[3] != 128)
+                continue; // the photo's edge
+            ++compared;
+            ASSERT_EQ(w.c[3], 128 * 257) << x << ", " << y;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(w.c[k], (b.c[k] * 257) >> 1) << x << ", " << y;
+        }
+    EXPECT_GT(compared, 100000);
 }

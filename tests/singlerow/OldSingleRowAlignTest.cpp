@@ -279,10 +279,47 @@ TEST(FocalCorrection, ParallelAndRowByRowWarpsAgree)
     }
 }
 
+// The warps and pair searches run on a started pool, as in the program.
+TEST(FocalCorrection, SixteenBitPhotosWarpWithTheirOwnPixels)
+{
+    const Scene scene(500, 300, 8);
+    auto eight = scene.cut(0, 0, 300, 200);
+    std::unique_ptr<PanoImage> img(new PanoImage(eight.get(), pxBGRA16));
+    std::unique_ptr<PanoImage> original(new PanoImage(eight.get(), pxBGRA16));
+    WarpSettings s;
+    GlobalAlign::focal_correction(img.get(), s, nullptr, nullptr, false, false, nullptr, 18.0, 0, 0.5, 0.3);
+    EXPECT_EQ(img->pixelType, pxBGRA16);
+    const SRPlaneProjection p(false, 300, 200, 36, 24, 18.0, 0.5, 0, nullptr, false, false, 30, 0.5, 1, nullptr);
+    ASSERT_EQ(img->width, p.warpedWidth());
+    original->interpolationMode = ipBilinear;
+    int differing = 0;
+    for (int y = 0; y < 200; y += 9)
+        for (int x = 0; x < img->width; x += 7) {
+            double sx, sy;
+            p.getPixel(x, y, &sx, &sy);
+            pixel16 sample;
+            original->remapPixel<pixel16>(sx, sy, sample);
+            uint64_t want;
+            std::memcpy(&want, sample.c, 8);
+            want = p.applyVignetting_16(want, sx, sy);
+            if (std::memcmp(&want, img->line(y) + 8 * x, 8) != 0)
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 class Sweep : public ::testing::Test {
 protected:
-    void SetUp() override { resetPanoInterface(); }
-    void TearDown() override { resetPanoInterface(); }
+    void SetUp() override
+    {
+        resetPanoInterface();
+        ThreadPool::pool.start(4);
+    }
+    void TearDown() override
+    {
+        ThreadPool::pool.stop();
+        resetPanoInterface();
+    }
 };
 
 TEST_F(Sweep, KnownFocalLengthSkipsTheEstimate)
@@ -300,6 +337,132 @@ TEST_F(Sweep, KnownFocalLengthSkipsTheEstimate)
     EXPECT_EQ(cfg.focalLength, 33.0);
     EXPECT_FALSE(a->srState.warped);
     EXPECT_EQ(a->width, 300);
+}
+
+int questions = 0;
+int answer = kAnswerYes;
+int askQuestion(const wchar_t*, const wchar_t*)
+{
+    ++questions;
+    return answer;
+}
+
+// Brings back a larger copy than the working photo (a reload source of
+// higher resolution), so that the sweep's reduced copies keep less than two
+// overlap columns.
+struct LargerReload : UnwarpedSource {
+    bool reloadUnwarped(PanoImage* img) override
+    {
+        auto big = solid(1100, 1100, 90, 90, 90);
+        tImageScale::resizeCopy(big.get(), img);
+        return true;
+    }
+};
+
+TEST_F(Sweep, SmallOverlapAsksAndAnEstimateWithoutComparisonsKeepsTheStartFocalLength)
+{
+    const Scene scene(400, 200, 9);
+    panoInterface.messageBoxQuestion = askQuestion;
+    for (int given : {kAnswerYes, 0}) {
+        SCOPED_TRACE(given == kAnswerYes ? "answered yes" : "answered no");
+        answer = given;
+        questions = 0;
+        // Overlap of 10 columns of 130: below 18 %.
+        auto a = scene.cut(0, 0, 130, 130), b = scene.cut(120, 0, 130, 130);
+        LargerReload reload;
+        OldSingleRowAlign aligner(OldAlignSettings{}, reload);
+        _panoconfig cfg;
+        cfg.focalSearch = 0;
+        cfg.focalLength = 0;
+        cfg.spherical = true;
+        aligner.init(true, &cfg, false, false);
+        std::vector<PanoImage*> images{a.get(), b.get()};
+        ASSERT_TRUE(aligner.RefineFocalLength(images, 0, 1, false, false));
+        EXPECT_EQ(questions, 1);
+        EXPECT_FALSE(a->srState.warped);
+        EXPECT_EQ(a->width, 1100) << "reloaded";
+        if (given != kAnswerYes) {
+            EXPECT_EQ(cfg.focalSearch, 0) << "declined: no estimate";
+            continue;
+        }
+        EXPECT_GT(b->srState.overlapX, 0);
+        EXPECT_EQ(aligner.bestFocal, -1.0) << "no focal length could be compared";
+        EXPECT_EQ(cfg.focalLength, 40.0) << "the start value stays, never -1";
+        EXPECT_EQ(cfg.focalSearch, 2);
+    }
+}
+
+TEST_F(Sweep, GivenFocalLengthIsClampedAndBoundsTheSweep)
+{
+    const Scene scene(900, 300, 4);
+    KeptPixels keep;
+    OldSingleRowAlign aligner(OldAlignSettings{}, keep);
+    _panoconfig cfg;
+    cfg.focalSearch = 1;
+    cfg.focalLength = 500; // above the sweep's range
+    cfg.focalRange = 10;
+    cfg.spherical = true;
+    aligner.init(true, &cfg, false, false);
+    auto a = scene.cut(0, 0, 300, 200), b = scene.cut(180, 0, 300, 200);
+    keep.keep(a.get());
+    keep.keep(b.get());
+    std::vector<PanoImage*> images{a.get(), b.get()};
+    ASSERT_TRUE(aligner.RefineFocalLength(images, 0, 1, false, false));
+    // 280 +- 10 %: the sweep stays in [252, 280].
+    EXPECT_EQ(aligner.minFocal, 252.0);
+    EXPECT_EQ(aligner.maxFocal, 280.0);
+    EXPECT_GE(cfg.focalLength, 252.0);
+    EXPECT_LE(cfg.focalLength, 280.0);
+    EXPECT_EQ(cfg.focalSearch, 2);
+    EXPECT_EQ(a->width, 300) << "unwarped again";
+}
+
+TEST_F(Sweep, AlignWarpsEveryPhotoExceptASingleOneAndDocuments)
+{
+    const Scene scene(900, 300, 2);
+    _panoconfig cfg;
+    cfg.focalSearch = 2;
+    cfg.focalLength = 30;
+    KeptPixels keep;
+    {
+        // One photo, not single: its rectangle as outline, unwarped.
+        OldSingleRowAlign aligner(OldAlignSettings{}, keep);
+        aligner.init(false, &cfg, false, false);
+        auto a = scene.cut(0, 0, 200, 150);
+        std::vector<PanoImage*> images{a.get()};
+        ASSERT_TRUE(aligner.align(images, false, false, false));
+        EXPECT_FALSE(a->srState.warped);
+        EXPECT_EQ(a->srState.outline[1][2][0], 200);
+        EXPECT_EQ(a->srState.outline[1][2][1], 150);
+        // Single: warped.
+        ASSERT_TRUE(aligner.align(images, true, false, false));
+        EXPECT_TRUE(a->srState.warped);
+        EXPECT_LT(a->width, 200);
+    }
+    {
+        // A document: never warped, the overlaps are searched all the same.
+        OldSingleRowAlign aligner(OldAlignSettings{}, keep);
+        aligner.documentProject = true;
+        aligner.init(false, &cfg, false, false);
+        auto a = scene.cut(0, 0, 200, 150), b = scene.cut(150, 0, 200, 150), c = scene.cut(300, 4, 200, 150);
+        std::vector<PanoImage*> images{a.get(), b.get(), c.get()};
+        ASSERT_TRUE(aligner.align(images, false, false, false));
+        EXPECT_FALSE(a->srState.warped);
+        EXPECT_EQ(b->srState.overlapX, 50);
+        EXPECT_EQ(c->srState.overlapX, 50);
+        EXPECT_EQ(c->srState.overlapY, 4);
+    }
+    {
+        // Kept offsets: marked aligned, not searched.
+        OldSingleRowAlign aligner(OldAlignSettings{}, keep);
+        aligner.init(false, &cfg, false, true);
+        auto a = scene.cut(0, 0, 200, 150), b = scene.cut(150, 0, 200, 150);
+        b->srState.overlapX = 33;
+        std::vector<PanoImage*> images{a.get(), b.get()};
+        ASSERT_TRUE(aligner.align(images, false, false, false));
+        EXPECT_TRUE(b->srState.aligned);
+        EXPECT_EQ(b->srState.overlapX, 33);
+    }
 }
 
 std::vector<std::unique_ptr<PanoImage>> samplePair()

@@ -2,6 +2,7 @@
 // mapping of both models at worked points, and the vignetting and response
 // corrections of both depths.
 #include "core/ExposureCorrection.h"
+#include "core/ImageDistortion.h"
 #include "singlerow/SRPlaneProjection.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,33 @@ TEST(PlaneProjection, SimpleRadialCorrectionMovesPointsAlongTheirRadius)
     p.getPixel(200 - p.firstColumn() + 50, 150, &sx, &sy);
     const double n = 50 / R, g = (0.2 * n * n + 0.8) * n * R;
     EXPECT_NEAR(sx, 200 + f * std::tan(g / f), 1e-9);
+}
+
+TEST(PlaneProjection, LensModelTakesTheIdealPointToTheRecordedOne)
+{
+    // Barrel distortion; the lens model replaces the simple radial correction.
+    ZTRegistration::ImageDistortion lens;
+    lens.b = -0.01;
+    lens.d = 1.01;
+    lens.calculateInverseDistortion(400, 300);
+    const SRPlaneProjection ideal = plain(false);
+    const SRPlaneProjection withLens(false, 400, 300, 36, 24, 20.0, 0.5, 150, &lens, false, false, 0, 0, 0, nullptr);
+    EXPECT_EQ(withLens.warpedWidth(), ideal.warpedWidth());
+    double worst = 0, moved = 0;
+    for (int y = 10; y < 300; y += 40)
+        for (int x = 10; x < ideal.warpedWidth(); x += 40) {
+            double ix, iy, rx, ry;
+            ideal.getPixel(x, y, &ix, &iy);
+            withLens.getPixel(x, y, &rx, &ry);
+            // The recorded point, taken forward through the lens, is the ideal one.
+            double fx = rx, fy = ry;
+            lens.applyDistortionAndLensType(fx, fy, ideal.focalPixels(), 400, 300);
+            worst = std::max({worst, std::fabs(fx - ix), std::fabs(fy - iy)});
+            moved = std::max(moved, std::hypot(rx - ix, ry - iy));
+        }
+    // Within the half pixel between the lens model's centre and the warp's.
+    EXPECT_LT(worst, 0.6);
+    EXPECT_GT(moved, 2.0) << "the lens moved the corners";
 }
 
 uint32_t packed(int b, int g, int r, int a) { return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24; }
