@@ -1,7 +1,7 @@
 // kvl::imageAtViewPoint: which image of a list lies under a point of the 2D
 // view, a width x height view of a panorama section (degrees) in a
-// projection type; the hotspot and layer tools ask it through their view
-// access. The first image (in list order) whose picture contains the point
+// projection type: the lookup a document window's hotspot view access
+// (project/Hotspots.h) answers with. The first image (in list order) whose picture contains the point
 // wins. Pure function of its arguments; GUI thread.
 #pragma once
 

@@ -2,9 +2,7 @@
 
 #include "core/HostInterface.h"
 #include "imageio/ImageFormats.h"
-#include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
-#include "render/ImageHitTest.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "singlerow/PanoramaReprojection.h"
 #include "singlerow/SingleCrop.h"
@@ -61,7 +59,6 @@ void startEngine(const tPanoInterface* host)
         std::memcpy(&table, slots.data(), sizeof table);
     }
     panoInterface = table;
-    Hotspots::viewAccess.getImageAt = imageAtViewPoint;
 }
 
 void fillDocumentHooks(DocumentHooks& hooks)

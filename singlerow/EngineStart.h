@@ -23,9 +23,8 @@
 //   layer images, by constructor;
 // - the straightening of an imported panorama (`PanoramaOrientation`): the
 //   re-projection engineReprojection, by constructor;
-// - the hotspots' view access (`Hotspots`, project/Hotspots.h): the image
-//   lookup of the 2D view here (imageAtViewPoint), the zoom and window by
-//   the document window.
+// - the hotspots' view access (`Hotspots`, project/Hotspots.h): set on the
+//   document's hotspots by its window.
 #pragma once
 
 #include <string>

@@ -5,8 +5,6 @@
 #include "align/PanoramaOrientation.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
-#include "project/Hotspots.h"
-#include "render/ImageHitTest.h"
 #include "singlerow/EngineStart.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +128,3 @@ TEST_F(Straighten, EngineReprojectionLimits)
               nullptr);
 }
 
-// The start-up installs the 2D view's image lookup for the hotspot tools.
-TEST(EngineStartLookup, HotspotsFindImagesThroughTheEngine)
-{
-    Hotspots::viewAccess.getImageAt = nullptr;
-    startEngine();
-    EXPECT_EQ(Hotspots::viewAccess.getImageAt, &imageAtViewPoint);
-}
