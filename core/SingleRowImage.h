@@ -31,6 +31,13 @@ struct SingleRowState {
     double outline[2][4][2] = {};
     int32_t cropLeft = 0;  // columns removed from the warped photo on each side
     int32_t cropRight = 0;
+    bool blended = false;  // the overlap with the left neighbour is warped and blended
+    // The photo's 8-bit tone table of the single-row exposure model, valid
+    // when lutValid; expMatched when the neighbour exposure matching gave
+    // the photo a factor of its own.
+    bool lutValid = false;
+    bool expMatched = false;
+    uint8_t lut[256] = {};
 };
 
 class SingleRowImage {

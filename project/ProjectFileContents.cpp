@@ -10,6 +10,7 @@ bool readOldExposure(ProjectInStream& in, int32_t version, ProjectEntryRecord& e
 {
     if (!in.readBytes(entry.oldExposure.data(), entry.oldExposure.size()))
         return false;
+    entry.oldExposureStored = entry.oldExposure;
     convertOldExposureRecord(version, entry.oldExposure, response);
     entry.hasOldExposure = true;
     return true;

@@ -43,6 +43,7 @@ struct ProjectEntryRecord {
     int32_t settings[4] = {0, 0, 0, 0}; // optimizeMask, photometricMask, lensGroup, reservedSetting
     bool hasOldExposure = false;        // files up to version 41
     OldExposureRecord oldExposure{};    // converted to today's offsets
+    OldExposureRecord oldExposureStored{}; // as the file holds it
 };
 
 struct ProjectContents {

@@ -344,6 +344,8 @@ bool Loader::rebuildStitch()
         data.placements.push_back({e.x, e.y});
         if (e.hasOldExposure) {
             data.oldExposure.push_back(e.oldExposure);
+            if (v_ < kVersionOffsetsIn8000)
+                data.oldMatchRecords.push_back(e.oldExposureStored);
         }
         if (i >= doc_.images.size())
             continue;
@@ -370,6 +372,8 @@ bool Loader::rebuildStitch()
     }
     if (data.oldExposure.size() != c_.entries.size())
         data.oldExposure.clear();
+    if (data.oldMatchRecords.size() != c_.entries.size())
+        data.oldMatchRecords.clear();
     data.overlapTiles = c_.overlapTiles;
     data.overlapValues = c_.overlapValues;
     return stitch_ && stitch_->rebuildFromProject(data);

@@ -35,7 +35,11 @@ struct ProjectRebuild {
     std::vector<std::array<int32_t, 2>> placements; // per list entry
     std::vector<std::vector<uint8_t>> overlapTiles; // per overlap: int32 count, then 24-byte tiles
     std::vector<std::array<int32_t, 2>> overlapValues;
-    std::vector<OldExposureRecord> oldExposure;     // files before version 39: one per entry, converted
+    std::vector<OldExposureRecord> oldExposure;     // files up to version 41: one per entry, converted
+    // Files before the response model's version: the old match records as
+    // stored, one per entry. The rebuild has them converted into the
+    // single-row exposure model and the tables rebuilt (UpdateImgLUTs).
+    std::vector<OldExposureRecord> oldMatchRecords;
     ImportedView importedView;
 };
 
