@@ -88,7 +88,6 @@ HotspotPoint Hotspots::ArrowDownPoly[7];
 HotspotPoint Hotspots::ArrowLeftPoly[7];
 HotspotPoint Hotspots::CirclePoly[64];
 std::map<std::wstring, spriteSheetProperties> Hotspots::animProperties;
-HotspotViewAccess Hotspots::viewAccess;
 
 void Hotspots::fillTables()
 {
@@ -142,6 +141,7 @@ Hotspots::Hotspots(const Hotspots* other)
 {
     fillTables();
     if (!other) return;
+    viewAccess = other->viewAccess;
     list.reserve(other->list.size());
     for (const hotSpotv3* s : other->list) {
         auto* c = new hotSpotv3;
@@ -511,8 +511,8 @@ hotSpotv3* Hotspots::getHotspotAt(_tFOVSection* section, tTransformType type, co
         if (isEmbeddedPicture(hs)) {
             if (!hs->picture || !hs->picture->image) continue;
             getOrientation3D(hs->picture, inputFull, hs, section, type, tpoint{width, height});
-            if (!viewAccess.getImageAt || !viewAccess.zoomLevel) continue;
-            const int z = viewAccess.zoomLevel(view);
+            if (!viewAccess) continue;
+            const int z = viewAccess->zoomLevel(view);
             int vx = x, vy = y;
             if (z > 0) {
                 vx = x / (z + 1);
@@ -522,13 +522,13 @@ hotSpotv3* Hotspots::getHotspotAt(_tFOVSection* section, tTransformType type, co
                 vy = y * (1 - z);
             }
             if (panoInterface.scrollBars) {
-                void* window = viewAccess.window ? viewAccess.window(view) : nullptr;
+                void* window = viewAccess->window(view);
                 vx -= panoInterface.scrollBars(window, 1, 1, 0);
                 vy -= panoInterface.scrollBars(window, 0, 1, 0);
             }
             std::vector<InputImage*> one{hs->picture};
             double u = -1.0, v = -1.0, u2 = -1.0, v2 = -1.0;
-            if (viewAccess.getImageAt(one, inputFull, type, view, vx, vy, &u, &v, &u2, &v2, viewWidth, viewHeight,
+            if (viewAccess->getImageAt(one, inputFull, type, view, vx, vy, &u, &v, &u2, &v2, viewWidth, viewHeight,
                                       false, false, section) == 0) {
                 if (outX) *outX = u2;
                 if (outY) *outY = v2;

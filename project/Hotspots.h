@@ -120,17 +120,21 @@ struct LensFlareIcon {
 };
 extern const LensFlareIcon& g_image;
 
-// What the hit test needs of the 2D view, which the document window
-// installs: the view's zoom step and window, and its image lookup, which
-// answers 0 when the view point lies on the first image of the list and then
-// writes the picture coordinates into u2, v2. Until it is installed embedded
-// pictures are never hit.
-struct HotspotViewAccess {
-    int (*zoomLevel)(const DisplayProps* view) = nullptr;
-    void* (*window)(const DisplayProps* view) = nullptr;
-    int (*getImageAt)(std::vector<InputImage*>& list, int inputSize, tTransformType type,
-                      const DisplayProps* view, int viewX, int viewY, double* u, double* v, double* u2,
-                      double* v2, int viewWidth, int viewHeight, bool, bool, _tFOVSection* section) = nullptr;
+// What the hit test needs of the 2D view; the document window sets it on
+// its document's hotspots (Hotspots::viewAccess): the view's zoom step and
+// window, and its image lookup, which answers 0 when the view point lies on
+// the first image of the list and then writes the picture coordinates into
+// u2, v2. Until it is set embedded pictures are never hit.
+class HotspotViewAccess {
+public:
+    virtual int zoomLevel(const DisplayProps* view) = 0;
+    virtual void* window(const DisplayProps* view) = 0;
+    virtual int getImageAt(std::vector<InputImage*>& list, int inputSize, tTransformType type,
+                           const DisplayProps* view, int viewX, int viewY, double* u, double* v, double* u2,
+                           double* v2, int viewWidth, int viewHeight, bool, bool, _tFOVSection* section) = 0;
+
+protected:
+    ~HotspotViewAccess() = default;
 };
 
 class Hotspots {
@@ -140,6 +144,7 @@ public:
     std::vector<hotSpotv3*> list;     // owned; later entries lie on top
     double toolX = 2147483647.0;      // the mouse tool's rubber-line end
     double toolY = 2147483647.0;
+    HotspotViewAccess* viewAccess = nullptr; // the 2D view, set by the document window; copies keep it
 
     // Outlines of the shape kinds 0..4 in the unit square.
     static HotspotPoint ArrowUpPoly[7];
@@ -149,7 +154,6 @@ public:
     static HotspotPoint CirclePoly[64];
     // Built-in sprite sheets by resource name.
     static std::map<std::wstring, spriteSheetProperties> animProperties;
-    static HotspotViewAccess viewAccess;
 
     // Largest side of a picture file.
     static constexpr int kMaxBitmapSide = 1024;

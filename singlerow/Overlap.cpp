@@ -113,25 +113,6 @@ double ImageCompare::compare(const PanoImage* a, const PanoImage* b, int dx, int
     return double(sum) / double(count);
 }
 
-std::vector<uint8_t> crossFadeRow(int w)
-{
-    std::vector<uint8_t> row(size_t(std::max(w, 0)));
-    if (w <= 0)
-        return row;
-    row[0] = 255;
-    row[size_t(w - 1)] = 0;
-    if (w < 3)
-        return row;
-    const float step = 2.0f / float(w - 3 > 0 ? w - 3 : 1);
-    float t = 0.0f;
-    for (int x = 1; x <= w - 2; ++x) {
-        const float f = t <= 1.0f ? t * t / 2.0f : 1.0f - (2.0f - t) * (2.0f - t) / 2.0f;
-        row[size_t(x)] = uint8_t(int((1.0 - double(f)) * 255.0 + 0.5));
-        t += step;
-    }
-    return row;
-}
-
 Overlap::Overlap(PanoImage* l, PanoImage* r, bool adaptiveOption, int idx, int count)
     : left(l), right(r), adaptive(adaptiveOption), index(idx), overlapCount(count)
 {
@@ -172,8 +153,7 @@ void Overlap::Reinit()
     leftHistogram.calculate(none, _trect{left->width - width, std::max(dy, 0), left->width, bottom});
     rightHistogram.image = right;
     rightHistogram.calculate(none, _trect{0, std::max(dy, 0) - dy, width, bottom - dy});
-    blendMask.clear();
-    hasBlendMask = false;
+    blendMask.reset();
     selectedTiles.clear();
 }
 
@@ -451,46 +431,26 @@ void Overlap::multiband_overlap_blend()
     // ordered; an empty zone blends nothing.
     blendZoneEnd = std::clamp(blendZoneEnd, 0, width);
     blendZoneStart = std::clamp(blendZoneStart, 0, blendZoneEnd);
-    const int zs = blendZoneStart, ze = blendZoneEnd, zw = ze - zs;
+    const int zs = blendZoneStart, ze = blendZoneEnd;
     const int Lx = leftX0(), Ly = leftY0(), Ry = rightY0();
-    const bool w = wide(left);
-    if (zw > 0 && height > 0) {
-        const std::vector<uint8_t> ramp = crossFadeRow(zw);
-        blendMask.assign(size_t(zw) * size_t(height), 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < zw; ++x) {
-                uint8_t* p = pxw(left, Lx + zs + x, Ly + y);
-                uint8_t* q = pxw(right, zs + x, Ry + y);
-                const bool hp = hasData(p, w), hq = hasData(q, w);
-                int m = ramp[size_t(x)];
-                // Where one side has no data the other takes the pixel.
-                if (!hq)
-                    m = 255;
-                else if (!hp)
-                    m = 0;
-                blendMask[size_t(y) * size_t(zw) + size_t(x)] = m ? 1 : 0;
-                if (!hp && !hq)
-                    continue;
-                if (w) {
-                    uint16_t a[4], b[4];
-                    std::memcpy(a, p, 8);
-                    std::memcpy(b, q, 8);
-                    for (int c = 0; c < 3; ++c)
-                        a[c] = uint16_t((a[c] * m + b[c] * (255 - m) + 127) / 255);
-                    const uint16_t alpha = uint16_t((254 - std::min(m, 254)) << 8);
-                    std::memcpy(q, a, 6);
-                    a[3] = alpha;
-                    std::memcpy(p, a, 8);
-                } else {
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = uint8_t((p[c] * m + q[c] * (255 - m) + 127) / 255);
-                    std::memcpy(q, p, 3);
-                    p[3] = uint8_t(254 - std::min(m, 254));
-                }
-            }
-        hasBlendMask = true;
+    if (ze > zs && height > 0) {
+        const _trect lr{zs + Lx, Ly, ze + Lx, Ly + height};
+        const _trect rr{zs, Ry, ze, Ry + height};
+        ZTRenderer::BlenderOptions o;
+        o.optimizeSeams = adaptive && ze - zs > kMinSeamZone;
+        o.multiImagePass = true;
+        o.maxImagesPerPass = 10000;
+        o.reserved1 = 8192;
+        o.inpaintMethod = inpaintFillColor;
+        o.reserved3 = 20;
+        o.inpaintInStripes = true;
+        o.inpaintStripeRows = 64;
+        o.reserved5 = o.reserved6 = true;
+        DiskBlendingSR blender(left, right, &lr, &rr, o);
+        blendMask = blender.overlapBlend();
     }
     // Left of the zone only the left photo has data, right of it only the right one.
+    const bool w = wide(left);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < zs; ++x)
             setNoData(pxw(right, x, Ry + y), w);

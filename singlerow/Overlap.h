@@ -2,8 +2,8 @@
 // (image i and i + 1, both warped into the single-row projection, the right
 // one placed by its overlap width and vertical offset). It finds a field of
 // local displacements by a recursive tile search, resamples both photos'
-// strips through it so that they meet, and blends the strip with a
-// cross-fade across the blend zone. It also serves the details editor
+// strips through it so that they meet, and blends the blend zone with the
+// multi-band overlap blender. It also serves the details editor
 // (live tile previews while offsets are edited by hand) and the blend
 // editor (re-blending from kept strips when the zone moves).
 //
@@ -21,6 +21,7 @@
 #include "core/Rect.h"
 #include "project/OverlapAccess.h"
 #include "project/TileOffset.h"
+#include "singlerow/DiskBlendingSR.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,10 +55,6 @@ public:
     static double compare(const PanoImage* a, const PanoImage* b, int dx, int dy);
 };
 
-// The cross-fade of the coarsest blend level: one row of width w, 255 at
-// the left (left photo) falling smoothly to 0 at the right.
-std::vector<uint8_t> crossFadeRow(int w);
-
 class Overlap : public OverlapAccess {
 public:
     static OverlapSearchValues vals;
@@ -78,10 +75,9 @@ public:
     bool adaptive;
     PanoImage* leftBlendBuffer = nullptr;
     PanoImage* rightBlendBuffer = nullptr;
-    // Blend mask of the last blend: one byte per strip pixel of the blend
-    // zone, set where the left photo dominates.
-    std::vector<uint8_t> blendMask;
-    bool hasBlendMask = false;
+    // Blend mask of the last blend over the blend zone: a set bit lies on
+    // the left photo's side of the seam. Null before the first blend.
+    BlendMask blendMask;
     int32_t index, overlapCount;
     // Colour of tile previews where neither photo has data (B, G, R bytes).
     uint8_t editorBackground[3] = {0x80, 0x80, 0x80};

@@ -39,13 +39,8 @@ protected:
         panoInterface.messageBoxError = recordError;
         lastError.clear();
         errorCalls = 0;
-        Hotspots::viewAccess = HotspotViewAccess{};
     }
-    void TearDown() override
-    {
-        resetPanoInterface();
-        Hotspots::viewAccess = HotspotViewAccess{};
-    }
+    void TearDown() override { resetPanoInterface(); }
 };
 
 // A picture of w x h whose pixel (x, y) holds (x, y, frame number) in B, G, R.
@@ -396,19 +391,24 @@ TEST_F(HotspotsTest, EmbeddedPicturesAskTheViewsLookup)
     EXPECT_DOUBLE_EQ(e->picture->projection.yaw, 90.0);
 
     lookup = LookupCall{};
-    Hotspots::viewAccess.zoomLevel = [](const DisplayProps*) { return 1; };
-    Hotspots::viewAccess.getImageAt = [](std::vector<InputImage*>& list, int inputSize, tTransformType,
-                                         const DisplayProps*, int vx, int vy, double*, double*, double* u2,
-                                         double* v2, int, int, bool, bool, _tFOVSection*) {
-        ++lookup.calls;
-        lookup.viewX = vx;
-        lookup.viewY = vy;
-        lookup.listSize = list.size();
-        lookup.inputSize = inputSize;
-        *u2 = 3.5;
-        *v2 = 4.5;
-        return vx < 100 ? 0 : -1;
-    };
+    struct View : HotspotViewAccess {
+        int zoomLevel(const DisplayProps*) override { return 1; }
+        void* window(const DisplayProps*) override { return nullptr; }
+        int getImageAt(std::vector<InputImage*>& list, int inputSize, tTransformType, const DisplayProps*, int vx,
+                       int vy, double*, double*, double* u2, double* v2, int, int, bool, bool,
+                       _tFOVSection*) override
+        {
+            ++lookup.calls;
+            lookup.viewX = vx;
+            lookup.viewY = vy;
+            lookup.listSize = list.size();
+            lookup.inputSize = inputSize;
+            *u2 = 3.5;
+            *v2 = 4.5;
+            return vx < 100 ? 0 : -1;
+        }
+    } view;
+    h.viewAccess = &view;
     panoInterface.scrollBars = [](void*, int horizontal, int, int) { return horizontal ? 7 : 3; };
     EXPECT_EQ(h.getHotspotAt(&s, kTransformSpherical, nullptr, 91, 51, 360, 180, 800, 600, 1.0, &ox, &oy), e);
     EXPECT_EQ(lookup.viewX, 91 / 2 - 7);

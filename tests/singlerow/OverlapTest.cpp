@@ -1,5 +1,9 @@
 #include "singlerow/Overlap.h"
 
+#include "core/DiskStreamImgManager.h"
+#include "core/ThreadPool.h"
+#include "support/TempDir.h"
+
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
@@ -19,6 +23,23 @@ using namespace kvl;
 using namespace kvl::singlerow;
 
 namespace {
+
+// The overlap blend works in stream images on the pool.
+class BlendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ThreadPool::pool.start(4);
+        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
+    }
+    void TearDown() override
+    {
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        ThreadPool::pool.stop();
+    }
+    testsupport::TempDir temp;
+};
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
 
 const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
 
@@ -60,17 +81,6 @@ std::unique_ptr<timageMem> zeroField(int w, int h)
 float fieldAt(const timageMem& f, int x, int y, int c) { return reinterpret_cast<const float*>(f.rows[y])[2 * x + c]; }
 
 } // namespace
-
-TEST(Overlap, CrossFadeRampOfTheCoarsestLevel)
-{
-    const std::vector<uint8_t> w20 = {255, 255, 253, 248, 239, 227, 211, 191, 169, 142,
-                                      113, 86,  64,  44,  28,  16,  7,   2,   0,   0};
-    EXPECT_EQ(crossFadeRow(20), w20);
-    EXPECT_EQ(crossFadeRow(3), (std::vector<uint8_t>{255, 255, 0}));
-    EXPECT_EQ(crossFadeRow(2), (std::vector<uint8_t>{255, 0}));
-    EXPECT_EQ(crossFadeRow(1), (std::vector<uint8_t>{0}));
-    EXPECT_TRUE(crossFadeRow(0).empty());
-}
 
 TEST(Overlap, SearchSettingsAndGammaTable)
 {
@@ -154,12 +164,18 @@ TEST(Overlap, BlendZonesFromFilesAreClampedAndEmptyZonesSkipped)
         o.multiband_overlap_blend();
         EXPECT_EQ(o.blendStart(), c.wantStart);
         EXPECT_EQ(o.blendEnd(), c.wantEnd);
-        // Left of the zone only the left photo keeps data, right of it only the right one.
+        EXPECT_EQ(o.blendMask != nullptr, c.wantEnd > c.wantStart);
+        // Left of the zone only the left photo keeps data, right of it only
+        // the right one; inside it the right photo holds the blend.
         for (int x = 0; x < 40; ++x) {
             const bool leftHas = left->line(10)[4 * (60 + x) + 3] != 0xFF;
             const bool rightHas = right->line(10)[4 * x + 3] != 0xFF;
-            EXPECT_EQ(leftHas, x < c.wantEnd) << x;
-            EXPECT_EQ(rightHas, x >= c.wantStart) << x;
+            if (x < c.wantStart)
+                EXPECT_TRUE(leftHas && !rightHas) << x;
+            else if (x >= c.wantEnd)
+                EXPECT_TRUE(!leftHas && rightHas) << x;
+            else
+                EXPECT_TRUE(rightHas) << x;
         }
     }
 }
