@@ -128,14 +128,7 @@ void render3D(RenderDestination* destination, int W, int H, const _LayerImage& l
     picture->interpolationMode = ipBicubicAlpha;
     e.setInterpolator(ipBicubicAlpha, false);
 
-    tmapLineInfo info;
-    info.images = &sources;
-    info.destination = destination;
-    info.blendMethod = blendOver;
-    setInvalid(info.background8);
-    setInvalid(info.background16);
-    setInvalid(info.backgroundHalf);
-    setInvalid(info.backgroundFloat);
+    tmapLineInfo info = whiteLineInfo(sources, destination, blendOver);
     RenderPath path(sources, destination, lineCorrected, stripeNone, &info);
 
     const ZTRenderer::mappingTransform mapping = Renderer::getMapping(W, H, section, type);
