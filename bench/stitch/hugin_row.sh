@@ -15,12 +15,12 @@ run cpclean -o "$pto" "$pto"
 run autooptimiser -a -m -l -s -o "$pto" "$pto"
 # Whole-circle equirectangular canvas at the photos' own scale (from the
 # optimiser's field of view), width a multiple of 4 and an odd height so that
-# the report's pixel offsets are whole.
+# the report's pixel offsets are whole; cropped to what the photos cover.
 width=$(python3 "$(dirname "$0")/pto_report.py" canvas "$pto" "$1")
-run pano_modify --projection=2 --fov=360x180 --canvas="$width" -o "$pto" "$pto"
+run pano_modify --projection=2 --fov=360x180 --canvas="$width" --crop=AUTO -o "$pto" "$pto"
 python3 "$(dirname "$0")/pto_report.py" shift "$pto"
 run nona -m TIFF_m -o "$out/layer" "$pto"
-run enblend -o "$out/pano.tif" "$out"/layer*.tif
+run enblend --wrap=horizontal -o "$out/pano.tif" "$out"/layer*.tif
 convert "$out/pano.tif" -background black -alpha remove -quality 92 "$out/pano.jpg"
 python3 "$(dirname "$0")/pto_report.py" report "$pto" > "$out/cams.txt"
 rm -f "$out"/layer*.tif

@@ -53,8 +53,11 @@ def main():
             f = w / (2 * math.tan(math.radians(v) / 2))
             print(f"CAM {k} {name} {float(im['y']):.6f} {float(im['p']):.6f} {float(im['r']):.6f} {f:.4f} {v:.6f}")
         W, H = int(p['w']), int(p['h'])
+        left, right, top, bottom = 0, W, 0, H
+        if 'S' in p:
+            left, right, top, bottom = (int(v) for v in p['S'].split(','))
         s = W / (2 * math.pi)
-        print(f"PANO_MAP spherical {s:.9f} {-W // 2} 0 {W} {H}")
+        print(f"PANO_MAP spherical {s:.9f} {left - W // 2} {top} {right - left} {bottom - top}")
 
 
 main()
