@@ -72,14 +72,19 @@ bool DiskBlending::render(StreamImage*& output, BlendImageSource& images, SeamSo
                 const StreamImage* next = currentPyramid[k + 1];
                 seamRect = halveRect(seamRect, next->width, next->height);
             }
-            StreamImage* resultAtSeam = resultPyramid[seamLevel];
-            if (options->optimizeSeams && !seamPyramid.empty()) {
+            SeamSource::SeamLevels levels;
+            levels.result = resultPyramid[seamLevel];
+            levels.current = currentPyramid[seamLevel];
+            levels.mask = maskPyramid[seamLevel];
+            const bool optimize = options->optimizeSeams && !seamPyramid.empty();
+            if (optimize) {
                 copyPyramid(seamPyramid, resultPyramid);
                 sumUpPyramid(seamPyramid, false, inpaintNone, false);
-                resultAtSeam = seamPyramid[0];
+                levels.result = seamPyramid[0];
+                if (seamPyramid.size() > 1) levels.resultCoarse = seamPyramid[1];
+                if (seamLevel + 1 < currentPyramid.size()) levels.currentCoarse = currentPyramid[seamLevel + 1];
             }
-            if (!seams.computeSeam(*resultAtSeam, *currentPyramid[seamLevel], *maskPyramid[seamLevel], seamRect,
-                                   wrap360)) {
+            if (!seams.computeSeam(levels, seamRect, wrap360, optimize)) {
                 images.releasePass(pass);
                 return fail();
             }
@@ -113,20 +118,20 @@ bool DiskBlending::render(StreamImage*& output, BlendImageSource& images, SeamSo
     return true;
 }
 
-bool NearestFeatureSeams::computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
-                                      bool wrap360)
+bool NearestFeatureSeams::computeSeam(const SeamLevels& levels, _trect& rect, bool wrap360, bool optimize)
 {
     NFT nft;
-    nft.width = mask.width;
-    nft.height = mask.height;
-    nft.optimizeSeams = optimizeSeams;
+    nft.width = levels.mask->width;
+    nft.height = levels.mask->height;
+    nft.optimizeSeams = optimize;
     nft.wrap360 = wrap360;
-    nft.createImageMasks(&result, &current, &mask, rect);
-    if (optimizeSeams)
-        nft.nearestFeatureTransform(&mask, &rect, wrap360, &result, &current, resultCoarse, currentCoarse, 0);
+    nft.createImageMasks(levels.result, levels.current, levels.mask, rect);
+    if (optimize)
+        nft.nearestFeatureTransform(levels.mask, &rect, wrap360, levels.result, levels.current, levels.resultCoarse,
+                                    levels.currentCoarse, 0);
     else
-        nft.nearestFeatureTransform(&mask, &rect, wrap360, nullptr, nullptr, nullptr, nullptr, 0);
-    return true;
+        nft.nearestFeatureTransform(levels.mask, &rect, wrap360, nullptr, nullptr, nullptr, nullptr, 0);
+    return !nft.swapFailed;
 }
 
 } // namespace kvl::ZTRenderer

@@ -52,11 +52,19 @@ public:
     virtual ~SeamSource() = default;
     // Writes the seam into `mask`: 255 keeps the result, 0 takes the new
     // image. `result` and `current` are the two pyramids' levels at the seam
-    // level (their alphas give the coverage). rect comes in as the area the
-    // new image touched and goes out as the area the seam was written in.
-    // False on failure.
-    virtual bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
-                             bool wrap360) = 0;
+    // level (their alphas give the coverage; with `optimize` the result is
+    // collapsed to that level and the seam may move onto cheap paths, using
+    // the two images one level coarser when they exist). rect comes in as
+    // the area the new image touched and goes out as the area the seam was
+    // written in. False on failure.
+    struct SeamLevels {
+        StreamImage* result = nullptr;
+        StreamImage* current = nullptr;
+        StreamImage* mask = nullptr;
+        StreamImage* resultCoarse = nullptr;
+        StreamImage* currentCoarse = nullptr;
+    };
+    virtual bool computeSeam(const SeamLevels& levels, _trect& rect, bool wrap360, bool optimize) = 0;
 };
 
 using BlendProgressFn = std::function<void(int, int)>;

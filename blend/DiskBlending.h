@@ -28,17 +28,11 @@ enum laplaceType : int32_t {
 };
 
 // Seams by the nearest-feature transform: every overlap pixel goes to the
-// image it lies deeper in. With optimizeSeams the seam is moved onto cheap
-// paths, comparing the collapsed result with the new image.
+// image it lies deeper in; optimised seams are moved onto cheap paths.
 class NearestFeatureSeams : public SeamSource {
 public:
-    bool computeSeam(StreamImage& result, StreamImage& current, StreamImage& mask, _trect& rect,
-                     bool wrap360) override;
-
-    bool optimizeSeams = false;
-    // Only read with optimizeSeams: the two images one level coarser.
-    StreamImage* resultCoarse = nullptr;
-    StreamImage* currentCoarse = nullptr;
+    // False when a swap file of the seam's scratch images failed.
+    bool computeSeam(const SeamLevels& levels, _trect& rect, bool wrap360, bool optimize) override;
 };
 
 // The weight generator of the merge's dither: one per worker so that a

@@ -116,10 +116,12 @@ void MaskOptimize::run(_trect& rect, StreamImage* resultSeam, StreamImage* image
             }
         }
         traceContours(bordered.get(), rect);
+        swapFailed = swapFailed || bordered->ioError;
     }
     findMoveablePaths();
 
     std::unique_ptr<StreamImage> cost = buildCostImage(resultSeam, imageSeam, resultCoarse, imageCoarse);
+    swapFailed = swapFailed || (flags && flags->ioError);
     flags.reset();
 
     // Re-route the pieces, one path finder per run of pieces of one contour.
@@ -144,6 +146,7 @@ void MaskOptimize::run(_trect& rect, StreamImage* resultSeam, StreamImage* image
         result.insert(result.end(), group.begin(), group.end());
         first = last;
     }
+    swapFailed = swapFailed || visited->ioError || cost->ioError;
     visited.reset();
     paths = std::move(result);
     cost.reset();

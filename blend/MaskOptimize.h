@@ -53,6 +53,9 @@ public:
     StreamImage* mask;
     SeamProgress progress;
     std::unique_ptr<StreamImage> flags;
+    // A swap file of one of run's scratch images (the flags among them)
+    // failed: the seam it wrote may be wrong.
+    bool swapFailed = false;
 
 private:
     void tick() const

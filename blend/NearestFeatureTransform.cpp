@@ -126,6 +126,7 @@ void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap,
         _trect area = rect;
         optimiser->run(area, resultSeam, imageSeam, resultCoarse, imageCoarse, singleRowOverlap, resultDepth.get(),
                        imageDepth.get());
+        swapFailed = swapFailed || optimiser->swapFailed;
         optimiser.reset();
         // Pixels only the result covers stay with the result whatever the
         // contours enclose.
@@ -138,7 +139,9 @@ void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap,
                 if (flags.bytes()[x] == kFlagResult)
                     out.bytes()[x] = kSeamKeepResult;
         }
+        swapFailed = swapFailed || work->ioError;
     }
+    swapFailed = swapFailed || resultDepth->ioError || imageDepth->ioError;
 }
 
 void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamImage* resultDepth,

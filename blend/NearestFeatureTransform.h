@@ -34,6 +34,9 @@ struct NFT {
     bool optimizeSeams = false;
     bool wrap360 = false;
     SeamProgress progress = nullptr;
+    // Set when a swap file of a scratch image failed during
+    // nearestFeatureTransform: the seam it wrote may be wrong.
+    bool swapFailed = false;
 
     // Coverage flags of every pixel into mask; the overlap's bounding box
     // grown by one pixel where room is left into rect (right, bottom

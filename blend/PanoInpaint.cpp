@@ -89,6 +89,11 @@ void inpaintT(StreamImage* image, const FmbOptions& options, bool wrap)
     FmbBlend::freeLevelData(params);
 
     copyBack<P>(image, pyramid[0].get());
+    // The holes were filled from the scratch levels: a level whose swap
+    // failed leaves them wrong, which the image's owner learns from its flag.
+    for (const auto& level : pyramid)
+        if (level->ioError)
+            image->ioError = true;
 }
 
 } // namespace

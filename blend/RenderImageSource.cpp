@@ -45,7 +45,16 @@ bool RenderImageSource::projectImages(const std::vector<int>& list, StreamImage&
         pipeline.push_back(images[size_t(i)]);
         pipeline.back().inputIndex = i;
     }
-    return projector.projectPass(pipeline, level0, written);
+    if (!projector.projectPass(pipeline, level0, written))
+        return false;
+    // A streamed copy that lost blocks to a failed swap file gave fill
+    // instead of its photo.
+    for (const RenderImage& r : pipeline) {
+        const StreamImage* copy = r.ownsStreamImage ? r.streamImage.load() : nullptr;
+        if (r.streamFailed || (copy && copy->ioError))
+            return false;
+    }
+    return true;
 }
 
 void RenderImageSource::releasePass(const std::vector<int>&)

@@ -91,6 +91,8 @@ void RenderInStreamImage::unlockLine(int y)
     if (streamImage) streamImage->unlockLine(y);
 }
 
+bool RenderInStreamImage::swapFailed() { return streamImage && streamImage->ioError; }
+
 // ---------------------------------------------------------------------------
 // RenderInByteArray
 

@@ -32,6 +32,9 @@ public:
     virtual void unlockLine(int y) = 0;
     virtual int width() = 0;
     virtual int height() = 0;
+    // True when lines written into the destination were lost to a failed
+    // swap file; only disk-streamed destinations can fail so.
+    virtual bool swapFailed() { return false; }
 
 protected:
     RenderDestination() = default;
@@ -87,6 +90,7 @@ public:
 
     uint8_t* getLine(int y, bool readOnly) override;
     void unlockLine(int y) override;
+    bool swapFailed() override;
 
     ZTRenderer::StreamImage* streamImage = nullptr;
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-IOpenDialog::FileProbe IOpenDialog::probe = nullptr;
 IOpenDialog::RawSettingsRunner IOpenDialog::rawSettings = nullptr;
 
 namespace {
@@ -101,10 +100,18 @@ void IOpenDialog::checkRaw()
     const QFileInfo info(file);
     if (!info.exists() || !info.isFile())
         return;
+    // The file's header through the registry, without pixels: the loader
+    // that takes it tells whether it is a camera RAW file.
     probedFormatId = -1;
-    if (!probe || !probe(kvl::fromQString(file), &probedFormatId))
+    if (!Formats)
         return;
-    if (!Formats || !Formats->isRaw(probedFormatId))
+    loadOptions = kvl::ImageLoadOptions{};
+    const std::wstring path = kvl::fromQString(file);
+    if (!Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, loadOptions, nullptr, nullptr, true, 0,
+                            nullptr, false))
+        return;
+    probedFormatId = loadOptions.formatId;
+    if (!Formats->isRaw(probedFormatId))
         return;
     const QMessageBox::StandardButton answer =
         QMessageBox::question(PanoMain, tr("RAW-Parameter"), tr("Möchten Sie die Parameter für den RAW-Import verändern?"),

@@ -6,6 +6,7 @@
 // error, and no message is shown apart from the RAW question.
 #pragma once
 
+#include "core/ImageLoadOptions.h"
 #include "imageio/ImageFormats.h"
 
 #include <QObject>
@@ -22,16 +23,11 @@ class IOpenDialog : public QObject, public IFormatFilterList {
     Q_OBJECT
 
 public:
-    // Reads the first chosen file without its pixels: true when a loader
-    // could read it, with that loader's format id. Installed by the program's
-    // image loading; without one no file is probed and no RAW question asked.
-    using FileProbe = bool (*)(const std::wstring& path, int32_t* formatId);
     // Runs the RAW development settings dialog for the file, modally, and
     // answers its result (1: confirmed). Installed by the settings dialogs;
     // without one the RAW question has nothing to open.
     using RawSettingsRunner = int (*)(QWidget* parent, const std::wstring& path);
 
-    static FileProbe probe;
     static RawSettingsRunner rawSettings;
 
     IOpenDialog();
@@ -45,6 +41,9 @@ public:
     // Format id of the loader that read the first chosen file at the last
     // probe; -1 before a probe and when it failed.
     int32_t probedFormatId = -1;
+    // What the last probe of the first chosen file (an information-only load
+    // through the format registry) reported.
+    kvl::ImageLoadOptions loadOptions;
 
     void SetFilter(const std::wstring& text) override;
     std::wstring GetFilter() const override;

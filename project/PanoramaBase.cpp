@@ -2,6 +2,7 @@
 // destruction, the row layout of the photos, reset, temporary copies, the
 // proposed save format and the load error messages.
 #include "project/PanoramaBase.h"
+#include "project/LayerImages.h"
 
 #include "core/HostInterface.h"
 #include "core/ThreadPool.h"
@@ -76,6 +77,8 @@ PanoramaBase::~PanoramaBase()
     if (hotspotsBackup) hotspotsBackup->clear();
     delete hotspotsBackup;
     delete colorManagement;
+    delete layers;
+    layers = nullptr;
     if (options) options->reset();
 }
 

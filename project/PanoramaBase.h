@@ -99,7 +99,7 @@ public:
     std::condition_variable loadCondition; // wakes loaders waiting for the first photo
     Hotspots* hotspots = nullptr;       // owned
     Hotspots* hotspotsBackup = nullptr; // owned; the hotspot panel's Cancel copy
-    LayerImages* layers = nullptr;      // overlay layers; owned by the layer code once it exists
+    LayerImages* layers = nullptr;      // overlay layers; owned, deleted with the document
     int32_t width = 0;
     int32_t height = 0;
 

@@ -298,11 +298,14 @@ bool Mapper::inverseTransform(_t2DR& p) const
         return toPlanarSource(F, d, p);
     if (F.type == kTransformCylindrical || F.type == kTransformSpherical) {
         const Dir q = apply(F.matrix, d.x, d.y, d.z, d.w);
-        double pan = panOf(q.x, q.z);
         const double tilt = tiltOf(q.x, q.y, q.z);
-        if (signedPan && pan > kPi)
-            pan -= kTwoPi;
-        const double du = (pan - F.centrePan) / F.angleStep;
+        // A panoramic source spans at most one turn about its centre: the
+        // pan is taken within half a turn of it, so that the part of a source
+        // on the far side of pan 0 lands on its own columns (and not one
+        // turn beyond them, where only a wrapping sampler would find it).
+        double rel = panOf(q.x, q.z) - F.centrePan;
+        rel -= kTwoPi * std::floor((rel + kPi) / kTwoPi);
+        const double du = rel / F.angleStep;
         const double dv = F.type == kTransformCylindrical ? F.tanTerm + F.focal * std::tan(tilt)
                                                           : (tilt + F.centreTilt) / F.angleStep;
         const double ca = std::cos(F.imageRotation), sa = std::sin(F.imageRotation);

@@ -26,7 +26,10 @@ public:
     mappingTransform forwardTo;
     mappingTransform inverseFrom;
     mappingTransform inverseTo;
-    bool signedPan = false; // inverse: pan at cylindrical / spherical sources in (-pi, pi]
+    // Kept for the callers that set it: pans at cylindrical and spherical
+    // sources are always taken within half a turn of the source's centre,
+    // which gives the columns of both the signed and the unsigned pan.
+    bool signedPan = false;
 
     Mapper() = default;
     Mapper(bool inverse, const mappingTransform& from, const mappingTransform& to);

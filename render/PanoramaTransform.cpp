@@ -380,6 +380,12 @@ ZTRenderer::StreamImage* PanoramaTransform::renderDSImage(tInterpolationMode, bo
         _trect area{0, 0, outWidth, outHeight};
         map(area, &path, -1, false, nullptr, progressFunc, progressInfo);
     }
+    // A block that could not be swapped reads back as fill: the view is not
+    // the panorama's, and the caller hears of it as a failed render.
+    const bool sourceFailed =
+        imageKind == kKindStreamImage && image && static_cast<ZTRenderer::StreamImage*>(image)->ioError;
+    if (result->ioError || sourceFailed)
+        return nullptr;
     return result.release();
 }
 

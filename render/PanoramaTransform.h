@@ -61,6 +61,7 @@ public:
     PanoImage* renderPanoImage(tInterpolationMode mode, bool centredLongitudes);
     // A new 8-bit BGRA stream image of outWidth x outHeight, registered,
     // owned by the caller; sampled bilinearly, opaque white without data.
+    // Null when a swap file of the stream source or of the view failed.
     ZTRenderer::StreamImage* renderDSImage(tInterpolationMode mode, bool flag);
     // Rebuilds the tiled projection for an output of width x height.
     void updateProjection(int width, int height, bool approximate, bool centredLongitudes);

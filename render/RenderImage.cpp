@@ -150,8 +150,12 @@ void RenderImage::copyFrom(const RenderImage& other)
 
 void RenderImage::releaseStreamImage()
 {
-    if (ownsStreamImage)
-        delete streamImage.exchange(nullptr);
+    if (ownsStreamImage) {
+        ZTRenderer::StreamImage* copy = streamImage.exchange(nullptr);
+        if (copy && copy->ioError)
+            streamFailed = true;
+        delete copy;
+    }
     ownsStreamImage = false;
 }
 

@@ -73,6 +73,9 @@ public:
     std::atomic<ZTRenderer::StreamImage*> streamImage{nullptr};
     tImageProjection* projection = &emptyProjection;
     bool ownsStreamImage = false;
+    // A streamed copy this record owned lost pixels to a failed swap file;
+    // set when the copy is released, cleared when a render starts.
+    bool streamFailed = false;
     bool alphaBlend = false;
     tInterpolationMode interpolationMode = ipBicubic;
     bool wrap = false;
@@ -109,7 +112,8 @@ public:
     // The streamed copy of the input image's object for inputSize: reload,
     // reduction to the former size, mask, row copy (see StreamCopy.cpp).
     void swapInStreamImage(bool alphaBlendChannel, ColorManagement* cm, tInterpolationMode mode);
-    // Deletes an owned stream image and clears the pointer.
+    // Deletes an owned stream image and clears the pointer; notes in
+    // streamFailed when its swap files failed.
     void releaseStreamImage();
 
     // The sampling members the slots point to. Stream members convert the

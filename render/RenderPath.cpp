@@ -114,22 +114,22 @@ RenderPath::LineRoutine RenderPath::pickRoutine(int lineType, int dstType, int s
 
 RenderPath::RenderPath(std::vector<RenderImage>& images, RenderDestination* destination, tmapLineType lineType,
                        tstripeAction action, tmapLineInfo* info)
-    : images(images), destination(destination), lineType(lineType), info(info)
+    : images(images), destination(destination), lineType(lineType), lineInfo(info)
 {
     if (action == stripeReleaseDB)
         stripeCallback = &RenderPath::stripeFinishedDB_cb;
     else if (action == stripeReleaseFmb)
         stripeCallback = &RenderPath::stripeFinishedFmb_cb;
     const int dstType = destination ? destination->pixelType() : 0;
-    routines.reserve(images.size());
+    lineWriters.reserve(images.size());
     for (const RenderImage& image : images)
-        routines.push_back(pickRoutine(lineType, dstType, sourcePixelType(image)));
+        lineWriters.push_back(pickRoutine(lineType, dstType, sourcePixelType(image)));
 }
 
 void RenderPath::writeLine(int image, int y, int x0, int x1, _t2DR* coords)
 {
-    if (image >= 0 && size_t(image) < routines.size() && routines[size_t(image)])
-        routines[size_t(image)](image, y, x0, x1, coords, info);
+    if (image >= 0 && size_t(image) < lineWriters.size() && lineWriters[size_t(image)])
+        lineWriters[size_t(image)](image, y, x0, x1, coords, lineInfo);
 }
 
 void RenderPath::stripeFinished(int top)

@@ -266,9 +266,10 @@ public:
     std::vector<RenderImage>& images;
     RenderDestination* destination;
     tmapLineType lineType;
-    tmapLineInfo* info;
+    tmapLineInfo* lineInfo;
     StripeCallback stripeCallback = nullptr;
-    std::vector<LineRoutine> routines;
+    // One routine per source, in source order; null where none fits.
+    std::vector<LineRoutine> lineWriters;
 };
 
 template <class Src, class Dst, bool f1, bool f2, bool f3, bool f4, bool f5, bool f6>

@@ -294,6 +294,7 @@ void prepareSources(std::vector<RenderImage>& images, bool streamed)
 {
     for (RenderImage& r : images) {
         r.lastMappedLine = -100;
+        r.streamFailed = false;
         if (r.streamed != streamed) {
             r.streamed = streamed;
             r.setInterpolator(r.interpolationMode, r.wrap);
@@ -301,9 +302,22 @@ void prepareSources(std::vector<RenderImage>& images, bool streamed)
     }
 }
 
+// False when the destination or a streamed copy of a source lost pixels to
+// a failed swap file during the render.
+bool swapsHeld(std::vector<RenderImage>& images, RenderDestination* destination)
+{
+    bool held = !(destination && destination->swapFailed());
+    for (const RenderImage& r : images) {
+        const ZTRenderer::StreamImage* copy = r.ownsStreamImage ? r.streamImage.load() : nullptr;
+        if (r.streamFailed || (copy && copy->ioError))
+            held = false;
+    }
+    return held;
+}
+
 } // namespace
 
-void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+bool Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
                              const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>*,
                              const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
                              const _tprogress_info* progressInfo, ColorManagement*, tBlendMethod blend, int offsetX,
@@ -314,9 +328,10 @@ void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination
     RenderPath path(images, destination, panoramaLineType(destination), stripeReleaseDB, &info);
     projectImages(ZTRenderer::sourceGeometries(images), &path, size, covered, section, type, progress,
                   progressInfo);
+    return swapsHeld(images, destination);
 }
 
-void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+bool Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
                              const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
                              const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
                              const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod,
@@ -333,9 +348,11 @@ void Renderer::projectImages(std::vector<RenderImage>& images, RenderDestination
                       if (hook)
                           hook(b, images, false, cm);
                   });
+    const bool held = swapsHeld(images, destination);
     for (RenderImage& r : images)
         if (r.ownsStreamImage)
             r.releaseStreamImage();
+    return held;
 }
 
 } // namespace kvl

@@ -7,7 +7,8 @@
 // line writers. Users: the 2D preview, the automatic crop and horizon
 // commands, the full-view zoom, the overlay images and the pyramid blender.
 // Thread contract: static operations on the caller's thread; only the tiles
-// of projectImages run on the workers. Failure: nothing is reported; a
+// of projectImages run on the workers. Failure: a render over render sources
+// reports swap files that failed; otherwise a
 // degenerate section gives infinite scales, an image set that covers nothing
 // an empty section, and an output nothing reaches stays untouched.
 #pragma once
@@ -75,7 +76,9 @@ public:
     // other, streamed copies released behind each stripe, pixels without a
     // sample left as they are. The sources are rendered in memory (a source
     // whose streaming changes is bound again). boxes and cm are not used.
-    static void projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+    // False when a swap file of the destination or of a streamed copy
+    // failed, so that lines hold fill instead of the panorama.
+    static bool projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
                               const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
                               const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
                               const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod blend,
@@ -88,8 +91,8 @@ public:
     // boxes, each source's rectangle becomes its boundingRect (its copy goes
     // once the stripes pass it) and is appended to boxes, sorted by top.
     // Copies still held at the end are deleted. The blend argument is not
-    // used.
-    static void projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
+    // used. False as above.
+    static bool projectImages(std::vector<RenderImage>& images, RenderDestination* destination,
                               const tImageDimension& size, _trect* covered, std::vector<ImageBoundingBox>* boxes,
                               const _tFOVSection* section, tTransformType type, const ProgressFn& progress,
                               const _tprogress_info* progressInfo, ColorManagement* cm, tBlendMethod unused,

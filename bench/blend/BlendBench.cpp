@@ -4,7 +4,8 @@
 // enblend and OpenCV's multi-band blender on the same warped layers.
 //
 //   bench_blend all ROWDIR WORKDIR [pixels-per-radian]
-//   bench_blend zentrel WORKDIR BUDGET-BLOCKS THREADS [preview.ppm]
+//   bench_blend zentrel WORKDIR BUDGET-BLOCKS THREADS [multi] [preview.ppm]
+//   bench_blend all ROWDIR WORKDIR [pixels-per-radian] zentrel   (no peers)
 //
 // ROWDIR holds the photos and truth.json of a sample row (moon12_big). The
 // photos are warped once into WORKDIR (8-bit RGBA TIFF layers with their
@@ -349,13 +350,14 @@ void writePreview(StreamImage& image, const std::string& file, int step)
     std::fclose(f);
 }
 
-int runZentrel(const std::string& work, int budget, int threads, const char* preview)
+int runZentrel(const std::string& work, int budget, int threads, bool multiPass, const char* preview)
 {
     const Canvas canvas = readCanvas(work);
     ThreadPool::pool.start(threads);
     DiskStreamImgManager::initialize(std::wstring(work.begin(), work.end()) + L"/");
     DiskBlending::limitBudget(budget);
     BlenderOptions options;
+    options.multiImagePass = multiPass;
     DiskBlending blender(&options);
     blender.update({-180, 180, -14, 28}, kTransformSpherical, canvas.width, canvas.height);
     LayerSource source(canvas);
@@ -450,7 +452,7 @@ std::string field(const std::string& text, const std::string& key)
     return std::regex_search(text, m, std::regex(key + "=(\\S+)")) ? m[1].str() : "-";
 }
 
-int runAll(const std::string& self, const std::string& rowDir, const std::string& work, double ppr)
+int runAll(const std::string& self, const std::string& rowDir, const std::string& work, double ppr, bool peers)
 {
     mkdir(work.c_str(), 0755);
     struct stat st;
@@ -469,11 +471,14 @@ int runAll(const std::string& self, const std::string& rowDir, const std::string
         {"zentrel 14 blocks, pool", {self, "zentrel", work, "14", std::to_string(pool)}},
         {"zentrel memory, 1 thread", {self, "zentrel", work, "0", "1"}},
         {"zentrel 14 blocks, 1 thread", {self, "zentrel", work, "14", "1"}},
+        // Passes of several images that do not overlap one another.
+        {"zentrel memory, pool, multi", {self, "zentrel", work, "0", std::to_string(pool), "multi"}},
+        {"zentrel 14 blocks, pool, multi", {self, "zentrel", work, "14", std::to_string(pool), "multi"}},
     };
 #ifdef ZENTREL_BENCH_OPENCV
-    configs.push_back({"opencv MultiBandBlender", {self, "opencv", work}});
+    if (peers) configs.push_back({"opencv MultiBandBlender", {self, "opencv", work}});
 #endif
-    if (access("/usr/bin/enblend", X_OK) == 0) {
+    if (peers && access("/usr/bin/enblend", X_OK) == 0) {
         std::vector<std::string> args = {"/usr/bin/enblend", "-o", work + "/enblend.tif"};
         for (const Layer& l : canvas.layers) args.push_back(l.file);
         configs.push_back({"enblend", args});
@@ -507,8 +512,11 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "prepare" && argc >= 4) return prepare(argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : kDefaultPixelsPerRadian) ? 0 : 1;
-    if (mode == "zentrel" && argc >= 5)
-        return runZentrel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc > 5 ? argv[5] : nullptr);
+    if (mode == "zentrel" && argc >= 5) {
+        const bool multi = argc > 5 && std::string(argv[5]) == "multi";
+        const char* preview = argc > 5 + int(multi) ? argv[5 + int(multi)] : nullptr;
+        return runZentrel(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), multi, preview);
+    }
 #ifdef ZENTREL_BENCH_OPENCV
     if (mode == "opencv" && argc >= 3) return runOpenCV(argv[2]);
 #endif
@@ -517,7 +525,8 @@ int main(int argc, char** argv)
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         if (n <= 0) return 1;
         self[n] = 0;
-        return runAll(self, argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : kDefaultPixelsPerRadian);
+        const bool peers = !(argc > 5 && std::string(argv[5]) == "zentrel");
+        return runAll(self, argv[2], argv[3], argc > 4 ? std::atof(argv[4]) : kDefaultPixelsPerRadian, peers);
     }
     std::fprintf(stderr, "usage: %s all ROWDIR WORKDIR [pixels-per-radian]\n", argv[0]);
     return 2;

@@ -74,7 +74,7 @@ void run(const char* name, tPixelType dstType, int lineType, int blend, const st
     info.destination = &dest;
     info.blendMethod = blend;
     const RenderPath path(list, &dest, tmapLineType(lineType), stripeNone, &info);
-    const RenderPath::LineRoutine routine = path.routines[0];
+    const RenderPath::LineRoutine routine = path.lineWriters[0];
     const size_t bytes = size_t(pano.bytesPerPixel) * kDstW * kDstH;
     const double writer = benchsupport::bestSeconds(
         [&] {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -214,6 +215,15 @@ TEST(AreaFiltration, StrongInnerPointsComeFirstAndTheChoiceRepeats)
         EXPECT_EQ(f.points[std::size_t(i)].weight, 3.0) << "fill position " << i;
     const Filtered again = run(v, 20);
     EXPECT_EQ(positions(f, 0, 20), positions(again, 0, 20));
+
+    // With only weak inner points the fill still reaches the limit, once
+    // its patience has run out.
+    for (std::size_t i = 4; i < v.size(); ++i)
+        v[i].weight = 0.0;
+    const Filtered weak = run(v, 20);
+    EXPECT_EQ(weak.count, 20);
+    const std::vector<Pos> all = positions(weak, 0, 20);
+    EXPECT_EQ(std::set<Pos>(all.begin(), all.end()).size(), 20u);
 }
 
 // A count beyond the records, or positions that are not numbers, neither
@@ -232,4 +242,57 @@ TEST(AreaFiltration, HostileCountsAndValuesStayInBounds)
     const Filtered g = run(v, 30);
     EXPECT_LE(g.count, 30);
     EXPECT_GT(g.count, 0);
+}
+
+// The hull corners agree with a textbook monotone chain over the distinct
+// positions, on clouds full of duplicates and collinear points.
+TEST(AreaFiltration, HullCornersMatchAReferenceHull)
+{
+    auto reference = [](std::vector<Pos> p) {
+        std::sort(p.begin(), p.end());
+        p.erase(std::unique(p.begin(), p.end()), p.end());
+        if (p.size() < 3)
+            return std::set<Pos>(p.begin(), p.end());
+        auto cross = [](const Pos& o, const Pos& a, const Pos& b) {
+            return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+        };
+        std::vector<Pos> h(2 * p.size());
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+                --k;
+            h[k++] = p[i];
+        }
+        for (std::size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+            while (k >= t && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+                --k;
+            h[k++] = p[i];
+        }
+        return std::set<Pos>(h.begin(), h.begin() + std::ptrdiff_t(k - 1));
+    };
+    struct Case {
+        const char* name;
+        int points, span; // span 0: real-valued positions
+    } cases[] = {{"small lattice", 60, 4}, {"lattice", 200, 12}, {"real", 150, 0}, {"tiny lattice", 40, 2}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases)
+        for (int round = 0; round < 20; ++round) {
+            std::vector<_ControlPointPair> v;
+            std::vector<Pos> all;
+            std::uniform_int_distribution<int> lattice(0, std::max(c.span, 1));
+            std::uniform_real_distribution<double> real(0.0, 500.0);
+            for (int i = 0; i < c.points; ++i) {
+                const double x = c.span ? lattice(rng) : real(rng), y = c.span ? lattice(rng) : real(rng);
+                v.push_back(cp(x, y));
+                all.emplace_back(x, y);
+            }
+            const std::set<Pos> want = reference(all);
+            // A limit whose quarter holds the whole hull: nothing is reduced.
+            const int32_t limit = std::min(int32_t(4 * want.size()), int32_t(c.points - 1));
+            if (int32_t(want.size()) > limit / 4)
+                continue;
+            const Filtered f = run(v, limit);
+            const std::vector<Pos> hull = positions(f, 0, int32_t(want.size()));
+            EXPECT_EQ(std::set<Pos>(hull.begin(), hull.end()), want) << c.name << " round " << round;
+        }
 }

@@ -78,10 +78,12 @@ public:
     int scale;
     int calls = 0;
 
-    bool computeSeam(kvl::ZTRenderer::StreamImage& result, kvl::ZTRenderer::StreamImage& current,
-                     kvl::ZTRenderer::StreamImage& mask, kvl::_trect& rect, bool) override
+    bool computeSeam(const SeamLevels& levels, kvl::_trect& rect, bool, bool) override
     {
         ++calls;
+        kvl::ZTRenderer::StreamImage& result = *levels.result;
+        kvl::ZTRenderer::StreamImage& current = *levels.current;
+        kvl::ZTRenderer::StreamImage& mask = *levels.mask;
         for (int y = rect.top; y < rect.bottom; ++y) {
             const uint16_t* r = reinterpret_cast<const uint16_t*>(result.getLine(y, true));
             const uint16_t* c = reinterpret_cast<const uint16_t*>(current.getLine(y, true));

@@ -467,7 +467,8 @@ struct BlendRun {
 
 // Two images overlapping in columns [overlapLeft, overlapRight), the second
 // brighter by `offset`, seam in the middle of the overlap.
-BlendRun blendPair(BlenderOptions& options, int w, int h, int offset, int budgetBlocks, int32_t blockLimit)
+BlendRun blendPair(BlenderOptions& options, int w, int h, int offset, int budgetBlocks, int32_t blockLimit,
+                   SeamSource* seams = nullptr)
 {
     const int overlapLeft = w / 3, overlapRight = 2 * w / 3;
     FunctionSource source;
@@ -485,7 +486,7 @@ BlendRun blendPair(BlenderOptions& options, int w, int h, int offset, int budget
     const int64_t outBefore = DiskStreamImgManager::totalSwappedOut;
     StreamImage* out = nullptr;
     BlendRun run;
-    run.ok = blender.render(out, source, seam, {}, {});
+    run.ok = blender.render(out, source, seams ? *seams : seam, {}, {});
     run.swappedOut = DiskStreamImgManager::totalSwappedOut - outBefore;
     DiskBlending::limitBudget(0);
     if (out) {
@@ -497,14 +498,12 @@ BlendRun blendPair(BlenderOptions& options, int w, int h, int offset, int budget
     return run;
 }
 
-TEST_F(DiskBlendingTest, ConstantOffsetPairBlendsWithoutAStep)
+// Largest step between neighbouring columns of the overlap beyond the
+// content's own slope: what the seam leaves.
+double worstStep(const BlendRun& run)
 {
-    const int w = 600, h = 200, offset = 4000;
-    const BlendRun run = blendPair(options, w, h, offset, 0, StreamImage::kBlockLimit);
-    ASSERT_TRUE(run.ok);
-    // Step between neighbouring columns of the blend minus that of the
-    // input: the content's own slope cancels, what is left is the seam.
     double worst = 0;
+    const int w = run.width, h = run.height;
     for (int y = 10; y < h - 10; ++y)
         for (int x = w / 3; x + 1 < 2 * w / 3; ++x) {
             uint16_t a[3], b[3];
@@ -516,7 +515,15 @@ TEST_F(DiskBlendingTest, ConstantOffsetPairBlendsWithoutAStep)
                 worst = std::max(worst, std::fabs(step));
             }
         }
-    EXPECT_LT(worst, offset / 10.0); // a hard cut would step by the full offset
+    return worst;
+}
+
+TEST_F(DiskBlendingTest, ConstantOffsetPairBlendsWithoutAStep)
+{
+    const int w = 600, h = 200, offset = 4000;
+    const BlendRun run = blendPair(options, w, h, offset, 0, StreamImage::kBlockLimit);
+    ASSERT_TRUE(run.ok);
+    EXPECT_LT(worstStep(run), offset / 10.0); // a hard cut would step by the full offset
     // Far from the seam each side keeps its own image (at 16-bit scale).
     const size_t left = (size_t(100) * w + 20) * 4, right = (size_t(100) * w + w - 20) * 4;
     uint16_t a[3], b[3];
@@ -525,6 +532,17 @@ TEST_F(DiskBlendingTest, ConstantOffsetPairBlendsWithoutAStep)
     EXPECT_NEAR(run.pixels[left], a[0], 2);
     EXPECT_NEAR(run.pixels[right], b[0] + offset, 2);
     EXPECT_EQ(run.pixels[left + 3], 0); // opaque
+}
+
+TEST_F(DiskBlendingTest, NearestFeatureSeamsBlendAPair)
+{
+    for (bool optimize : {false, true}) {
+        options.optimizeSeams = optimize;
+        NearestFeatureSeams seams;
+        const BlendRun run = blendPair(options, 600, 200, 4000, 0, StreamImage::kBlockLimit, &seams);
+        ASSERT_TRUE(run.ok) << optimize;
+        EXPECT_LT(worstStep(run), 400.0) << optimize;
+    }
 }
 
 TEST_F(DiskBlendingTest, DiskForcedAndInMemoryBlendsAreIdentical)

@@ -6,6 +6,7 @@
 #include "blend/PanoInpaint.h"
 #include "core/HostInterface.h"
 #include "tests/blend/StreamFixture.h"
+#include "support/FailingSwap.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,24 @@ TEST_F(InpaintTest, OtherPixelTypesAreLeftAlone)
     PanoInpaint::inpaint(img, finalRenderOptions(), false);
     const auto after = read<pixel16>(img);
     EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(pixel16)), 0);
+}
+
+// The holes are filled from scratch levels the image's owner never sees: a
+// level whose swap file failed must show in the image's own flag.
+TEST_F(InpaintTest, AFailedSwapOfTheScratchLevelsReachesTheImage)
+{
+    testsupport::FailingSwap failing(temp.wpath() + L"missing/");
+    {
+        std::unique_ptr<StreamImage> img(StreamImage::create(300, 200, pxBGRA16S));
+        for (int y = 0; y < 200; ++y) {
+            auto* row = reinterpret_cast<pixel16s*>(img->getLine(y, false));
+            for (int x = 0; x < 300; ++x)
+                row[x] = makePixel<pixel16s>(float(x) / 300.f, x > 100 && x < 200);
+            img->unlockLine(y);
+        }
+        PanoInpaint::inpaint(img.get(), finalRenderOptions(), false);
+        EXPECT_TRUE(img->ioError);
+    }
 }
 
 namespace {

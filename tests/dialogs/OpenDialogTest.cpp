@@ -8,9 +8,11 @@
 
 #include "core/Config.h"
 #include "modules/ModuleHarness.h"
+#include "support/DngWriter.h"
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -25,6 +27,25 @@ using dialogtest::ModalDriver;
 QString qs(const std::wstring& s) { return QString::fromStdWString(s); }
 
 void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+// A file of the kind its name says: "raw" names get a DNG, ".jpg" a JPEG,
+// anything else a byte no loader takes.
+void sample(const std::string& path)
+{
+    const auto endsWith = [&](const char* tail) {
+        const std::string t(tail);
+        return path.size() >= t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
+    };
+    if (endsWith(".dng") && path.find("junk") == std::string::npos) {
+        ASSERT_FALSE(testsupport::writeDng(path, 64, 32).empty());
+    } else if (endsWith(".jpg")) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "JPG"));
+    } else {
+        touch(path);
+    }
+}
 
 struct FilterCase {
     const wchar_t* text;
@@ -189,28 +210,22 @@ TEST(OpenProjectDialog, ChoosesOneProjectFile)
 }
 
 // ---------------------------------------------------------------------------
-// The RAW question. The loader's probe is stood in for by the file
-// extension; the RAW entry itself is the real module's.
+// The RAW question. The first file is probed through the real modules: a
+// DNG written with libtiff, a JPEG written by Qt, and files no loader takes.
 
 struct RawFixture : ::testing::Test {
     FormatFilterList openList, saveList;
     ImageFormats formats{&openList, &saveList};
     testsupport::TempDir dir;
     kvl::_CONFIG saved = kvl::globalConfig;
-    static int probes, settingsRuns;
+    static int settingsRuns;
     static int (*settingsBehaviour)();
 
     void SetUp() override
     {
         dialogtest::application();
         ASSERT_TRUE(formats.setup(harness::moduleFolder()).ok());
-        probes = settingsRuns = 0;
-        IOpenDialog::probe = [](const std::wstring& path, int32_t* id) {
-            ++probes;
-            const bool raw = path.size() > 4 && path.compare(path.size() - 4, 4, L".dng") == 0;
-            *id = raw ? Formats->rawId : Formats->jpegId;
-            return true;
-        };
+        settingsRuns = 0;
         IOpenDialog::rawSettings = [](QWidget*, const std::wstring&) {
             ++settingsRuns;
             return settingsBehaviour();
@@ -226,14 +241,13 @@ struct RawFixture : ::testing::Test {
     }
     void TearDown() override
     {
-        IOpenDialog::probe = nullptr;
         IOpenDialog::rawSettings = nullptr;
         kvl::globalConfig = saved;
     }
     void choose(IOpenDialog& open, std::initializer_list<const char*> names)
     {
         for (const char* n : names) {
-            touch(dir.file(n));
+            sample(dir.file(n));
             open.chosenFiles << QString::fromStdString(dir.file(n));
         }
     }
@@ -251,7 +265,6 @@ struct RawFixture : ::testing::Test {
         });
     }
 };
-int RawFixture::probes = 0;
 int RawFixture::settingsRuns = 0;
 int (*RawFixture::settingsBehaviour)() = nullptr;
 
@@ -272,6 +285,7 @@ TEST_F(RawFixture, OneQuestionCoversSeveralRawFilesAndOnlyTheFirstFileCounts)
         {{"a.dng", "b.dng", "c.dng"}, true},
         {{"a.jpg", "b.dng"}, false},
         {{"missing-folder/x.dng"}, false}, // the first file does not exist
+        {{"junk.dng", "b.dng"}, false},    // named as RAW, but no loader reads it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.files.begin());
@@ -279,7 +293,7 @@ TEST_F(RawFixture, OneQuestionCoversSeveralRawFilesAndOnlyTheFirstFileCounts)
         for (const char* n : c.files) {
             std::string path = dir.file(n);
             if (std::string(n).find('/') == std::string::npos)
-                touch(path);
+                sample(path);
             open.chosenFiles << QString::fromStdString(path);
         }
         settingsBehaviour = [] { return 0; };
@@ -294,7 +308,7 @@ TEST_F(RawFixture, OneQuestionCoversSeveralRawFilesAndOnlyTheFirstFileCounts)
 
 TEST_F(RawFixture, QuestionTextAndExecuteAskAfterAChoice)
 {
-    touch(dir.file("shot.dng"));
+    sample(dir.file("shot.dng"));
     IOpenDialog open;
     open.folder = QString::fromStdString(dir.path());
     QString text;

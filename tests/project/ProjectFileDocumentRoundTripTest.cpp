@@ -15,6 +15,7 @@
 #include "imageio/ImageFormats.h"
 #include "core/PathUtils.h"
 #include "project/Hotspots.h"
+#include "project/LayerImages.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "support/TempDir.h"
@@ -57,15 +58,15 @@ void expectSameBytes(const Bytes& again, const Bytes& saved)
                                 << (diff.first - saved.begin());
 }
 
-// A document with a stitcher and a layer list that keep what they are given
-// and hand it back when the project is saved.
-class StitchDocument : public testdoc::TestDocument, public ProjectStitchAccess, public ProjectLayerAccess {
+// A document with a stitcher that keeps what it is given and hands it back
+// when the project is saved, and the real overlay layer list.
+class StitchDocument : public testdoc::TestDocument, public ProjectStitchAccess {
 public:
     template <class... Args>
     explicit StitchDocument(Args&&... args) : testdoc::TestDocument(std::forward<Args>(args)...)
     {
         hooks.stitch = this;
-        hooks.layers = this;
+        hooks.layers = &layerStore;
     }
 
     bool sixteen = false;
@@ -74,7 +75,16 @@ public:
     std::vector<std::array<int32_t, 2>> values;
     ImportedView view;
     StoredCrop applied;
-    std::vector<StoredLayer> layerList;
+    LayerImagesStore layerStore{this};
+    // The layers as the project file stores them.
+    std::vector<StoredLayer> layerList()
+    {
+        std::vector<StoredLayer> stored;
+        layerStore.storedLayers(stored);
+        return stored;
+    }
+    // A layer of the picture at layer.path.
+    void addLayer(const StoredLayer& layer) { ASSERT_TRUE(layerStore.restoreLayer(layer, wide(layer.path))); }
     bool rebuildSucceeds = true;
     int rebuilds = 0;
     ProjectRebuild lastRebuild;
@@ -126,14 +136,6 @@ public:
         if (!result)
             result = new PanoImage(400, 100, pxBGRA8);
         state->stage = 12;
-        return true;
-    }
-    void storedLayers(std::vector<StoredLayer>& layers) override { layers = layerList; }
-    bool restoreLayer(const StoredLayer& layer, const std::wstring& path) override
-    {
-        StoredLayer l = layer;
-        l.path = WStringToUtf8(path);
-        layerList.push_back(l);
         return true;
     }
 };
@@ -306,12 +308,12 @@ void fillProject(PanoramaProject& project, StitchDocument& doc, const std::strin
     doc.placements = {{0, 0}, {150, 3}, {300, -2}};
     doc.tiles = {tileBlock(2, 0x11), tileBlock(1, 0x22)};
     doc.values = {{4, 5}, {6, 7}};
-    doc.layerList.push_back(StoredLayer{1, 10, 20, 30, 40, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, elsewhere});
+    doc.addLayer(StoredLayer{1, 10, 20, 30, 40, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, elsewhere});
     StoredLayer flat;
     flat.viewX = 0.25;
     flat.renderAngle = 1.5;
     flat.path = badge;
-    doc.layerList.push_back(flat);
+    doc.addLayer(flat);
 
     LocationInformation* location = doc.location();
     location->latitude = 47.25;
@@ -438,9 +440,9 @@ TEST_F(ProjectFileDocument, AFinishedProjectSavedAndLoadedSavesToTheSameFile)
     EXPECT_EQ(second.state.stepSetting, 3);
     EXPECT_TRUE(second.state.flagC);
     EXPECT_TRUE(back->sixteen);
-    ASSERT_EQ(back->layerList.size(), 2u);
-    EXPECT_EQ(back->layerList[0].path, elsewhere);
-    EXPECT_DOUBLE_EQ(back->layerList[0].renderAngle, 0.8);
+    ASSERT_EQ(back->layerList().size(), 2u);
+    EXPECT_EQ(back->layerList()[0].path, elsewhere);
+    EXPECT_DOUBLE_EQ(back->layerList()[0].renderAngle, 0.8);
     EXPECT_EQ(back->applied.closedRowValue, 1);
     EXPECT_EQ(back->resultHistory.records.size(), 1u);
     ASSERT_EQ(back->hotspots->list.size(), 4u);
@@ -548,7 +550,7 @@ TEST_F(ProjectFileDocument, MovedPhotosAreReportedAndFoundInTheChosenFolder)
         doc->placements = {{0, 0}, {60, 0}};
         doc->tiles = {tileBlock(0, 0)};
         doc->values = {{0, 0}};
-        doc->layerList.push_back(StoredLayer{0, 0, 0, 0, 0, 0.5, 0.5, 0.2, 0, 0.5, 0.5, 0.2, 0,
+        doc->addLayer(StoredLayer{0, 0, 0, 0, 0, 0.5, 0.5, 0.2, 0, 0.5, 0.5, 0.2, 0,
                                              jpeg(dir.file("logo.jpg"), 10, 10, "#000000")});
         ASSERT_EQ(ProjectFile::saveProject(wide(project), &p), 1);
     }
@@ -569,8 +571,8 @@ TEST_F(ProjectFileDocument, MovedPhotosAreReportedAndFoundInTheChosenFolder)
     EXPECT_EQ(load(project, p2, nullptr, nullptr, moved.wpath().c_str()), kProjectReadOk);
     ASSERT_EQ(doc->images.size(), 2u);
     EXPECT_EQ(doc->images[1]->image->_fileInfo.path, wide(moved.file("b.jpg")));
-    ASSERT_EQ(doc->layerList.size(), 1u);
-    EXPECT_EQ(doc->layerList[0].path, moved.file("logo.jpg"));
+    ASSERT_EQ(doc->layerList().size(), 1u);
+    EXPECT_EQ(doc->layerList()[0].path, moved.file("logo.jpg"));
     EXPECT_TRUE(askedFor.empty()) << "nothing to ask when the folder holds the picture";
 }
 
@@ -587,7 +589,7 @@ TEST_F(ProjectFileDocument, MissingOrOversizedPicturesOfLayersAndHotspotsAreLeft
         ASSERT_TRUE(loadPhotos(*doc, photos));
         p.state.stage = 10;
         p.options.config.lensConfirmed = true;
-        doc->layerList.push_back(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
+        doc->addLayer(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
         for (const std::string& picture : {small, gone}) {
             hotSpotv3* h = Hotspots::createHotspot(10, 10, 16, 16, hsBitmap, 0, 0, 3, wide(picture));
             ASSERT_NE(h, nullptr);
@@ -606,7 +608,7 @@ TEST_F(ProjectFileDocument, MissingOrOversizedPicturesOfLayersAndHotspotsAreLeft
     auto* doc = newDocument<StitchDocument>(p);
     EXPECT_EQ(load(project, p), kProjectReadOk);
     EXPECT_EQ(askedFor, wide(gone)) << "the user is asked for the last missing picture";
-    EXPECT_TRUE(doc->layerList.empty());
+    EXPECT_TRUE(doc->layerList().empty());
     ASSERT_EQ(doc->hotspots->list.size(), 1u);
     EXPECT_EQ(doc->hotspots->list[0]->type, hsCircle);
     ASSERT_NE(doc->hotspots->list[0]->outline, nullptr);
@@ -860,7 +862,7 @@ TEST_F(ProjectFileDocument, DamagedProjectFilesEndInAResultCode)
         doc->placements = {{0, 0}, {30, 1}};
         doc->tiles = {tileBlock(2, 0x11)};
         doc->values = {{4, 5}};
-        doc->layerList.push_back(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
+        doc->addLayer(StoredLayer{1, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, logo});
         doc->result = new PanoImage(60, 20, pxBGRA8);
         hotSpotv3* outline = new hotSpotv3;
         outline->type = outline->originalType = hsOutline;

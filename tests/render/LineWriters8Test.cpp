@@ -454,9 +454,9 @@ TEST(LineWriters8, RoutineChoice)
     RenderInByteArray dest(2, 1, 8, reinterpret_cast<uint8_t*>(line.data()));
     tmapLineInfo info;
     const RenderPath path(list, &dest, lineOpaqueBackground, stripeReleaseFmb, &info);
-    EXPECT_EQ(path.routines[0], RenderPath::pickRoutine(7, pxBGRA8, pxBGRA16));
-    EXPECT_EQ(path.routines[1], RenderPath::pickRoutine(7, pxBGRA8, pxBGRAFloat));
-    EXPECT_EQ(path.routines[2], RenderPath::pickRoutine(7, pxBGRA8, pxBGRA8));
+    EXPECT_EQ(path.lineWriters[0], RenderPath::pickRoutine(7, pxBGRA8, pxBGRA16));
+    EXPECT_EQ(path.lineWriters[1], RenderPath::pickRoutine(7, pxBGRA8, pxBGRAFloat));
+    EXPECT_EQ(path.lineWriters[2], RenderPath::pickRoutine(7, pxBGRA8, pxBGRA8));
     EXPECT_EQ(path.stripeCallback, &RenderPath::stripeFinishedFmb_cb);
     EXPECT_EQ(RenderPath(list, &dest, linePlain, tstripeAction(5), &info).stripeCallback, nullptr);
 }

@@ -493,25 +493,25 @@ TEST(LineWritersWide, RoutineChoice)
         LineOf<pixel16> dest(1, dstType);
         tmapLineInfo info;
         const RenderPath path(list, &dest, lineTransparentHalved, stripeNone, &info);
-        ASSERT_EQ(path.routines.size(), list.size());
+        ASSERT_EQ(path.lineWriters.size(), list.size());
         const int want = dstType == pxBGRA16S ? k16 : dstType;
-        EXPECT_EQ(path.routines[0], RenderPath::pickRoutine(lineTransparentHalved, want, k8));
-        EXPECT_EQ(path.routines[1], RenderPath::pickRoutine(lineTransparentHalved, want, k16));
-        EXPECT_EQ(path.routines[2], RenderPath::pickRoutine(lineTransparentHalved, want, kH));
-        EXPECT_EQ(path.routines[3], RenderPath::pickRoutine(lineTransparentHalved, want, kF));
-        EXPECT_EQ(path.routines[4], nullptr);
-        EXPECT_EQ(path.routines[5], RenderPath::pickRoutine(lineTransparentHalved, want, k8));
+        EXPECT_EQ(path.lineWriters[0], RenderPath::pickRoutine(lineTransparentHalved, want, k8));
+        EXPECT_EQ(path.lineWriters[1], RenderPath::pickRoutine(lineTransparentHalved, want, k16));
+        EXPECT_EQ(path.lineWriters[2], RenderPath::pickRoutine(lineTransparentHalved, want, kH));
+        EXPECT_EQ(path.lineWriters[3], RenderPath::pickRoutine(lineTransparentHalved, want, kF));
+        EXPECT_EQ(path.lineWriters[4], nullptr);
+        EXPECT_EQ(path.lineWriters[5], RenderPath::pickRoutine(lineTransparentHalved, want, k8));
         EXPECT_EQ(path.stripeCallback, nullptr);
     }
     LineOf<pixel16> grey(1, pxGrey8);
     tmapLineInfo info;
     const RenderPath none(list, &grey, linePlain, stripeReleaseDB, &info);
-    for (const RenderPath::LineRoutine r : none.routines)
+    for (const RenderPath::LineRoutine r : none.lineWriters)
         EXPECT_EQ(r, nullptr);
     EXPECT_NE(none.stripeCallback, nullptr);
 
     // A path over the shared empty list draws nothing and writes nothing.
     const RenderPath empty(RenderPath::emptyInput, &grey, linePlain, stripeNone, &info);
-    EXPECT_TRUE(empty.routines.empty());
+    EXPECT_TRUE(empty.lineWriters.empty());
     EXPECT_TRUE(RenderPath::emptyInput.empty());
 }

@@ -77,20 +77,62 @@ TEST(Mapper, CylindricalRowsAreTakenAtTheirUpperEdge)
     EXPECT_NEAR(up.x, (kPi / 2 - angleStep / 2) / angleStep, 1e-9);
 }
 
-TEST(Mapper, SignedPanAtPanoramicSources)
+// A panoramic source's pans are taken within half a turn of its centre,
+// signed or not: the part of a source beyond pan 0 lands on its own columns,
+// not one turn past them, where a sampler without wrapping finds nothing.
+TEST(Mapper, PanoramicSourcesWithinHalfATurnOfTheirCentre)
 {
     tImageProjection image;
     image.projectionType = kTransformSpherical;
     image.fov = 360;
     const tImageDimension dim = makeImageDimension(720, 360);
-    Mapper m(true, image.getInverseMapping(dim, 0, true), mappingTransform());
-    _t2DR left{-1, 0, 0}; // pan 3 pi / 2
-    ASSERT_TRUE(m.inverseTransform(left));
-    EXPECT_NEAR(left.x, 359.5 + 540, 1e-9);
-    m.signedPan = true;
-    left = {-1, 0, 0};
-    ASSERT_TRUE(m.inverseTransform(left));
-    EXPECT_NEAR(left.x, 359.5 - 180, 1e-9);
+    for (bool signedPan : {false, true}) {
+        Mapper m(true, image.getInverseMapping(dim, 0, true), mappingTransform());
+        m.signedPan = signedPan;
+        _t2DR left{-1, 0, 0}; // pan 3 pi / 2
+        ASSERT_TRUE(m.inverseTransform(left));
+        EXPECT_NEAR(left.x, 359.5 - 180, 1e-9);
+    }
+
+    // Sources whose edge or centre sits at pan 0, rendered into a spherical
+    // panorama of half a degree per pixel: every column of the panorama the
+    // source covers finds its source column.
+    struct Case {
+        tTransformType type;
+        double yaw, fov;
+        int width;
+    } cases[] = {
+        {kTransformSpherical, 180, 360, 720}, // edge at pan 0, a full turn
+        {kTransformSpherical, 0, 360, 720},   // centre at pan 0
+        {kTransformSpherical, 0, 120, 240},   // pans 300..60
+        {kTransformSpherical, 350, 60, 120},  // pans 320..20
+        {kTransformCylindrical, 10, 90, 180}, // pans 325..55
+    };
+    const mappingTransform pano = panoramaRecord(kTransformSpherical, 720, 360, 0, 2 * kPi, -kPi / 2, kPi / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw * 1000 + c.fov);
+        tImageProjection source;
+        source.projectionType = c.type;
+        source.fov = c.fov;
+        source.yaw = c.yaw;
+        const tImageDimension sdim = makeImageDimension(c.width, 60);
+        const Mapper m(true, source.getInverseMapping(sdim, 0, true), pano);
+        int inside = 0;
+        for (int x = 0; x < 720; ++x) {
+            _t2DR p{double(x), 180, 0};
+            ASSERT_TRUE(m.inverseTransform(p));
+            const double pan = (x + 0.5) / 2;                                  // degrees
+            const double rel = std::remainder(pan - c.yaw, 360.0);               // from the centre
+            const double want = rel * c.width / c.fov + (c.width - 1) / 2.0;  // source column
+            if (std::fabs(rel) < c.fov / 2) {
+                ++inside;
+                EXPECT_NEAR(p.x, want, 1e-6) << x;
+            } else {
+                EXPECT_TRUE(p.x < 0 || p.x > c.width - 1) << x;
+            }
+        }
+        EXPECT_NEAR(inside, c.fov * 2, 1);
+    }
 }
 
 TEST(Mapper, SampledLinesMarkSkippedColumns)

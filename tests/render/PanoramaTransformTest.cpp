@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FailingSwap.h"
+#include "support/TempDir.h"
+
 #include <QImage>
 
 #include <cmath>
@@ -346,6 +349,29 @@ TEST(PanoramaTransform, RendersWithoutDataAndIntoStreamImages)
         EXPECT_EQ(std::memcmp(fromStream->getLine(y, true), ds->getLine(y, true), 120 * 4), 0) << y;
         fromStream->unlockLine(y);
         ds->unlockLine(y);
+    }
+}
+
+// A view of a stream source that lost lines to a failed swap file shows
+// fill where the panorama was: the render says so instead of handing it out.
+TEST(PanoramaTransform, AStreamSourceWhoseSwapFailedGivesNoView)
+{
+    auto img = codedPanorama(360, 90);
+    const _tFOVSection band{0, 2 * M_PI, -20 * kD, 25 * kD};
+    testsupport::TempDir temp;
+    testsupport::FailingSwap failing(temp.wpath() + L"missing/");
+    {
+        // Blocks of eight lines: writing the source evicts its earlier blocks.
+        std::unique_ptr<StreamImage> src(StreamImage::create(360, 90, pxBGRA8, fillBlack, 360 * 4 * 8));
+        for (int y = 0; y < 90; ++y) {
+            std::memcpy(src->getLine(y, false), img->line(y), 360 * 4);
+            src->unlockLine(y);
+        }
+        PanoramaTransform s(src.get(), 1, band, kTransformSpherical, nullptr, {}, nullptr);
+        s.cropToPanorama = false;
+        setView(s, 0, 40, 60, 120, 90);
+        std::unique_ptr<StreamImage> view(s.renderDSImage(ipBilinear, false));
+        EXPECT_EQ(view, nullptr);
     }
 }
 

@@ -180,6 +180,10 @@ TEST(PlaneProjection, SimpleVignettingCorrection)
     // r = 1 at the corner: v = -100, black; 16-bit with its own table.
     EXPECT_EQ(dark.applyVignetting_16(packed16(4000, 5000, 6000, 0), 0, 0), packed16(0, 0, 0, 0));
     EXPECT_EQ(dark.applyVignetting_16(packed16(4000, 5000, 6000, 65535), 0, 0), packed16(4000, 5000, 6000, 65535));
+    // An 8-bit pixel through a projection built for 16-bit photos: only the
+    // 16-bit table exists, so the table blend is left out.
+    SRPlaneProjection wide(false, 400, 300, 36, 24, 20.0, 0.5, 0, nullptr, false, false, 1000.0, 0.5, 1, nullptr);
+    EXPECT_EQ(wide.applyVignetting(packed(10, 20, 30, 0), 0, 0), packed(255, 255, 255, 0));
 }
 
 TEST(PlaneProjection, ExposureRecordRemovesVignettingOnly)

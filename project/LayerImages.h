@@ -1,0 +1,91 @@
+// kvl::LayerImages: the overlay pictures of a project (logos, captions, a
+// tripod cover), drawn over the panorama in list order. A layer is a picture
+// in an input-image record, placed either in the panorama sphere by the
+// record's projection model (3D) or as a rotated rectangle in output
+// fractions (2D), with one placement for the views and one for the final
+// render. The list owns every layer's record; getImageListCopy's records
+// share them. LayerImagesStore hands the document's list to the project file
+// and to the edit-mode snapshot. The drawing is in render/LayerRender.h.
+// Thread contract: GUI thread only; the list must not change while a render
+// reads it. Failure: a picture that cannot be read gives a null record (an
+// error box for a file the registry does not know); empty entries are
+// skipped by every operation.
+#pragma once
+
+#include "project/LayerImagesAccess.h"
+#include "project/ProjectFileStitchAccess.h"
+
+#include <string>
+#include <vector>
+
+namespace kvl {
+
+class InputImage;
+class PanoramaBase;
+
+struct _LayerImage {
+    InputImage* image = nullptr; // null: an empty entry
+    bool is3D = false;
+    // The views' placement of a 2D layer: centre (x a longitude fraction,
+    // y in the view's vertical mapping), width as a fraction of the view
+    // width, rotation in radians.
+    double viewX = 0.5;
+    double viewY = 0.5;
+    double viewWidth = 0.2;
+    double viewAngle = 0.0;
+    // The final render's placement, fractions of the output.
+    double renderX = 0.5;
+    double renderY = 0.5;
+    double renderWidth = 0.2;
+    double renderAngle = 0.0;
+    std::wstring path;
+};
+
+class LayerImages {
+public:
+    // 0.5 / tan(70 degrees): the cylindrical view shows +-70 degrees.
+    static constexpr double kCylindricalScale = 0.18198511713310125;
+    // Latitudes are held within +-89 degrees when a mapping is converted.
+    static constexpr double kMaxLatitude = 1.5533430342749535;
+
+    LayerImages() = default;
+    // A list with copies of source's pictures; the selection is cleared.
+    explicit LayerImages(const LayerImages* source);
+    LayerImages(const LayerImages&) = delete;
+    LayerImages& operator=(const LayerImages&) = delete;
+    // Deletes every layer's record.
+    ~LayerImages();
+
+    // Empties out and appends every record, sharing the pictures.
+    void getImageListCopy(std::vector<_LayerImage>* out) const;
+    // Converts the view positions of the 2D layers to the other vertical
+    // mapping and keeps the flag.
+    void setSpherical2D(bool spherical);
+    // A new record holding the picture of the file, or null (an error box
+    // when the registry cannot read the file).
+    static InputImage* loadLayerImage(const std::wstring& path);
+
+    // viewY of a latitude (radians) in either vertical mapping, and back.
+    static double viewYOf(double latitude, bool spherical);
+    static double latitudeOf(double viewY, bool spherical);
+
+    std::vector<_LayerImage> layers;
+    bool spherical2D = true;
+    int selected = -1;
+};
+
+// The document's layer list as the project file and the edit-mode snapshot
+// see it. Loading a layer creates the document's list when it has none.
+class LayerImagesStore : public LayerImagesAccess, public ProjectLayerAccess {
+public:
+    explicit LayerImagesStore(PanoramaBase* document) : document(document) {}
+
+    LayerImages* copyLayers(const LayerImages* source) override;
+    void deleteLayers(LayerImages* list) override;
+    void storedLayers(std::vector<StoredLayer>& layers) override;
+    bool restoreLayer(const StoredLayer& layer, const std::wstring& path) override;
+
+    PanoramaBase* document;
+};
+
+} // namespace kvl

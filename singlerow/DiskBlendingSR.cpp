@@ -1,0 +1,458 @@
+#include "singlerow/DiskBlendingSR.h"
+
+#include "blend/NearestFeatureTransform.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/PanoImage.h"
+#include "core/StreamImage.h"
+#include "project/Mask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kvl::singlerow {
+
+using ZTRenderer::StreamImage;
+
+namespace {
+
+// Expand weights of the pyramid: even fine pixels 1-6-1 over three coarse
+// ones, odd fine pixels 4-4 over two.
+struct Taps {
+    int first; // coarse index of the first tap
+    int n;
+    int w[3];
+};
+Taps tapsFor(int i)
+{
+    if ((i & 1) == 0)
+        return {i / 2 - 1, 3, {1, 6, 1}};
+    return {i / 2, 2, {4, 4, 0}};
+}
+
+// Rows of a stream image pinned for the scope.
+struct Row {
+    StreamImage* img;
+    int y;
+    uint8_t* p;
+    Row(StreamImage* image, int row, bool readOnly) : img(image), y(row), p(image->getLine(row, readOnly)) {}
+    ~Row()
+    {
+        if (p)
+            img->unlockLine(y);
+    }
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+};
+
+uint16_t alphaAt(const uint8_t* row, int x)
+{
+    uint16_t a;
+    std::memcpy(&a, row + size_t(x) * 8 + 6, 2);
+    return a;
+}
+void setAlpha(uint8_t* row, int x, uint16_t a) { std::memcpy(row + size_t(x) * 8 + 6, &a, 2); }
+
+} // namespace
+
+std::vector<uint8_t> crossFadeRow(int w)
+{
+    std::vector<uint8_t> row(size_t(std::max(w, 0)));
+    if (w <= 0)
+        return row;
+    row[0] = 255;
+    row[size_t(w - 1)] = 0;
+    if (w < 3)
+        return row;
+    const float step = 2.0f / float(w - 3 > 0 ? w - 3 : 1);
+    float t = 0.0f;
+    for (int x = 1; x <= w - 2; ++x) {
+        const float f = t <= 1.0f ? t * t / 2.0f : 1.0f - (2.0f - t) * (2.0f - t) / 2.0f;
+        row[size_t(x)] = uint8_t(int((1.0 - double(f)) * 255.0 + 0.5));
+        t += step;
+    }
+    return row;
+}
+
+void BlendMaskDelete::operator()(BinaryImage* mask) const { Mask::deleteBitmap(mask); }
+
+BlendMask newBlendMask(int32_t width, int32_t height) { return BlendMask(Mask::newBitmap(width, height)); }
+
+DiskBlendingSR::DiskBlendingSR(PanoImage* left, PanoImage* right, const _trect* lr, const _trect* rr,
+                               ZTRenderer::BlenderOptions& opts)
+    : DiskBlending(&opts)
+{
+    opts.overlapMode = true;
+    progress = nullptr;
+    const int32_t w = std::max(0, lr->right - lr->left), h = std::max(0, lr->bottom - lr->top);
+    update(_tFOVSection{}, kTransformCylindrical, w, h);
+    ZTRenderer::DiskStreamImgManager::updateAllowedMemoryBlocks();
+    fovSection = _tFOVSection{};
+    width = w;
+    height = h;
+    wrap360 = false;
+    leftRect = lr;
+    rightRect = rr;
+    leftImage = left;
+    rightImage = right;
+    maxLevels = kMaxLevels;
+    minLevelSize = kMinLevelSizeOverlap;
+    levelCount = (width < minLevelSize || height < minLevelSize) ? 1 : computeLevelCount();
+    if (levelCount >= 4) {
+        seamScale = 4;
+        seamLevel = 2;
+    } else if (levelCount == 3) {
+        seamScale = 2;
+        seamLevel = 1;
+    } else {
+        seamScale = 1;
+        seamLevel = 0;
+    }
+    imageDone.assign(2, 0);
+    singleRowMode = true;
+}
+
+DiskBlendingSR::DiskBlendingSR(const _tFOVSection& section, tTransformType type, int32_t w, int32_t h, bool wrap,
+                               ZTRenderer::BlenderOptions& opts)
+    : DiskBlending(&opts)
+{
+    opts.overlapMode = false;
+    update(section, type, w, h);
+    ZTRenderer::DiskStreamImgManager::updateAllowedMemoryBlocks();
+    maxLevels = kMaxLevels;
+    minLevelSize = kMinLevelSizePanorama;
+    width = w;
+    height = h;
+    wrap360 = wrap;
+    levelCount = (w < minLevelSize || h < minLevelSize) ? 1 : computeLevelCount();
+    if (levelCount > 2) {
+        seamScale = 2;
+        seamLevel = 1;
+    } else {
+        seamScale = 1;
+        seamLevel = 0;
+    }
+    singleRowMode = true;
+}
+
+void DiskBlendingSR::copy2pyramid(PanoImage* photo, StreamImage* level, _trect r)
+{
+    const bool wide = photo->bytesPerPixel == 8;
+    for (int i = 0; i < r.bottom - r.top; ++i) {
+        Row out(level, i, false);
+        if (!out.p)
+            continue;
+        const uint8_t* src = photo->line(r.top + i);
+        for (int x = r.left; x < r.right; ++x) {
+            int16_t* d = reinterpret_cast<int16_t*>(out.p + size_t(x - r.left) * 8);
+            if (wide) {
+                uint16_t s[4];
+                std::memcpy(s, src + size_t(x) * 8, 8);
+                d[0] = int16_t(s[0] >> 1);
+                d[1] = int16_t(s[1] >> 1);
+                d[2] = int16_t(s[2] >> 1);
+                std::memcpy(d + 3, &s[3], 2);
+            } else {
+                const uint8_t* s = src + size_t(x) * 4;
+                d[0] = int16_t(s[0] << 7);
+                d[1] = int16_t(s[1] << 7);
+                d[2] = int16_t(s[2] << 7);
+                const uint16_t a = uint16_t(s[3] << 8);
+                std::memcpy(d + 3, &a, 2);
+            }
+        }
+    }
+}
+
+std::vector<uint16_t> DiskBlendingSR::setInvalidEdge(StreamImage* level, bool rightSide)
+{
+    std::vector<uint16_t> saved;
+    const int w = level->width, h = level->height;
+    if (w <= 0 || h <= 0)
+        return saved;
+    const int col = rightSide ? w - 1 : 0;
+    for (int y = 0; y < h; ++y) {
+        Row r(level, y, false);
+        saved.push_back(alphaAt(r.p, col));
+        setAlpha(r.p, col, 0xFFFF);
+    }
+    const int b = (w - 1) / 2;
+    if (w >= 3)
+        for (int y : {0, h - 1}) {
+            Row r(level, y, false);
+            for (int i = 0; i < b; ++i) {
+                const int x = rightSide ? w - 1 - i : i;
+                saved.push_back(alphaAt(r.p, x));
+                setAlpha(r.p, x, 0xFFFF);
+            }
+        }
+    return saved;
+}
+
+void DiskBlendingSR::resetInvalidEdge(StreamImage* level, bool rightSide, const std::vector<uint16_t>& saved)
+{
+    const int w = level->width, h = level->height;
+    if (w <= 0 || h <= 0)
+        return;
+    // Back in reverse order: the corners were saved twice, first with their
+    // original alpha.
+    size_t k = saved.size();
+    const int b = (w - 1) / 2;
+    const int col = rightSide ? w - 1 : 0;
+    if (w >= 3 && k >= size_t(h) + 2 * size_t(b))
+        for (int y : {h - 1, 0}) {
+            Row r(level, y, false);
+            for (int i = b - 1; i >= 0; --i)
+                setAlpha(r.p, rightSide ? w - 1 - i : i, saved[--k]);
+        }
+    for (int y = h - 1; y >= 0 && k > 0; --y) {
+        Row r(level, y, false);
+        setAlpha(r.p, col, saved[--k]);
+    }
+}
+
+void DiskBlendingSR::maskBlur(StreamImage* image)
+{
+    if (!image || image->bytesPerPixel != 1)
+        return;
+    const int w = image->width, h = image->height;
+    if (w <= 0 || h <= 0)
+        return;
+    static const int kW[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    // Three unblurred rows: the one above, this one, the one below.
+    std::vector<uint8_t> ring[3];
+    auto load = [&](int y, std::vector<uint8_t>& dst) {
+        dst.assign(size_t(w), 255);
+        if (y < 0 || y >= h)
+            return;
+        Row r(image, y, true);
+        std::memcpy(dst.data(), r.p, size_t(w));
+    };
+    load(-1, ring[0]);
+    load(0, ring[1]);
+    load(1, ring[2]);
+    for (int y = 0; y < h; ++y) {
+        {
+            Row out(image, y, false);
+            for (int x = 0; x < w; ++x) {
+                if (ring[1][size_t(x)] == 255)
+                    continue;
+                int s = 0, n = 0;
+                for (int dy = 0; dy < 3; ++dy) {
+                    if ((y + dy - 1) < 0 || (y + dy - 1) >= h)
+                        continue;
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int xx = x + dx;
+                        if (xx < 0 || xx >= w)
+                            continue;
+                        const int v = ring[dy][size_t(xx)];
+                        if (v == 255)
+                            continue;
+                        s += kW[dy][dx + 1] * v;
+                        n += kW[dy][dx + 1];
+                    }
+                }
+                out.p[x] = uint8_t((s + n / 2) / n);
+            }
+        }
+        std::swap(ring[0], ring[1]);
+        std::swap(ring[1], ring[2]);
+        load(y + 2, ring[2]);
+    }
+}
+
+void DiskBlendingSR::endBands(StreamImage* mask)
+{
+    const int ws = mask->width, hs = mask->height;
+    const int L = levelCount, s = seamLevel;
+    const int e = std::min(2 << std::min(L - s, 29), ws / 2 - 1);
+    if (e <= 0)
+        return;
+    for (int y = 0; y < hs; ++y) {
+        Row r(mask, y, false);
+        for (int x = 0; x < ws; ++x) {
+            const bool leftBand = x < e, rightBand = x >= ws - e;
+            if (!leftBand && !rightBand)
+                continue;
+            uint8_t& v = r.p[x];
+            if (leftBand && v == ZTRenderer::kFlagNew)
+                v = 0;
+            if (rightBand && v == ZTRenderer::kFlagResult)
+                v = 0;
+            if (v != 0)
+                continue;
+            for (int ny : {y + 1, y - 1}) {
+                if (ny < 0 || ny >= hs)
+                    continue;
+                Row n(mask, ny, false);
+                if (n.p[x] == ZTRenderer::kFlagOverlap)
+                    n.p[x] = leftBand ? ZTRenderer::kFlagResult : ZTRenderer::kFlagNew;
+            }
+        }
+    }
+}
+
+void DiskBlendingSR::crossFadeCoarsest()
+{
+    StreamImage* last = maskPyramid.back();
+    const std::vector<uint8_t> ramp = crossFadeRow(last->width);
+    for (int y = 0; y < last->height; ++y) {
+        Row r(last, y, false);
+        std::memcpy(r.p, ramp.data(), ramp.size());
+    }
+}
+
+void DiskBlendingSR::expandWeights()
+{
+    ZTRenderer::DitherSeed seed;
+    for (int k = levelCount - 1; k >= 1; --k) {
+        StreamImage* coarse = maskPyramid[k];
+        StreamImage* fine = maskPyramid[k - 1];
+        const int cw = coarse->width, ch = coarse->height;
+        for (int j = 0; j < fine->height; ++j) {
+            Row out(fine, j, false);
+            std::memset(out.p, 255, size_t(fine->width));
+            const Taps ty = tapsFor(j);
+            for (int i = 0; i < fine->width; ++i) {
+                const Taps tx = tapsFor(i);
+                int S = 0, N = 0;
+                for (int a = 0; a < ty.n; ++a) {
+                    const int Y = ty.first + a;
+                    if (Y < 0 || Y >= ch)
+                        continue;
+                    Row c(coarse, Y, true);
+                    for (int b = 0; b < tx.n; ++b) {
+                        const int X = tx.first + b;
+                        if (X < 0 || X >= cw)
+                            continue;
+                        const int wgt = ty.w[a] * tx.w[b];
+                        const int v = c.p[X] == 255 ? 254 : c.p[X];
+                        S += wgt * v;
+                        N += wgt;
+                    }
+                }
+                const int u = seed.next();
+                if (N == 0) {
+                    out.p[i] = 255;
+                    continue;
+                }
+                const double v = double(S) / N + 2.0 * u / 32767.0 - 1.0 + 0.5;
+                out.p[i] = uint8_t(std::clamp(int(std::trunc(v)), 0, 254));
+            }
+        }
+    }
+}
+
+void DiskBlendingSR::writeBack()
+{
+    StreamImage* result = resultPyramid[0];
+    StreamImage* mask = maskPyramid[0];
+    const bool wideL = leftImage->bytesPerPixel == 8, wideR = rightImage->bytesPerPixel == 8;
+    for (int y = 0; y < height; ++y) {
+        Row r(result, y, true);
+        Row m(mask, y, true);
+        uint8_t* lp = leftImage->line(leftRect->top + y);
+        uint8_t* rp = rightImage->line(rightRect->top + y);
+        for (int x = 0; x < width; ++x) {
+            const int16_t* v = reinterpret_cast<const int16_t*>(r.p + size_t(x) * 8);
+            uint16_t a;
+            std::memcpy(&a, v + 3, 2);
+            if (a >= 65280)
+                continue;
+            const int mv = m.p[x];
+            const uint8_t alpha8 = mv == 255 ? 255 : uint8_t(254 - mv);
+            for (int side = 0; side < 2; ++side) {
+                const bool wide = side == 0 ? wideL : wideR;
+                uint8_t* p = (side == 0 ? lp : rp) + size_t((side == 0 ? leftRect->left : rightRect->left) + x) *
+                                                         (wide ? 8 : 4);
+                for (int c = 0; c < 3; ++c) {
+                    const int val = std::max<int>(v[c], 0);
+                    if (wide) {
+                        const uint16_t w16 = uint16_t(std::min(2 * val, 65535));
+                        std::memcpy(p + 2 * c, &w16, 2);
+                    } else {
+                        p[c] = uint8_t(std::min((val + 63) >> 7, 255));
+                    }
+                }
+                if (side == 0) {
+                    if (wide) {
+                        const uint16_t a16 = uint16_t(alpha8 << 8);
+                        std::memcpy(p + 6, &a16, 2);
+                    } else {
+                        p[3] = alpha8;
+                    }
+                }
+            }
+        }
+    }
+}
+
+BlendMask DiskBlendingSR::overlapBlend()
+{
+    if (width <= 0 || height <= 0 || !leftImage || !rightImage)
+        return nullptr;
+    const int s = seamLevel, L = levelCount;
+    const bool optimize = options && options->optimizeSeams;
+    deleteLevels();
+    allocPyramid(resultPyramid, 0, false);
+    allocPyramid(currentPyramid, 0, false);
+    allocPyramid(maskPyramid, 0, true);
+    if (optimize)
+        allocPyramid(seamPyramid, s, false);
+    copy2pyramid(leftImage, resultPyramid[0], *leftRect);
+    copy2pyramid(rightImage, currentPyramid[0], *rightRect);
+
+    ZTRenderer::NFT nft;
+    nft.width = resultPyramid[s]->width;
+    nft.height = resultPyramid[s]->height;
+    nft.optimizeSeams = optimize;
+    nft.wrap360 = false;
+    const _trect whole{0, 0, width, height};
+    buildGaussLaplace(resultPyramid, whole);
+    buildGauss(currentPyramid, L, whole);
+
+    StreamImage* rs = resultPyramid[s];
+    StreamImage* cs = currentPyramid[s];
+    StreamImage* ms = maskPyramid[s];
+    const std::vector<uint16_t> savedR = setInvalidEdge(rs, true);
+    const std::vector<uint16_t> savedC = setInvalidEdge(cs, false);
+    _trect R{0, 0, 0, 0};
+    nft.createImageMasks(rs, cs, ms, R);
+    endBands(ms);
+    resetInvalidEdge(rs, true, savedR);
+    resetInvalidEdge(cs, false, savedC);
+
+    const int grow = 1 << std::min(L - s, 29);
+    R = {std::max(R.left - grow, 0), std::max(R.top - grow, 0), std::min(R.right + grow, ms->width),
+         std::min(R.bottom + grow, ms->height)};
+    if (optimize) {
+        copyPyramid(seamPyramid, resultPyramid);
+        sumUpPyramid(seamPyramid, false, inpaintNone, false);
+        const int k = std::min(
+            std::max(int(std::trunc(std::log2(std::min(width, height) / 100.0 + 0.5))), s + 2), L - 1);
+        StreamImage* seamK = k - s >= 0 && k - s < seamPyramid.size() ? seamPyramid[k - s] : nullptr;
+        StreamImage* curK = k < currentPyramid.size() ? currentPyramid[k] : nullptr;
+        nft.nearestFeatureTransform(ms, &R, false, seamPyramid[0], cs, seamK, curK, 1);
+    } else {
+        nft.nearestFeatureTransform(ms, &R, false, nullptr, nullptr, nullptr, nullptr, 1);
+    }
+    buildAlphaPyramid(maskPyramid, R, s);
+    crossFadeCoarsest();
+
+    BlendMask blendMask = newBlendMask(maskPyramid[0]->width, maskPyramid[0]->height);
+    for (int y = 0; y < blendMask->height; ++y) {
+        Row m(maskPyramid[0], y, true);
+        uint8_t* bits = blendMask->data + size_t(y) * size_t(blendMask->bytesPerLine);
+        for (int x = 0; x < blendMask->width; ++x)
+            if (m.p[x])
+                bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+    buildLaplaceNMerge(whole, true);
+    sumUpPyramid(resultPyramid, false, inpaintNone, false);
+    expandWeights();
+    writeBack();
+    deleteLevels();
+    return blendMask;
+}
+
+} // namespace kvl::singlerow

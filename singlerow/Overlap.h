@@ -1,0 +1,137 @@
+// kvl::singlerow::Overlap: one neighbouring pair of a single-row project
+// (image i and i + 1, both warped into the single-row projection, the right
+// one placed by its overlap width and vertical offset). It finds a field of
+// local displacements by a recursive tile search, resamples both photos'
+// strips through it so that they meet, and blends the blend zone with the
+// multi-band overlap blender. It also serves the details editor
+// (live tile previews while offsets are edited by hand) and the blend
+// editor (re-blending from kept strips when the zone moves).
+//
+// Overlap coordinates: column x in [0, width), row y in [0, height); point
+// (x, y) is left pixel (x + Lw - ov, y + max(dy, 0)) and right pixel
+// (x, y + max(-dy, 0)), Lw the left width, ov and dy the right image's
+// overlap width and vertical offset.
+//
+// The tile search of different overlaps may run in parallel; blending and
+// the editors run on one thread. Preconditions are the callers' duty.
+#pragma once
+
+#include "core/Histogram.h"
+#include "core/Point.h"
+#include "core/Rect.h"
+#include "project/OverlapAccess.h"
+#include "project/TileOffset.h"
+#include "singlerow/DiskBlendingSR.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kvl {
+
+class PanoImage;
+class timageMem;
+class Config;
+
+namespace singlerow {
+
+// The settings of the tile search: minimum tile size, maximum depth, search
+// range in percent of the tile size, contrast threshold.
+struct OverlapSearchValues {
+    std::atomic<int32_t> v[4];
+    OverlapSearchValues() : v{16, 6, 66, 9} {}
+    int32_t operator[](int i) const { return v[i].load(std::memory_order_relaxed); }
+    // Minimum tile size 8..32 (16 unset), depth 2..8 (6 unset).
+    void set(int32_t minTile, int32_t depth);
+};
+
+class ImageCompare {
+public:
+    // Gamma 1/1.8 of 8-bit values, rounded.
+    static const uint8_t* Gamma18();
+    // Mean colour difference of b laid over a at (dx, dy); 765 when fewer
+    // than an eighth of the covered area has data in both.
+    static double compare(const PanoImage* a, const PanoImage* b, int dx, int dy);
+};
+
+class Overlap : public OverlapAccess {
+public:
+    static OverlapSearchValues vals;
+
+    std::vector<_tileoffset> tiles;
+    std::vector<_tileoffset> savedTiles;
+    PanoImage* left;
+    PanoImage* right;
+    Histogram leftHistogram, rightHistogram;
+    int32_t width = 0, height = 0;
+    int32_t alignedWidth = 0, alignedOffsetY = 0;
+    int32_t blendZoneStart = 0, blendZoneEnd = 0; // blended columns [start, end)
+    std::atomic<int32_t> progressCount{0};
+    int32_t progressTotal = 0;
+    std::vector<int> selectedTiles;
+    PanoImage* finetuneBackup = nullptr;
+    Histogram leftStripHistogram, rightStripHistogram;
+    bool adaptive;
+    PanoImage* leftBlendBuffer = nullptr;
+    PanoImage* rightBlendBuffer = nullptr;
+    // Blend mask of the last blend over the blend zone: a set bit lies on
+    // the left photo's side of the seam. Null before the first blend.
+    BlendMask blendMask;
+    int32_t index, overlapCount;
+    // Colour of tile previews where neither photo has data (B, G, R bytes).
+    uint8_t editorBackground[3] = {0x80, 0x80, 0x80};
+    bool differenceView = false;
+
+    Overlap(PanoImage* left, PanoImage* right, bool adaptive, int index, int count);
+    ~Overlap() override;
+    Overlap(const Overlap&) = delete;
+    Overlap& operator=(const Overlap&) = delete;
+
+    void Reinit();
+    // Leaf estimate of the tile search for the current size and settings.
+    int32_t leafEstimate() const;
+    // The whole search as the drivers start it (nothing when width is 0).
+    void alignDetails(bool progress);
+    void finetune_rek(_trect rect, tpoint offset, int step, int depth, bool progress);
+    void finetune_quarter(_trect rect, tpoint offset, int depth, bool splitAcrossX, bool progress);
+    // Field of width x height pairs of floats (dx, dy), zeroed by the caller.
+    void tile_warp(timageMem* field, bool leftSide, bool progress);
+    void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
+    void do_overlapping_hist(PanoImage* leftStrip, PanoImage* rightStrip);
+    void multiband_overlap_blend();
+
+    // OverlapAccess
+    std::vector<_tileoffset>& tileOffsets() override { return tiles; }
+    int32_t blendStart() const override { return blendZoneStart; }
+    int32_t blendEnd() const override { return blendZoneEnd; }
+    void setBlendZone(int32_t start, int32_t end) override;
+    bool adaptiveBlending() const override { return adaptive; }
+    bool inFineTuning() const override { return finetuneBackup != nullptr; }
+    bool hasBlendBuffers() const override { return leftBlendBuffer && rightBlendBuffer; }
+    void tile_preview(unsigned tile) override;
+    void WarpNBlend() override;
+    void manual_overlap_blend() override;
+    void exit_manual_finetune() override;
+
+    // Enters manual fine-tuning (tiles searched when empty, backup of the
+    // right image's overlap columns, previews, left area marked).
+    void enter_manual_finetune();
+    // Warps both strips into the blend buffers (blend editing).
+    void makeBlendBuffers();
+    void deleteBlendBuffers();
+
+    // Overlap geometry.
+    int leftX0() const;
+    int leftY0() const;
+    int rightY0() const;
+    // The left and right shares of an offset at a tile centre column.
+    void shares(int centreX, tpoint offset, int& sx, int& sy) const;
+
+private:
+    void warpSide(bool leftSide, PanoImage* strip, bool copyBack);
+    void markLeftArea();
+};
+
+} // namespace singlerow
+} // namespace kvl

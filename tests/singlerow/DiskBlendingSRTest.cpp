@@ -1,0 +1,206 @@
+#include "singlerow/DiskBlendingSR.h"
+
+#include "core/DiskStreamImgManager.h"
+#include "core/PanoImage.h"
+#include "core/StreamImage.h"
+#include "core/ThreadPool.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+using kvl::ZTRenderer::StreamImage;
+
+namespace {
+
+class BlendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ThreadPool::pool.start(4);
+        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
+    }
+    void TearDown() override
+    {
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        ThreadPool::pool.stop();
+    }
+    testsupport::TempDir temp;
+};
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+
+std::unique_ptr<PanoImage> solid(int w, int h, uint8_t v)
+{
+    std::unique_ptr<PanoImage> img(new PanoImage(w, h, pxBGRA8));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img->line(y) + 4 * x;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 0;
+        }
+    return img;
+}
+
+uint16_t alphaOf(StreamImage* s, int x, int y)
+{
+    uint16_t a;
+    std::memcpy(&a, s->getLine(y, true) + 8 * x + 6, 2);
+    s->unlockLine(y);
+    return a;
+}
+
+} // namespace
+
+TEST(DiskBlendingSR, CrossFadeRampOfTheCoarsestLevel)
+{
+    const std::vector<uint8_t> w20 = {255, 255, 253, 248, 239, 227, 211, 191, 169, 142,
+                                      113, 86,  64,  44,  28,  16,  7,   2,   0,   0};
+    EXPECT_EQ(crossFadeRow(20), w20);
+    EXPECT_EQ(crossFadeRow(3), (std::vector<uint8_t>{255, 255, 0}));
+    EXPECT_EQ(crossFadeRow(2), (std::vector<uint8_t>{255, 0}));
+    EXPECT_EQ(crossFadeRow(1), (std::vector<uint8_t>{0}));
+    EXPECT_TRUE(crossFadeRow(0).empty());
+}
+
+TEST(DiskBlendingSR, LevelsAndSeamLevelOfBothForms)
+{
+    auto a = solid(400, 300, 10), b = solid(400, 300, 10);
+    struct Case { int w, h, levels, seamLevel; };
+    const Case cases[] = {{20, 10, 1, 0}, {13, 200, 1, 0}, {30, 30, 3, 1}, {60, 60, 4, 2}, {200, 200, 5, 2}};
+    for (const Case& c : cases) {
+        const _trect r{0, 0, c.w, c.h};
+        ZTRenderer::BlenderOptions o;
+        DiskBlendingSR blender(a.get(), b.get(), &r, &r, o);
+        EXPECT_TRUE(o.overlapMode);
+        EXPECT_EQ(blender.levelCount, c.levels) << c.w << "x" << c.h;
+        EXPECT_EQ(blender.seamLevel, c.seamLevel) << c.w << "x" << c.h;
+        EXPECT_EQ(blender.minLevelSize, 14);
+    }
+    ZTRenderer::BlenderOptions o;
+    o.overlapMode = true;
+    DiskBlendingSR pano(_tFOVSection{0, 360, 45, -45}, kTransformCylindrical, 1000, 300, false, o);
+    EXPECT_FALSE(o.overlapMode);
+    EXPECT_FALSE(pano.wrap360);
+    EXPECT_EQ(pano.minLevelSize, 8);
+    EXPECT_EQ(pano.seamLevel, 1);
+}
+
+TEST(DiskBlendingSR, NarrowStripIsCrossFadedOverItsWholeWidth)
+{
+    // 20 x 10: a single level; the ramp is the weight, the mask where it is above 0.
+    auto left = solid(50, 10, 200);
+    auto right = solid(40, 10, 40);
+    const _trect lr{30, 0, 50, 10}, rr{0, 0, 20, 10};
+    ZTRenderer::BlenderOptions o;
+    DiskBlendingSR blender(left.get(), right.get(), &lr, &rr, o);
+    BlendMask mask = blender.overlapBlend();
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->width, 20);
+    EXPECT_EQ(mask->height, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(maskBit(*mask, x, y), x <= 17) << x << "," << y;
+    // Colours follow the ramp from the left photo's to the right photo's;
+    // both photos hold them.
+    const std::vector<uint8_t> ramp = crossFadeRow(20);
+    for (int x = 2; x < 18; ++x) {
+        const double want = (200.0 * ramp[size_t(x)] + 40.0 * (255 - ramp[size_t(x)])) / 255.0;
+        EXPECT_NEAR(right->line(5)[4 * x], want, 2.0) << x;
+        EXPECT_EQ(left->line(5)[4 * (30 + x)], right->line(5)[4 * x]);
+        EXPECT_EQ(left->line(5)[4 * (30 + x) + 3], 254 - ramp[size_t(x)]);
+    }
+    EXPECT_EQ(right->line(5)[3 * 4 + 3], 0); // the right photo's alpha stays
+}
+
+TEST(DiskBlendingSR, WideStripMeetsBothPhotosAtItsEnds)
+{
+    for (bool seams : {false, true}) {
+        auto left = solid(300, 120, 180);
+        auto right = solid(300, 120, 60);
+        const _trect lr{100, 0, 300, 120}, rr{0, 0, 200, 120};
+        ZTRenderer::BlenderOptions o;
+        o.optimizeSeams = seams;
+        DiskBlendingSR blender(left.get(), right.get(), &lr, &rr, o);
+        ASSERT_GE(blender.levelCount, 4);
+        BlendMask mask = blender.overlapBlend();
+        ASSERT_TRUE(mask);
+        EXPECT_TRUE(blender.resultPyramid.empty());
+        for (int y : {0, 60, 119}) {
+            EXPECT_NEAR(right->line(y)[0], 180, 3) << y;
+            EXPECT_NEAR(right->line(y)[4 * 199], 60, 3) << y;
+            int prev = right->line(y)[0];
+            for (int x = 1; x < 200; ++x) { // monotonic, no step
+                const int v = right->line(y)[4 * x];
+                EXPECT_LE(v, prev + 1) << x;
+                EXPECT_LE(prev - v, 8) << x;
+                prev = v;
+            }
+        }
+        EXPECT_TRUE(maskBit(*mask, 0, 60));
+        EXPECT_FALSE(maskBit(*mask, 199, 60));
+    }
+}
+
+TEST(DiskBlendingSR, InvalidEdgeRestoresEveryAlpha)
+{
+    for (int w : {1, 2, 3, 9}) {
+        std::unique_ptr<StreamImage> level(StreamImage::create(w, 5, pxBGRA16S, ZTRenderer::fillTransparentBlack));
+        for (int y = 0; y < 5; ++y) {
+            uint8_t* row = level->getLine(y, false);
+            for (int x = 0; x < w; ++x) {
+                const uint16_t a = uint16_t(100 * y + x);
+                std::memcpy(row + 8 * x + 6, &a, 2);
+            }
+            level->unlockLine(y);
+        }
+        for (bool right : {false, true}) {
+            const std::vector<uint16_t> saved = DiskBlendingSR::setInvalidEdge(level.get(), right);
+            EXPECT_EQ(alphaOf(level.get(), right ? w - 1 : 0, 2), 0xFFFF);
+            if (w >= 5) // b = (w - 1) / 2 pixels of the top row from that side
+                EXPECT_EQ(alphaOf(level.get(), right ? w - 2 : 1, 0), 0xFFFF);
+            DiskBlendingSR::resetInvalidEdge(level.get(), right, saved);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x)
+                    EXPECT_EQ(alphaOf(level.get(), x, y), 100 * y + x) << w << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(DiskBlendingSR, MaskBlurOverPixelsWithData)
+{
+    std::unique_ptr<StreamImage> m(StreamImage::create(5, 5, pxGrey8, ZTRenderer::fillWhite));
+    auto put = [&](int x, int y, uint8_t v) {
+        m->getLine(y, false)[x] = v;
+        m->unlockLine(y);
+    };
+    auto get = [&](int x, int y) {
+        const int v = m->getLine(y, true)[x];
+        m->unlockLine(y);
+        return v;
+    };
+    put(2, 2, 100); // alone: only the centre counts
+    DiskBlendingSR::maskBlur(m.get());
+    EXPECT_EQ(get(2, 2), 100);
+    EXPECT_EQ(get(1, 2), 255);
+    put(3, 2, 0); // a neighbour: (4*100 + 2*0 + 1) / 6, and (4*0 + 2*100 + 3) / 6
+    DiskBlendingSR::maskBlur(m.get());
+    EXPECT_EQ(get(2, 2), (400 + 3) / 6);
+    EXPECT_EQ(get(3, 2), (200 + 3) / 6);
+    // A 1-pixel-wide image: only vertical neighbours.
+    std::unique_ptr<StreamImage> col(StreamImage::create(1, 3, pxGrey8, ZTRenderer::fillWhite));
+    for (int y = 0; y < 3; ++y) {
+        col->getLine(y, false)[0] = uint8_t(y * 60);
+        col->unlockLine(y);
+    }
+    DiskBlendingSR::maskBlur(col.get());
+    EXPECT_EQ(col->getLine(1, true)[0], (2 * 0 + 4 * 60 + 2 * 120 + 4) / 8);
+    col->unlockLine(1);
+    // Other pixel types are left alone.
+    std::unique_ptr<StreamImage> wide(StreamImage::create(3, 3, pxBGRA16S, ZTRenderer::fillWhite));
+    DiskBlendingSR::maskBlur(wide.get());
+}
