@@ -100,6 +100,9 @@ public:
     void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
     void do_overlapping_hist(PanoImage* leftStrip, PanoImage* rightStrip);
     void multiband_overlap_blend();
+    // The blend settings of a zone: the seam pass only with the Adaptive
+    // option and a zone wider than 24 columns.
+    static ZTRenderer::BlenderOptions blendOptions(bool adaptive, int zoneWidth);
 
     // OverlapAccess
     std::vector<_tileoffset>& tileOffsets() override { return tiles; }
