@@ -370,7 +370,8 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
 {
     const int ax = leftSide ? leftX0() : 0;
     const int ay = leftSide ? leftY0() : rightY0();
-    source->interpolationMode = ipBilinear;
+    // Neighbouring overlaps warp the same image at once: the kernel is
+    // passed per call instead of through the image's shared mode.
     const bool w = wide(source);
     for (int i = 0; i < height; ++i) {
         if (progress && i % 20 == 0)
@@ -381,11 +382,11 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
             const double y = double(f[2 * j + 1] + float(i) + float(ay));
             if (w) {
                 pixel16 p;
-                source->remapPixel<pixel16>(x, y, p);
+                source->remapPixelWith<pixel16>(ipBilinear, x, y, p);
                 std::memcpy(pxw(strip, j, i), &p, 8);
             } else {
                 pixel8 p;
-                source->remapPixel<pixel8>(x, y, p);
+                source->remapPixelWith<pixel8>(ipBilinear, x, y, p);
                 std::memcpy(pxw(strip, j, i), &p, 4);
             }
         }

@@ -127,3 +127,4 @@ TEST_F(Straighten, EngineReprojectionLimits)
                                               view, {}),
               nullptr);
 }
+
