@@ -76,6 +76,10 @@ public:
     // share an image store the mode before they start sampling.
     template <class PX>
     void remapPixel(double x, double y, PX& out) const;
+    // The same with the kernel given per call: threads that share an image
+    // sample it without writing its mode.
+    template <class PX>
+    void remapPixelWith(int32_t mode, double x, double y, PX& out) const;
 
 protected:
     const Image& image() const { return static_cast<const Image&>(*this); }

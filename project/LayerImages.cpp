@@ -40,6 +40,12 @@ void loadErrorBox(const std::wstring& path)
 
 double clampLatitude(double phi) { return std::clamp(phi, -LayerImages::kMaxLatitude, LayerImages::kMaxLatitude); }
 
+// A 3D layer's field of view stays within these (degrees).
+constexpr double kMinLayerFov = 0.1;
+constexpr double kMaxLayerFov = 165.0;
+// Below this a distance in view fractions counts as none.
+constexpr double kMinDragDistance = 1e-5;
+
 } // namespace
 
 LayerImages::LayerImages(const LayerImages* source)
@@ -103,6 +109,40 @@ void LayerImages::setSpherical2D(bool spherical)
             l.viewY = std::clamp(l.viewY, 0.0, 1.0);
     }
     spherical2D = spherical;
+}
+
+void LayerImages::Layer3DIn2DScale(double longitude, double latitude, double startLongitude, double startLatitude,
+                                   _LayerImage& layer, double startFov, bool spherical)
+{
+    if (!layer.image)
+        return;
+    tImageProjection& model = layer.image->projection;
+    auto viewPoint = [&](double lon, double lat, double& x, double& y) {
+        lon = std::fmod(lon, 2.0 * kPi);
+        if (lon < 0.0)
+            lon += 2.0 * kPi;
+        x = lon / (2.0 * kPi);
+        y = viewYOf(spherical ? lat : clampLatitude(lat), spherical);
+    };
+    double cx, cy, x1, y1, x0, y0;
+    viewPoint(model.yaw * kPi / 180.0, model.pitch * kPi / 180.0, cx, cy);
+    viewPoint(longitude, latitude, x1, y1);
+    viewPoint(startLongitude, startLatitude, x0, y0);
+    // Horizontally one turn wraps.
+    auto across = [](double d) { return d - std::round(d); };
+    const double d1 = std::hypot(across(x1 - cx), y1 - cy);
+    const double d0 = std::hypot(across(x0 - cx), y0 - cy);
+    if (d1 > kMinDragDistance && d0 > kMinDragDistance)
+        model.fov = startFov * d1 / d0;
+    model.fov = std::clamp(model.fov, kMinLayerFov, kMaxLayerFov);
+    const PanoImage* picture = layer.image->image;
+    if (!picture || picture->width < 1 || picture->height < 1)
+        return;
+    const double aspect = double(picture->height) / picture->width;
+    const double deg = kPi / 180.0;
+    double vfov = 2.0 * std::atan(std::tan(model.fov * deg / 2.0) * aspect) / deg;
+    vfov = std::clamp(vfov, kMinLayerFov, kMaxLayerFov);
+    model.fov = 2.0 * std::atan(std::tan(vfov * deg / 2.0) / aspect) / deg;
 }
 
 InputImage* LayerImages::loadLayerImage(const std::wstring& path)

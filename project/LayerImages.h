@@ -65,6 +65,13 @@ public:
     // when the registry cannot read the file).
     static InputImage* loadLayerImage(const std::wstring& path);
 
+    // Sets the field of view (degrees) of a 3D layer dragged in the 2D view
+    // from the start to the current position (radians): scaled by how much
+    // farther from the layer's centre the pointer now is, held within 0.1 to
+    // 165 degrees across and, for the picture's aspect, down.
+    static void Layer3DIn2DScale(double longitude, double latitude, double startLongitude, double startLatitude,
+                                 _LayerImage& layer, double startFov, bool spherical);
+
     // viewY of a latitude (radians) in either vertical mapping, and back.
     static double viewYOf(double latitude, bool spherical);
     static double latitudeOf(double viewY, bool spherical);

@@ -4,6 +4,8 @@
 #include "core/Pixel.h"
 #include "core/PixelOps.h"
 #include "project/InputImage.h"
+#include "core/ImagePicking.h"
+#include "render/Mapper.h"
 #include "render/Projection.h"
 #include "render/RenderImage.h"
 #include "render/RenderPath.h"
@@ -126,14 +128,7 @@ void render3D(RenderDestination* destination, int W, int H, const _LayerImage& l
     picture->interpolationMode = ipBicubicAlpha;
     e.setInterpolator(ipBicubicAlpha, false);
 
-    tmapLineInfo info;
-    info.images = &sources;
-    info.destination = destination;
-    info.blendMethod = blendOver;
-    setInvalid(info.background8);
-    setInvalid(info.background16);
-    setInvalid(info.backgroundHalf);
-    setInvalid(info.backgroundFloat);
+    tmapLineInfo info = whiteLineInfo(sources, destination, blendOver);
     RenderPath path(sources, destination, lineCorrected, stripeNone, &info);
 
     const ZTRenderer::mappingTransform mapping = Renderer::getMapping(W, H, section, type);
@@ -177,6 +172,102 @@ void LayerRender::renderLayers(const std::vector<_LayerImage>& layers, RenderDes
                         approximate);
         }
     }
+}
+
+namespace {
+
+// Score of a miss: worse than any hit.
+constexpr double kNoHitScore = 1000.0;
+
+double centreScore(double u, double v, double iw, double ih)
+{
+    return std::hypot(u - iw / 2.0, v - ih / 2.0) / std::hypot(iw, ih);
+}
+
+void store(double* p, double value)
+{
+    if (p)
+        *p = value;
+}
+
+} // namespace
+
+int LayerRender::getImageAt3D(const LayerImages& list, const VirtualCamera& camera, int x, int y, double* u,
+                              double* v, double* u2, double* v2, int width, int height, bool spherical, bool, bool,
+                              double aspect)
+{
+    store(u, -1.0);
+    store(v, -1.0);
+    store(u2, -1.0);
+    store(v2, -1.0);
+    if (width < 1 || height < 1)
+        return -1;
+    int best = -1;
+    double bestScore = kNoHitScore;
+
+    // 1. The 3D layers, as the camera sees their pictures.
+    std::vector<PickableImage> picks;
+    std::vector<int> pickLayer;
+    for (size_t i = 0; i < list.layers.size(); ++i) {
+        const _LayerImage& l = list.layers[i];
+        if (!l.is3D || !l.image || !l.image->image)
+            continue;
+        picks.push_back(l.image->pickable(inputFull));
+        pickLayer.push_back(int(i));
+    }
+    if (!picks.empty()) {
+        double hu = -1, hv = -1, hu2 = -1, hv2 = -1;
+        const int hit = camera.getImageAt(picks, x, y, &hu, &hv, &hu2, &hv2, width, height);
+        if (hit >= 0) {
+            const _LayerImage& l = list.layers[size_t(pickLayer[size_t(hit)])];
+            store(u, hu);
+            store(v, hv);
+            store(u2, hu2);
+            store(v2, hv2);
+            if (l.image->selected)
+                return pickLayer[size_t(hit)];
+            best = pickLayer[size_t(hit)];
+            bestScore = centreScore(hu, hv, l.image->image->width, l.image->image->height);
+        }
+    }
+
+    // 2. The 2D layers, through their placement in the 2D view.
+    const ZTRenderer::Mapper toDirection(true, ZTRenderer::mappingTransform(), camera.getViewMapping(width, height));
+    _t2DR d{double(x), double(y), 0.0};
+    toDirection.inverseTransform(d);
+    const double dx = d.x, dy = d.y, dz = d.r;
+    double theta = std::atan2(dz, dx);
+    double pan = ZTRenderer::kPi / 2.0 - theta;
+    pan -= 2.0 * ZTRenderer::kPi * std::floor(pan / (2.0 * ZTRenderer::kPi));
+    const double down = std::atan2(dy, std::sqrt(dx * dx + dz * dz)); // latitude, positive downward
+    const double viewX = pan / (2.0 * ZTRenderer::kPi);
+    const double viewY = LayerImages::viewYOf(-down, spherical);
+    for (size_t i = 0; i < list.layers.size(); ++i) {
+        const _LayerImage& l = list.layers[i];
+        if (l.is3D || !l.image || !l.image->image || !(l.viewWidth > 0.0))
+            continue;
+        const double iw = l.image->image->width, ih = l.image->image->height;
+        double fx = viewX - l.viewX;
+        fx -= std::round(fx);
+        const double fy = (viewY - l.viewY) * aspect;
+        const double c = std::cos(l.viewAngle), s = std::sin(l.viewAngle);
+        const double pu = (c * fx + s * fy) * iw / l.viewWidth + iw / 2.0;
+        const double pv = (c * fy - s * fx) * iw / l.viewWidth + ih / 2.0;
+        if (!(pu >= 0.0 && pu < iw && pv >= 0.0 && pv < ih))
+            continue;
+        const double score = centreScore(pu, pv, iw, ih);
+        if (l.image->selected || score < bestScore) {
+            best = int(i);
+            bestScore = score;
+            store(u, pu);
+            store(v, pv);
+            store(u2, pu);
+            store(v2, pv);
+            if (l.image->selected)
+                break;
+        }
+    }
+    return best;
 }
 
 } // namespace kvl

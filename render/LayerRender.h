@@ -37,6 +37,16 @@ public:
     static void renderLayer(RenderDestination* destination, tInterpolationMode mode, int width, int height,
                             const _LayerImage& layer, bool useRenderSet, const _tFOVSection* section,
                             tTransformType type, double unused, const _trect& clip, bool approximate);
+
+    // The layer under pixel (x, y) of the 3D view (camera, a width x height
+    // viewport), or -1; u, v and u2, v2 receive the picture position of the
+    // hit. A layer whose record carries the selection mark wins at once,
+    // else the hit nearest its picture's centre (relative to the diagonal).
+    // 2D layers are found through their view placement in the spherical or
+    // cylindrical 2D view whose height is aspect times its width.
+    static int getImageAt3D(const LayerImages& list, const VirtualCamera& camera, int x, int y, double* u, double* v,
+                            double* u2, double* v2, int width, int height, bool spherical, bool, bool,
+                            double aspect);
 };
 
 } // namespace kvl

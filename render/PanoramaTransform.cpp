@@ -325,14 +325,7 @@ PanoImage* PanoramaTransform::renderPanoImage(tInterpolationMode mode, bool cent
 
     BorrowedInput borrowed(source);
     std::vector<RenderImage> entries(1, memoryEntry(borrowed.input, source, mode, closed));
-    tmapLineInfo info;
-    info.images = &entries;
-    info.destination = &destination;
-    info.blendMethod = blendCopy;
-    setInvalid(info.background8);
-    setInvalid(info.background16);
-    setInvalid(info.backgroundHalf);
-    setInvalid(info.backgroundFloat);
+    tmapLineInfo info = whiteLineInfo(entries, &destination, blendCopy);
     RenderPath path(entries, &destination, lineBackground, stripeNone, &info);
 
     updateProjection(outWidth, height, false, centredLongitudes);
@@ -361,18 +354,7 @@ ZTRenderer::StreamImage* PanoramaTransform::renderDSImage(tInterpolationMode, bo
         borrowed = std::make_unique<BorrowedInput>(source);
         entries.push_back(memoryEntry(borrowed->input, source, ipBilinear, closed));
     }
-    tmapLineInfo info;
-    info.images = &entries;
-    info.destination = &destination;
-    info.blendMethod = blendCopy;
-    setInvalid(info.background8);
-    setInvalid(info.background16);
-    setInvalid(info.backgroundHalf);
-    setInvalid(info.backgroundFloat);
-    clearAlpha(info.background8);
-    clearAlpha(info.background16);
-    clearAlpha(info.backgroundHalf);
-    clearAlpha(info.backgroundFloat);
+    tmapLineInfo info = whiteLineInfo(entries, &destination, blendCopy, true);
     RenderPath path(entries, &destination, lineBackground, stripeNone, &info);
 
     updateProjection(outWidth, outHeight, false, false);

@@ -73,6 +73,29 @@ struct tmapLineInfo {
     pixelFloat backgroundFloat{};
 };
 
+// The line information of a render of images into destination by blend,
+// without offsets; every background is white, without data or (opaque)
+// with full opacity.
+inline tmapLineInfo whiteLineInfo(std::vector<RenderImage>& images, RenderDestination* destination,
+                                  int32_t blend, bool opaque = false)
+{
+    tmapLineInfo info;
+    info.images = &images;
+    info.destination = destination;
+    info.blendMethod = blend;
+    setInvalid(info.background8);
+    setInvalid(info.background16);
+    setInvalid(info.backgroundHalf);
+    setInvalid(info.backgroundFloat);
+    if (opaque) {
+        clearAlpha(info.background8);
+        clearAlpha(info.background16);
+        clearAlpha(info.backgroundHalf);
+        clearAlpha(info.backgroundFloat);
+    }
+    return info;
+}
+
 // The six flags a line type fixes: f1 exposure correction, f2 dithered,
 // f3 halve colours (16-bit destinations), f4 fill background, f5 force
 // opaque, f6 layer transparency.

@@ -89,7 +89,14 @@ template <class Image>
 template <class PX>
 void tImageTransform<Image>::remapPixel(double x, double y, PX& out) const
 {
-    switch (uint32_t(interpolationMode)) {
+    remapPixelWith<PX>(interpolationMode, x, y, out);
+}
+
+template <class Image>
+template <class PX>
+void tImageTransform<Image>::remapPixelWith(int32_t mode, double x, double y, PX& out) const
+{
+    switch (uint32_t(mode)) {
     case ipBilinear: bilinearInterpolator<PX, false>(x, y, out); return;
     case ipBicubic: bicubicNormalInterpolator<PX, false>(x, y, out); return;
     case ipBicubicAlpha: pixelBilinearAlphaRGBAi<PX, false>(x, y, out); return;
@@ -128,5 +135,7 @@ void tImageTransform<Image>::remapPixel(double x, double y, PX& out) const
 
 template void tImageTransform<tbaseImageData>::remapPixel<pixel8>(double, double, pixel8&) const;
 template void tImageTransform<tbaseImageData>::remapPixel<pixel16>(double, double, pixel16&) const;
+template void tImageTransform<tbaseImageData>::remapPixelWith<pixel8>(int32_t, double, double, pixel8&) const;
+template void tImageTransform<tbaseImageData>::remapPixelWith<pixel16>(int32_t, double, double, pixel16&) const;
 
 } // namespace kvl

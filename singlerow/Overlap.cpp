@@ -370,7 +370,8 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
 {
     const int ax = leftSide ? leftX0() : 0;
     const int ay = leftSide ? leftY0() : rightY0();
-    source->interpolationMode = ipBilinear;
+    // Neighbouring overlaps warp the same image at once: the kernel is
+    // passed per call instead of through the image's shared mode.
     const bool w = wide(source);
     for (int i = 0; i < height; ++i) {
         if (progress && i % 20 == 0)
@@ -381,11 +382,11 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
             const double y = double(f[2 * j + 1] + float(i) + float(ay));
             if (w) {
                 pixel16 p;
-                source->remapPixel<pixel16>(x, y, p);
+                source->remapPixelWith<pixel16>(ipBilinear, x, y, p);
                 std::memcpy(pxw(strip, j, i), &p, 8);
             } else {
                 pixel8 p;
-                source->remapPixel<pixel8>(x, y, p);
+                source->remapPixelWith<pixel8>(ipBilinear, x, y, p);
                 std::memcpy(pxw(strip, j, i), &p, 4);
             }
         }
@@ -459,25 +460,13 @@ void Overlap::multiband_overlap_blend()
     }
 }
 
-void Overlap::warpSide(bool leftSide, PanoImage* strip, bool copyBack)
+void Overlap::warpSide(bool leftSide, PanoImage* strip)
 {
     timageMem field(uint32_t(width), uint32_t(height), 8);
     for (int y = 0; y < height; ++y)
         std::memset(field.rows[y], 0, size_t(width) * 8);
     tile_warp(&field, leftSide, false);
-    PanoImage* src = leftSide ? left : right;
-    if (copyBack) {
-        warp_overlap(src, strip, &field, leftSide, false);
-        return;
-    }
-    // Blend buffers: the warped strip only, the photo keeps its pixels.
-    std::unique_ptr<PanoImage> scratch(new PanoImage(width, height, tPixelType(src->pixelType)));
-    const int ax = leftSide ? leftX0() : 0, ay = leftSide ? leftY0() : rightY0();
-    for (int i = 0; i < height; ++i)
-        std::memcpy(scratch->line(i), px(src, ax, i + ay), size_t(width) * size_t(src->bytesPerPixel));
-    warp_overlap(src, strip, &field, leftSide, false);
-    for (int i = 0; i < height; ++i)
-        std::memcpy(pxw(src, ax, i + ay), scratch->line(i), size_t(width) * size_t(src->bytesPerPixel));
+    warp_overlap(leftSide ? left : right, strip, &field, leftSide, false);
 }
 
 void Overlap::WarpNBlend()
@@ -487,8 +476,8 @@ void Overlap::WarpNBlend()
     if (width > 0 && height > 0) {
         std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
         std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
-        warpSide(true, ls.get(), true);
-        warpSide(false, rs.get(), true);
+        warpSide(true, ls.get());
+        warpSide(false, rs.get());
         do_overlapping_hist(ls.get(), rs.get());
     }
     multiband_overlap_blend();
@@ -502,8 +491,8 @@ void Overlap::makeBlendBuffers()
         return;
     leftBlendBuffer = new PanoImage(width, height, tPixelType(left->pixelType));
     rightBlendBuffer = new PanoImage(width, height, tPixelType(right->pixelType));
-    warpSide(true, leftBlendBuffer, false);
-    warpSide(false, rightBlendBuffer, false);
+    warpSide(true, leftBlendBuffer);
+    warpSide(false, rightBlendBuffer);
 }
 
 void Overlap::deleteBlendBuffers()

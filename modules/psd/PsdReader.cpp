@@ -260,6 +260,34 @@ bool readLayerSection(PsdFile& f, const PsdHeader& h, int colour, uint64_t secti
     return true;
 }
 
+// Reads a PackBits byte-count table of `rows` rows at the file's position and
+// lays out where each row's data starts (right after the table); false when
+// a count cannot belong to a row of plainRow bytes or the data would pass
+// end.
+bool readRowCounts(PsdFile& f, bool large, uint64_t rows, uint64_t plainRow, uint64_t end,
+                   std::vector<uint64_t>& offsets, std::vector<uint32_t>& bytes)
+{
+    const uint32_t countSize = large ? 4 : 2;
+    if (f.pos() > end || rows * countSize > end - f.pos())
+        return false;
+    bytes.resize(rows);
+    offsets.resize(rows);
+    uint64_t at = f.pos() + rows * countSize;
+    for (uint64_t i = 0; i < rows; ++i) {
+        uint32_t v = 0;
+        uint16_t v16 = 0;
+        if (large ? !f.u32(v) : !f.u16(v16))
+            return false;
+        bytes[i] = large ? v : v16;
+        // A careless PackBits encoder may double a row at most.
+        if (bytes[i] > 2 * plainRow + 2)
+            return false;
+        offsets[i] = at;
+        at += bytes[i];
+    }
+    return at <= end;
+}
+
 // Reads one channel's rows in order; a ZIP channel is one deflate stream
 // inflated as the rows are asked for, so memory stays at a few rows.
 class PlaneReader {
@@ -298,26 +326,9 @@ public:
         switch (ref.compression) {
         case compressionRaw:
             return plainRow_ * h_.height <= ref.length;
-        case compressionPackBits: {
-            const uint32_t countSize = h_.large ? 4 : 2;
-            if (uint64_t(h_.height) * countSize > ref.length || !f_.seek(ref.start))
-                return false;
-            offsets_.resize(h_.height);
-            bytes_.resize(h_.height);
-            uint64_t at = ref.start + uint64_t(h_.height) * countSize;
-            for (uint32_t y = 0; y < h_.height; ++y) {
-                uint32_t v = 0;
-                uint16_t v16 = 0;
-                if (h_.large ? !f_.u32(v) : !f_.u16(v16))
-                    return false;
-                bytes_[y] = h_.large ? v : v16;
-                if (bytes_[y] > 2 * plainRow_ + 2)
-                    return false;
-                offsets_[y] = at;
-                at += bytes_[y];
-            }
-            return at <= end;
-        }
+        case compressionPackBits:
+            return f_.seek(ref.start) &&
+                   readRowCounts(f_, h_.large, h_.height, plainRow_, end, offsets_, bytes_);
         case compressionZip:
         case compressionZipPredicted:
             std::memset(&zip_, 0, sizeof zip_);
@@ -421,28 +432,7 @@ struct MergedImage {
             return plainRow * h.height * h.channels <= f.size() - dataStart ||
                    plainRow * h.height * channelsUsed <= f.size() - dataStart;
         }
-        const uint64_t rows = uint64_t(h.height) * h.channels;
-        const uint32_t countSize = h.large ? 4 : 2;
-        if (rows * countSize > f.size() - f.pos())
-            return false;
-        rowBytes.resize(rows);
-        for (uint64_t i = 0; i < rows; ++i) {
-            uint32_t v = 0;
-            uint16_t v16 = 0;
-            if (h.large ? !f.u32(v) : !f.u16(v16))
-                return false;
-            rowBytes[i] = h.large ? v : v16;
-            // A careless PackBits encoder may double a row at most.
-            if (rowBytes[i] > 2 * plainRow + 2)
-                return false;
-        }
-        rowOffset.resize(rows);
-        uint64_t at = f.pos();
-        for (uint64_t i = 0; i < rows; ++i) {
-            rowOffset[i] = at;
-            at += rowBytes[i];
-        }
-        return at <= f.size();
+        return readRowCounts(f, h.large, uint64_t(h.height) * h.channels, plainRow, f.size(), rowOffset, rowBytes);
     }
 };
 

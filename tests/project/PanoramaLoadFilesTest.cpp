@@ -358,6 +358,28 @@ TEST_F(PanoramaLoadFiles, ReplacingAPhotoKeepsItsPlaceAndTakesTheNewPixels)
     EXPECT_EQ(lastError, L"Datei /nonexistent/zentrel.jpg nicht gefunden!");
 }
 
+// A replaced photo whose edits cannot be replayed (a crop while no crop is
+// offered) is not taken silently with the wrong geometry: the user is told
+// which photo and which edit, and the replacement reports it.
+TEST_F(PanoramaLoadFiles, ReplacingAPhotoWhoseEditsCannotBeReplayedSaysSo)
+{
+    std::vector<std::string> paths = {jpeg("c0.jpg", 300, 200, "#ff0000"), jpeg("c1.jpg", 300, 200, "#00ff00")};
+    const std::string replacement = jpeg("crop-new.jpg", 300, 200, "#ffff00");
+    PanoramaProject project;
+    TestDocument doc(&project, panoSingleRow, L"Ersatz");
+    bool ok = false;
+    load(doc, paths, 12, ok);
+    ASSERT_TRUE(ok);
+    InputImage* target = doc.images[1];
+    target->selected = true;
+    const int32_t corners[8] = {0, 0, 100 * 256, 0, 100 * 256, 80 * 256, 0, 80 * 256};
+    target->history.addCrop(corners);
+    lastError.clear();
+    EXPECT_EQ(doc.replaceImages({wide(replacement)}), kReplaceHistoryStopped);
+    EXPECT_NE(lastError.find(wide(replacement)), std::wstring::npos) << WStringToUtf8(lastError);
+    EXPECT_NE(lastError.find(L"Zuschnitt"), std::wstring::npos) << WStringToUtf8(lastError);
+}
+
 } // namespace
 
 namespace {

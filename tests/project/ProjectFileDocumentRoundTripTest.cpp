@@ -18,6 +18,7 @@
 #include "project/LayerImages.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
+#include "singlerow/OldSRExposureCorrection.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -796,6 +797,106 @@ Bytes craftFile(int v, int32_t storedWidth, uint8_t flagsB, size_t cutAtEnd, boo
     Bytes b = o.bytes();
     b.resize(b.size() - std::min(cutAtEnd, b.size() - 16));
     return b;
+}
+
+// A stitched file from before the response model: the level-0 sections,
+// the stitching configuration with gamma-and-levels settings, the photo's
+// placement and its old match record.
+Bytes craftOldStitchedFile(int v, const _panoconfig& config, const OldExposureRecord& record)
+{
+    Bytes b = craftFile(v, 120, 0, 0);
+    // The header's level byte follows the version.
+    pano_header h;
+    std::memcpy(&h, b.data(), sizeof h);
+    h.level = 2;
+    ProjectOutStream head;
+    writeHeader(head, h);
+    const Bytes headBytes = head.bytes();
+    std::copy(headBytes.begin(), headBytes.end(), b.begin());
+    ProjectOutStream o;
+    writeStitchConfig(o, config);
+    o.writeInt32(0); // placement
+    o.writeInt32(0);
+    o.writeBytes(record.data(), record.size());
+    const Bytes tail = o.bytes();
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+// The stitcher's side of an old file: it lays the row out again, matches
+// the exposures (here: marks the photo matched) and converts the old
+// settings, then rebuilds the tables.
+class OldExposureStitcher : public StitchDocument {
+public:
+    using StitchDocument::StitchDocument;
+    void UpdateImgLUTs() override
+    {
+        ++tableRebuilds;
+        singlerow::updateImgLUTs(*this);
+    }
+    bool rebuildFromProject(const ProjectRebuild& data) override
+    {
+        for (InputImage* img : images)
+            if (img->workImage)
+                img->workImage->srState.expMatched = true;
+        singlerow::convertOldProjectExposure(*this, data);
+        return StitchDocument::rebuildFromProject(data);
+    }
+    int tableRebuilds = 0;
+};
+
+TEST_F(ProjectFileDocument, OldGammaSettingsLoadConvertedIntoTheResponseModel)
+{
+    jpeg(dir.file("a.jpg"), 120, 90, "#804020");
+    _panoconfig config;
+    config.expCorr = true;
+    config.expCorrAmount = 100.0;
+    config.autoExposureFactor = 1.4; // gamma
+    config.autoBlackLevel = 10;
+    config.autoWhiteLevel = 245;
+    config.overallEV = -20.0;        // brightness
+    config.expMatch = true;
+    OldExposureRecord record{};
+    const int32_t fields[6] = {1500, 100, 0, 255, 0, 255}; // brightness +15, strength, levels
+    std::memcpy(record.data(), fields, sizeof fields);
+    const double gamma = 1.5;
+    std::memcpy(record.data() + 24, &gamma, sizeof gamma);
+
+    const std::string path = dir.file("old21.dud");
+    const Bytes bytes = craftOldStitchedFile(21, config, record);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               std::streamsize(bytes.size()));
+    PanoramaProject p;
+    auto* doc = newDocument<OldExposureStitcher>(p);
+    int level = -1;
+    ASSERT_EQ(load(path, p, &level), kProjectReadOk);
+    EXPECT_EQ(level, 2);
+    ASSERT_EQ(doc->rebuilds, 1);
+    ASSERT_EQ(doc->lastRebuild.oldMatchRecords.size(), 1u);
+    int32_t stored = 0;
+    std::memcpy(&stored, doc->lastRebuild.oldMatchRecords[0].data(), 4);
+    EXPECT_EQ(stored, 1500) << "the record as the file holds it";
+
+    const _panoconfig& c = p.options.config;
+    EXPECT_TRUE(c.expCorr);
+    EXPECT_EQ(c.expCorrAmount, 100.0);
+    EXPECT_EQ(c.overallEV, 0.0);
+    EXPECT_EQ(c.autoBlackLevel, 10);
+    EXPECT_EQ(c.autoWhiteLevel, 245);
+    auto searched = [](double g) {
+        for (int u = 0; u < 160; ++u)
+            if (std::abs(g - 1.0 / std::pow(2.0, 0.025 * u - 2.0)) < 1e-12)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(searched(c.autoExposureFactor)) << c.autoExposureFactor;
+    EXPECT_LT(c.autoExposureFactor, 1.0) << "a gamma above 1 brightens";
+    ASSERT_EQ(doc->images.size(), 1u);
+    const double f = doc->images[0]->projection.exposure->exposure;
+    EXPECT_TRUE(searched(f)) << f;
+    EXPECT_LT(f, 1.0) << "the photo was brighter than the project";
+    EXPECT_EQ(doc->tableRebuilds, 1);
+    EXPECT_TRUE(doc->images[0]->workImage->srState.lutValid);
 }
 
 TEST_F(ProjectFileDocument, FilesOfEveryVersionReadWithTheirResultCodes)

@@ -178,3 +178,81 @@ TEST_F(LayerRenderTest, SphereLayerIsPlacedByItsProjection)
     EXPECT_TRUE(c.grey(300, 100));
     EXPECT_TRUE(c.grey(100, 120));
 }
+
+namespace {
+
+// A camera looking at pan 90 on the horizon, 60 degrees wide, 300 x 200.
+VirtualCamera lookingEast()
+{
+    return VirtualCamera{0.0, 90.0, 0.0, 60.0, 1.0, 160.0, 1.0, 1e7, 300, 200};
+}
+
+int hitAt(const LayerImages& list, int x, int y, double* u = nullptr, double* v = nullptr)
+{
+    return LayerRender::getImageAt3D(list, lookingEast(), x, y, u, v, nullptr, nullptr, 300, 200, true, false, false,
+                                     0.5);
+}
+
+} // namespace
+
+TEST_F(LayerRenderTest, HitTestInTheSphereView)
+{
+    LayerImages list;
+    _LayerImage sphere;
+    sphere.image = picture(40, 40);
+    sphere.is3D = true;
+    sphere.image->projection.yaw = 90;
+    sphere.image->projection.fov = 20;
+    list.layers.push_back(sphere);
+    _LayerImage flat;
+    flat.image = picture(40, 20);
+    flat.viewX = 0.25; // pan 90
+    flat.viewY = 0.5;
+    flat.viewWidth = 0.05; // 18 degrees
+    list.layers.push_back(flat);
+    list.layers.push_back(_LayerImage{});
+
+    double u = 0, v = 0;
+    // Both under the centre: the one whose hit lies nearer its picture's
+    // centre wins.
+    list.layers[1].viewX = 0.252;
+    EXPECT_EQ(hitAt(list, 150, 100, &u, &v), 0);
+    EXPECT_NEAR(u, 19.5, 1.0);
+    list.layers[0].image->projection.yaw = 93;
+    list.layers[1].viewX = 0.25;
+    EXPECT_EQ(hitAt(list, 150, 100, &u, &v), 1);
+    EXPECT_NEAR(u, 20, 1.0);
+    EXPECT_NEAR(v, 10, 1.0);
+    // A selected 3D layer wins over a nearer 2D layer.
+    list.layers[0].image->selected = true;
+    EXPECT_EQ(hitAt(list, 150, 100), 0);
+    list.layers[0].image->selected = false;
+    // Only the 3D layer reaches that far right; nothing at the top.
+    EXPECT_EQ(hitAt(list, 185, 100), 0);
+    EXPECT_EQ(hitAt(list, 150, 5, &u), -1);
+    EXPECT_EQ(u, -1);
+}
+
+TEST(LayerImagesScale, DraggingScalesTheFieldOfView)
+{
+    const double d = M_PI / 180;
+    struct Case {
+        int w, h;
+        double startFov, from, to, want; // pointer offsets from the centre, degrees
+    } cases[] = {
+        {40, 40, 20, 5, 10, 40},         // twice as far: twice the field of view
+        {40, 40, 20, 5, 2.5, 10},
+        {40, 40, 100, 5, 50, 165},       // held at 165 across
+        {20, 40, 100, 5, 8, 2 * std::atan(std::tan(82.5 * d) / 2) / d}, // and down
+    };
+    for (const Case& c : cases) {
+        _LayerImage l;
+        l.image = picture(c.w, c.h);
+        l.is3D = true;
+        l.image->projection.yaw = 90;
+        l.image->projection.fov = c.startFov;
+        LayerImages::Layer3DIn2DScale((90 + c.to) * d, 0, (90 + c.from) * d, 0, l, c.startFov, true);
+        EXPECT_NEAR(l.image->projection.fov, c.want, 1e-9) << c.to;
+        delete l.image;
+    }
+}

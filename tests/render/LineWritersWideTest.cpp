@@ -411,8 +411,8 @@ TEST(LineWritersWide, ExposureCorrection)
     delete ec;
 }
 
-// Every routine against one rule: an opaque mid-grey sample copied into an
-// empty pixel gives the sample's converted value (halved for integer
+// Every routine against one rule: an opaque mid-grey sample combined by any
+// method with an empty pixel gives the sample's converted value (halved for integer
 // samples into 16 bits where the line type halves), a position without a
 // source the background exactly where the line type fills it, and a sample
 // without data leaves the pixel or writes the background likewise.
@@ -455,6 +455,9 @@ TEST(LineWritersWide, EveryRoutineByOneTable)
                 const Expect cases[] = {
                     {{src, dst, lineType, blendCopy, s, empty}, want},
                     {{src, dst, lineType, blendFill, s, empty}, want},
+                    {{src, dst, lineType, blendAverage, s, empty}, want},
+                    {{src, dst, lineType, blendOver, s, empty}, want},
+                    {{src, dst, lineType, blendOpaqueWins, s, empty}, want},
                     {{src, dst, lineType, blendCopy, s, empty, 0.f, {-1.0, 0, 0}}, fills ? bg : empty},
                     {{src, dst, lineType, blendCopy, noData, empty}, fills ? bg : empty},
                 };

@@ -1,0 +1,459 @@
+// stitch OUT_FOLDER PHOTO...: the engine, headless, on a row of photos with
+// the default settings. The photos are detected, matched and verified pair
+// by pair, placed one by one beside their best partner with an adjustment
+// after each, and a final robust pass fits the lens; the row is levelled,
+// every photo is rendered into an equirectangular panorama through the tiled
+// projection, the exposure of the photos is matched in their overlaps and
+// the photos are cross-faded towards their edges. Writes OUT_FOLDER/pano.jpg
+// and OUT_FOLDER/cams.txt (one CAM line per photo, DROPPED for a photo left
+// out, and the PANO_MAP line of the panorama's geometry). Exit 0 only when a
+// panorama was written; otherwise one line on stderr says why.
+// Per-stage times go to stdout.
+#include "align/FeatureMatch.h"
+#include "align/ImageAdjustment.h"
+#include "align/MatchingImgPair.h"
+#include "align/PanoramaOrientation.h"
+#include "align/RegistrationConfig.h"
+#include "core/PanoImage.h"
+#include "core/Pixel.h"
+#include "core/RenderDestination.h"
+#include "core/ThreadPool.h"
+#include "project/InputImage.h"
+#include "render/Mapper.h"
+#include "render/RenderImage.h"
+#include "render/RenderPath.h"
+#include "render/Renderer.h"
+#include "singlerow/FeatureExtraction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::ZTRegistration;
+
+namespace {
+
+// Pairs with fewer verified points are not used.
+constexpr int32_t kMinInliers = 20;
+// The field of view the photos start from when nothing says otherwise.
+constexpr double kStartFov = 50.0;
+// Photos are aligned on working images at most this wide; the panorama is
+// rendered from the full photos.
+constexpr int kWorkWidth = 1600;
+// Bounds on untrusted input.
+constexpr int kMaxPhotos = 1000;
+constexpr int64_t kMaxPanoPixels = int64_t(1) << 31;
+constexpr int kMaxPhotoSide = 65535;
+// Exposure matching: pixels of an overlap compared at this stride, and the
+// least number of samples a pair needs to count.
+constexpr int kGainStride = 2;
+constexpr int kMinGainSamples = 500;
+constexpr double kPi = 3.14159265358979323846;
+
+struct Photo {
+    QString file;
+    int width = 0, height = 0;           // full photo
+    std::unique_ptr<PanoImage> full;     // full photo, BGRA 8
+    InputImage input;                    // working image and pose
+    double workScale = 1.0;              // working width over full width
+    bool placed = false;
+};
+
+std::unique_ptr<PanoImage> toPano(const QImage& source)
+{
+    const QImage q = source.convertToFormat(QImage::Format_RGB32);
+    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
+    for (int y = 0; y < q.height(); ++y) {
+        const uint8_t* in = q.constScanLine(y);
+        uint8_t* out = img->line(y);
+        std::memcpy(out, in, size_t(q.width()) * 4);
+        for (int x = 0; x < q.width(); ++x)
+            out[4 * x + 3] = 0; // opaque
+    }
+    return img;
+}
+
+struct Timer {
+    QElapsedTimer t;
+    Timer() { t.start(); }
+    void lap(const char* what)
+    {
+        std::printf("stage %-10s %8.3f s\n", what, t.nsecsElapsed() * 1e-9);
+        std::fflush(stdout);
+        t.restart();
+    }
+};
+
+int fail(const char* why)
+{
+    std::fprintf(stderr, "stitch: %s\n", why);
+    return 1;
+}
+
+// One photo rendered into the panorama: its rectangle, colours and weights.
+struct Layer {
+    _trect rect{-1, -1, -1, -1};
+    std::vector<pixel8> pixels;
+    std::vector<float> weight;
+    double gain = 1.0;
+    int w() const { return rect.right - rect.left; }
+    int h() const { return rect.bottom - rect.top; }
+};
+
+double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return fail("usage: stitch OUT_FOLDER PHOTO...");
+    if (argc - 2 > kMaxPhotos)
+        return fail("too many photos");
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(outDir))
+        return fail("cannot create the output folder");
+
+    const int workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    ThreadPool::pool.start(workers);
+    InitRegistrationConfig();
+    Timer timer, total;
+
+    // Load: full photos, and the working images the alignment works on.
+    std::vector<std::unique_ptr<Photo>> photos;
+    for (int a = 2; a < argc; ++a) {
+        auto ph = std::make_unique<Photo>();
+        ph->file = QString::fromLocal8Bit(argv[a]);
+        QImageReader reader(ph->file);
+        const QImage q = reader.read();
+        if (q.isNull() || q.width() > kMaxPhotoSide || q.height() > kMaxPhotoSide)
+            return fail(qPrintable(QStringLiteral("cannot read photo ") + ph->file));
+        ph->width = q.width();
+        ph->height = q.height();
+        ph->full = toPano(q);
+        if (q.width() > kWorkWidth) {
+            const QImage small = q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation);
+            ph->input.workImage = toPano(small).release();
+        } else {
+            ph->input.workImage = toPano(q).release();
+        }
+        ph->workScale = double(ph->input.workImage->width) / ph->width;
+        ph->input.projection.fov = kStartFov;
+        photos.push_back(std::move(ph));
+    }
+    timer.lap("load");
+
+    // Detect, match and verify.
+    InputImages images;
+    for (auto& ph : photos) {
+        PanoImage* work = ph->input.workImage;
+        _trect rect{0, 0, work->width, work->height};
+        std::vector<ZTDetection::Feature*> found;
+        singlerow::extractImageFeatures(found, work, 1.0, rect);
+        for (auto* f : found)
+            ph->input.features.push_back(f);
+        images.push_back(&ph->input);
+    }
+    timer.lap("detect");
+    ZTMatching::FeatureMatch(&GlobalRegConfig).matchImageListFeatures(images, nullptr, nullptr, {});
+    const int32_t n = int32_t(images.size());
+    std::vector<std::unique_ptr<ZTMatching::MatchingImgPair>> ownedPairs;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = i + 1; j < n; ++j) {
+            const int32_t matches = ZTMatching::MatchingImgPair::countMatches(images, i, j);
+            if (matches <= 0)
+                continue;
+            const PanoImage* a = images[size_t(i)]->workImage;
+            const PanoImage* b = images[size_t(j)]->workImage;
+            ownedPairs.push_back(std::make_unique<ZTMatching::MatchingImgPair>(
+                images, i, j, tpoint{a->width, a->height}, tpoint{b->width, b->height}, 0.0, 0.0, matches, nullptr,
+                nullptr));
+        }
+    std::vector<ZTMatching::MatchingImgPair*> all, pairs;
+    for (auto& p : ownedPairs)
+        all.push_back(p.get());
+    ZTMatching::verifyPairs(all, GlobalRegConfig, nullptr, {});
+    for (auto* p : all)
+        if (p->inlierCount >= kMinInliers)
+            pairs.push_back(p);
+    timer.lap("match");
+    if (pairs.empty())
+        return fail("no two photos overlap");
+
+    // Place the photos one by one: the best pair first, then always the
+    // unplaced photo best matched to the placed ones, each followed by an
+    // adjustment of all placed photos; a final robust pass with the lens.
+    std::vector<_AdjustLens> lenses(1);
+    lenses[0].lensType = 1;
+    lenses[0].fitLens = true;
+    ImageAdjustment adjust(&images, &lenses, nullptr);
+    std::vector<int32_t> placed;
+    std::vector<bool> in(size_t(n), false);
+    auto pairsAmongPlaced = [&] {
+        std::vector<ZTMatching::MatchingImgPair*> out;
+        for (auto* p : pairs)
+            if (in[size_t(p->image1)] && in[size_t(p->image2)])
+                out.push_back(p);
+        return out;
+    };
+    const ZTMatching::MatchingImgPair* first = *std::max_element(
+        pairs.begin(), pairs.end(), [](auto* a, auto* b) { return a->inlierCount < b->inlierCount; });
+    double mean = 0.0;
+    for (int32_t next = first->image1; next >= 0;) {
+        placed.push_back(next);
+        in[size_t(next)] = true;
+        if (placed.size() > 1) {
+            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), pairsAmongPlaced());
+            adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), false, false, &mean, false);
+        }
+        int32_t best = 0;
+        next = -1;
+        for (auto* p : pairs) {
+            const bool a = in[size_t(p->image1)], b = in[size_t(p->image2)];
+            if (a == b || p->inlierCount <= best)
+                continue;
+            best = p->inlierCount;
+            next = a ? p->image2 : p->image1;
+        }
+    }
+    adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), true, false, &mean, true);
+    for (int32_t i : placed)
+        photos[size_t(i)]->placed = true;
+    std::printf("aligned %zu of %d photos, mean residual %.3f px\n", placed.size(), n, mean);
+    timer.lap("align");
+
+    // Level the row: the photos' common up direction becomes the vertical.
+    InputImages used;
+    for (auto& ph : photos)
+        if (ph->placed)
+            used.push_back(&ph->input);
+    {
+        PanoramaOrientation orient(&used);
+        int chosen = 0, levelCount = 0;
+        double residual = 0.0;
+        tP4D up = orient.upVectorWithSmallestY(used, true, chosen, residual, levelCount, 0.0);
+        orient.applyUpVector(used, up);
+        orient.centerHorizontal(180.0);
+    }
+    timer.lap("level");
+
+    // The panorama: equirectangular at the photos' own scale, over what the
+    // photos cover. The working images' focal length is scaled to the full
+    // photos, which are the ones rendered.
+    const Photo& ref = *photos[size_t(placed[0])];
+    const double workFocal =
+        ref.input.workImage->width / (2.0 * std::tan(ref.input.projection.fov * kPi / 360.0));
+    const double fullFocal = workFocal / ref.workScale;
+    for (auto& ph : photos) {
+        if (!ph->placed)
+            continue;
+        delete ph->input.workImage;
+        ph->input.workImage = ph->full.release();
+    }
+    _tFOVSection section{0.0, 360.0, -90.0, 90.0};
+    Renderer::getValidSection(used, inputWork, &section);
+    const double pixelsPerDegree = fullFocal * kPi / 180.0;
+    const int64_t panoW64 = int64_t(std::lround((section.panRight - section.panLeft) * pixelsPerDegree));
+    const int64_t panoH64 = int64_t(std::lround((section.tiltBottom - section.tiltTop) * pixelsPerDegree));
+    if (panoW64 < 2 || panoH64 < 2 || panoW64 * panoH64 > kMaxPanoPixels)
+        return fail("the panorama's size is out of bounds");
+    const int panoW = int(panoW64), panoH = int(panoH64);
+    section.tiltBottom = section.tiltTop + (section.panRight - section.panLeft) * panoH / panoW;
+    std::printf("panorama %d x %d, pans %.3f..%.3f, tilts %.3f..%.3f\n", panoW, panoH, section.panLeft,
+                section.panRight, section.tiltTop, section.tiltBottom);
+    // The report's geometry counts whole pixels from the ray origin: the
+    // spherical output's pixel x shows pan panLeft + (x + 0.5) / scale and
+    // tilt (downward) tiltTop + (y + 0.5) / scale, so the section is moved by
+    // the fraction of a pixel that makes both offsets whole.
+    const double scale = pixelsPerDegree * 180.0 / kPi;
+    const long x0 = std::lround(section.panLeft * kPi / 180.0 * scale + 0.5);
+    const long y0 = std::lround((section.tiltTop * kPi / 180.0 + kPi / 2.0) * scale + 0.5);
+    section.panLeft = (x0 - 0.5) / scale * 180.0 / kPi;
+    section.panRight = section.panLeft + panoW / scale * 180.0 / kPi;
+    section.tiltTop = ((y0 - 0.5) / scale - kPi / 2.0) * 180.0 / kPi;
+    section.tiltBottom = section.tiltTop + panoH / scale * 180.0 / kPi;
+    const ZTRenderer::mappingTransform panoRecord =
+        Renderer::getInverseMapping(panoW, panoH, &section, kTransformSpherical);
+
+    // Render each photo alone; keep its rectangle with weights that fall
+    // towards the photo's edges.
+    std::vector<Layer> layers(photos.size());
+    std::vector<pixel8> canvas(size_t(panoW) * panoH);
+    for (size_t k = 0; k < photos.size(); ++k) {
+        Photo& ph = *photos[k];
+        if (!ph.placed)
+            continue;
+        for (pixel8& p : canvas)
+            setInvalid(p);
+        std::vector<RenderImage> list(1);
+        list[0].inputImage = &ph.input;
+        list[0].inputSize = inputWork;
+        list[0].imageData = ph.input.workImage;
+        list[0].setInterpolator(ipBilinear, false);
+        RenderInByteArray dest(panoW, panoH, panoW * 4, reinterpret_cast<uint8_t*>(canvas.data()));
+        tmapLineInfo info;
+        info.images = &list;
+        info.destination = &dest;
+        info.blendMethod = blendFill;
+        RenderPath path(list, &dest, linePlain, stripeNone, &info);
+        _trect covered{-1, -1, -1, -1};
+        Renderer::projectImages(ZTRenderer::sourceGeometries(list), &path, makeImageDimension(panoW, panoH), &covered,
+                                &section, kTransformSpherical, {}, nullptr);
+        Layer& layer = layers[k];
+        if (covered.left < 0)
+            continue;
+        layer.rect = covered;
+        layer.pixels.resize(size_t(layer.w()) * layer.h());
+        layer.weight.assign(size_t(layer.w()) * layer.h(), 0.f);
+        const tImageDimension dim = makeImageDimension(ph.width, ph.height);
+        const ZTRenderer::Mapper toPhoto(true, ph.input.projection.getInverseMapping(dim, 0, true), panoRecord);
+        const double half = std::min(ph.width, ph.height) / 2.0;
+        ComputeParallel::forBlocks(layer.h(), workers, [&](int y, void*) {
+            for (int x = 0; x < layer.w(); ++x) {
+                const pixel8& src = canvas[size_t(y + covered.top) * panoW + x + covered.left];
+                const size_t at = size_t(y) * layer.w() + x;
+                layer.pixels[at] = src;
+                if (src.c[3] == 255)
+                    continue;
+                _t2DR p{double(x + covered.left), double(y + covered.top), 0.0};
+                if (!toPhoto.inverseTransform(p))
+                    continue;
+                const double edge = std::min(std::min(p.x, ph.width - p.x), std::min(p.y, ph.height - p.y));
+                const double w = std::clamp(edge / half, 0.0, 1.0);
+                layer.weight[at] = float(w * w);
+            }
+        });
+    }
+    canvas = std::vector<pixel8>();
+    timer.lap("warp");
+
+    // Exposure: one gain per photo so that overlapping photos agree, in the
+    // log domain, least squares over the pairs with the mean gain held at 1.
+    struct Link {
+        size_t a, b;
+        double logRatio, samples;
+    };
+    std::vector<Link> links;
+    for (size_t a = 0; a < layers.size(); ++a)
+        for (size_t b = a + 1; b < layers.size(); ++b) {
+            const Layer &A = layers[a], &B = layers[b];
+            if (A.rect.left < 0 || B.rect.left < 0)
+                continue;
+            const int x0 = std::max(A.rect.left, B.rect.left), x1 = std::min(A.rect.right, B.rect.right);
+            const int y0 = std::max(A.rect.top, B.rect.top), y1 = std::min(A.rect.bottom, B.rect.bottom);
+            double sa = 0, sb = 0, count = 0;
+            for (int y = y0; y < y1; y += kGainStride)
+                for (int x = x0; x < x1; x += kGainStride) {
+                    const size_t ia = size_t(y - A.rect.top) * A.w() + x - A.rect.left;
+                    const size_t ib = size_t(y - B.rect.top) * B.w() + x - B.rect.left;
+                    if (A.weight[ia] <= 0.f || B.weight[ib] <= 0.f)
+                        continue;
+                    sa += luminance(A.pixels[ia]);
+                    sb += luminance(B.pixels[ib]);
+                    ++count;
+                }
+            if (count >= kMinGainSamples && sa > 0 && sb > 0)
+                links.push_back({a, b, std::log(sa / sb), count});
+        }
+    std::vector<double> logGain(layers.size(), 0.0);
+    for (int it = 0; it < 500; ++it) {
+        for (size_t k = 0; k < layers.size(); ++k) {
+            double num = 0, den = 0;
+            for (const Link& l : links) {
+                // log g_a + log m_a = log g_b + log m_b
+                if (l.a == k) {
+                    num += l.samples * (logGain[l.b] - l.logRatio);
+                    den += l.samples;
+                } else if (l.b == k) {
+                    num += l.samples * (logGain[l.a] + l.logRatio);
+                    den += l.samples;
+                }
+            }
+            if (den > 0)
+                logGain[k] = num / den;
+        }
+        double m = 0;
+        int c = 0;
+        for (size_t k = 0; k < layers.size(); ++k)
+            if (layers[k].rect.left >= 0) {
+                m += logGain[k];
+                ++c;
+            }
+        for (double& g : logGain)
+            g -= c ? m / c : 0.0;
+    }
+    for (size_t k = 0; k < layers.size(); ++k)
+        layers[k].gain = std::exp(logGain[k]);
+    timer.lap("exposure");
+
+    // Blend: weighted mean of the photos at every panorama pixel.
+    QImage pano(panoW, panoH, QImage::Format_RGB888);
+    pano.fill(Qt::black);
+    ComputeParallel::forBlocks(panoH, workers, [&](int y, void*) {
+        uint8_t* out = pano.scanLine(y);
+        std::vector<float> acc(size_t(panoW) * 4, 0.f);
+        for (const Layer& L : layers) {
+            if (L.rect.left < 0 || y < L.rect.top || y >= L.rect.bottom)
+                continue;
+            const float g = float(L.gain);
+            for (int x = L.rect.left; x < L.rect.right; ++x) {
+                const size_t i = size_t(y - L.rect.top) * L.w() + x - L.rect.left;
+                const float w = L.weight[i];
+                if (w <= 0.f)
+                    continue;
+                float* a = &acc[size_t(x) * 4];
+                a[0] += w * g * L.pixels[i].c[2];
+                a[1] += w * g * L.pixels[i].c[1];
+                a[2] += w * g * L.pixels[i].c[0];
+                a[3] += w;
+            }
+        }
+        for (int x = 0; x < panoW; ++x) {
+            const float* a = &acc[size_t(x) * 4];
+            if (a[3] <= 0.f)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = uint8_t(std::clamp(a[c] / a[3] + 0.5f, 0.f, 255.f));
+        }
+    });
+    timer.lap("blend");
+    if (!pano.save(outDir + "/pano.jpg", "JPEG", 92))
+        return fail("cannot write pano.jpg");
+    timer.lap("write");
+
+    // The report: poses in degrees, focal length in pixels of the photo.
+    FILE* cams = std::fopen(QFile::encodeName(outDir + "/cams.txt").constData(), "w");
+    if (!cams)
+        return fail("cannot write cams.txt");
+    for (size_t k = 0; k < photos.size(); ++k) {
+        const Photo& ph = *photos[k];
+        const QByteArray name = QFileInfo(ph.file).fileName().toLocal8Bit();
+        if (!ph.placed) {
+            std::fprintf(cams, "CAM %zu %s DROPPED\n", k, name.constData());
+            continue;
+        }
+        const double focal = fullFocal;
+        const double hfov = 2.0 * std::atan(ph.width / (2.0 * focal)) * 180.0 / kPi;
+        std::fprintf(cams, "CAM %zu %s %.6f %.6f %.6f %.4f %.6f\n", k, name.constData(), ph.input.projection.yaw,
+                     ph.input.projection.pitch, ph.input.projection.roll, focal, hfov);
+    }
+    std::fprintf(cams, "PANO_MAP spherical %.9f %ld %ld %d %d\n", scale, x0, y0, panoW,
+                 panoH);
+    std::fclose(cams);
+    total.lap("total");
+    ThreadPool::pool.stop();
+    return 0;
+}

@@ -1,0 +1,113 @@
+// kvl::singlerow::PanoramaRecalc: the per-photo mapping of a single-row
+// render from the stitched panorama back into the full-resolution source
+// photo: through the details displacements of the photo's two overlaps, the
+// single-row projection, vignetting and exposure. The displacement fields
+// are built once per photo, so a pixel costs one field read (four when
+// interpolating) instead of a walk over the tiles.
+//
+// Per photo: init_rewarp, any number of rewarp_pixel / rewarp_pixel_16 calls
+// from the render's workers (they only read), exit_rewarp. init and exit run
+// on the render's thread.
+#pragma once
+
+#include "core/ImageTransform.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kvl {
+
+class PanoImage;
+class timageMem;
+
+namespace singlerow {
+
+class Overlap;
+class SRPlaneProjection;
+class PanoramaRecalc;
+
+// The displacement fields of the current photo and the overlaps they come
+// from (the overlap with the left neighbour and with the right one).
+struct _lrInfo {
+    timageMem* leftField = nullptr;
+    timageMem* rightField = nullptr;
+    Overlap* leftOverlap = nullptr;
+    Overlap* rightOverlap = nullptr;
+};
+
+// What init_rewarp prepared for one photo.
+struct _wpd_record {
+    PanoImage* placement = nullptr; // carries the photo's crops at full resolution; not owned
+    void* panorama = nullptr;
+    int32_t fullWidth = 0;          // the warped working copy's width at full resolution
+    int32_t height = 0;
+    SRPlaneProjection* projection = nullptr;
+    PanoImage* source = nullptr;
+    int32_t interpolation = ipBilinear;
+    int32_t projectedWidth = 0;
+    PanoramaRecalc* recalc = nullptr;
+};
+
+// One photo as the single-row document hands it to the re-warp: the
+// full-resolution source, the projection onto the single-row surface (both
+// owned by the recalc from then on; the projection may be null for a
+// document project), the image holding the photo's placement at full
+// resolution and the warped working copy's width.
+struct RewarpPhoto {
+    std::unique_ptr<PanoImage> source;
+    std::unique_ptr<SRPlaneProjection> projection;
+    PanoImage* placement = nullptr;
+    int32_t workWidth = 0;
+};
+
+// The document side of the re-warp.
+class RewarpDocument {
+public:
+    virtual ~RewarpDocument() = default;
+    // Reloads photo index at full resolution with its edits and mask and
+    // builds its projection; false when it cannot.
+    virtual bool prepareRewarp(int index, RewarpPhoto& photo) = 0;
+    // The overlap between photos k and k + 1, null outside the list.
+    virtual Overlap* overlapAt(int k) = 0;
+    // Working copies relative to the source photos (s), and whether the
+    // project is a flat document (no single-row projection).
+    virtual double previewScale() const = 0;
+    virtual bool isDocument() const = 0;
+};
+
+// Adds the details displacement at (x, y) (full resolution; scale s turns it
+// into working coordinates) to *outX, *outY. Outside both overlaps they get
+// the point itself. The left overlap wins where both hold the point.
+void getDetailsCoord(const _lrInfo* info, double x, double y, double* outX, double* outY, double scale);
+
+class PanoramaRecalc : public _lrInfo {
+public:
+    explicit PanoramaRecalc(RewarpDocument& document);
+    ~PanoramaRecalc();
+    PanoramaRecalc(const PanoramaRecalc&) = delete;
+    PanoramaRecalc& operator=(const PanoramaRecalc&) = delete;
+
+    // Prepares photo index; null when the document could not reload it.
+    _wpd_record* init_rewarp(int index, tInterpolationMode interpolation);
+    // The corrected colour at warped point (x, y) of the current photo, or
+    // all bits set (no data) outside.
+    uint32_t rewarp_pixel(double x, double y) const;
+    uint64_t rewarp_pixel_16(double x, double y) const;
+    void exit_rewarp(_wpd_record* record);
+
+    SRPlaneProjection* projection = nullptr;
+    PanoImage* source = nullptr;
+    RewarpDocument* panorama;
+    _wpd_record* record = nullptr;
+
+private:
+    // The warped column and row of (x, y), or false outside the usable columns.
+    bool warpedPoint(double x, double y, double& e, double& oy) const;
+    template <class PX>
+    bool sample(double x, double y, PX& out, double& px, double& py) const;
+    double scale_ = 1.0;
+    bool document_ = false;
+};
+
+} // namespace singlerow
+} // namespace kvl

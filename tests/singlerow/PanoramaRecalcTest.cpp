@@ -1,0 +1,177 @@
+#include "singlerow/PanoramaRecalc.h"
+
+#include "core/ImageData.h"
+#include "core/PanoImage.h"
+#include "core/Pixel.h"
+#include "singlerow/Overlap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+std::unique_ptr<PanoImage> gradient(int w, int h)
+{
+    std::unique_ptr<PanoImage> img(new PanoImage(w, h, pxBGRA8));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img->line(y) + 4 * x;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x + y);
+            p[3] = 0;
+        }
+    return img;
+}
+
+// A flat document row of working copies with their overlaps; every photo's
+// full-resolution source is its working copy scaled by 1/scale (here: the
+// same pixels, scale 1, unless a test changes it).
+struct Row : RewarpDocument {
+    std::vector<std::unique_ptr<PanoImage>> work;
+    std::vector<std::unique_ptr<Overlap>> overlaps;
+    double scale = 1.0;
+    bool document = true;
+    int prepared = -1;
+
+    bool prepareRewarp(int index, RewarpPhoto& photo) override
+    {
+        if (index < 0 || index >= int(work.size()))
+            return false;
+        prepared = index;
+        photo.source.reset(new PanoImage(work[size_t(index)].get()));
+        photo.placement = work[size_t(index)].get();
+        photo.workWidth = work[size_t(index)]->width;
+        return true;
+    }
+    Overlap* overlapAt(int k) override
+    {
+        return k >= 0 && k < int(overlaps.size()) ? overlaps[size_t(k)].get() : nullptr;
+    }
+    double previewScale() const override { return scale; }
+    bool isDocument() const override { return document; }
+
+    void add(int w, int h, int overlapWidth, int dy)
+    {
+        work.push_back(gradient(w, h));
+        work.back()->srState.overlapX = overlapWidth;
+        work.back()->srState.overlapY = dy;
+        if (work.size() >= 2) {
+            const size_t n = work.size();
+            overlaps.emplace_back(new Overlap(work[n - 2].get(), work[n - 1].get(), false, int(n - 2), 0));
+        }
+    }
+    // One tile over the whole overlap with this offset.
+    void uniform(int k, int ox, int oy)
+    {
+        Overlap& o = *overlaps[size_t(k)];
+        o.tiles = {{{0, 0, o.width, o.height}, {ox, oy}}};
+    }
+};
+
+} // namespace
+
+TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
+{
+    Row row;
+    row.add(60, 40, 0, 0);
+    row.work[0]->srState.cropLeft = 3;
+    row.work[0]->srState.cropRight = 5;
+    PanoramaRecalc recalc(row);
+    _wpd_record* r = recalc.init_rewarp(0, ipNearest);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(recalc.leftField);
+    EXPECT_FALSE(recalc.rightField);
+    EXPECT_EQ(r->fullWidth, 60);
+    EXPECT_EQ(r->height, 40);
+    const uint32_t p = recalc.rewarp_pixel(10, 7);
+    EXPECT_EQ(p & 0xFF, 13u); // column 3 + 10
+    EXPECT_EQ((p >> 8) & 0xFF, 7u);
+    // The usable columns: limit - right crop - left crop = 60 - 5 - 3 = 52 is still inside.
+    EXPECT_NE(recalc.rewarp_pixel(52, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(recalc.rewarp_pixel(52.01, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(recalc.rewarp_pixel(-0.5, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(recalc.rewarp_pixel_16(10, 7), ~uint64_t(0)); // an 8-bit source
+    recalc.exit_rewarp(r);
+    EXPECT_FALSE(recalc.source);
+    EXPECT_FALSE(recalc.init_rewarp(4, ipBilinear));
+}
+
+TEST(PanoramaRecalc, DisplacementsOfBothOverlapsWithTheLeftOneFirst)
+{
+    Row row;
+    row.add(100, 50, 0, 0);
+    row.add(100, 50, 40, 0);
+    row.add(100, 50, 30, 0);
+    row.uniform(0, 8, -4);
+    row.uniform(1, 6, 2);
+    PanoramaRecalc recalc(row);
+    // The first photo: a right field only. The last: a left field only.
+    ASSERT_TRUE(recalc.init_rewarp(0, ipBilinear));
+    EXPECT_FALSE(recalc.leftField);
+    EXPECT_TRUE(recalc.rightField);
+    ASSERT_TRUE(recalc.init_rewarp(2, ipBilinear));
+    EXPECT_TRUE(recalc.leftField);
+    EXPECT_FALSE(recalc.rightField);
+
+    ASSERT_TRUE(recalc.init_rewarp(1, ipBilinear));
+    // In the left overlap (columns 0..39 of the middle photo): the right
+    // share -offset * (1 - x / 40), read from one field point at scale 1.
+    double ox = 10.7, oy = 20.2;
+    getDetailsCoord(&recalc, 10.7, 20.2, &ox, &oy, 1.0);
+    EXPECT_NEAR(ox, 10.7 - 8.0 * (1 - 10 / 40.0), 1e-4);
+    EXPECT_NEAR(oy, 20.2 + 4.0 * (1 - 10 / 40.0), 1e-4);
+    // In the right overlap (columns 70..99): the left share offset * x / 30.
+    ox = 85;
+    oy = 10;
+    getDetailsCoord(&recalc, 85, 10, &ox, &oy, 1.0);
+    EXPECT_NEAR(ox, 85 + 6.0 * 15 / 30.0, 1e-4);
+    EXPECT_NEAR(oy, 10 + 2.0 * 15 / 30.0, 1e-4);
+    // Between them, and on the overlaps' last column: the point itself.
+    for (double x : {50.0, 39.0, 99.0}) {
+        ox = -1;
+        oy = -1;
+        getDetailsCoord(&recalc, x, 10, &ox, &oy, 1.0);
+        EXPECT_DOUBLE_EQ(ox, x);
+        EXPECT_DOUBLE_EQ(oy, 10);
+    }
+    // At half scale the field is interpolated between four points and the
+    // displacement comes back at full resolution.
+    ox = 21;
+    oy = 40;
+    getDetailsCoord(&recalc, 21, 40, &ox, &oy, 0.5); // working point (10.5, 20)
+    EXPECT_NEAR(ox, 21 + (-8.0 * (1 - 10.5 / 40.0)) / 0.5, 1e-3);
+}
+
+TEST(PanoramaRecalc, APointInBothOverlapsTakesTheLeftOne)
+{
+    Row row;
+    row.add(100, 50, 0, 0);
+    row.add(50, 50, 40, 0);
+    row.add(100, 50, 45, 0); // the middle photo's columns 5..39 lie in both
+    row.uniform(0, 10, 0);
+    row.uniform(1, -10, 0);
+    PanoramaRecalc recalc(row);
+    ASSERT_TRUE(recalc.init_rewarp(1, ipBilinear));
+    double ox = 20, oy = 5;
+    getDetailsCoord(&recalc, 20, 5, &ox, &oy, 1.0);
+    EXPECT_NEAR(ox, 20 - 10.0 * (1 - 20 / 40.0), 1e-4);
+}
+
+TEST(PanoramaRecalc, WorkersSampleWithoutWritingTheSourceMode)
+{
+    Row row;
+    row.add(60, 40, 0, 0);
+    PanoramaRecalc recalc(row);
+    ASSERT_TRUE(recalc.init_rewarp(0, ipBilinear));
+    recalc.source->interpolationMode = ipNearest;
+    const uint32_t p = recalc.rewarp_pixel(10.5, 7); // bilinear: blue between 10 and 11
+    EXPECT_EQ(recalc.source->interpolationMode, ipNearest);
+    EXPECT_NEAR(int(p & 0xFF), 10, 1);
+}
