@@ -481,17 +481,22 @@ void Overlap::warpSide(bool leftSide, PanoImage* strip, bool copyBack)
         std::memcpy(pxw(src, ax, i + ay), scratch->line(i), size_t(width) * size_t(src->bytesPerPixel));
 }
 
+void Overlap::warpStrips()
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
+    std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
+    warpSide(true, ls.get(), true);
+    warpSide(false, rs.get(), true);
+    do_overlapping_hist(ls.get(), rs.get());
+}
+
 void Overlap::WarpNBlend()
 {
     if (right->srState.blended)
         return;
-    if (width > 0 && height > 0) {
-        std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
-        std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
-        warpSide(true, ls.get(), true);
-        warpSide(false, rs.get(), true);
-        do_overlapping_hist(ls.get(), rs.get());
-    }
+    warpStrips();
     multiband_overlap_blend();
     right->srState.blended = true;
 }
