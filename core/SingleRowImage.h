@@ -42,6 +42,8 @@ struct SingleRowState {
     bool lutValid = false;
     bool expMatched = false;
     uint8_t lut[256] = {};
+    // The maximum-overlap check acts only on pairs whose right image has it.
+    bool checkPending = false;
 };
 
 class SingleRowImage {

@@ -133,7 +133,8 @@ public:
     void shares(int centreX, tpoint offset, int& sx, int& sy) const;
 
 private:
-    void warpSide(bool leftSide, PanoImage* strip, bool copyBack);
+    // Warps one side through the tiles into strip (and the photo).
+    void warpSide(bool leftSide, PanoImage* strip);
     void markLeftArea();
 };
 
