@@ -475,17 +475,22 @@ void Overlap::warpSide(bool leftSide, PanoImage* strip)
     warp_overlap(leftSide ? left : right, strip, &field, leftSide, false);
 }
 
+void Overlap::warpStrips()
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
+    std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
+    warpSide(true, ls.get());
+    warpSide(false, rs.get());
+    do_overlapping_hist(ls.get(), rs.get());
+}
+
 void Overlap::WarpNBlend()
 {
     if (right->srState.blended)
         return;
-    if (width > 0 && height > 0) {
-        std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
-        std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
-        warpSide(true, ls.get());
-        warpSide(false, rs.get());
-        do_overlapping_hist(ls.get(), rs.get());
-    }
+    warpStrips();
     multiband_overlap_blend();
     right->srState.blended = true;
 }

@@ -103,6 +103,10 @@ public:
     // The blend settings of a zone: the seam pass only with the Adaptive
     // option and a zone wider than 24 columns.
     static ZTRenderer::BlenderOptions blendOptions(bool adaptive, int zoneWidth);
+    // Resamples both photos' strips through the tile field and recomputes
+    // the strip histograms: the first half of WarpNBlend, which the passes
+    // over all overlaps run in parallel before blending one by one.
+    void warpStrips();
 
     // OverlapAccess
     std::vector<_tileoffset>& tileOffsets() override { return tiles; }
