@@ -609,25 +609,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     return true;
 }
 
-// The final render is not built yet: every render entry reports failure.
-int PanoramaSingleRow::RenderDiskImage(ZTRenderer::StreamImage** out, bool)
-{
-    dropResult();
-    if (out) *out = nullptr;
-    return -1;
-}
-
-bool PanoramaSingleRow::render()
-{
-    return false;
-}
-
-bool PanoramaSingleRow::renderToDisk(FormatEntryProc, _FormatRecord*, int32_t* out, void (*)(void*, int32_t), bool)
-{
-    if (out) *out = 1;
-    return false;
-}
-
 void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)
 {
     if (w) *w = 0;

@@ -15,6 +15,7 @@
 #include "core/ImageScale.h"
 #include "core/Matrix4x4.h"
 #include "project/PanoramaBase.h"
+#include "singlerow/PanoramaRecalc.h"
 #include "singlerow/SingleCrop.h"
 
 #include <array>
@@ -45,7 +46,7 @@ constexpr int32_t kEditModeRenderCrop = 5;
 // The largest tilt an open row's crop keeps, in radians (1 degree).
 constexpr double kMaxOpenRowTilt = 0.017453292519943295;
 
-class PanoramaSingleRow : public PanoramaBase {
+class PanoramaSingleRow : public PanoramaBase, public RewarpDocument {
 public:
     std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
     std::vector<void*> secondList;  // released with the document
@@ -117,6 +118,18 @@ public:
     virtual void reloadWarpedRightHalf(PanoImage* work, bool flag);
     // Deletes one overlap (the driver owns the type).
     virtual void deleteOverlap(Overlap* overlap) { (void)overlap; }
+
+    // The final render of the cropped row into a stream image (*out, owned
+    // by the caller): 0, or -1 when cancelled or failed (*out null).
+    int RenderSingleRow(ZTRenderer::StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
+                        bool fillHoles);
+    double resolution = 72.0; // dots per inch of the project's result
+
+    // RewarpDocument: photos reloaded at full resolution for the final render.
+    bool prepareRewarp(int index, RewarpPhoto& photo) override;
+    Overlap* overlapAt(int k) override;
+    double previewScale() const override;
+    bool isDocument() const override { return type == panoDocument; }
 
     // The thumbnail size of a w x h image: fits 128 x 128, aspect kept.
     static void thumbnailSize(int w, int h, int& tw, int& th);
