@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,7 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
     : PanoramaBase(project, docType, docName)
 {
     hooks.crop = &SingleRowCrop::instance();
+    hooks.stitch = &stitchAccess;
 }
 
 PanoramaSingleRow::~PanoramaSingleRow()
@@ -92,7 +94,7 @@ PanoramaSingleRow::~PanoramaSingleRow()
 void PanoramaSingleRow::deleteOverlaps()
 {
     for (Overlap* o : overlaps)
-        deleteOverlap(o);
+        delete o;
     overlaps.clear();
 }
 
