@@ -2,6 +2,7 @@
 
 #include "core/PanoImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvl {
@@ -24,16 +25,30 @@ bool cuttable(const PanoImage* image, int n) { return image && image->hasMemory(
 
 } // namespace
 
+// The crops count from the warped photo as the checkpoint holds it, so a
+// later cut replaces the count rather than adding to it.
 void SingleRowImage::crop_left(int n)
 {
-    if (cuttable(owner, n))
-        keepColumns(owner, n, owner->width - n);
+    if (!cuttable(owner, n))
+        return;
+    keepColumns(owner, n, owner->width - n);
+    srState.cropLeft = n;
+    const double last = owner->width - 1;
+    for (auto& quad : srState.outline)
+        for (auto& corner : quad)
+            corner[0] = std::clamp(corner[0] - n, 0.0, last);
 }
 
 void SingleRowImage::crop_right(int n)
 {
-    if (cuttable(owner, n))
-        keepColumns(owner, 0, owner->width - n);
+    if (!cuttable(owner, n))
+        return;
+    keepColumns(owner, 0, owner->width - n);
+    srState.cropRight = n;
+    const double last = owner->width - 1;
+    for (auto& quad : srState.outline)
+        for (int corner : {1, 2}) // top right, bottom right
+            quad[corner][0] = std::min(quad[corner][0], last);
 }
 
 } // namespace singlerow

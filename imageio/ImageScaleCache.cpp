@@ -7,6 +7,7 @@
 
 #include "core/ImageData.h"
 #include "core/PathUtils.h"
+#include "core/SeparableScale.h"
 #include "core/Pixel.h"
 #include "imageio/BmpIO.h"
 
@@ -43,86 +44,9 @@ void reallocate(tbaseImageData* image, int w, int h)
     image->init();
 }
 
-// The two most recently resampled source rows of the rescaler.
-class RowCache {
-public:
-    RowCache(const tbaseImageData* image, int newWidth)
-        : image_(image), newWidth_(newWidth), bytesPerSample_(image->bytesPerPixel / 4)
-    {
-        for (auto& s : slots_) s.values.resize(size_t(newWidth) * 4);
-    }
-
-    const float* row(int y)
-    {
-        for (auto& s : slots_)
-            if (s.index == y) return s.values.data();
-        Slot& s = slots_[next_];
-        next_ ^= 1;
-        tImageScale::getScaledRow(image_->rows[y], s.values.data(), newWidth_, image_->width, 4, bytesPerSample_,
-                                  ipBilinear);
-        s.index = y;
-        return s.values.data();
-    }
-
-private:
-    struct Slot {
-        int index = -1;
-        std::vector<float> values;
-    };
-    const tbaseImageData* image_;
-    int newWidth_;
-    int bytesPerSample_;
-    Slot slots_[2];
-    int next_ = 0;
-};
-
-// One result row of the rescaler, vertically combined from resampled rows.
-void combineRows(RowCache& cache, double* acc, size_t n, int i, int oldHeight, int newHeight)
-{
-    const double ry = double(oldHeight) / double(newHeight);
-    if (newHeight == oldHeight) {
-        std::copy_n(cache.row(i), n, acc);
-    } else if (newHeight > oldHeight) {
-        const double p = i * ry;
-        const int r = int(std::floor(p));
-        if (r >= oldHeight - 1) {
-            std::copy_n(cache.row(oldHeight - 1), n, acc);
-        } else {
-            const double f = p - r;
-            const float* a = cache.row(r);
-            const float* b = cache.row(r + 1);
-            for (size_t k = 0; k < n; ++k) acc[k] = a[k] + (b[k] - a[k]) * f;
-        }
-    } else {
-        const double start = i * ry, end = (i + 1) * ry;
-        const int r0 = int(start), r1 = int(end), last = oldHeight - 1;
-        auto add = [&](int r, double weight) {
-            const float* s = cache.row(std::min(r, last));
-            for (size_t k = 0; k < n; ++k) acc[k] += s[k] * weight;
-        };
-        std::fill_n(acc, n, 0.0);
-        if (r0 == r1) {
-            add(r0, end - start);
-        } else {
-            add(r0, r0 + 1 - start);
-            for (int r = r0 + 1; r < r1; ++r) add(r, 1.0);
-            if (end > r1) add(r1, end - r1);
-        }
-        const double inv = 1.0 / ry;
-        for (size_t k = 0; k < n; ++k) acc[k] *= inv;
-    }
-}
-
-void storeRow(const double* acc, uint8_t* line, size_t n, int bytesPerPixel)
-{
-    if (bytesPerPixel == 8) {
-        // 16-bit results stop at 65280, the lowest "no data" alpha.
-        auto* o = reinterpret_cast<uint16_t*>(line);
-        for (size_t k = 0; k < n; ++k) o[k] = uint16_t(std::clamp(acc[k], 0.0, 65280.0) + 0.5);
-    } else {
-        for (size_t k = 0; k < n; ++k) line[k] = uint8_t(std::clamp(acc[k], 0.0, 255.0) + 0.5);
-    }
-}
+// Bytes of result rows the rescaler computes on the pool before it writes
+// them to the cache file.
+constexpr size_t kChunkBytes = size_t(8) << 20;
 
 // Reads the finished cache file back into the image at w x h and deletes it.
 bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, bool alwaysReallocate)
@@ -156,15 +80,22 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
 
     bool ok = true;
     try {
-        const size_t n = size_t(newWidth) * 4;
-        RowCache cache(image, newWidth);
-        std::vector<double> acc(n);
-        std::vector<uint8_t> line(size_t(newWidth) * size_t(bpp));
-        for (int i = 0; i < newHeight && ok; ++i) {
-            if (progress && i % 5 == 0) progress(i, newHeight);
-            combineRows(cache, acc.data(), n, i, image->height, newHeight);
-            storeRow(acc.data(), line.data(), n, bpp);
-            ok = writer.saveAsRGBBMP_nextline(line.data(), newWidth);
+        // The file is bottom-up: the last result row goes first, so that it
+        // reads back in order.
+        const size_t rowBytes = size_t(newWidth) * size_t(bpp);
+        const int chunkRows = int(std::clamp<size_t>(kChunkBytes / rowBytes, 1, size_t(newHeight)));
+        std::vector<uint8_t> chunk(rowBytes * size_t(chunkRows));
+        std::vector<uint8_t*> lines(static_cast<size_t>(chunkRows));
+        for (int k = 0; k < chunkRows; ++k) lines[size_t(k)] = chunk.data() + rowBytes * size_t(k);
+        const SeparableScale scale(image, newWidth, newHeight);
+        int written = 0;
+        for (int y1 = newHeight; y1 > 0 && ok; y1 -= chunkRows) {
+            const int y0 = std::max(0, y1 - chunkRows);
+            scale.rows(y0, y1, lines.data());
+            for (int y = y1 - 1; y >= y0 && ok; --y, ++written) {
+                if (progress && written % 5 == 0) progress(written, newHeight);
+                ok = writer.saveAsRGBBMP_nextline(lines[size_t(y - y0)], newWidth);
+            }
         }
     } catch (...) {
         closeWriter(writer);
@@ -176,18 +107,7 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
         removeFile(cachePath);
         return false;
     }
-
-    if (!readBack(image, newWidth, newHeight, cachePath, true)) return false;
-    // The file's first row was result row 0 and came back as the last line.
-    std::vector<uint8_t> tmp(size_t(newWidth) * size_t(bpp));
-    for (int k = 0; k < newHeight / 2; ++k) {
-        uint8_t* a = image->rows[k];
-        uint8_t* b = image->rows[newHeight - 1 - k];
-        std::memcpy(tmp.data(), a, tmp.size());
-        std::memcpy(a, b, tmp.size());
-        std::memcpy(b, tmp.data(), tmp.size());
-    }
-    return true;
+    return readBack(image, newWidth, newHeight, cachePath, true);
 }
 
 bool tImageScale::mapWithCache(tbaseImageData* image, const _tmapping* mapping, const wchar_t* cachePath,

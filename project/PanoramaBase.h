@@ -117,11 +117,11 @@ public:
 
     // Stitching operations (the single-row stitcher implements them).
     virtual bool startStitch() = 0;
-    virtual void restoreStarted() = 0;
-    virtual void restoreGAligned() = 0;
-    virtual void restoreGAligned(int image) = 0;
-    virtual void restoreExposureCorrected() = 0;
-    virtual void restoreCropped() = 0;
+    virtual bool restoreStarted() = 0;
+    virtual bool restoreGAligned() = 0;
+    virtual bool restoreGAligned(int overlap) = 0;
+    virtual bool restoreExposureCorrected() = 0;
+    virtual bool restoreCropped() = 0;
     virtual void projectedRenderSize(int& width, int& height, _tmapping* mapping) = 0;
     virtual bool render() = 0;
     // renderToDisk: see DiskRenderDocument.
@@ -148,7 +148,7 @@ public:
     virtual void ExitRenderToFiles() = 0;
     virtual void reset();
     virtual int RenderDiskImage(ZTRenderer::StreamImage** out, bool fillHoles) = 0;
-    virtual void CalcFOV(tPanoEditMode mode) = 0;
+    virtual bool CalcFOV(tPanoEditMode mode) = 0;
 
     // DiskRenderDocument.
     LocationInformation* location() override;

@@ -3,8 +3,10 @@
 #include "blend/NearestFeatureTransform.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
+#include "core/Pixel.h"
 #include "core/StreamImage.h"
 #include "project/Mask.h"
+#include "singlerow/Overlap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,32 @@ uint16_t alphaAt(const uint8_t* row, int x)
     return a;
 }
 void setAlpha(uint8_t* row, int x, uint16_t a) { std::memcpy(row + size_t(x) * 8 + 6, &a, 2); }
+
+// One output row of a mapping: its first source point S and the step D
+// between columns, with (ox, oy) subtracted from the points.
+struct RowWalk {
+    double sx, sy, dx, dy;
+    RowWalk(const _tmapping& m, int r, double ox, double oy)
+    {
+        const double w = m.width, h = m.height;
+        const auto& p = m.p;
+        sx = p[0].x + double(p[2].x - p[0].x) * r / h - ox;
+        sy = p[0].y + double(p[2].y - p[0].y) * r / h - oy;
+        dx = (double(p[1].x - p[0].x) / w * (h - r) + double(p[3].x - p[2].x) / w * r) / h;
+        dy = (double(p[1].y - p[0].y) / w * (h - r) + double(p[3].y - p[2].y) / w * r) / h;
+    }
+    // The first column whose point can lie inside (x, y >= 0).
+    double firstColumn() const
+    {
+        const double t1 = dx > 0.00001 && sx < 0 ? -sx / dx : 0;
+        const double t2 = dy > 0.00001 && sy < 0 ? -sy / dy : 0;
+        return std::max(t1, t2);
+    }
+    static bool leaves(double x, double y, double dx, double dy, double w, double h)
+    {
+        return (dx > 0 && x > w) || (dx < 0 && x < 0) || (dy > 0 && y > h) || (dy < 0 && y < 0);
+    }
+};
 
 } // namespace
 
@@ -383,6 +411,80 @@ void DiskBlendingSR::writeBack()
                     }
                 }
             }
+        }
+    }
+}
+
+void DiskBlendingSR::map2pyramidSingle(PanoImage* photo, StreamImage* dst, const _tmapping* m,
+                                       tInterpolationMode mode, const uint16_t* table16, bool halve)
+{
+    if (!photo || !dst || !m || m->height < 1 || m->width < 1)
+        return;
+    const int w = std::min(m->width, dst->width), h = std::min(m->height, dst->height);
+    const bool wide = photo->bytesPerPixel == 8;
+    const uint8_t* lut = photo->srState.lut;
+    for (int r = 0; r < h; ++r) {
+        const RowWalk walk(*m, r, photo->srState.placeX, photo->srState.placeY);
+        const double t = std::trunc(walk.firstColumn());
+        const int start = t < 0 ? 0 : (t >= w ? w : int(t));
+        if (start >= w)
+            continue;
+        Row out(dst, r, false);
+        if (!out.p)
+            continue;
+        double x = walk.sx + start * walk.dx, y = walk.sy + start * walk.dy;
+        for (int col = start; col < w; ++col, x += walk.dx, y += walk.dy) {
+            if (RowWalk::leaves(x, y, walk.dx, walk.dy, photo->width, photo->height))
+                break;
+            uint16_t v[4];
+            if (wide) {
+                pixel16 p;
+                photo->remapPixelWith<pixel16>(mode, x, y, p);
+                for (int c = 0; c < 3; ++c)
+                    v[c] = table16 ? table16[p.c[c]] : p.c[c];
+                v[3] = p.c[3];
+            } else {
+                pixel8 p;
+                photo->remapPixelWith<pixel8>(mode, x, y, p);
+                for (int c = 0; c < 3; ++c)
+                    v[c] = uint16_t(lut[p.c[c]] << 8);
+                v[3] = uint16_t(p.c[3] << 8);
+            }
+            if (halve)
+                for (int c = 0; c < 3; ++c)
+                    v[c] = uint16_t(v[c] >> 1);
+            std::memcpy(out.p + size_t(col) * 8, v, 8);
+        }
+    }
+}
+
+void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmapping* m, bool invert, double scale)
+{
+    if (!o || !o->blendMask || !image || !m || m->height < 1 || m->width < 1 || !(scale > 0))
+        return;
+    const BinaryImage& mask = *o->blendMask;
+    const PanoImage& L = *o->left;
+    const int ov = o->right->srState.overlapX, vdy = o->right->srState.overlapY;
+    const double ox = (L.width - ov + L.srState.placeX) / scale;
+    const double oy = (std::max(vdy, 0) + L.srState.placeY) / scale;
+    const int w = std::min(m->width, image->width), h = std::min(m->height, image->height);
+    for (int r = 0; r < h; ++r) {
+        const RowWalk walk(*m, r, ox, oy);
+        const double t = std::trunc(walk.firstColumn()) - 1;
+        const int start = t < 0 ? 0 : (t >= w ? w : int(t));
+        if (start >= w)
+            continue;
+        Row out(image, r, false);
+        if (!out.p)
+            continue;
+        double x = (walk.sx + start * walk.dx) * scale, y = (walk.sy + start * walk.dy) * scale;
+        const double sx = walk.dx * scale, sy = walk.dy * scale;
+        for (int col = start; col < w; ++col, x += sx, y += sy) {
+            if (RowWalk::leaves(x, y, sx, sy, o->width + 1, o->height))
+                break;
+            const double u = x - o->blendStart();
+            const int v = u < 0 ? 255 : (u >= mask.width ? 0 : mask.getPixelD(u, y));
+            out.p[col] = uint8_t(invert ? v ^ 255 : v);
         }
     }
 }

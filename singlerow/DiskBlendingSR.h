@@ -14,6 +14,8 @@
 #include "core/ImageData.h"
 #include "core/FOVSection.h"
 #include "core/Rect.h"
+#include "core/ImageScale.h"
+#include "core/ImageTransform.h"
 #include "core/TransformType.h"
 
 #include <cstdint>
@@ -25,6 +27,8 @@ namespace kvl {
 class PanoImage;
 
 namespace singlerow {
+
+class Overlap;
 
 // A blend mask: bits as the project's masks keep them.
 struct BlendMaskDelete {
@@ -64,6 +68,20 @@ public:
     // 3 x 3 blur (1 2 1 / 2 4 2 / 1 2 1) of an 8-bit mask over its pixels
     // other than 255; other pixel types are left alone.
     static void maskBlur(ZTRenderer::StreamImage* image);
+
+    // A photo into a level-0 image through the mapping quadrilateral (the
+    // stitched panorama's points of the output corners), row by row on the
+    // calling thread: 16-bit photos through table16, 8-bit photos through
+    // their own tone table; halve puts the colours at pyramid scale. Each
+    // row is walked from its first point inside the photo to the first
+    // point that leaves it; every sample there is written.
+    static void map2pyramidSingle(PanoImage* photo, ZTRenderer::StreamImage* destination, const _tmapping* mapping,
+                                  tInterpolationMode mode, const uint16_t* table16, bool halve);
+    // An overlap's blend mask into an 8-bit image through the mapping: 255
+    // left of the blend zone, 0 beyond the mask, the sampled mask between
+    // (inverted with invert); scale: working copies per panorama pixel.
+    static void mapBinary2Alpha(Overlap* overlap, ZTRenderer::StreamImage* image, const _tmapping* mapping,
+                                bool invert, double scale);
 
     const _trect* leftRect = nullptr;
     const _trect* rightRect = nullptr;

@@ -426,6 +426,21 @@ void Overlap::setBlendZone(int32_t start, int32_t end)
     blendZoneEnd = end;
 }
 
+ZTRenderer::BlenderOptions Overlap::blendOptions(bool adaptiveOption, int zoneWidth)
+{
+    ZTRenderer::BlenderOptions o;
+    o.optimizeSeams = adaptiveOption && zoneWidth > kMinSeamZone;
+    o.multiImagePass = true;
+    o.maxImagesPerPass = 10000;
+    o.reserved1 = 8192;
+    o.inpaintMethod = inpaintFillColor;
+    o.reserved3 = 20;
+    o.inpaintInStripes = true;
+    o.inpaintStripeRows = 64;
+    o.reserved5 = o.reserved6 = true;
+    return o;
+}
+
 void Overlap::multiband_overlap_blend()
 {
     // Zones come from files and editors: keep them inside the overlap and
@@ -437,16 +452,7 @@ void Overlap::multiband_overlap_blend()
     if (ze > zs && height > 0) {
         const _trect lr{zs + Lx, Ly, ze + Lx, Ly + height};
         const _trect rr{zs, Ry, ze, Ry + height};
-        ZTRenderer::BlenderOptions o;
-        o.optimizeSeams = adaptive && ze - zs > kMinSeamZone;
-        o.multiImagePass = true;
-        o.maxImagesPerPass = 10000;
-        o.reserved1 = 8192;
-        o.inpaintMethod = inpaintFillColor;
-        o.reserved3 = 20;
-        o.inpaintInStripes = true;
-        o.inpaintStripeRows = 64;
-        o.reserved5 = o.reserved6 = true;
+        ZTRenderer::BlenderOptions o = blendOptions(adaptive, ze - zs);
         DiskBlendingSR blender(left, right, &lr, &rr, o);
         blendMask = blender.overlapBlend();
     }
@@ -460,38 +466,31 @@ void Overlap::multiband_overlap_blend()
     }
 }
 
-void Overlap::warpSide(bool leftSide, PanoImage* strip, bool copyBack)
+void Overlap::warpSide(bool leftSide, PanoImage* strip)
 {
     timageMem field(uint32_t(width), uint32_t(height), 8);
     for (int y = 0; y < height; ++y)
         std::memset(field.rows[y], 0, size_t(width) * 8);
     tile_warp(&field, leftSide, false);
-    PanoImage* src = leftSide ? left : right;
-    if (copyBack) {
-        warp_overlap(src, strip, &field, leftSide, false);
+    warp_overlap(leftSide ? left : right, strip, &field, leftSide, false);
+}
+
+void Overlap::warpStrips()
+{
+    if (width <= 0 || height <= 0)
         return;
-    }
-    // Blend buffers: the warped strip only, the photo keeps its pixels.
-    std::unique_ptr<PanoImage> scratch(new PanoImage(width, height, tPixelType(src->pixelType)));
-    const int ax = leftSide ? leftX0() : 0, ay = leftSide ? leftY0() : rightY0();
-    for (int i = 0; i < height; ++i)
-        std::memcpy(scratch->line(i), px(src, ax, i + ay), size_t(width) * size_t(src->bytesPerPixel));
-    warp_overlap(src, strip, &field, leftSide, false);
-    for (int i = 0; i < height; ++i)
-        std::memcpy(pxw(src, ax, i + ay), scratch->line(i), size_t(width) * size_t(src->bytesPerPixel));
+    std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
+    std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
+    warpSide(true, ls.get());
+    warpSide(false, rs.get());
+    do_overlapping_hist(ls.get(), rs.get());
 }
 
 void Overlap::WarpNBlend()
 {
     if (right->srState.blended)
         return;
-    if (width > 0 && height > 0) {
-        std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
-        std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
-        warpSide(true, ls.get(), true);
-        warpSide(false, rs.get(), true);
-        do_overlapping_hist(ls.get(), rs.get());
-    }
+    warpStrips();
     multiband_overlap_blend();
     right->srState.blended = true;
 }
@@ -503,8 +502,8 @@ void Overlap::makeBlendBuffers()
         return;
     leftBlendBuffer = new PanoImage(width, height, tPixelType(left->pixelType));
     rightBlendBuffer = new PanoImage(width, height, tPixelType(right->pixelType));
-    warpSide(true, leftBlendBuffer, false);
-    warpSide(false, rightBlendBuffer, false);
+    warpSide(true, leftBlendBuffer);
+    warpSide(false, rightBlendBuffer);
 }
 
 void Overlap::deleteBlendBuffers()

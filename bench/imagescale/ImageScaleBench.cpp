@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,11 @@ using namespace kvl;
 
 namespace {
 
-double seconds(const std::function<void()>& f, int repeats = 3)
+double seconds(const std::function<void()>& f, int repeats = 3, const std::function<void()>& setup = {})
 {
     double best = 1e30;
     for (int i = 0; i < repeats; ++i) {
+        if (setup) setup();
         auto t0 = std::chrono::steady_clock::now();
         f();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -115,24 +117,22 @@ int main(int argc, char** argv)
     report("readRGBImage JPEG (q90, no colour management)",
            seconds([&] { BmpIO::readRGBImage(&base, jpg.c_str(), nullptr); }), mp);
 
-    double down = seconds([&] {
-        tbaseImageData t(w, h, pxBGRA8);
-        fill(t);
-        tImageScale::scaleWithCache(&t, w / 2 + 1, h / 2 + 1, cache.c_str(), nullptr);
-    }, 2);
-    double up = seconds([&] {
-        tbaseImageData t(w / 2, h / 2, pxBGRA8);
-        fill(t);
-        tImageScale::scaleWithCache(&t, w, h, cache.c_str(), nullptr);
-    }, 2);
+    // The operations work in place: each repeat gets a fresh, filled image
+    // outside the timed part.
+    std::unique_ptr<tbaseImageData> t;
+    auto fresh = [&t](int tw, int th) {
+        return [&t, tw, th] {
+            t.reset(new tbaseImageData(tw, th, pxBGRA8));
+            fill(*t);
+        };
+    };
+    double down = seconds([&] { tImageScale::scaleWithCache(t.get(), w / 2 + 1, h / 2 + 1, cache.c_str(), nullptr); },
+                          3, fresh(w, h));
+    double up = seconds([&] { tImageScale::scaleWithCache(t.get(), w, h, cache.c_str(), nullptr); }, 3,
+                        fresh(w / 2, h / 2));
     double turn90 = seconds([&] { tImageScale::quarterRotation(&img, 90, nullptr); });
     double turn180 = seconds([&] { tImageScale::quarterRotation(&img, 180, nullptr); });
-    tbaseImageData rot(w, h, pxBGRA8);
-    double free3 = seconds([&] {
-        tbaseImageData t(w, h, pxBGRA8);
-        fill(t);
-        tImageScale::rotate(&t, false, 3.0 * M_PI / 180, nullptr);
-    }, 2);
+    double free3 = seconds([&] { tImageScale::rotate(t.get(), false, 3.0 * M_PI / 180, nullptr); }, 3, fresh(w, h));
     double map = seconds([&] {
         tbaseImageData t(w, h, pxBGRA8);
         fill(t);
@@ -161,13 +161,13 @@ int main(int argc, char** argv)
     report("scaleWithCache to double (linear, via file)", up, mp, up / cvUp);
     report("quarterRotation 90", turn90, mp, turn90 / cv90);
     report("quarterRotation 180 (in place)", turn180, mp, turn180 / cv180);
-    report("rotate 3 degrees (bilinear, incl. allocation)", free3, mp, free3 / cvFree);
+    report("rotate 3 degrees (bilinear)", free3, mp, free3 / cvFree);
 #else
     report("scaleWithCache to half (area, via file)", down, mp);
     report("scaleWithCache to double (linear, via file)", up, mp);
     report("quarterRotation 90", turn90, mp);
     report("quarterRotation 180 (in place)", turn180, mp);
-    report("rotate 3 degrees (bilinear, incl. allocation)", free3, mp);
+    report("rotate 3 degrees (bilinear)", free3, mp);
 #endif
     report("mapWithCache (bilinear, via file)", map, mp);
     report("Histogram::calculate", histo, mp);

@@ -45,11 +45,11 @@ class BenchDocument : public PanoramaBase {
 public:
     using PanoramaBase::PanoramaBase;
     bool startStitch() override { return false; }
-    void restoreStarted() override {}
-    void restoreGAligned() override {}
-    void restoreGAligned(int) override {}
-    void restoreExposureCorrected() override {}
-    void restoreCropped() override {}
+    bool restoreStarted() override { return true; }
+    bool restoreGAligned() override { return true; }
+    bool restoreGAligned(int) override { return true; }
+    bool restoreExposureCorrected() override { return true; }
+    bool restoreCropped() override { return true; }
     void projectedRenderSize(int& w, int& h, _tmapping*) override { w = h = 0; }
     bool render() override { return false; }
     bool renderToDisk(FormatEntryProc, _FormatRecord*, int32_t*, void (*)(void*, int32_t), bool) override { return false; }
@@ -68,7 +68,7 @@ public:
     void RenderToFile(int32_t, _SimpleImage*) override {}
     void ExitRenderToFiles() override {}
     int RenderDiskImage(ZTRenderer::StreamImage**, bool) override { return -1; }
-    void CalcFOV(tPanoEditMode) override {}
+    bool CalcFOV(tPanoEditMode) override { return false; }
 };
 
 void benchWeights()

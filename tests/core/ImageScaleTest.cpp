@@ -211,6 +211,68 @@ TEST_F(ScaleWithCache, ReducesByAreaAndKeepsTopAtTop)
     EXPECT_EQ(sample(img, 0, 2, 3), 180u); // 160 and 200
 }
 
+// The weights of one axis written out plainly: linear at i * old / new
+// when enlarging (the last sample past the last pair), the covered share of
+// each sample of [i r, (i + 1) r) when reducing (past the end the last).
+std::vector<std::vector<std::pair<int, double>>> referenceWeights(int oldSize, int newSize)
+{
+    std::vector<std::vector<std::pair<int, double>>> out(static_cast<size_t>(newSize));
+    const double r = double(oldSize) / newSize;
+    const int last = oldSize - 1;
+    for (int i = 0; i < newSize; ++i) {
+        auto& w = out[size_t(i)];
+        if (newSize == oldSize) {
+            w.emplace_back(i, 1.0);
+        } else if (newSize > oldSize) {
+            const double p = i * r;
+            const int j = int(std::floor(p));
+            if (j >= last)
+                w.emplace_back(last, 1.0);
+            else
+                w = {{j, 1 - (p - j)}, {j + 1, p - j}};
+        } else {
+            const double a = i * r, b = (i + 1) * r;
+            for (int k = int(a); k < b; ++k) {
+                const double share = std::min(b, k + 1.0) - std::max(a, double(k));
+                if (share > 0) w.emplace_back(std::min(k, last), share / r);
+            }
+        }
+    }
+    return out;
+}
+
+// Every size pair of the table, both ways, 8 and 16 bits: the rescaler's
+// fixed-point rows stay within one level of the plain double sums.
+TEST_F(ScaleWithCache, RowsMatchAPlainReferenceWithinOneLevel)
+{
+    const int sizes[][2] = {{1, 1}, {1, 7}, {9, 1}, {2, 3}, {5, 5}, {13, 7}, {31, 17}, {64, 40}, {97, 61}, {250, 3}};
+    for (int type : {int(pxBGRA8), int(pxBGRA16)})
+        for (auto& from : sizes)
+            for (auto& to : sizes) {
+                if (from[0] == to[0] && from[1] == to[1]) continue;
+                SCOPED_TRACE(::testing::Message() << type << ": " << from[0] << "x" << from[1] << " -> " << to[0]
+                                                  << "x" << to[1]);
+                tbaseImageData img(from[0], from[1], type);
+                fill(img, from[0] * 3 + to[1]);
+                tbaseImageData src(from[0], from[1], type);
+                copyInto(img, src);
+                ASSERT_TRUE(tImageScale::scaleWithCache(&img, to[0], to[1], cache.c_str(), nullptr));
+                ASSERT_EQ(img.width, to[0]);
+                ASSERT_EQ(img.height, to[1]);
+                const auto wx = referenceWeights(from[0], to[0]), wy = referenceWeights(from[1], to[1]);
+                const double top = type == pxBGRA16 ? 65280 : 255;
+                for (int y = 0; y < to[1]; ++y)
+                    for (int x = 0; x < to[0]; ++x)
+                        for (int c = 0; c < 4; ++c) {
+                            double v = 0;
+                            for (auto& [j, b] : wy[size_t(y)])
+                                for (auto& [i, a] : wx[size_t(x)]) v += a * b * sample(src, i, j, c);
+                            ASSERT_NEAR(double(sample(img, x, y, c)), std::min(v, top), 1.0)
+                                << x << "," << y << " channel " << c;
+                        }
+            }
+}
+
 TEST_F(ScaleWithCache, SixteenBitResultsStopBelowTheNoDataAlpha)
 {
     tbaseImageData img(3, 3, pxBGRA16);

@@ -46,7 +46,6 @@ struct Case {
     bool alpha;
     bool lossless;
     bool carriesXmp;
-    bool matted = false; // merged image stored against white: partly transparent colours round
 };
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
@@ -109,18 +108,9 @@ TEST_P(RoundTrip, PixelsAndMetadataSurvive)
                         ASSERT_GE(b, 65280) << x << "," << y;
                     else if (k < 3 && image->line<uint16_t>(y)[4 * x + 3] >= 65280)
                         continue;
-                    else if (c.matted && k < 3 && image->line<uint16_t>(y)[4 * x + 3] != 0)
-                        ASSERT_NEAR(a, b, 1) << c.label << " " << x << "," << y << " channel " << k;
                     else
                         ASSERT_EQ(a, b) << c.label << " " << x << "," << y << " channel " << k;
                 } else {
-                    const int alpha = image->line(y)[4 * x + 3];
-                    if (c.matted && k < 3 && alpha == 255)
-                        continue; // a transparent pixel's colour is the matte
-                    if (c.matted && k < 3 && alpha != 0) {
-                        ASSERT_NEAR(image->line(y)[4 * x + k], r.image->line(y)[4 * x + k], 1) << c.label;
-                        continue;
-                    }
                     int a = image->line(y)[4 * x + k], b = r.image->line(y)[4 * x + k];
                     if (!c.alpha || c.lossless) {
                         if (!c.lossless && k == 3)

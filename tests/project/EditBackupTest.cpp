@@ -31,13 +31,22 @@ public:
     // What a stage restore does to the pose before the snapshot is taken.
     double yawAfterStageRestore = 0.0;
 
-    void restoreGAligned() override
+    bool restoreGAligned() override
     {
         log->push_back("restoreGAligned");
         if (!images.empty()) images[0]->projection.yaw = yawAfterStageRestore;
+        return true;
     }
-    void restoreExposureCorrected() override { log->push_back("restoreExposureCorrected"); }
-    void restoreCropped() override { log->push_back("restoreCropped"); }
+    bool restoreExposureCorrected() override
+    {
+        log->push_back("restoreExposureCorrected");
+        return true;
+    }
+    bool restoreCropped() override
+    {
+        log->push_back("restoreCropped");
+        return true;
+    }
     void UpdateImgLUTs() override { log->push_back("UpdateImgLUTs"); }
 };
 

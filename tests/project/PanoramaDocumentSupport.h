@@ -24,11 +24,11 @@ public:
     std::wstring failPreparing; // preparing this photo runs out of memory
 
     bool startStitch() override { return false; }
-    void restoreStarted() override { ++restoredStarted; }
-    void restoreGAligned() override {}
-    void restoreGAligned(int) override {}
-    void restoreExposureCorrected() override {}
-    void restoreCropped() override {}
+    bool restoreStarted() override { ++restoredStarted; return true; }
+    bool restoreGAligned() override { return true; }
+    bool restoreGAligned(int) override { return true; }
+    bool restoreExposureCorrected() override { return true; }
+    bool restoreCropped() override { return true; }
     void projectedRenderSize(int& w, int& h, kvl::_tmapping*) override { w = h = 0; }
     bool render() override { return false; }
     bool renderToDisk(kvl::FormatEntryProc, kvl::_FormatRecord*, int32_t*, void (*)(void*, int32_t), bool) override
@@ -56,7 +56,7 @@ public:
     void RenderToFile(int32_t, kvl::_SimpleImage*) override {}
     void ExitRenderToFiles() override {}
     int RenderDiskImage(kvl::ZTRenderer::StreamImage**, bool) override { return -1; }
-    void CalcFOV(kvl::tPanoEditMode) override {}
+    bool CalcFOV(kvl::tPanoEditMode) override { return false; }
 };
 
 } // namespace testdoc

@@ -221,6 +221,11 @@ TEST(PanoramaTransform, OutputTypes)
         t.updateProjection(200, 150, false, false);
         EXPECT_EQ(t.imageCount, 0) << type;
     }
+    // A render of such a view hands out its new image untouched.
+    std::unique_ptr<PanoImage> nothing(t.renderPanoImage(ipBilinear, false));
+    ASSERT_TRUE(nothing);
+    EXPECT_EQ(nothing->width, 200);
+    EXPECT_EQ(nothing->height, 150);
 
     t.outputType = kTransformLittlePlanet;
     t.updateProjection(200, 150, false, false);

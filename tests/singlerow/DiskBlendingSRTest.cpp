@@ -1,10 +1,10 @@
 #include "singlerow/DiskBlendingSR.h"
 
-#include "core/DiskStreamImgManager.h"
+#include "StreamPoolEnvironment.h"
+#include "singlerow/Overlap.h"
+
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
-#include "core/ThreadPool.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,7 @@ using kvl::ZTRenderer::StreamImage;
 
 namespace {
 
-class BlendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 std::unique_ptr<PanoImage> solid(int w, int h, uint8_t v)
 {
@@ -203,4 +189,112 @@ TEST(DiskBlendingSR, MaskBlurOverPixelsWithData)
     // Other pixel types are left alone.
     std::unique_ptr<StreamImage> wide(StreamImage::create(3, 3, pxBGRA16S, ZTRenderer::fillWhite));
     DiskBlendingSR::maskBlur(wide.get());
+}
+
+namespace {
+
+_tmapping quad(int w, int h, int x0, int y0, int x1, int y1)
+{
+    _tmapping m;
+    m.width = w;
+    m.height = h;
+    m.p[0] = {x0, y0};
+    m.p[1] = {x1, y0};
+    m.p[2] = {x0, y1};
+    m.p[3] = {x1, y1};
+    return m;
+}
+
+uint16_t word(StreamImage* s, int x, int y, int c)
+{
+    uint16_t v;
+    std::memcpy(&v, s->getLine(y, true) + 8 * x + 2 * c, 2);
+    s->unlockLine(y);
+    return v;
+}
+
+} // namespace
+
+TEST(DiskBlendingSR, PhotosMapIntoLevelZeroThroughTheirTables)
+{
+    std::unique_ptr<PanoImage> photo(new PanoImage(20, 10, pxBGRA8));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = photo->line(y) + 4 * x;
+            p[0] = uint8_t(10 * x);
+            p[1] = uint8_t(20 * y);
+            p[2] = 7;
+            p[3] = 0;
+        }
+    for (int i = 0; i < 256; ++i)
+        photo->srState.lut[i] = uint8_t(255 - i);
+    photo->srState.placeX = 100;
+    photo->srState.placeY = 50;
+    for (bool halve : {false, true}) {
+        // The output starts 5 columns left of the photo and runs 10 past it.
+        std::unique_ptr<StreamImage> dst(StreamImage::create(35, 10, pxBGRA16S, ZTRenderer::fillTransparentBlack));
+        const _tmapping m = quad(35, 10, 95, 50, 130, 60);
+        DiskBlendingSR::map2pyramidSingle(photo.get(), dst.get(), &m, ipNearest, nullptr, halve);
+        for (int y : {0, 9})
+            for (int x : {0, 7, 24}) {
+                const int want = ((255 - 10 * (x - 5)) << 8) >> (halve ? 1 : 0);
+                if (x >= 5 && x < 25) {
+                    EXPECT_EQ(word(dst.get(), x, y, 0), want) << x << "," << y;
+                    EXPECT_EQ(word(dst.get(), x, y, 1), ((255 - 20 * y) << 8) >> (halve ? 1 : 0));
+                    EXPECT_EQ(word(dst.get(), x, y, 3), 0);
+                } else {
+                    EXPECT_EQ(word(dst.get(), x, y, 3), 0xFFFF) << "kept its fill at " << x;
+                }
+            }
+        // The walk stops at the first point past the photo: column 25 is x = 20,
+        // sampled without data and written as such; 26 on keep their fill.
+        EXPECT_GE(word(dst.get(), 25, 3, 3), 65280);
+        EXPECT_EQ(word(dst.get(), 26, 3, 0), 0);
+        EXPECT_EQ(word(dst.get(), 30, 3, 3), 0xFFFF);
+    }
+    // 16-bit photos go through the table.
+    std::unique_ptr<PanoImage> wide(new PanoImage(photo.get(), pxBGRA16));
+    wide->srState.placeX = 100;
+    wide->srState.placeY = 50;
+    std::vector<uint16_t> table(65536);
+    for (int i = 0; i < 65536; ++i)
+        table[size_t(i)] = uint16_t(i / 2);
+    std::unique_ptr<StreamImage> dst(StreamImage::create(20, 10, pxBGRA16S, ZTRenderer::fillTransparentBlack));
+    const _tmapping m = quad(20, 10, 100, 50, 120, 60);
+    DiskBlendingSR::map2pyramidSingle(wide.get(), dst.get(), &m, ipNearest, table.data(), false);
+    uint16_t src[4];
+    std::memcpy(src, wide->line(4) + 8 * 6, 8);
+    EXPECT_EQ(word(dst.get(), 6, 4, 0), src[0] / 2);
+    EXPECT_EQ(word(dst.get(), 6, 4, 3), src[3]);
+}
+
+TEST(DiskBlendingSR, BlendMaskMapsIntoAMaskLevel)
+{
+    auto left = solid(100, 20, 50), right = solid(100, 20, 50);
+    right->srState.overlapX = 40;
+    Overlap o(left.get(), right.get(), false, 0, 1);
+    o.setBlendZone(10, 30);
+    o.blendMask = newBlendMask(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 8; ++x)
+            o.blendMask->data[size_t(y) * size_t(o.blendMask->bytesPerLine)] |= uint8_t(0x80 >> x);
+    for (bool invert : {false, true}) {
+        std::unique_ptr<StreamImage> mask(StreamImage::create(40, 20, pxGrey8, ZTRenderer::fillWhite));
+        const _tmapping m = quad(40, 20, 60, 0, 100, 20);
+        DiskBlendingSR::mapBinary2Alpha(&o, mask.get(), &m, invert, 1.0);
+        const uint8_t* row = mask->getLine(5, true);
+        const int flip = invert ? 255 : 0;
+        EXPECT_EQ(row[3], 255 ^ flip) << "left of the zone";
+        EXPECT_EQ(row[12], 255 ^ flip) << "on the left photo's side of the mask";
+        EXPECT_EQ(row[25], 0 ^ flip) << "on the right photo's side";
+        EXPECT_EQ(row[35], 0 ^ flip) << "beyond the mask";
+        mask->unlockLine(5);
+    }
+    // No mask: nothing is written.
+    o.blendMask.reset();
+    std::unique_ptr<StreamImage> mask(StreamImage::create(40, 20, pxGrey8, ZTRenderer::fillBlack));
+    const _tmapping m = quad(40, 20, 60, 0, 100, 20);
+    DiskBlendingSR::mapBinary2Alpha(&o, mask.get(), &m, false, 1.0);
+    EXPECT_EQ(mask->getLine(5, true)[3], 0);
+    mask->unlockLine(5);
 }

@@ -2,7 +2,8 @@
 // #include of the engine's folders: nothing includes a floor above its own
 // (apart from the listed exceptions, whose headers must themselves stay low),
 // nothing includes a folder outside the engine, and nothing includes a
-// QtWidgets header. Every finding names file and line.
+// QtWidgets header or a header that reaches the screen. Every finding names
+// file and line.
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
@@ -24,6 +25,7 @@ namespace {
 struct Stack {
     std::map<std::string, int> floorOf;                   // folder -> floor
     std::set<std::pair<std::string, std::string>> allowed; // (folder, header)
+    std::set<std::string> screen;                          // headers that reach the screen
     std::vector<std::string> problems;                    // of the block itself
 };
 
@@ -41,6 +43,7 @@ Stack readStack(const fs::path& readme)
     bool inSection = false, inBlock = false, done = false;
     const std::regex floorLine(R"(^floor (\d+):((?: [a-z0-9_]+)+)\s*$)");
     const std::regex exceptionLine(R"(^exception: ([a-z0-9_]+) -> ([A-Za-z0-9_./]+)\s*$)");
+    const std::regex screenLine(R"(^screen:((?: [A-Za-z0-9_]+)+)\s*$)");
     while (!done && std::getline(in, line)) {
         if (!inSection) {
             inSection = line.rfind("### The engine's floors", 0) == 0;
@@ -61,6 +64,11 @@ Stack readStack(const fs::path& readme)
                 stack.floorOf[folder] = std::stoi(m[1].str());
         } else if (std::regex_match(line, m, exceptionLine)) {
             stack.allowed.insert({m[1].str(), m[2].str()});
+        } else if (std::regex_match(line, m, screenLine)) {
+            std::istringstream headers(m[1].str());
+            std::string header;
+            while (headers >> header)
+                stack.screen.insert(header);
         } else if (!line.empty()) {
             stack.problems.push_back(readme.string() + ": unreadable line in the floors block: " + line);
         }
@@ -156,6 +164,11 @@ std::vector<std::string> checkTree(const fs::path& root, const Stack& stack, con
                 findings.push_back(where + "QtWidgets header <" + inc.target + "> in the engine");
                 continue;
             }
+            const std::string base = inc.target.substr(inc.target.rfind('/') + 1);
+            if (stack.screen.count(base)) {
+                findings.push_back(where + "<" + inc.target + "> reaches the screen from the engine");
+                continue;
+            }
             std::string targetFolder;
             const int targetFloor = floorOfTarget(inc.target, targetFolder);
             if (targetFloor < 0) {
@@ -225,10 +238,10 @@ TEST(IncludeStack, FindsEveryKindOfFaultWithFileAndLine)
         std::ofstream(root / rel) << text;
     };
     write("README.md", "# x\n\n### The engine's floors\n\n```\nfloor 0: low\nfloor 1: mid\nfloor 2: high\n"
-                       "exception: low -> mid/Borrowed.h\nexception: low -> mid/Leaky.h\n```\n");
+                       "exception: low -> mid/Borrowed.h\nexception: low -> mid/Leaky.h\nscreen: QCursor\n```\n");
     write("low/A.cpp", "#include \"low/A.h\"\n#include \"mid/B.h\"\n#include <QDialog>\n"
                        "/* #include \"high/InComment.h\"\n*/\n#include \"mid/Borrowed.h\"\n"
-                       "#include \"mid/Leaky.h\"\n#include \"app/Window.h\"\n#include <QImage>\n");
+                       "#include \"mid/Leaky.h\"\n#include \"app/Window.h\"\n#include <QImage>\n#include <QtGui/QCursor>\n");
     write("low/A.h", "#pragma once\n");
     write("mid/B.h", "#include \"low/A.h\"\n#include <QtWidgets/QLabel>\n");
     write("mid/Borrowed.h", "#include \"low/A.h\"\n");
@@ -244,6 +257,7 @@ TEST(IncludeStack, FindsEveryKindOfFaultWithFileAndLine)
         "low/A.cpp:3: QtWidgets header <QDialog> in the engine",
         "mid/Leaky.h:2: \"high/C.h\" lifts the exception for low above its floor",
         "low/A.cpp:8: \"app/Window.h\" lies outside the engine",
+        "low/A.cpp:10: <QtGui/QCursor> reaches the screen from the engine",
         "mid/B.h:2: QtWidgets header <QtWidgets/QLabel> in the engine",
         "mid/Leaky.h:2: \"high/C.h\" (high, floor 2) goes up from mid (floor 1)",
     };

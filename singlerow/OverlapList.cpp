@@ -1,0 +1,30 @@
+#include "singlerow/OverlapList.h"
+
+namespace kvl::singlerow {
+
+Overlap* OverlapList::overlapAt(int k)
+{
+    return k >= 0 && k < int(overlaps.size()) ? overlaps[size_t(k)].get() : nullptr;
+}
+
+void OverlapList::restoreBlendedOverlap(int k)
+{
+    Overlap* o = overlapAt(k);
+    if (!o)
+        return;
+    for (auto& other : overlaps)
+        if (other.get() != o)
+            other->deleteBlendBuffers();
+    pixels_.reloadWarpedRightHalf(o->left, true);
+    pixels_.reloadWarpedLeftHalf(o->right, true);
+    o->makeBlendBuffers();
+    o->manual_overlap_blend();
+}
+
+void OverlapList::deleteBlendBuffers()
+{
+    for (auto& o : overlaps)
+        o->deleteBlendBuffers();
+}
+
+} // namespace kvl::singlerow

@@ -1,0 +1,216 @@
+#include "singlerow/OverlapPasses.h"
+
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/ThreadPool.h"
+#include "singlerow/Overlap.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace kvl {
+namespace singlerow {
+
+namespace {
+
+// Stage counter values the passes set when they start.
+constexpr int32_t kStageDetailsAligned = 8;
+constexpr int32_t kStageBlended = 9;
+// The histogram warp runs on this many workers: each holds two strips and a
+// displacement field, so more would cost memory rather than gain time.
+constexpr int kWarpWorkers = 4;
+// The step the whole-strip tile search starts with.
+constexpr int kSearchStep = 16;
+
+void showStatus(const char* text)
+{
+    if (!panoInterface.setStatus)
+        return;
+    const std::wstring status = QCoreApplication::translate("PanoramaSingleRow", text).toStdWString();
+    panoInterface.setStatus(status.c_str());
+}
+
+int fullWarpedWidth(const PanoImage* image)
+{
+    return image->width + image->srState.cropLeft + image->srState.cropRight;
+}
+
+} // namespace
+
+bool decodeTileBlock(const QByteArray& block, std::vector<_tileoffset>& tiles)
+{
+    tiles.clear();
+    int32_t count = 0;
+    if (size_t(block.size()) < sizeof count)
+        return false;
+    std::memcpy(&count, block.constData(), sizeof count);
+    if (count < 0 || count > kMaxStoredTiles ||
+        size_t(block.size()) - sizeof count < size_t(count) * sizeof(_tileoffset))
+        return false;
+    tiles.resize(size_t(count));
+    if (count > 0)
+        std::memcpy(tiles.data(), block.constData() + sizeof count, size_t(count) * sizeof(_tileoffset));
+    return true;
+}
+
+QByteArray encodeTileBlock(const std::vector<_tileoffset>& tiles)
+{
+    const int32_t count = int32_t(tiles.size());
+    QByteArray block(int(sizeof count + tiles.size() * sizeof(_tileoffset)), '\0');
+    std::memcpy(block.data(), &count, sizeof count);
+    if (count > 0)
+        std::memcpy(block.data() + sizeof count, tiles.data(), tiles.size() * sizeof(_tileoffset));
+    return block;
+}
+
+void MaxOverlapCheck(PanoImage* left, PanoImage* right)
+{
+    if (!left || !right || !right->srState.overlapCheckPending)
+        return;
+    right->srState.overlapCheckPending = false;
+    const int overlap = right->srState.overlapX;
+    const int half = std::min(fullWarpedWidth(left), fullWarpedWidth(right)) / 2;
+    int g = overlap - half;
+    if (g <= 0)
+        return;
+    // An overlap wider than the smaller photo itself is a poor alignment:
+    // cut back a third of it instead of the whole surplus.
+    if (overlap < 2 * g)
+        g = overlap / 3;
+    const int gl = g < left->width ? g : left->width - 1;
+    const int gr = g < right->width ? g : right->width - 1;
+    left->crop_right(gl);
+    right->crop_left(gr);
+    right->srState.overlapX = overlap - gl - gr;
+}
+
+void details_prog(int done, int total)
+{
+    if (panoInterface.setProgress)
+        panoInterface.setProgress(done, 2 * total);
+}
+
+OverlapPasses::OverlapPasses(const std::vector<PanoImage*>& images, const std::vector<Overlap*>& overlaps,
+                             Settings settings, int32_t* stage)
+    : images(images), overlaps(overlaps), settings(settings), stage(stage)
+{
+}
+
+void OverlapPasses::setStage(int32_t value)
+{
+    if (stage)
+        *stage = value;
+}
+
+void OverlapPasses::MaxOverlapCheck(int index)
+{
+    if (index < 0 || size_t(index) + 1 >= images.size())
+        return;
+    singlerow::MaxOverlapCheck(images[size_t(index)], images[size_t(index) + 1]);
+}
+
+bool OverlapPasses::AlignDetailsAll(const std::vector<QByteArray>* storedTiles,
+                                    const std::vector<StoredBlendBand>* storedBands)
+{
+    setStage(kStageDetailsAligned);
+    if (images.size() < 2)
+        return false;
+    showStatus("Details anpassen...");
+    tilesA = storedTiles;
+    tilesB = storedBands;
+    success = true;
+    ComputeParallel::forBlocks(int(images.size()) - 1, 0, [this](int index, void*) { align_details_loop(index); },
+                               nullptr, details_prog);
+    tilesA = nullptr;
+    tilesB = nullptr;
+    return success;
+}
+
+void OverlapPasses::align_details_loop(int index)
+{
+    if (!success)
+        return;
+    const size_t i = size_t(index);
+    // A block that does not decode is treated as absent: the overlap is
+    // searched again rather than left with a partial tile list.
+    std::vector<_tileoffset> stored;
+    const bool haveBlock = tilesA && i < tilesA->size() && !(*tilesA)[i].isEmpty() &&
+                           decodeTileBlock((*tilesA)[i], stored);
+    const bool haveBand = tilesB && i < tilesB->size();
+    if (settings.noDetails || i + 1 >= images.size() || images[i + 1]->srState.overlapX == 0)
+        return;
+    Overlap* overlap = i < overlaps.size() ? overlaps[i] : nullptr;
+    if (!overlap) {
+        success = false;
+        return;
+    }
+    PanoImage* right = images[i + 1];
+    if (haveBlock) {
+        overlap->tiles = std::move(stored);
+        overlap->progressTotal = int32_t(overlap->tiles.size());
+        overlap->progressCount = 0;
+        right->srState.blended = false;
+        if (haveBand)
+            overlap->setBlendZone((*tilesB)[i].first, (*tilesB)[i].last);
+        return;
+    }
+    if (!overlap->tiles.empty())
+        return;
+    try {
+        overlap->progressTotal = overlap->leafEstimate();
+        overlap->progressCount = 0;
+        overlap->finetune_rek(_trect{0, 0, overlap->width, overlap->height}, tpoint{0, 0}, kSearchStep, 0, false);
+    } catch (...) {
+        // Out of memory in one overlap's search: it keeps the tiles it found
+        // and the others go on.
+    }
+    right->srState.blended = false;
+}
+
+void OverlapPasses::warp_loop(int index)
+{
+    Overlap* overlap = overlaps[size_t(index)];
+    if (!overlap)
+        return;
+    overlap->adaptive = settings.blendOverlaps;
+    if (overlap->right->srState.blended)
+        return;
+    overlap->warpStrips();
+}
+
+bool OverlapPasses::WarpNBlendAll()
+{
+    setStage(kStageBlended);
+    if (images.size() < 2)
+        return false;
+    showStatus("Überblenden...");
+    const int n = int(overlaps.size());
+    ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_loop(index); }, nullptr,
+                               details_prog);
+    bool result = true;
+    for (int i = 1; i <= n; ++i) {
+        if (panoInterface.setProgress)
+            panoInterface.setProgress(n + i - 1, 2 * n - 1);
+        Overlap* overlap = overlaps[size_t(i) - 1];
+        if (overlap) {
+            overlap->adaptive = settings.blendOverlaps;
+            if (!overlap->right->srState.blended) {
+                overlap->multiband_overlap_blend();
+                overlap->right->srState.blended = true;
+            }
+        }
+        if (panoInterface.canceled && panoInterface.canceled()) {
+            result = false;
+            break;
+        }
+    }
+    if (panoInterface.clear)
+        panoInterface.clear();
+    return result;
+}
+
+} // namespace singlerow
+} // namespace kvl

@@ -1,0 +1,625 @@
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/ExposureCorrection.h"
+#include "core/HostInterface.h"
+#include "core/ImageDistortion.h"
+#include "core/PanoImage.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace kvl {
+namespace singlerow {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = 180.0 / kPi;
+
+bool cancelled()
+{
+    return panoInterface.canceled && panoInterface.canceled();
+}
+
+bool holdsPixels(const PanoImage* image)
+{
+    return image && image->hasMemory();
+}
+
+// Overshoot of q below (top) or above (bottom) the line through a with slope s.
+int overshootBelow(double qx, double qy, double ax, double ay, double s)
+{
+    return int(qy - double(int((qx - ax) * s + ay)));
+}
+int overshootAbove(double qx, double qy, double ax, double ay, double s)
+{
+    return int(double(int((qx - ax) * s + ay)) - qy);
+}
+
+// Moves side 2 (top, positive amount downward) or side 3 (bottom, negative
+// amount upward) of the quadrilateral parallel to itself; its two corners
+// become the intersections with the neighbouring sides.
+void moveSide(double amount, int side, _tRotatedRect& q)
+{
+    const int a = side == 2 ? 0 : 3; // moved side: a -> b
+    const int b = side == 2 ? 1 : 2;
+    const int na = side == 2 ? 3 : 0; // neighbours: a's other end, b's other end
+    const int nb = side == 2 ? 2 : 1;
+    auto moveCorner = [&](int c, int other) {
+        const double dx = q.p[c].x - q.p[other].x, dy = q.p[c].y - q.p[other].y;
+        if (dy == 0.0) {
+            q.p[c].y += amount;
+            return;
+        }
+        // Slide along the neighbouring side until the y offset equals amount
+        // measured along the moved side's normal (vertical for small tilts).
+        const double t = amount / dy;
+        q.p[c].x += dx * t;
+        q.p[c].y += dy * t;
+    };
+    moveCorner(a, na);
+    moveCorner(b, nb);
+}
+
+double direction(double dx, double dy)
+{
+    if (dx > 0) {
+        double e = std::atan(dy / dx);
+        return dy < 0 ? e + 2 * kPi : e;
+    }
+    if (dx < 0) return std::atan(dy / dx) + kPi;
+    return dy >= 0 ? kPi / 2 : 3 * kPi / 2;
+}
+
+} // namespace
+
+PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType docType, const std::wstring& docName)
+    : PanoramaBase(project, docType, docName)
+{
+    hooks.crop = &SingleRowCrop::instance();
+    hooks.stitch = &stitchAccess;
+}
+
+PanoramaSingleRow::~PanoramaSingleRow()
+{
+    deleteOverlaps();
+    secondList.clear();
+}
+
+void PanoramaSingleRow::deleteOverlaps()
+{
+    for (Overlap* o : overlaps)
+        delete o;
+    overlaps.clear();
+}
+
+void PanoramaSingleRow::dropResult()
+{
+    delete result;
+    result = nullptr;
+}
+
+std::wstring PanoramaSingleRow::checkpointName() const
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%0llx_%d_%0llx", (unsigned long long)getpid(),
+                  state ? int(state->projectNumber) : 0, (unsigned long long)(uintptr_t)this);
+    std::wstring name = panoInterface.panoTempPath ? panoInterface.panoTempPath() : L"";
+    name += L"pan";
+    for (const char* c = text; *c; ++c)
+        name += wchar_t(*c);
+    name += L"_oi_";
+    return name;
+}
+
+bool PanoramaSingleRow::startStitch()
+{
+    const bool ok = backupAll(checkpointName(), false);
+    if (state) state->stage = kStageStarted;
+    return ok;
+}
+
+bool PanoramaSingleRow::restoreStarted()
+{
+    if (!state || state->stage < kStageAligned) return true;
+    if (result) {
+        dropResult();
+        SizeUpdate();
+    }
+    bool ok = true;
+    for (InputImage* in : images) {
+        PanoImage* w = in->workImage;
+        if (!w) continue;
+        const SingleRowState& s = w->srState;
+        if (type == panoDocument || s.warped || s.cropLeft > 0 || s.cropRight > 0 || !holdsPixels(w))
+            ok = w->reload(w->backup, nullptr) && ok;
+    }
+    for (InputImage* in : images) {
+        tImageProjection& p = in->projection;
+        const tImageProjection fresh;
+        p.yaw = fresh.yaw;
+        p.pitch = fresh.pitch;
+        p.roll = fresh.roll;
+        p.fov = fresh.fov;
+        p.vpYaw = fresh.vpYaw;
+        p.vpPitch = fresh.vpPitch;
+        p.vpReserved = fresh.vpReserved;
+        p.vpX = fresh.vpX;
+        p.vpY = fresh.vpY;
+        p.vpZ = fresh.vpZ;
+        p.extra1 = fresh.extra1;
+        p.extra2 = fresh.extra2;
+        p.projectionType = fresh.projectionType;
+        if (p.distortion) p.distortion->reset();
+        if (p.exposure) {
+            delete p.exposure;
+            p.exposure = new ZTRegistration::ExposureCorrection();
+        }
+        in->selected = false;
+        if (in->workImage) in->workImage->srState = SingleRowState();
+    }
+    deleteOverlaps();
+    for (InputImage* in : images) {
+        PanoImage* w = in->workImage;
+        if (w && !w->secondBackup.isSourceFile && !w->secondBackup.path.empty()) {
+            w->deleteTmpFile(tmpSecondBackupOnly);
+            w->secondBackup.path.clear();
+        }
+    }
+    state->stage = kStageStarted;
+    return ok;
+}
+
+bool PanoramaSingleRow::reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t& rightCrop)
+{
+    leftCrop = work->srState.cropLeft;
+    rightCrop = work->srState.cropRight;
+    const bool ok = work->reload(work->secondBackup, colorManagement);
+    if (ok) work->srState.cropLeft = work->srState.cropRight = 0;
+    else leftCrop = rightCrop = 0;
+    return ok;
+}
+
+void PanoramaSingleRow::reloadWarpedLeftHalf(PanoImage* work, bool)
+{
+    int32_t l = 0, r = 0;
+    const int32_t keepRight = work->srState.cropRight;
+    if (reloadWarped(work, l, r) && keepRight > 0) {
+        work->crop_right(keepRight);
+        work->srState.cropRight = keepRight;
+    }
+}
+
+void PanoramaSingleRow::reloadWarpedRightHalf(PanoImage* work, bool)
+{
+    int32_t l = 0, r = 0;
+    const int32_t keepLeft = work->srState.cropLeft;
+    if (reloadWarped(work, l, r) && keepLeft > 0) {
+        work->crop_left(keepLeft);
+        work->srState.cropLeft = keepLeft;
+    }
+}
+
+bool PanoramaSingleRow::reloadAllWarped(bool markPending)
+{
+    bool ok = true;
+    const size_t n = images.size();
+    for (size_t i = 0; i < n; ++i) {
+        PanoImage* w = images[i]->workImage;
+        if (!w) {
+            ok = false;
+            continue;
+        }
+        w->srState.blended = false;
+        int32_t l = 0, r = 0;
+        ok = reloadWarped(w, l, r) && ok;
+        w->srState.overlapX += l;
+        // The last image has no right neighbour to give its right crop to.
+        if (i + 1 < n && images[i + 1]->workImage) images[i + 1]->workImage->srState.overlapX += r;
+        if (markPending && i > 0) w->srState.checkPending = true;
+    }
+    return ok;
+}
+
+bool PanoramaSingleRow::restoreGAligned()
+{
+    if (!state || state->stage < kStageWarped) return true;
+    dropResult();
+    bool ok = true;
+    if (!images.empty() && images[0]->workImage && !holdsPixels(images[0]->workImage)) {
+        ok = reloadAllWarped(false);
+        SizeUpdate();
+    }
+    for (InputImage* in : images)
+        if (in->workImage) in->workImage->srState.lutValid = false;
+    state->stage = kStageWarped;
+    return ok;
+}
+
+bool PanoramaSingleRow::restoreGAligned(int i)
+{
+    if (i < 0 || i >= int(images.size()) - 1) return false;
+    PanoImage* left = images[i]->workImage;
+    PanoImage* right = images[i + 1]->workImage;
+    if (!left || !right) return false;
+    if (right->srState.checkPending) return true;
+    const int32_t amount = right->srState.cropLeft + left->srState.cropRight;
+    reloadWarpedRightHalf(left, false);
+    reloadWarpedLeftHalf(right, false);
+    right->srState.overlapX += amount;
+    right->srState.blended = false;
+    right->srState.checkPending = true;
+    return true;
+}
+
+bool PanoramaSingleRow::rebuildStitched()
+{
+    if (!state || state->stage < kStageStitched) return true;
+    dropResult();
+    bool ok = true;
+    if (!images.empty() && images[0]->workImage && !holdsPixels(images[0]->workImage)) {
+        ok = reloadAllWarped(true);
+        state->stage = kStageOverlapChecked;
+        const int n = int(images.size());
+        bool complete = true;
+        for (int i = 0; i + 1 < n; ++i) {
+            if (cancelled()) {
+                complete = false;
+                break;
+            }
+            MaxOverlapCheck(i);
+        }
+        if (n >= 2 && complete) SizeUpdate();
+        SizeUpdate();
+        state->stage = kStageDetailsAligned;
+        WarpNBlendAll();
+    }
+    return ok;
+}
+
+bool PanoramaSingleRow::restoreExposureCorrected()
+{
+    if (!state || state->stage < kStageStitched) return true;
+    const bool ok = rebuildStitched();
+    SizeUpdate();
+    UpdateImgLUTs();
+    state->stage = kStageStitched;
+    return ok;
+}
+
+bool PanoramaSingleRow::restoreCropped()
+{
+    if (!state || state->stage < kStageStitched) return true;
+    const bool ok = rebuildStitched();
+    state->stage = kStageStitched;
+    calcCrop(options && options->config.repeatFirst);
+    return ok;
+}
+
+void PanoramaSingleRow::UpdateImgLUTs()
+{
+    updateImgLUTs(*this);
+}
+
+void PanoramaSingleRow::UpdateImgLUTs(int)
+{
+    updateImgLUTs(*this);
+}
+
+void PanoramaSingleRow::thumbnailSize(int w, int h, int& tw, int& th)
+{
+    tw = w;
+    th = h;
+    if (w <= kThumbnailSide && h <= kThumbnailSide) return;
+    if (w >= h) {
+        tw = kThumbnailSide;
+        th = std::clamp(h * kThumbnailSide / w, 1, kThumbnailSide);
+    } else {
+        th = kThumbnailSide;
+        tw = std::clamp(w * kThumbnailSide / h, 1, kThumbnailSide);
+    }
+}
+
+void PanoramaSingleRow::prepareForInsert(InputImage* in, bool, bool)
+{
+    PanoImage* full = in->image;
+    if (!full) return;
+    saveTempFile(full, 0);
+    delete in->workImage;
+    in->workImage = nullptr;
+    delete in->thumbnail;
+    in->thumbnail = nullptr;
+    if (importedPanoFlag) {
+        in->workImage = full;
+        in->image = nullptr;
+    } else {
+        const double ws = options ? options->workScale : 1.0;
+        const int w = std::max(1, int(full->width * ws + 0.5));
+        const int h = std::max(1, int(full->height * ws + 0.5));
+        in->workImage = full->scale(w, h, tPixelType(0));
+        in->workImage->_fileInfo = full->_fileInfo;
+        in->workImage->backup = full->backup;
+        in->workImage->secondBackup = full->secondBackup;
+    }
+    int tw = 0, th = 0;
+    thumbnailSize(int(in->workImage->width), int(in->workImage->height), tw, th);
+    in->thumbnail = in->workImage->scale(tw, th, tPixelType(4));
+}
+
+void PanoramaSingleRow::reset()
+{
+    if (options && options->config.repeatFirst) {
+        options->config.repeatFirst = false;
+        if (images.size() >= 2) {
+            InputImage* last = images.back();
+            images.pop_back();
+            release(last);
+        }
+    }
+    PanoramaBase::reset();
+}
+
+void PanoramaSingleRow::projectedRenderSize(int& w, int& h, _tmapping* mapping)
+{
+    w = h = 0;
+    if (!cropSet()) return;
+    _tRotatedRect q = cropQuad;
+    const double rs = options ? options->renderScale : 1.0;
+    const double ws = options ? options->workScale : 1.0;
+    const int wi = int(std::max(1.0, std::hypot(q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y)) + 0.5);
+    const int hi = int(std::max(1.0, std::hypot(q.p[3].x - q.p[0].x, q.p[3].y - q.p[0].y)) + 0.5);
+    w = int(wi * rs + 0.5);
+    h = int(hi * rs + 0.5);
+    if (ws < 1.0 && ws > 0.0) {
+        w = int(w / ws + 0.5);
+        h = int(h / ws + 0.5);
+        for (auto& c : q.p) {
+            c.x /= ws;
+            c.y /= ws;
+        }
+    }
+    if (mapping) {
+        mapping->width = w;
+        mapping->height = h;
+        const int order[4] = {0, 1, 3, 2};
+        for (int k = 0; k < 4; ++k) {
+            mapping->p[k].x = int32_t(q.p[order[k]].x);
+            mapping->p[k].y = int32_t(q.p[order[k]].y);
+        }
+    }
+}
+
+bool PanoramaSingleRow::calcCrop(bool closedRow)
+{
+    const int n = int(images.size());
+    if (n == 0) return false;
+    for (InputImage* in : images)
+        if (!in->workImage) return false;
+    auto st = [&](int i) -> const SingleRowState& { return images[i]->workImage->srState; };
+    auto corner = [&](int i, int c, double& x, double& y) { // outline corner in panorama coordinates
+        x = st(i).outline[0][c][0] + st(i).placeX;
+        y = st(i).outline[0][c][1] + st(i).placeY;
+    };
+    enum { TL = 0, TR = 1, BR = 2, BL = 3 };
+    _tRotatedRect& q = cropQuad;
+    if (n == 1) {
+        for (int c = 0; c < 4; ++c) {
+            q.p[c].x = st(0).outline[0][c][0];
+            q.p[c].y = st(0).outline[0][c][1];
+        }
+        return true;
+    }
+    const int L = n - 1;
+    if (closedRow) {
+        auto centre = [&](int i, double& cx, double& cy) {
+            const PanoImage* w = images[i]->workImage;
+            const int full = st(i).cropLeft + int(w->width) + st(i).cropRight;
+            cx = st(i).placeX + (full / 2 - st(i).cropLeft);
+            cy = st(i).placeY + int(w->height) / 2;
+        };
+        double fx, fy, lx, ly;
+        centre(0, fx, fy);
+        centre(L, lx, ly);
+        if (lx == fx) lx += 1;
+        const double s = (ly - fy) / (lx - fx);
+        const double a = std::atan(s);
+        const double sa = std::sin(a), ca = std::cos(a);
+        const int hF = int(images[0]->workImage->height) / 2;
+        const int hL = int(images[L]->workImage->height) / 2;
+        q.p[0] = {fx + sa * (hF - st(0).outline[0][TL][1]), fy - ca * (hF - st(0).outline[0][TL][1])};
+        q.p[3] = {fx - sa * (st(0).outline[0][BL][1] - hF), fy + ca * (st(0).outline[0][BL][1] - hF)};
+        q.p[1] = {lx + sa * (hL - st(L).outline[0][TR][1]), ly - ca * (hL - st(L).outline[0][TR][1])};
+        q.p[2] = {lx - sa * (st(L).outline[0][BR][1] - hL), ly + ca * (st(L).outline[0][BR][1] - hL)};
+        int top = 0, bottom = 0;
+        for (int i = 0; i < n; ++i) {
+            double x, y;
+            corner(i, TR, x, y);
+            top = std::max(top, overshootBelow(x, y, q.p[0].x, q.p[0].y, s));
+            if (i > 0) {
+                corner(i, TL, x, y);
+                top = std::max(top, overshootBelow(x, y, q.p[0].x, q.p[0].y, s));
+            }
+            corner(i, BL, x, y);
+            bottom = std::max(bottom, overshootAbove(x, y, q.p[3].x, q.p[3].y, s));
+            if (i < L) {
+                corner(i, BR, x, y);
+                bottom = std::max(bottom, overshootAbove(x, y, q.p[3].x, q.p[3].y, s));
+            }
+        }
+        if (top > 0) moveSide(top, 2, q);
+        if (bottom > 0) moveSide(-bottom, 3, q);
+        panOffset = 0;
+        return true;
+    }
+    // Open row.
+    corner(0, TL, q.p[0].x, q.p[0].y);
+    corner(0, BL, q.p[3].x, q.p[3].y);
+    double trx, try_, brx, bry;
+    corner(L, TR, trx, try_);
+    corner(L, BR, brx, bry);
+    q.p[1].x = trx;
+    q.p[2].x = brx;
+    const double p1x = trx == q.p[0].x ? trx + 1 : trx;
+    const double s = (try_ - q.p[0].y) / (p1x - q.p[0].x);
+    q.p[1].y = (q.p[1].x - q.p[0].x) * s + q.p[0].y;
+    q.p[2].y = (q.p[2].x - q.p[3].x) * s + q.p[3].y;
+    const _tRotatedRect step1 = q;
+    auto foot = [&](double qx, double qy, double k, double& x, double& y) {
+        x = (qx + s * qy - s * k) / (1 + s * s);
+        y = (s * qx + s * s * qy + k) / (1 + s * s);
+    };
+    const double kTop = q.p[0].y - s * q.p[0].x, kBottom = q.p[3].y - s * q.p[3].x;
+    if (s >= 0) {
+        foot(step1.p[3].x, step1.p[3].y, kTop, q.p[0].x, q.p[0].y);
+        foot(step1.p[1].x, step1.p[1].y, kBottom, q.p[2].x, q.p[2].y);
+    } else {
+        foot(step1.p[0].x, step1.p[0].y, kBottom, q.p[3].x, q.p[3].y);
+        foot(step1.p[2].x, step1.p[2].y, kTop, q.p[1].x, q.p[1].y);
+    }
+    int top = 0, bottom = 0;
+    for (int i = 0; i < n; ++i) {
+        double x, y;
+        for (int c : {TL, TR}) {
+            corner(i, c, x, y);
+            top = std::max(top, overshootBelow(x, y, step1.p[0].x, step1.p[0].y, s));
+        }
+        for (int c : {BL, BR}) {
+            corner(i, c, x, y);
+            bottom = std::max(bottom, overshootAbove(x, y, step1.p[3].x, step1.p[3].y, s));
+        }
+    }
+    if (top > 0) moveSide(top, 2, q);
+    if (bottom > 0) moveSide(-bottom, 3, q);
+    const double e = direction(q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y);
+    if (std::fabs(e) <= kMaxOpenRowTilt || std::fabs(2 * kPi - e) <= kMaxOpenRowTilt) return true;
+    const double theta = e > kPi ? 2 * kPi - e - kMaxOpenRowTilt : kMaxOpenRowTilt - e;
+    double mx = 0, my = 0;
+    for (auto& c : q.p) {
+        mx += c.x / 4;
+        my += c.y / 4;
+    }
+    const double ct = std::cos(theta), sn = std::sin(theta);
+    for (auto& c : q.p) {
+        const double dx = c.x - mx, dy = c.y - my;
+        c.x = mx + dx * ct - dy * sn;
+        c.y = my + dx * sn + dy * ct;
+    }
+    const double m = (q.p[1].y - q.p[0].y) / (q.p[1].x - q.p[0].x);
+    top = bottom = -1000;
+    for (int i = 0; i < n; ++i) {
+        double x, y;
+        for (int c : {TL, TR}) {
+            corner(i, c, x, y);
+            top = std::max(top, overshootBelow(x, y, q.p[0].x, q.p[0].y, m));
+        }
+        for (int c : {BL, BR}) {
+            corner(i, c, x, y);
+            bottom = std::max(bottom, overshootAbove(x, y, q.p[3].x, q.p[3].y, m));
+        }
+    }
+    if (top > 0) moveSide(top, 2, q);
+    if (bottom > 0) moveSide(-bottom, 3, q);
+    return true;
+}
+
+bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
+{
+    SizeUpdate();
+    if (!options || !state) return false;
+    const _panoconfig& cfg = options->config;
+    const _tRotatedRect& q = cropQuad;
+    const double cropW = std::hypot(q.p[0].x - q.p[1].x, q.p[0].y - q.p[1].y);
+    const double cropH = std::hypot(q.p[0].x - q.p[3].x, q.p[0].y - q.p[3].y);
+    auto vertical = [&](double t, double H, double f, bool clampPoles) {
+        if (cfg.spherical) {
+            section.tiltTop = -t * H / f * kDeg;
+            section.tiltBottom = (1 - t) * H / f * kDeg;
+            if (clampPoles) {
+                section.tiltTop = std::max(-90.0, section.tiltTop);
+                section.tiltBottom = std::min(90.0, section.tiltBottom);
+            }
+        } else {
+            section.tiltTop = -std::atan(t * H / f) * kDeg;
+            section.tiltBottom = std::atan((1 - t) * H / f) * kDeg;
+        }
+    };
+    if (!importedPanoFlag) {
+        if (state->stage < kStageWarped) return false;
+        double W = width, H = height;
+        if (state->stage >= kStageRendered && options->renderScale > 0) {
+            W *= options->workScale / options->renderScale;
+            H *= options->workScale / options->renderScale;
+        }
+        if (mode == kEditModeRenderCrop) {
+            W = cropW;
+            H = cropH;
+        }
+        if (images.empty()) return false;
+        double mw = 0, mh = 0;
+        int counted = 0;
+        for (InputImage* in : images) {
+            const PanoImage* w = in->workImage;
+            if (!w) continue;
+            mw += double(w->width) + w->srState.cropLeft + w->srState.cropRight;
+            mh += double(w->height);
+            ++counted;
+        }
+        if (counted == 0) return false;
+        mw /= counted;
+        mh /= counted;
+        if (mw == 0 || mh == 0) return false;
+        double f = std::sqrt(mw * mw + mh * mh) /
+                   std::max(1.0, std::sqrt(cfg.filmWidth * cfg.filmWidth + cfg.filmHeight * cfg.filmHeight)) *
+                   cfg.focalLength;
+        if (f < 0) return false;
+        if (f == 0) f = 1;
+        section.panLeft = 0;
+        section.panRight = W / f * kDeg;
+        if (cfg.repeatFirst) {
+            section.panRight = 360;
+            f = W / (2 * kPi);
+        }
+        vertical(cfg.verticalCentre, H, f, false);
+        return true;
+    }
+    // Imported panorama.
+    double W = width, H = height;
+    section.panLeft = 0;
+    if (mode == kEditModeRenderCrop) {
+        W = cropW;
+        H = cropH;
+    }
+    // The crop's field of view is its share of the whole import's, so the
+    // scale always comes from the whole stitched width.
+    const double full = cfg.repeatFirst ? 360.0 : importedFov;
+    const double f = double(width) / (full * kPi / 180.0);
+    if (mode != kEditModeRenderCrop) section.panRight = full;
+    options->config.verticalCentre = importedHorizon;
+    double t = importedHorizon;
+    if (mode == kEditModeRenderCrop) {
+        section.panRight = W / f * kDeg;
+        if (H > 0) t = (-0.5 * (q.p[0].y + q.p[1].y) + importedHorizon * height) / H;
+        options->config.verticalCentre = t;
+    }
+    if (f <= 0) return false;
+    vertical(t, H, f, true);
+    return true;
+}
+
+void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)
+{
+    if (w) *w = 0;
+    if (h) *h = 0;
+}
+
+void PanoramaSingleRow::RenderToFile(int32_t, _SimpleImage*) {}
+
+void PanoramaSingleRow::ExitRenderToFiles() {}
+
+} // namespace singlerow
+} // namespace kvl

@@ -1,0 +1,179 @@
+// kvl::singlerow::PanoramaSingleRow: the panorama document that stitches a
+// row of photos in stages. Each stage leaves the project in a state that can
+// be restored without redoing the earlier ones: the photos as loaded stay in
+// temporary checkpoint files, the warped photos in warped-image backups, and
+// the stage counter of the project state records how far the stitch got.
+// The crop quadrilateral and the field of view of the stitched row are
+// computed here too. The stitching driver (alignment, overlap checks, details
+// alignment, warp and blend) builds on this class and overrides the driver
+// operations declared below; without it they report failure.
+// GUI thread only; restores report whether every reload succeeded and set
+// the stage all the same.
+#pragma once
+
+#include "core/FOVSection.h"
+#include "core/ImageScale.h"
+#include "core/Matrix4x4.h"
+#include "project/PanoramaBase.h"
+#include "project/ProjectFileStitchAccess.h"
+#include "project/TileOffset.h"
+#include "singlerow/PanoramaRecalc.h"
+#include "singlerow/SingleCrop.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvl {
+namespace singlerow {
+
+class Overlap;
+
+// The stage counter of a single-row project.
+enum tSRStage : int32_t {
+    kStageStarted = 2,        // the photos as loaded are backed up
+    kStageAligned = 3,        // globally aligned
+    kStageWarped = 5,         // warped-image backups written
+    kStageOverlapChecked = 6, // overlap checks done
+    kStageDetailsRunning = 7, // details alignment under way
+    kStageDetailsAligned = 8, // details aligned
+    kStageBlended = 9,        // warped and blended
+    kStageStitched = 10,      // exposure matched, levels set, crop computed
+    kStageRendered = 12,      // the result image exists
+};
+
+// Edit mode of the render-and-crop panel: the field of view follows the crop.
+constexpr int32_t kEditModeRenderCrop = 5;
+// The largest tilt an open row's crop keeps, in radians (1 degree).
+constexpr double kMaxOpenRowTilt = 0.017453292519943295;
+
+class PanoramaSingleRow : public PanoramaBase, public RewarpDocument {
+public:
+    std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
+    std::vector<void*> secondList;  // released with the document
+    int32_t panOffset = 0;          // start column of a closed row, working pixels
+    int32_t renderedPanOffset = 0;
+    _tRotatedRect cropQuad{};       // P0 TL, P1 TR, P2 BR, P3 BL at working scale
+    _tRotatedRect renderedCropQuad{};
+    bool importedPanoFlag = false;
+    double importedFov = 180.0;
+    double importedHorizon = 0.5;
+    tmatrix4x4 horizonMatrix = identity4x4();
+    bool highBitDepth = false;
+    _tmapping lastRenderMapping{};
+    _tFOVSection section;           // the panorama's field of view in degrees
+
+    // The parameters of the last successful render.
+    struct RenderRecord {
+        bool hasRender = false;
+        int32_t panOffset = 0;
+        _tRotatedRect crop{};
+        double renderScale = 0.0;
+        int32_t projection = 0;
+    } lastRender;
+
+    PanoramaSingleRow(PanoramaProject* project, tPanoramaType type, const std::wstring& name);
+    ~PanoramaSingleRow() override;
+
+    // The checkpoint prefix of the loaded photos: temp folder, "pan", pid,
+    // document number and address, "_oi_".
+    std::wstring checkpointName() const;
+
+    bool startStitch() override;
+    bool restoreStarted() override;
+    bool restoreGAligned() override;
+    bool restoreGAligned(int overlap) override;
+    bool restoreExposureCorrected() override;
+    bool restoreCropped() override;
+    void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
+    bool render() override;
+    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+                      void (*streamCallback)(void*, int32_t), bool quiet) override;
+    void UpdateImgLUTs() override;
+    void UpdateImgLUTs(int image) override;
+    bool importedPano() override { return importedPanoFlag; }
+    bool calcCrop(bool closedRow) override;
+    void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) override;
+    void InitRenderToFiles(_SimpleImage* description, int32_t* width, int32_t* height, bool sixteenBit,
+                           bool invertAlpha) override;
+    void RenderToFile(int32_t k, _SimpleImage* description) override;
+    void ExitRenderToFiles() override;
+    void reset() override;
+    int RenderDiskImage(ZTRenderer::StreamImage** out, bool fillHoles) override;
+    bool CalcFOV(tPanoEditMode mode) override;
+
+    // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
+    bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }
+
+    // Driver operations: the stitching driver overrides them.
+    // Checks the overlap of images i and i + 1 when the right one is pending.
+    virtual void MaxOverlapCheck(int i) { (void)i; }
+    // Warps and blends every overlap; false when cancelled or not possible.
+    virtual bool WarpNBlendAll() { return false; }
+    // Reloads a working copy's warped pixels from its second backup and
+    // reports the columns that had been cropped on each side; false when the
+    // reload failed.
+    virtual bool reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t& rightCrop);
+    // Restores the columns cropped on one side from the warped backup.
+    virtual void reloadWarpedLeftHalf(PanoImage* work, bool flag);
+    virtual void reloadWarpedRightHalf(PanoImage* work, bool flag);
+    // The stitching driver: stitches the row from the loaded images (closed
+    // row: a copy of image 0 is the last image); fromProject works from the
+    // stored placements, and tiles and zones, when given, are the stored
+    // details tiles and blend zones of each overlap. False when it failed or
+    // was cancelled.
+    virtual bool Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
+                        const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
+    {
+        (void)closed360, (void)fromProject, (void)tiles, (void)zones, (void)clearAlignment;
+        return false;
+    }
+
+    // The final render of the cropped row into a stream image (*out, owned
+    // by the caller): 0, or -1 when cancelled or failed (*out null).
+    int RenderSingleRow(ZTRenderer::StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
+                        bool fillHoles);
+    double resolution = 72.0; // dots per inch of the project's result
+
+    // RewarpDocument: photos reloaded at full resolution for the final render.
+    bool prepareRewarp(int index, RewarpPhoto& photo) override;
+    Overlap* overlapAt(int k) override;
+    double previewScale() const override;
+    bool isDocument() const override { return type == panoDocument; }
+
+    // The thumbnail size of a w x h image: fits 128 x 128, aspect kept.
+    static void thumbnailSize(int w, int h, int& tw, int& th);
+
+protected:
+    // What saving and loading a project needs of the stitched row.
+    class StitchAccess : public ProjectStitchAccess {
+    public:
+        explicit StitchAccess(PanoramaSingleRow& d) : doc(d) {}
+        bool worksIn16Bit() const override { return doc.highBitDepth; }
+        void setWorksIn16Bit(bool sixteenBit) override { doc.highBitDepth = sixteenBit; }
+        void storedPlacements(std::vector<std::array<int32_t, 2>>& placements) override;
+        void storedOverlaps(std::vector<std::vector<uint8_t>>& tiles,
+                            std::vector<std::array<int32_t, 2>>& values) override;
+        ImportedView importedView() override;
+        void setImportedView(const ImportedView& view) override;
+        bool renderThumb(uint8_t* bgra, int32_t w, int32_t h) override;
+        StoredCrop appliedCrop() override;
+        bool rebuildFromProject(const ProjectRebuild& data) override;
+        bool restoreFinished(const StoredCrop& crop) override;
+
+    private:
+        PanoramaSingleRow& doc;
+    };
+    StitchAccess stitchAccess{*this};
+
+    void dropResult();
+    void deleteOverlaps();
+    // Reloads every warped image and grows the overlaps by the crops the
+    // reloads report; pending marks every image but the first.
+    bool reloadAllWarped(bool markPending);
+    bool rebuildStitched();
+};
+
+} // namespace singlerow
+} // namespace kvl
