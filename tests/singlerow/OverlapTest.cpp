@@ -1,8 +1,6 @@
 #include "singlerow/Overlap.h"
 
-#include "core/DiskStreamImgManager.h"
-#include "core/ThreadPool.h"
-#include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
@@ -24,22 +22,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-// The overlap blend works in stream images on the pool.
-class BlendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
 
