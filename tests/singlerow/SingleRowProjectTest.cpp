@@ -236,4 +236,40 @@ TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
     EXPECT_EQ(std::memcmp(doc->result->line(H / 2), before[size_t(H / 2)].data(), before[0].size()), 0);
 }
 
+TEST_F(SingleRowProject, RenderToDiskWritesTheSamePixelsAsTheInMemoryRender)
+{
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    stitchedRow(p, *doc);
+    ASSERT_TRUE(doc->render());
+    const int W = int(doc->result->width), H = int(doc->result->height);
+    std::vector<std::vector<uint8_t>> memory;
+    for (int y = 0; y < H; ++y)
+        memory.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(W) * 4);
+
+    const std::string tiff = dir.file("pano.tif");
+    ImgMetadata meta;
+    ASSERT_GE(formats.tiffId, 0);
+    ASSERT_TRUE(formats.saveDiskRenderImgAndFlash(doc, &meta, Utf8ToWString(tiff).c_str(), formats.tiffId, nullptr,
+                                                  true));
+    EXPECT_EQ(p.state.stage, kStageStitched);
+    EXPECT_NE(formats.readXMPData(Utf8ToWString(tiff).c_str()), "empty");
+
+    ImageReader reader;
+    reader.path = Utf8ToWString(tiff);
+    reader.loadParameter = 46;
+    ASSERT_TRUE(formats.loadImage(reader.path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr, nullptr,
+                                  true, 46, nullptr, false));
+    reader.options.sourcePixelType = reader.options.pixelType;
+    PanoImage back(reader);
+    ASSERT_TRUE(back.readFromFile(nullptr, nullptr, false));
+    ASSERT_EQ(int(back.width), W);
+    ASSERT_EQ(int(back.height), H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(std::abs(int(back.line(y)[4 * x + c]) - int(memory[size_t(y)][4 * size_t(x) + c])), 1)
+                    << x << "," << y;
+}
+
 } // namespace
