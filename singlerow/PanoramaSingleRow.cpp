@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,7 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
     : PanoramaBase(project, docType, docName)
 {
     hooks.crop = &SingleRowCrop::instance();
+    hooks.stitch = &stitchAccess;
 }
 
 PanoramaSingleRow::~PanoramaSingleRow()
@@ -92,7 +94,7 @@ PanoramaSingleRow::~PanoramaSingleRow()
 void PanoramaSingleRow::deleteOverlaps()
 {
     for (Overlap* o : overlaps)
-        deleteOverlap(o);
+        delete o;
     overlaps.clear();
 }
 
@@ -607,25 +609,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     if (f <= 0) return false;
     vertical(t, H, f, true);
     return true;
-}
-
-// The final render is not built yet: every render entry reports failure.
-int PanoramaSingleRow::RenderDiskImage(ZTRenderer::StreamImage** out, bool)
-{
-    dropResult();
-    if (out) *out = nullptr;
-    return -1;
-}
-
-bool PanoramaSingleRow::render()
-{
-    return false;
-}
-
-bool PanoramaSingleRow::renderToDisk(FormatEntryProc, _FormatRecord*, int32_t* out, void (*)(void*, int32_t), bool)
-{
-    if (out) *out = 1;
-    return false;
 }
 
 void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)

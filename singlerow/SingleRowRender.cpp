@@ -1,0 +1,479 @@
+// The final render of the single-row document and its entry points.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "blend/Blender.h"
+#include "blend/BlenderOptions.h"
+#include "blend/NearestFeatureTransform.h"
+#include "blend/PanoInpaint.h"
+#include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/StreamImage.h"
+#include "core/ThreadPool.h"
+#include "imageio/FormatRecord.h"
+#include "imageio/PanoramaMetadata.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/DiskBlendingSR.h"
+#include "singlerow/FinalRender.h"
+#include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/RenderLineSources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace kvl::singlerow {
+
+using ZTRenderer::StreamImage;
+
+namespace {
+
+// Stream-image blocks the in-memory copy of a render leaves to the levels.
+constexpr int kResultConversionBlocks = 14;
+// Render results that the entry points answer with a message.
+constexpr int kRenderOutOfMemory = 1;
+constexpr int kRenderDiskFull = 2;
+// Transform types of the blender.
+constexpr int kTransformPlanar = 512;
+constexpr int kTransformSpherical = 4;
+constexpr int kTransformCylindrical = 2;
+
+const wchar_t* const kNoMemoryText =
+    L"Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit verkleinerten "
+    L"Ausgangsbildern neu zu erzeugen!";
+const wchar_t* const kNoDiskText = L"Nicht ausreichend temporärer Speicher auf der Festplatte verfügbar!\nBitte "
+                                   L"ändern Sie das Laufwerk zum Speichern temporärer Dateien.";
+
+bool hostCancelled()
+{
+    return panoInterface.canceled && panoInterface.canceled();
+}
+
+void progress(int done, int total)
+{
+    if (panoInterface.setProgress) panoInterface.setProgress(done, total);
+}
+
+void fillLevel(StreamImage* level, uint16_t colour, uint16_t alpha)
+{
+    for (int y = 0; y < int(level->height); ++y) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
+        for (uint32_t x = 0; x < level->width; ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
+            row[4 * x + 3] = alpha;
+        }
+        level->unlockLine(y);
+        if (y % 100 == 0) progress(-1, -1);
+    }
+}
+
+// A render that cannot go on: allocation or swap failures.
+struct RenderFailure {
+    int code;
+};
+
+} // namespace
+
+Overlap* PanoramaSingleRow::overlapAt(int k)
+{
+    return k >= 0 && k < int(overlaps.size()) ? overlaps[size_t(k)] : nullptr;
+}
+
+double PanoramaSingleRow::previewScale() const
+{
+    return options && options->workScale > 0 ? options->workScale : 1.0;
+}
+
+bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
+{
+    if (index < 0 || index >= int(images.size())) return false;
+    InputImage* in = images[size_t(index)];
+    PanoImage* work = in->workImage;
+    if (!work) return false;
+    PanoImage* full = in->image && previewScale() < 1.0 ? in->image : work;
+    std::unique_ptr<PanoImage> source;
+    if (full->hasMemory()) {
+        source.reset(new PanoImage(full));
+    } else {
+        source.reset(new PanoImage(full));
+        BackupFile file = full->backup;
+        if (!source->reload(file, colorManagement)) return false;
+        if (full != work) in->history.apply(source.get(), nullptr, previewScale(), hooks.replayTools());
+    }
+    in->mask.apply(source.get());
+    photo.source = std::move(source);
+    photo.placement = work;
+    photo.workWidth = int32_t(work->width + work->srState.cropLeft + work->srState.cropRight);
+    return true;
+}
+
+int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
+                                       bool fillHoles)
+{
+    *out = nullptr;
+    SizeUpdate();
+    mapping.width = std::max(mapping.width, kMinRenderSide);
+    mapping.height = std::max(mapping.height, kMinRenderSide);
+    lastRenderMapping = mapping;
+    if (panoInterface.setStatus) panoInterface.setStatus(L"Panoramabild berechnen");
+    progress(0, 100);
+    const int n = int(images.size());
+    if (n == 0 || !options) return -1;
+    if (n >= 2)
+        for (InputImage* in : images)
+            if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
+
+    const bool sixteen = images[0]->workImage && images[0]->workImage->bytesPerPixel == 8;
+    std::vector<std::vector<uint16_t>> tables;
+    if (sixteen) {
+        const SRExposureSettings s{&options->config, options->expMatchAmount};
+        tables.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            tables[size_t(i)].resize(65536);
+            for (int v = 0; v < 65536; ++v)
+                tables[size_t(i)][size_t(v)] = uint16_t(v);
+            OldSRExposureCorrection::fillImgLUT_16(s, images[size_t(i)], tables[size_t(i)].data());
+        }
+    }
+    PanoramaRecalc rewarp(*this);
+
+    _tFOVSection blendSection = section;
+    if (type == panoDocument) blendSection = {0, double(width), 0, double(height)};
+    const tTransformType transform = tTransformType(
+        type == panoDocument ? kTransformPlanar : options->config.spherical ? kTransformSpherical : kTransformCylindrical);
+
+    ZTRenderer::BlenderOptions bo;
+    bo.optimizeSeams = false;
+    bo.multiImagePass = true;
+    bo.maxImagesPerPass = 10000;
+    bo.reserved1 = 8192;
+    bo.inpaintMethod = fillHoles ? tInpaintMethod(options->fillGaps) : inpaintNone;
+    for (int k = 0; k < 4; ++k)
+        bo.fillColor[k] = uint16_t(((options->fillColour >> (8 * k)) & 0xFF) << 8);
+    bo.reserved3 = 20;
+    bo.inpaintInStripes = true;
+    bo.inpaintStripeRows = 64;
+    bo.reserved5 = bo.reserved6 = true;
+
+    std::unique_ptr<DiskBlendingSR> blender;
+    const int w = mapping.width, h = mapping.height;
+    const double ws = previewScale();
+    const _trect whole{0, 0, w, h};
+    int result = -1;
+    try {
+        blender = std::make_unique<DiskBlendingSR>(blendSection, transform, w, h, wrap, bo);
+        DiskBlendingSR& b = *blender;
+        b.progress = [](int d, int t) { progress(d, t); };
+        b.allocPyramid(b.resultPyramid, 0, false);
+        b.allocPyramid(b.currentPyramid, 0, false);
+        b.allocPyramid(b.maskPyramid, 0, true);
+        const int L = b.levelCount, s = b.seamLevel;
+
+        auto mapImage = [&](int i, StreamImage* level0) {
+            InputImage* in = images[size_t(i)];
+            if (n > 1) {
+                _wpd_record* rec = rewarp.init_rewarp(i, mode);
+                if (!rec || !rec->placement) throw RenderFailure{-1};
+                MapLineContext c;
+                const SingleRowState& st = rec->placement->srState;
+                c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
+                c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
+                c.table16 = sixteen ? tables[size_t(i)].data() : nullptr;
+                c.table8 = st.lutValid ? st.lut : nullptr;
+                c.rewarp = &rewarp;
+                c.destination = level0;
+                ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
+                                           [](int, int) { progress(-1, -1); }, 100);
+                rewarp.exit_rewarp(rec);
+                return;
+            }
+            PanoImage* img = ws < 1.0 && in->image ? in->image : in->workImage;
+            if (!img) throw RenderFailure{-1};
+            if (!img->hasMemory()) {
+                BackupFile file = in->workImage->backup;
+                if (!img->reload(file, colorManagement)) throw RenderFailure{-1};
+                if (img != in->workImage) {
+                    img->copySingleRowState(*in->workImage);
+                    in->history.apply(img, nullptr, ws, hooks.replayTools());
+                    in->workImage->freeMemory();
+                }
+            }
+            std::unique_ptr<PanoImage> eight;
+            if (!sixteen && img->bytesPerPixel > 4) eight.reset(new PanoImage(img, tPixelType(4)));
+            PanoImage* mapped = eight ? eight.get() : img;
+            in->mask.apply(mapped);
+            DiskBlendingSR::map2pyramidSingle(mapped, level0, &mapping, mode,
+                                              sixteen ? tables[size_t(i)].data() : nullptr,
+                                              bo.inpaintMethod == inpaintPyramid);
+            img->freeMemory();
+        };
+        auto checkCancel = [&] {
+            if (hostCancelled()) throw RenderFailure{-1};
+        };
+        std::unique_ptr<ZTRenderer::NFT> nft;
+        auto makeNft = [&] {
+            nft = std::make_unique<ZTRenderer::NFT>();
+            nft->width = int32_t(b.maskPyramid[s]->width);
+            nft->height = int32_t(b.maskPyramid[s]->height);
+            nft->optimizeSeams = false;
+            nft->progress = [](int d, int t) { progress(d, t); };
+        };
+        // Joins the current layer into the result layer; overlaps: (index, invert).
+        auto merge = [&](const int marks[5], const std::vector<std::pair<int, bool>>& drawn) {
+            checkCancel();
+            if (!nft) makeNft();
+            b.buildGaussLaplace(b.currentPyramid, whole);
+            checkCancel();
+            _trect r{0, 0, 0, 0};
+            nft->createImageMasks(b.resultPyramid[s], b.currentPyramid[s], b.maskPyramid[s], r);
+            progress(marks[0], 100);
+            checkCancel();
+            const int grow = 1 << std::max(0, L - s);
+            const int sw = int(b.maskPyramid[s]->width), sh = int(b.maskPyramid[s]->height);
+            r.left = std::max(0, r.left - grow);
+            r.top = std::max(0, r.top - grow);
+            r.right = std::min(sw, r.right + grow);
+            r.bottom = std::min(sh, r.bottom + grow);
+            if (wrap && (r.left == 0 || r.right == sw)) {
+                r.left = 0;
+                r.right = sw;
+            }
+            nft->nearestFeatureTransform(b.maskPyramid[s], &r, wrap, nullptr, nullptr, nullptr, nullptr, 1);
+            progress(marks[1], 100);
+            checkCancel();
+            b.buildAlphaPyramid(b.maskPyramid, r, s);
+            for (const auto& [j, invert] : drawn)
+                if (Overlap* o = overlapAt(j)) DiskBlendingSR::mapBinary2Alpha(o, b.maskPyramid[0], &mapping, invert, ws);
+            progress(marks[2], 100);
+            if (!drawn.empty()) b.buildAlphaPyramid(b.maskPyramid, whole, 0);
+            const int blurs[4] = {0, 1, 2, 2};
+            for (int k = 1; k < b.maskPyramid.size(); ++k)
+                for (int t = 0; t < (k < 4 ? blurs[k] : 3); ++t)
+                    DiskBlendingSR::maskBlur(b.maskPyramid[k]);
+            checkCancel();
+            progress(marks[3], 100);
+            b.mergeLevels(whole);
+            checkCancel();
+            progress(marks[4], 100);
+        };
+
+        bool collapse = true;
+        if (!(wrap && n > 1)) {
+            fillLevel(b.resultPyramid[0], 32767, 65535);
+            for (int i = 0; i < n; i += 2) {
+                progress(20 * i / n, 100);
+                mapImage(i, b.resultPyramid[0]);
+            }
+            checkCancel();
+            if (n > 1 || bo.inpaintMethod == inpaintPyramid) {
+                b.buildGaussLaplace(b.resultPyramid, whole);
+                checkCancel();
+                ZTRenderer::DiskStreamImgManager::trimToBudget();
+                fillLevel(b.currentPyramid[0], 32767, 65535);
+                for (int i = 1; i < n; i += 2) {
+                    progress(40 + 20 * i / n, 100);
+                    mapImage(i, b.currentPyramid[0]);
+                }
+                std::vector<std::pair<int, bool>> drawn;
+                for (int j = 0; j + 1 < n; ++j)
+                    drawn.push_back({j, (j & 1) != 0});
+                const int marks[5] = {77, 80, 83, 85, 90};
+                merge(marks, drawn);
+            } else {
+                collapse = false;
+            }
+        } else {
+            const auto layers = ringLayers(n);
+            fillLevel(b.resultPyramid[0], 65535, 65535);
+            for (int i : layers[0]) {
+                progress(15 * i / n, 100);
+                mapImage(i, b.resultPyramid[0]);
+            }
+            checkCancel();
+            b.buildGaussLaplace(b.resultPyramid, whole);
+            checkCancel();
+            ZTRenderer::DiskStreamImgManager::trimToBudget();
+            const int m = n - 1;
+            for (int p = 0; p < 2; ++p) {
+                fillLevel(b.currentPyramid[0], 65535, 65535);
+                for (int i : layers[size_t(p + 1)]) {
+                    progress(30 * p + 30 + 7 * i / n, 100);
+                    mapImage(i, b.currentPyramid[0]);
+                }
+                std::vector<std::pair<int, bool>> drawn;
+                for (int j = 0; j < m; ++j) {
+                    if (p == 0 && (j % 3 == 0 || j == m - 1)) drawn.push_back({j, j == m - 1});
+                    if (p == 1 && (j % 3 == 1 || j % 3 == 2) && !(n % 3 == 0 && j > m - 2))
+                        drawn.push_back({j, j % 3 == 2});
+                }
+                const int marks[5] = {30 * p + 52, 30 * p + 53, 30 * p + 55, 30 * p + 57, 30 * p + 60};
+                merge(marks, drawn);
+            }
+        }
+        if (collapse) b.sumUpPyramid(b.resultPyramid, false, bo.inpaintMethod, true);
+        progress(95, 100);
+        checkCancel();
+        StreamImage* output = b.resultPyramid.take(0);
+        b.checkSwapErrors();
+        b.deleteLevels();
+        if (b.swapFailed || output->ioError) {
+            delete output;
+            throw RenderFailure{kRenderDiskFull};
+        }
+        if (bo.inpaintMethod == inpaintFillColor) {
+            pixel16 colour;
+            std::copy(bo.fillColor, bo.fillColor + 4, colour.c);
+            PanoInpaint::fillColorRGBA16(output, colour);
+        } else {
+            ZTRenderer::DiskBlending::setAlphaValid(output);
+        }
+        *out = output;
+        result = 0;
+    } catch (const RenderFailure& f) {
+        result = f.code;
+    } catch (const std::bad_alloc&) {
+        result = kRenderOutOfMemory;
+    }
+    blender.reset();
+    progress(0, 1);
+    return result;
+}
+
+int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
+{
+    dropResult();
+    int w = 0, h = 0;
+    _tmapping mapping{};
+    projectedRenderSize(w, h, &mapping);
+    if (importedPanoFlag) {
+        CalcFOV(0);
+        const double span = section.panRight - section.panLeft;
+        if (options && (span < 359.9999 || span > 360.0001)) options->config.repeatFirst = false;
+    }
+    const bool wrap = options && options->config.repeatFirst;
+    const tInterpolationMode mode = tInterpolationMode(options ? options->config.interpolation : 0);
+    const int r = RenderSingleRow(out, mapping, wrap, mode, fillHoles);
+    if (r == 0) {
+        lastRender.hasRender = true;
+        lastRender.panOffset = panOffset;
+        lastRender.crop = cropQuad;
+        lastRender.renderScale = options ? options->renderScale : 1.0;
+        lastRender.projection = options ? options->renderProjection : 0;
+    }
+    return r;
+}
+
+bool PanoramaSingleRow::render()
+{
+    if (!cropSet() || !state || !options) return false;
+    StreamImage* image = nullptr;
+    const int r = RenderDiskImage(&image, true);
+    const bool shifted = panOffset != 0 && options->config.repeatFirst && !importedPanoFlag;
+    if (r == 0 && image) {
+        const int shift = shifted ? panColumnShift(panOffset, options->renderScale, options->workScale,
+                                                   int(image->width))
+                                  : 0;
+        ZTRenderer::DiskStreamImgManager::limitBudget(kResultConversionBlocks);
+        ZTRenderer::DiskStreamImgManager::trimToBudget();
+        try {
+            result = ZTRenderer::Blender::streamToPanoImage(image, tPixelType(options->pixelType),
+                                                            int(image->height), nullptr, shift);
+        } catch (const std::bad_alloc&) {
+            result = nullptr;
+            delete image;
+            image = nullptr;
+            ZTRenderer::DiskStreamImgManager::limitBudget(0);
+            progress(0, 1);
+            if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoMemoryText, L"Fehler");
+            return false;
+        }
+        ZTRenderer::DiskStreamImgManager::limitBudget(0);
+        if (image->ioError) {
+            // A level that could not be read back: the copy holds fill, not the panorama.
+            delete result;
+            result = nullptr;
+            delete image;
+            progress(0, 1);
+            if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoDiskText, L"Fehler");
+            return false;
+        }
+    }
+    delete image;
+    if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
+        progress(0, 1);
+        if (panoInterface.messageBoxError)
+            panoInterface.messageBoxError(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText, L"Fehler");
+        return false;
+    }
+    if (panoInterface.resetCanceled) panoInterface.resetCanceled();
+    if (!result) {
+        state->stage = kStageStitched;
+        restoreCropped();
+    }
+    SizeUpdate();
+    if (result) {
+        renderedCropQuad = cropQuad;
+        renderedPanOffset = shifted ? panOffset : 0;
+        state->stage = kStageRendered;
+        state->modified = true;
+    }
+    if (!importedPanoFlag) CalcFOV(0);
+    return result != nullptr;
+}
+
+bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+                                     void (*streamCallback)(void*, int32_t), bool quiet)
+{
+    if (!cropSet() || !state || !options) return false;
+    StreamImage* image = nullptr;
+    const int r = RenderDiskImage(&image, true);
+    if (r != 0) {
+        if (out) *out = 1;
+        if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
+            delete image;
+            if (!quiet) {
+                progress(0, 1);
+                if (panoInterface.messageBoxError)
+                    panoInterface.messageBoxError(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText, L"Fehler");
+            }
+            return false;
+        }
+    } else if (!record || !record->fileName || record->fileName[0] == 0) {
+        if (out) *out = 1;
+    } else {
+        // The line getter converts to 8 and 16 bits only; half and float
+        // outputs are written as 16-bit.
+        const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
+        DiskRenderLines lines(image, int32_t(image->width), type);
+        std::memset(record->reserved020, 0, sizeof record->reserved020);
+        record->imagePixelType = type;
+        record->linePixelType = type;
+        record->width = int32_t(image->width);
+        record->height = int32_t(image->height);
+        record->xResolution = record->yResolution = int32_t(resolution * 65536);
+        record->saveGetLine = _srdisk_render_get_line;
+        record->saveLineContext = &lines;
+        record->saveUnlockLine = nullptr;
+        const tTransformType transform =
+            tTransformType(type == panoDocument ? kTransformPlanar
+                                                : options->config.spherical ? kTransformSpherical : kTransformCylindrical);
+        LocationInformation* where = location();
+        const double heading = where && where->hasDirection ? where->direction : 0.0;
+        const std::string xmp = PanoramaMetadata::createXMPZentrelProperties(
+            globalConfig.photoSphereXmp, transform, int(image->width), int(image->height), section, heading);
+        record->xmpPacket = xmp.c_str();
+        writer(4, record, out);
+        record->xmpPacket = nullptr;
+        record->saveGetLine = nullptr;
+        record->saveLineContext = nullptr;
+    }
+    if (streamCallback && image) streamCallback(image, 1);
+    delete image;
+    state->stage = kStageStitched;
+    restoreCropped();
+    return r == 0;
+}
+
+} // namespace kvl::singlerow

@@ -1,0 +1,240 @@
+#include "singlerow/FinalRender.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/DiskStreamImgManager.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/StreamImage.h"
+#include "core/ThreadPool.h"
+#include "imageio/FormatRecord.h"
+#include "project/InputImage.h"
+#include "project/PanoramaProject.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+class RenderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ThreadPool::pool.start(4);
+        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
+    }
+    void TearDown() override
+    {
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        ThreadPool::pool.stop();
+    }
+    testsupport::TempDir temp;
+};
+const auto* const renderEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+
+TEST(RingLayers, EveryPhotoOnceAndNoNeighboursInALayer)
+{
+    using L = std::vector<std::vector<int>>;
+    const std::vector<std::pair<int, L>> cases = {
+        {2, {{0}, {1}, {}}},
+        {3, {{0, 2}, {1}, {}}},
+        {4, {{0, 3}, {1}, {2}}},
+        {5, {{0, 4}, {1, 3}, {2}}},
+        {6, {{0, 3, 5}, {1, 4}, {2}}},
+        {7, {{0, 3, 6}, {1, 4}, {2, 5}}},
+        {8, {{0, 3, 7}, {1, 4, 6}, {2, 5}}},
+    };
+    for (const auto& [n, expected] : cases)
+        EXPECT_EQ(ringLayers(n), expected) << n;
+    for (int n = 2; n <= 40; ++n) {
+        std::vector<int> seen(size_t(n), 0);
+        for (const auto& layer : ringLayers(n))
+            for (size_t k = 0; k < layer.size(); ++k) {
+                ++seen[size_t(layer[k])];
+                if (k > 0) EXPECT_GT(layer[k] - layer[k - 1], 1) << n;
+            }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n) << n;
+    }
+}
+
+TEST(PanColumnShift, AlwaysInsideTheRow)
+{
+    struct Case {
+        int offset;
+        double renderScale, workScale;
+        int width, expected;
+    } cases[] = {
+        {10, 1, 1, 1000, 991}, {-10, 1, 1, 1000, 10}, {0, 1, 1, 1000, 0},
+        {2500, 1, 1, 1000, 501}, // more than a whole turn still lands inside
+        {-2500, 1, 1, 1000, 500}, {10, 2, 0.5, 1000, 961},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(panColumnShift(c.offset, c.renderScale, c.workScale, c.width), c.expected) << c.offset;
+}
+
+// A photo of the sample row, reduced for speed, as an 8-bit working copy.
+PanoImage* samplePhoto(const char* name, int width)
+{
+    const QImage q = QImage(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name))
+                         .scaledToWidth(width, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    auto* img = new PanoImage(q.width(), q.height(), pxBGRA8);
+    for (int y = 0; y < q.height(); ++y) {
+        std::memcpy(img->line(y), q.constScanLine(y), size_t(q.width()) * 4);
+        for (int x = 0; x < q.width(); ++x)
+            img->line(y)[4 * x + 3] = 0;
+    }
+    return img;
+}
+
+struct Lines {
+    std::vector<std::vector<uint8_t>> rows;
+    int32_t width = 0, height = 0, type = 0;
+};
+Lines* g_lines = nullptr;
+size_t bytesPerLine = 4; // bytes per pixel of the lines the writer keeps
+
+int32_t collectingWriter(int32_t command, void* block, void* result)
+{
+    auto* r = static_cast<_FormatRecord*>(block);
+    if (command != 4 || !g_lines) return -1;
+    g_lines->width = r->width;
+    g_lines->height = r->height;
+    g_lines->type = r->linePixelType;
+    for (int y = 0; y < r->height; ++y) {
+        const uint8_t* line = r->saveGetLine(r->saveLineContext, y);
+        g_lines->rows.emplace_back(line, line + size_t(r->width) * bytesPerLine);
+    }
+    *static_cast<int32_t*>(result) = 0;
+    return 0;
+}
+
+struct TwoPhotos : ::testing::Test {
+    PanoramaProject project{3};
+    std::unique_ptr<PanoramaSingleRow> doc;
+
+    void SetUp() override
+    {
+        doc = std::make_unique<PanoramaSingleRow>(&project, panoDocument, L"two");
+        project.document = nullptr;
+        project.options.workScale = 1.0;
+        project.options.renderScale = 1.0;
+        project.options.pixelType = 4;
+        project.options.fillGaps = 0;
+        const char* names[2] = {"img01.jpg", "img02.jpg"};
+        for (int i = 0; i < 2; ++i) {
+            auto* in = new InputImage();
+            in->useCount = 1;
+            in->workImage = samplePhoto(names[i], 200);
+            SingleRowState& s = in->workImage->srState;
+            const double w = in->workImage->width - 1, h = in->workImage->height - 1;
+            const double c[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+            std::memcpy(s.outline[0], c, sizeof c);
+            if (i == 1) s.overlapX = 40;
+            doc->images.push_back(in);
+        }
+        ASSERT_TRUE(doc->startStitch()); // the backups the render reloads from
+        doc->SizeUpdate();
+        ASSERT_TRUE(doc->calcCrop(false));
+        project.state.stage = kStageStitched;
+    }
+};
+
+// Renders to memory, then to disk through a writer that keeps every line;
+// returns both as rows of bytes.
+void renderBothWays(PanoramaSingleRow& doc, PanoramaProject& project, std::vector<std::vector<uint8_t>>& memory,
+                    Lines& lines, int bytesPerPixel)
+{
+    ASSERT_TRUE(doc.render());
+    ASSERT_NE(doc.result, nullptr);
+    EXPECT_EQ(project.state.stage, kStageRendered);
+    PanoImage& r = *doc.result;
+    EXPECT_EQ(int(r.width), 360 - 1);
+    EXPECT_EQ(int(r.height), 150 - 1);
+    for (int y = 0; y < int(r.height); ++y)
+        memory.emplace_back(r.line(y), r.line(y) + size_t(r.width) * size_t(bytesPerPixel));
+
+    g_lines = &lines;
+    _FormatRecord record{};
+    record.fileName = L"/nowhere/pano.tif";
+    int32_t out = -1;
+    EXPECT_TRUE(doc.renderToDisk(collectingWriter, &record, &out, nullptr, true));
+    g_lines = nullptr;
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(record.xResolution, 72 * 65536);
+    // The disk render keeps no result and goes back to the cropped stage.
+    EXPECT_EQ(doc.result, nullptr);
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    ASSERT_EQ(lines.rows.size(), memory.size());
+    ASSERT_EQ(size_t(lines.width) * size_t(bytesPerPixel), memory[0].size());
+}
+
+TEST_F(TwoPhotos, SixteenBitRenderToMemoryAndToDiskGiveIdenticalPixels)
+{
+    doc->highBitDepth = true;
+    project.options.pixelType = pxBGRA16;
+    std::vector<std::vector<uint8_t>> memory;
+    Lines lines;
+    bytesPerLine = 8;
+    renderBothWays(*doc, project, memory, lines, 8);
+    EXPECT_EQ(lines.type, int32_t(pxBGRA16));
+    for (size_t y = 0; y < memory.size(); ++y) {
+        const auto d = std::mismatch(lines.rows[y].begin(), lines.rows[y].end(), memory[y].begin());
+        ASSERT_TRUE(d.first == lines.rows[y].end()) << "row " << y << " byte " << (d.first - lines.rows[y].begin());
+    }
+    bytesPerLine = 4;
+}
+
+TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels)
+{
+    std::vector<std::vector<uint8_t>> memory;
+    Lines lines;
+    renderBothWays(*doc, project, memory, lines, 4);
+    EXPECT_EQ(lines.type, int32_t(pxBGRA8));
+    // The left end is photo 0 as loaded.
+    const QImage a = QImage(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img01.jpg"))
+                         .scaledToWidth(200, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32);
+    int close = 0;
+    for (int x = 5; x < 100; ++x)
+        close += std::abs(int(memory[70][4 * size_t(x) + 1]) - int(a.constScanLine(70)[4 * x + 1])) <= 3;
+    EXPECT_GT(close, 90);
+    // Every pixel is opaque, and the written lines hold the same pixels (the
+    // writer's lines round 16-bit levels, the in-memory copy truncates them).
+    for (size_t y = 0; y < memory.size(); ++y)
+        for (size_t k = 0; k < memory[y].size(); ++k) {
+            if (k % 4 == 3) ASSERT_EQ(memory[y][k], 0) << y;
+            ASSERT_LE(std::abs(int(lines.rows[y][k]) - int(memory[y][k])), 1) << "row " << y << " byte " << k;
+        }
+}
+
+TEST_F(TwoPhotos, UnsetCropRendersNothing)
+{
+    doc->cropQuad = {};
+    EXPECT_FALSE(doc->render());
+    int32_t out = 5;
+    _FormatRecord record{};
+    EXPECT_FALSE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
+    EXPECT_EQ(out, 5);
+    EXPECT_EQ(project.state.stage, kStageStitched);
+}
+
+TEST_F(TwoPhotos, CancelledRenderLeavesNoResultAndStageTen)
+{
+    panoInterface.canceled = [] { return 1; };
+    EXPECT_FALSE(doc->render()); // nothing was rendered: the caller must not save
+    resetPanoInterface();
+    EXPECT_EQ(doc->result, nullptr);
+    EXPECT_EQ(project.state.stage, kStageStitched);
+}
+
+} // namespace
