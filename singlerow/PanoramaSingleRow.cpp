@@ -5,6 +5,7 @@
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
+#include "singlerow/LayerExport.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 
@@ -610,16 +611,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     vertical(t, H, f, true);
     return true;
 }
-
-void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)
-{
-    if (w) *w = 0;
-    if (h) *h = 0;
-}
-
-void PanoramaSingleRow::RenderToFile(int32_t, _SimpleImage*) {}
-
-void PanoramaSingleRow::ExitRenderToFiles() {}
 
 } // namespace singlerow
 } // namespace kvl
