@@ -270,16 +270,9 @@ namespace {
 tmapLineInfo panoramaLineInfo(std::vector<RenderImage>& images, RenderDestination* destination, tBlendMethod blend,
                               int offsetX, int offsetY)
 {
-    tmapLineInfo info;
-    info.images = &images;
-    info.destination = destination;
+    tmapLineInfo info = whiteLineInfo(images, destination, blend);
     info.xOffset = offsetX;
     info.yOffset = offsetY;
-    info.blendMethod = blend;
-    setInvalid(info.background8);
-    setInvalid(info.background16);
-    setInvalid(info.backgroundHalf);
-    setInvalid(info.backgroundFloat);
     return info;
 }
 

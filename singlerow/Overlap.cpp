@@ -426,6 +426,21 @@ void Overlap::setBlendZone(int32_t start, int32_t end)
     blendZoneEnd = end;
 }
 
+ZTRenderer::BlenderOptions Overlap::blendOptions(bool adaptiveOption, int zoneWidth)
+{
+    ZTRenderer::BlenderOptions o;
+    o.optimizeSeams = adaptiveOption && zoneWidth > kMinSeamZone;
+    o.multiImagePass = true;
+    o.maxImagesPerPass = 10000;
+    o.reserved1 = 8192;
+    o.inpaintMethod = inpaintFillColor;
+    o.reserved3 = 20;
+    o.inpaintInStripes = true;
+    o.inpaintStripeRows = 64;
+    o.reserved5 = o.reserved6 = true;
+    return o;
+}
+
 void Overlap::multiband_overlap_blend()
 {
     // Zones come from files and editors: keep them inside the overlap and
@@ -437,16 +452,7 @@ void Overlap::multiband_overlap_blend()
     if (ze > zs && height > 0) {
         const _trect lr{zs + Lx, Ly, ze + Lx, Ly + height};
         const _trect rr{zs, Ry, ze, Ry + height};
-        ZTRenderer::BlenderOptions o;
-        o.optimizeSeams = adaptive && ze - zs > kMinSeamZone;
-        o.multiImagePass = true;
-        o.maxImagesPerPass = 10000;
-        o.reserved1 = 8192;
-        o.inpaintMethod = inpaintFillColor;
-        o.reserved3 = 20;
-        o.inpaintInStripes = true;
-        o.inpaintStripeRows = 64;
-        o.reserved5 = o.reserved6 = true;
+        ZTRenderer::BlenderOptions o = blendOptions(adaptive, ze - zs);
         DiskBlendingSR blender(left, right, &lr, &rr, o);
         blendMask = blender.overlapBlend();
     }

@@ -100,6 +100,9 @@ public:
     void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
     void do_overlapping_hist(PanoImage* leftStrip, PanoImage* rightStrip);
     void multiband_overlap_blend();
+    // The blend settings of a zone: the seam pass only with the Adaptive
+    // option and a zone wider than 24 columns.
+    static ZTRenderer::BlenderOptions blendOptions(bool adaptive, int zoneWidth);
     // Resamples both photos' strips through the tile field and recomputes
     // the strip histograms: the first half of WarpNBlend, which the passes
     // over all overlaps run in parallel before blending one by one.

@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
 #include "singlerow/WarpedHalves.h"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
     : PanoramaBase(project, docType, docName)
 {
     hooks.crop = &SingleRowCrop::instance();
+    hooks.stitch = &stitchAccess;
 }
 
 PanoramaSingleRow::~PanoramaSingleRow()
@@ -94,7 +96,7 @@ PanoramaSingleRow::~PanoramaSingleRow()
 void PanoramaSingleRow::deleteOverlaps()
 {
     for (Overlap* o : overlaps)
-        deleteOverlap(o);
+        delete o;
     overlaps.clear();
 }
 

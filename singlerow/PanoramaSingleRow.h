@@ -15,6 +15,8 @@
 #include "core/ImageScale.h"
 #include "core/Matrix4x4.h"
 #include "project/PanoramaBase.h"
+#include "project/ProjectFileStitchAccess.h"
+#include "project/TileOffset.h"
 #include "singlerow/PanoramaRecalc.h"
 #include "singlerow/SingleCrop.h"
 
@@ -116,8 +118,17 @@ public:
     // Restores the columns cropped on one side from the warped backup.
     virtual void reloadWarpedLeftHalf(PanoImage* work, bool flag);
     virtual void reloadWarpedRightHalf(PanoImage* work, bool flag);
-    // Deletes one overlap (the driver owns the type).
-    virtual void deleteOverlap(Overlap* overlap) { (void)overlap; }
+    // The stitching driver: stitches the row from the loaded images (closed
+    // row: a copy of image 0 is the last image); fromProject works from the
+    // stored placements, and tiles and zones, when given, are the stored
+    // details tiles and blend zones of each overlap. False when it failed or
+    // was cancelled.
+    virtual bool Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
+                        const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
+    {
+        (void)closed360, (void)fromProject, (void)tiles, (void)zones, (void)clearAlignment;
+        return false;
+    }
 
     // The final render of the cropped row into a stream image (*out, owned
     // by the caller): 0, or -1 when cancelled or failed (*out null).
@@ -135,6 +146,27 @@ public:
     static void thumbnailSize(int w, int h, int& tw, int& th);
 
 protected:
+    // What saving and loading a project needs of the stitched row.
+    class StitchAccess : public ProjectStitchAccess {
+    public:
+        explicit StitchAccess(PanoramaSingleRow& d) : doc(d) {}
+        bool worksIn16Bit() const override { return doc.highBitDepth; }
+        void setWorksIn16Bit(bool sixteenBit) override { doc.highBitDepth = sixteenBit; }
+        void storedPlacements(std::vector<std::array<int32_t, 2>>& placements) override;
+        void storedOverlaps(std::vector<std::vector<uint8_t>>& tiles,
+                            std::vector<std::array<int32_t, 2>>& values) override;
+        ImportedView importedView() override;
+        void setImportedView(const ImportedView& view) override;
+        bool renderThumb(uint8_t* bgra, int32_t w, int32_t h) override;
+        StoredCrop appliedCrop() override;
+        bool rebuildFromProject(const ProjectRebuild& data) override;
+        bool restoreFinished(const StoredCrop& crop) override;
+
+    private:
+        PanoramaSingleRow& doc;
+    };
+    StitchAccess stitchAccess{*this};
+
     void dropResult();
     void deleteOverlaps();
     // Reloads every warped image and grows the overlaps by the crops the

@@ -60,6 +60,9 @@ constexpr int kMaxPhotoSide = 65535;
 // least number of samples a pair needs to count.
 constexpr int kGainStride = 2;
 constexpr int kMinGainSamples = 500;
+constexpr int kGainIterations = 500;
+// Pixels added around each photo's computed box.
+constexpr int kBoxMargin = 2;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Photo {
@@ -132,28 +135,34 @@ int main(int argc, char** argv)
     InitRegistrationConfig();
     Timer timer, total;
 
-    // Load: full photos, and the working images the alignment works on.
+    // Load, in parallel: full photos, and the working images the alignment
+    // works on.
     std::vector<std::unique_ptr<Photo>> photos;
     for (int a = 2; a < argc; ++a) {
-        auto ph = std::make_unique<Photo>();
-        ph->file = QString::fromLocal8Bit(argv[a]);
-        QImageReader reader(ph->file);
+        photos.push_back(std::make_unique<Photo>());
+        photos.back()->file = QString::fromLocal8Bit(argv[a]);
+    }
+    std::vector<char> loaded(photos.size(), 0);
+    ComputeParallel::forInterleaved(0, int(photos.size()), workers, [&](int k, void*) {
+        Photo& ph = *photos[size_t(k)];
+        QImageReader reader(ph.file);
         const QImage q = reader.read();
         if (q.isNull() || q.width() > kMaxPhotoSide || q.height() > kMaxPhotoSide)
-            return fail(qPrintable(QStringLiteral("cannot read photo ") + ph->file));
-        ph->width = q.width();
-        ph->height = q.height();
-        ph->full = toPano(q);
-        if (q.width() > kWorkWidth) {
-            const QImage small = q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation);
-            ph->input.workImage = toPano(small).release();
-        } else {
-            ph->input.workImage = toPano(q).release();
-        }
-        ph->workScale = double(ph->input.workImage->width) / ph->width;
-        ph->input.projection.fov = kStartFov;
-        photos.push_back(std::move(ph));
-    }
+            return;
+        ph.width = q.width();
+        ph.height = q.height();
+        ph.full = toPano(q);
+        if (q.width() > kWorkWidth)
+            ph.input.workImage = toPano(q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation)).release();
+        else
+            ph.input.workImage = toPano(q).release();
+        ph.workScale = double(ph.input.workImage->width) / ph.width;
+        ph.input.projection.fov = kStartFov;
+        loaded[size_t(k)] = 1;
+    });
+    for (size_t k = 0; k < photos.size(); ++k)
+        if (!loaded[k])
+            return fail(qPrintable(QStringLiteral("cannot read photo ") + photos[k]->file));
     timer.lap("load");
 
     // Detect, match and verify.
@@ -288,47 +297,72 @@ int main(int argc, char** argv)
     const ZTRenderer::mappingTransform panoRecord =
         Renderer::getInverseMapping(panoW, panoH, &section, kTransformSpherical);
 
-    // Render each photo alone; keep its rectangle with weights that fall
-    // towards the photo's edges.
+    // Render each photo alone into its own box of the panorama (two parts
+    // for the photo across the panorama's seam) and keep it with weights
+    // that fall towards the photo's edges. A full photo goes once rendered.
+    const double step = 1.0 / pixelsPerDegree; // degrees per pixel
     std::vector<Layer> layers(photos.size());
-    std::vector<pixel8> canvas(size_t(panoW) * panoH);
     for (size_t k = 0; k < photos.size(); ++k) {
         Photo& ph = *photos[k];
         if (!ph.placed)
             continue;
-        for (pixel8& p : canvas)
+        double pMin, pMax, tMin, tMax;
+        Renderer::imgBoundingBox(&ph.input, inputWork, &pMin, &pMax, &tMin, &tMax, &section);
+        if (pMax < pMin)
+            pMax += 360.0;
+        Layer& layer = layers[k];
+        int left = int(std::floor((pMin - section.panLeft) / step)) - kBoxMargin;
+        int right = int(std::ceil((pMax - section.panLeft) / step)) + kBoxMargin;
+        if (right - left >= panoW) {
+            left = 0;
+            right = panoW;
+        }
+        left = (left % panoW + panoW) % panoW;
+        right = left + std::min(right - left, panoW);
+        const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
+        const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
+        if (bottom <= top)
+            continue;
+        layer.rect = {left, top, right, bottom};
+        layer.pixels.resize(size_t(layer.w()) * layer.h());
+        for (pixel8& p : layer.pixels)
             setInvalid(p);
+        layer.weight.assign(size_t(layer.w()) * layer.h(), 0.f);
         std::vector<RenderImage> list(1);
         list[0].inputImage = &ph.input;
         list[0].inputSize = inputWork;
         list[0].imageData = ph.input.workImage;
         list[0].setInterpolator(ipBilinear, false);
-        RenderInByteArray dest(panoW, panoH, panoW * 4, reinterpret_cast<uint8_t*>(canvas.data()));
-        tmapLineInfo info;
-        info.images = &list;
-        info.destination = &dest;
-        info.blendMethod = blendFill;
-        RenderPath path(list, &dest, linePlain, stripeNone, &info);
-        _trect covered{-1, -1, -1, -1};
-        Renderer::projectImages(ZTRenderer::sourceGeometries(list), &path, makeImageDimension(panoW, panoH), &covered,
-                                &section, kTransformSpherical, {}, nullptr);
-        Layer& layer = layers[k];
-        if (covered.left < 0)
-            continue;
-        layer.rect = covered;
-        layer.pixels.resize(size_t(layer.w()) * layer.h());
-        layer.weight.assign(size_t(layer.w()) * layer.h(), 0.f);
+        // Panorama columns x0..x1 (within one turn) into layer column c0.
+        auto renderPart = [&](int x0, int x1, int c0) {
+            _tFOVSection sub{section.panLeft + x0 * step, section.panLeft + x1 * step, section.tiltTop + top * step,
+                             section.tiltTop + bottom * step};
+            RenderInByteArray dest(x1 - x0, layer.h(), layer.w() * 4,
+                                   reinterpret_cast<uint8_t*>(layer.pixels.data() + c0));
+            tmapLineInfo info;
+            info.images = &list;
+            info.destination = &dest;
+            info.blendMethod = blendFill;
+            RenderPath path(list, &dest, linePlain, stripeNone, &info);
+            Renderer::projectImages(ZTRenderer::sourceGeometries(list), &path,
+                                    makeImageDimension(x1 - x0, layer.h()), nullptr, &sub, kTransformSpherical, {},
+                                    nullptr);
+        };
+        if (right <= panoW) {
+            renderPart(left, right, 0);
+        } else {
+            renderPart(left, panoW, 0);
+            renderPart(0, right - panoW, panoW - left);
+        }
         const tImageDimension dim = makeImageDimension(ph.width, ph.height);
         const ZTRenderer::Mapper toPhoto(true, ph.input.projection.getInverseMapping(dim, 0, true), panoRecord);
         const double half = std::min(ph.width, ph.height) / 2.0;
         ComputeParallel::forBlocks(layer.h(), workers, [&](int y, void*) {
-            for (int x = 0; x < layer.w(); ++x) {
-                const pixel8& src = canvas[size_t(y + covered.top) * panoW + x + covered.left];
-                const size_t at = size_t(y) * layer.w() + x;
-                layer.pixels[at] = src;
-                if (src.c[3] == 255)
+            for (int c = 0; c < layer.w(); ++c) {
+                const size_t at = size_t(y) * layer.w() + c;
+                if (layer.pixels[at].c[3] == 255)
                     continue;
-                _t2DR p{double(x + covered.left), double(y + covered.top), 0.0};
+                _t2DR p{double((left + c) % panoW), double(y + top), 0.0};
                 if (!toPhoto.inverseTransform(p))
                     continue;
                 const double edge = std::min(std::min(p.x, ph.width - p.x), std::min(p.y, ph.height - p.y));
@@ -336,8 +370,9 @@ int main(int argc, char** argv)
                 layer.weight[at] = float(w * w);
             }
         });
+        delete ph.input.workImage;
+        ph.input.workImage = nullptr;
     }
-    canvas = std::vector<pixel8>();
     timer.lap("warp");
 
     // Exposure: one gain per photo so that overlapping photos agree, in the
@@ -352,24 +387,27 @@ int main(int argc, char** argv)
             const Layer &A = layers[a], &B = layers[b];
             if (A.rect.left < 0 || B.rect.left < 0)
                 continue;
-            const int x0 = std::max(A.rect.left, B.rect.left), x1 = std::min(A.rect.right, B.rect.right);
             const int y0 = std::max(A.rect.top, B.rect.top), y1 = std::min(A.rect.bottom, B.rect.bottom);
             double sa = 0, sb = 0, count = 0;
-            for (int y = y0; y < y1; y += kGainStride)
-                for (int x = x0; x < x1; x += kGainStride) {
-                    const size_t ia = size_t(y - A.rect.top) * A.w() + x - A.rect.left;
-                    const size_t ib = size_t(y - B.rect.top) * B.w() + x - B.rect.left;
+            for (int ca = 0; ca < A.w(); ca += kGainStride) {
+                const int cb = ((A.rect.left + ca - B.rect.left) % panoW + panoW) % panoW;
+                if (cb >= B.w())
+                    continue;
+                for (int y = y0; y < y1; y += kGainStride) {
+                    const size_t ia = size_t(y - A.rect.top) * A.w() + ca;
+                    const size_t ib = size_t(y - B.rect.top) * B.w() + cb;
                     if (A.weight[ia] <= 0.f || B.weight[ib] <= 0.f)
                         continue;
                     sa += luminance(A.pixels[ia]);
                     sb += luminance(B.pixels[ib]);
                     ++count;
                 }
+            }
             if (count >= kMinGainSamples && sa > 0 && sb > 0)
                 links.push_back({a, b, std::log(sa / sb), count});
         }
     std::vector<double> logGain(layers.size(), 0.0);
-    for (int it = 0; it < 500; ++it) {
+    for (int it = 0; it < kGainIterations; ++it) {
         for (size_t k = 0; k < layers.size(); ++k) {
             double num = 0, den = 0;
             for (const Link& l : links) {
@@ -409,12 +447,12 @@ int main(int argc, char** argv)
             if (L.rect.left < 0 || y < L.rect.top || y >= L.rect.bottom)
                 continue;
             const float g = float(L.gain);
-            for (int x = L.rect.left; x < L.rect.right; ++x) {
-                const size_t i = size_t(y - L.rect.top) * L.w() + x - L.rect.left;
+            for (int c = 0; c < L.w(); ++c) {
+                const size_t i = size_t(y - L.rect.top) * L.w() + c;
                 const float w = L.weight[i];
                 if (w <= 0.f)
                     continue;
-                float* a = &acc[size_t(x) * 4];
+                float* a = &acc[size_t((L.rect.left + c) % panoW) * 4];
                 a[0] += w * g * L.pixels[i].c[2];
                 a[1] += w * g * L.pixels[i].c[1];
                 a[2] += w * g * L.pixels[i].c[0];

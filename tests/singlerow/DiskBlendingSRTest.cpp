@@ -1,11 +1,10 @@
 #include "singlerow/DiskBlendingSR.h"
+
+#include "StreamPoolEnvironment.h"
 #include "singlerow/Overlap.h"
 
-#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
-#include "core/ThreadPool.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +18,7 @@ using kvl::ZTRenderer::StreamImage;
 
 namespace {
 
-class BlendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 std::unique_ptr<PanoImage> solid(int w, int h, uint8_t v)
 {

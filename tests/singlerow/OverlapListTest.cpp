@@ -1,13 +1,12 @@
 #include "singlerow/OverlapList.h"
 
+#include "StreamPoolEnvironment.h"
+
 #include "../project/PanoramaDocumentSupport.h"
-#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
-#include "core/ThreadPool.h"
 #include "project/EditBackup.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
-#include "support/TempDir.h"
 
 #include <QImage>
 #include <QString>
@@ -23,21 +22,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-class BlendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 PanoImage* photoWindow(int x0, int w)
 {

@@ -1,8 +1,6 @@
 #include "singlerow/Overlap.h"
 
-#include "core/DiskStreamImgManager.h"
-#include "core/ThreadPool.h"
-#include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
@@ -24,22 +22,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-// The overlap blend works in stream images on the pool.
-class BlendEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new BlendEnvironment);
+const auto* const blendEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
 
@@ -149,6 +132,48 @@ TEST(Overlap, GeometryLeafEstimateAndTileWeights)
     auto g = zeroField(40, 56);
     o.tile_warp(g.get(), false, false);
     EXPECT_NEAR(fieldAt(*g, 10, 10, 0), -4.0f * (1.0f - 10 / 40.0f), 1e-3);
+}
+
+TEST(Overlap, SeamPassOnlyForAdaptiveZonesWiderThan24)
+{
+    EXPECT_TRUE(Overlap::blendOptions(true, 25).optimizeSeams);
+    EXPECT_FALSE(Overlap::blendOptions(true, 24).optimizeSeams);
+    EXPECT_FALSE(Overlap::blendOptions(false, 400).optimizeSeams);
+    const ZTRenderer::BlenderOptions o = Overlap::blendOptions(true, 100);
+    EXPECT_EQ(o.inpaintMethod, inpaintFillColor);
+    EXPECT_EQ(o.fillColor[0] + o.fillColor[1] + o.fillColor[2] + o.fillColor[3], 0);
+    EXPECT_TRUE(o.inpaintInStripes);
+    EXPECT_EQ(o.inpaintStripeRows, 64);
+}
+
+TEST(Overlap, StripHistogramsCountWhereBothStripsHaveData)
+{
+    auto left = solid(10, 4, 0), right = solid(10, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x) {
+            uint8_t* p = left->line(y) + 4 * x;
+            p[0] = 30; // blue
+            p[1] = 60;
+            p[2] = 90;
+            right->line(y)[4 * x + 2] = 200;
+        }
+    for (int x = 0; x < 10; ++x)
+        right->line(0)[4 * x + 3] = 0xFF; // row 0 of the right strip has no data
+    auto other = solid(1, 1, 0);
+    Overlap o(other.get(), other.get(), false, 0, 1);
+    o.do_overlapping_hist(left.get(), right.get());
+    EXPECT_EQ(o.leftStripHistogram.count, 30u);
+    EXPECT_EQ(o.rightStripHistogram.count, 30u);
+    // Bytes 0, 1, 2 and their mean, in that order: blue, green, red, mean.
+    EXPECT_EQ(o.leftStripHistogram.channel[0].bins[30], 30u);
+    EXPECT_EQ(o.leftStripHistogram.channel[1].bins[60], 30u);
+    EXPECT_EQ(o.leftStripHistogram.channel[2].bins[90], 30u);
+    EXPECT_EQ(o.leftStripHistogram.channel[3].bins[60], 30u);
+    EXPECT_EQ(o.rightStripHistogram.channel[2].bins[200], 30u);
+    auto none = solid(10, 4, 0, 0xFF);
+    o.do_overlapping_hist(left.get(), none.get());
+    EXPECT_EQ(o.leftStripHistogram.count, 1u);
+    EXPECT_EQ(o.leftStripHistogram.channel[0].bins[30], 0u);
 }
 
 TEST(Overlap, BlendZonesFromFilesAreClampedAndEmptyZonesSkipped)

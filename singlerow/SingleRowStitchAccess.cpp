@@ -1,0 +1,151 @@
+// Saving and loading the stitched row: placements, overlap tiles and blend
+// zones, the imported panorama's view, the finished crop and the rebuild of
+// the stitch from a loaded file.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/PanoImage.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kvl::singlerow {
+
+namespace {
+// Crop corners are stored as fixed point with 8 fraction bits.
+constexpr double kCropUnit = 256.0;
+// Largest tile count of one stored overlap: more than any overlap can hold
+// at 1-pixel tiles of a 65536-pixel-high strip is a damaged file.
+constexpr int32_t kMaxStoredTiles = 1 << 24;
+} // namespace
+
+void PanoramaSingleRow::StitchAccess::storedPlacements(std::vector<std::array<int32_t, 2>>& placements)
+{
+    placements.clear();
+    for (InputImage* in : doc.images) {
+        const PanoImage* w = in ? in->workImage : nullptr;
+        placements.push_back(w ? std::array<int32_t, 2>{w->srState.overlapX, w->srState.overlapY}
+                               : std::array<int32_t, 2>{0, 0});
+    }
+}
+
+void PanoramaSingleRow::StitchAccess::storedOverlaps(std::vector<std::vector<uint8_t>>& tiles,
+                                                     std::vector<std::array<int32_t, 2>>& values)
+{
+    tiles.clear();
+    values.clear();
+    for (Overlap* o : doc.overlaps) {
+        const int32_t n = o ? int32_t(o->tiles.size()) : 0;
+        std::vector<uint8_t> block(sizeof(int32_t) + size_t(n) * sizeof(_tileoffset));
+        std::memcpy(block.data(), &n, sizeof n);
+        if (n > 0) std::memcpy(block.data() + sizeof n, o->tiles.data(), size_t(n) * sizeof(_tileoffset));
+        tiles.push_back(std::move(block));
+        values.push_back(o ? std::array<int32_t, 2>{o->blendStart(), o->blendEnd()} : std::array<int32_t, 2>{0, 0});
+    }
+}
+
+ImportedView PanoramaSingleRow::StitchAccess::importedView()
+{
+    ImportedView v;
+    v.hfov = doc.importedFov;
+    v.verticalCentre = doc.importedHorizon;
+    if (!doc.images.empty()) {
+        const tImageProjection& p = doc.images[0]->projection;
+        v.hasAngles = true;
+        v.firstFov = p.fov;
+        v.yaw = p.yaw;
+        v.pitch = p.pitch;
+        v.roll = p.roll;
+    }
+    return v;
+}
+
+void PanoramaSingleRow::StitchAccess::setImportedView(const ImportedView& view)
+{
+    doc.importedPanoFlag = true;
+    if (view.hfov > 0 && view.hfov <= 360) doc.importedFov = view.hfov;
+    if (view.verticalCentre >= 0 && view.verticalCentre <= 1) doc.importedHorizon = view.verticalCentre;
+    if (view.hasAngles && !doc.images.empty()) {
+        tImageProjection& p = doc.images[0]->projection;
+        if (view.firstFov > 0) p.fov = view.firstFov;
+        p.yaw = view.yaw;
+        p.pitch = view.pitch;
+        p.roll = view.roll;
+    }
+}
+
+bool PanoramaSingleRow::StitchAccess::renderThumb(uint8_t* bgra, int32_t w, int32_t h)
+{
+    PanoImage* src = doc.result;
+    if (!src || !src->hasMemory() || w <= 0 || h <= 0) return false;
+    std::unique_ptr<PanoImage> small(src->scale(w, h, tPixelType(4)));
+    if (!small) return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(bgra + size_t(y) * size_t(w) * 4, small->line(y), size_t(w) * 4);
+    return true;
+}
+
+StoredCrop PanoramaSingleRow::StitchAccess::appliedCrop()
+{
+    StoredCrop c;
+    c.present = doc.result != nullptr;
+    const _tRotatedRect& q = doc.result ? doc.renderedCropQuad : doc.cropQuad;
+    for (int k = 0; k < 4; ++k) {
+        c.values[2 * k] = int32_t(std::lround(q.p[k].x * kCropUnit));
+        c.values[2 * k + 1] = int32_t(std::lround(q.p[k].y * kCropUnit));
+    }
+    c.closedRowValue = doc.result ? doc.renderedPanOffset : doc.panOffset;
+    if (doc.options) c.fillColour = doc.options->fillColour;
+    return c;
+}
+
+bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& data)
+{
+    if (data.imported) {
+        setImportedView(data.importedView);
+        if (doc.state) doc.state->stage = kStageStitched;
+        doc.SizeUpdate();
+        doc.calcCrop(false);
+        return true;
+    }
+    const size_t n = std::min(data.placements.size(), doc.images.size());
+    for (size_t i = 0; i < n; ++i)
+        if (PanoImage* w = doc.images[i]->workImage) {
+            w->srState.overlapX = data.placements[i][0];
+            w->srState.overlapY = data.placements[i][1];
+        }
+    std::vector<std::vector<_tileoffset>> tiles;
+    for (const std::vector<uint8_t>& block : data.overlapTiles) {
+        std::vector<_tileoffset> list;
+        int32_t count = 0;
+        if (block.size() >= sizeof count) std::memcpy(&count, block.data(), sizeof count);
+        // A count the block cannot hold is a damaged record: no stored tiles.
+        if (count > 0 && count <= kMaxStoredTiles &&
+            block.size() >= sizeof count + size_t(count) * sizeof(_tileoffset)) {
+            list.resize(size_t(count));
+            std::memcpy(list.data(), block.data() + sizeof count, size_t(count) * sizeof(_tileoffset));
+        }
+        tiles.push_back(std::move(list));
+    }
+    const bool ok = doc.Stitch(data.is360, data.fromProject, tiles.empty() ? nullptr : &tiles,
+                               data.overlapValues.empty() ? nullptr : &data.overlapValues, data.resetOldAlignment);
+    if (!ok) return false;
+    convertOldProjectExposure(doc, data);
+    doc.UpdateImgLUTs();
+    return true;
+}
+
+bool PanoramaSingleRow::StitchAccess::restoreFinished(const StoredCrop& crop)
+{
+    if (!crop.present) return true;
+    for (int k = 0; k < 4; ++k) {
+        doc.cropQuad.p[k].x = crop.values[2 * k] / kCropUnit;
+        doc.cropQuad.p[k].y = crop.values[2 * k + 1] / kCropUnit;
+    }
+    doc.panOffset = crop.closedRowValue;
+    return doc.render() && doc.result != nullptr;
+}
+
+} // namespace kvl::singlerow

@@ -1,0 +1,2 @@
+# Saves and loads projects whose photos are read through the built modules.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)

@@ -1,0 +1,186 @@
+// A stitched single-row project through the project file: two sample photos
+// are loaded into the real document, laid out by a stand-in for the stitching
+// driver, rendered and saved; loading the file into a new document brings it
+// back to its stage, and a rendered project renders the same pixels again.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/DiskStreamImgManager.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "core/ThreadPool.h"
+#include "imageio/ImageFormats.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectFileStitchAccess.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+// The document with a stand-in for the stitching driver: the row keeps the
+// overlaps it was given, every photo is valid over its whole rectangle.
+class RowDocument : public PanoramaSingleRow {
+public:
+    using PanoramaSingleRow::PanoramaSingleRow;
+    int stitches = 0;
+    bool lastFromProject = false;
+
+    bool Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>*,
+                const std::vector<std::array<int32_t, 2>>*, bool) override
+    {
+        ++stitches;
+        lastFromProject = fromProject;
+        if (!startStitch()) return false;
+        for (InputImage* in : images) {
+            SingleRowState& s = in->workImage->srState;
+            const double w = in->workImage->width - 1, h = in->workImage->height - 1;
+            const double c[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+            std::memcpy(s.outline[0], c, sizeof c);
+            s.warped = true;
+        }
+        SizeUpdate();
+        state->stage = kStageStitched;
+        return calcCrop(closed360);
+    }
+};
+
+class SingleRowProject : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ThreadPool::pool.start(3);
+        ZTRenderer::DiskStreamImgManager::initialize(Utf8ToWString(streams().path()));
+    }
+    static void TearDownTestSuite()
+    {
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        ThreadPool::pool.stop();
+    }
+    static testsupport::TempDir& streams()
+    {
+        static testsupport::TempDir d;
+        return d;
+    }
+    void SetUp() override
+    {
+        resetPanoInterface();
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        panoInterface.writeJPG2Mem = moduleWriteJPG2Mem;
+        panoInterface.freeJPGMem = moduleFreeJPGMem;
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        Formats = nullptr;
+        resetPanoInterface();
+    }
+
+    RowDocument* newDocument(PanoramaProject& project)
+    {
+        auto* doc = new RowDocument(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+        return doc;
+    }
+    // Two neighbouring photos of the sample row, the second overlapping the
+    // first by 300 pixels, stitched by the stand-in.
+    void stitchedRow(PanoramaProject& project, RowDocument& doc)
+    {
+        const std::string dirName = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
+        ASSERT_TRUE(doc.loadImages({Utf8ToWString(dirName + "img01.jpg"), Utf8ToWString(dirName + "img02.jpg")},
+                                   false, nullptr, 12, true));
+        ASSERT_EQ(doc.images.size(), 2u);
+        doc.images[1]->workImage->srState.overlapX = 300;
+        ASSERT_TRUE(doc.Stitch(false, false, nullptr, nullptr, false));
+        project.options.config.lensConfirmed = true;
+    }
+    int load(const std::string& path, PanoramaProject& project, int* level = nullptr)
+    {
+        auto* in = new std::ifstream(path, std::ios::binary);
+        pano_header header;
+        in->read(reinterpret_cast<char*>(&header), sizeof header);
+        EXPECT_TRUE(in->good() && headerIsReadable(header));
+        EXPECT_EQ(chdir(path.substr(0, path.rfind('/')).c_str()), 0);
+        wchar_t buffer[1024] = {};
+        int lvl = -1;
+        const int result = ProjectFile::loadSingleRow(in, header, &project, &lvl, buffer, nullptr);
+        if (level) *level = lvl;
+        return result;
+    }
+
+    testsupport::TempDir dir;
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    std::string oldCwd;
+};
+
+TEST_F(SingleRowProject, StitchedProjectLoadsBackToItsStage)
+{
+    const std::string file = dir.file("row.dud");
+    _tRotatedRect crop{};
+    {
+        PanoramaProject p;
+        RowDocument* doc = newDocument(p);
+        stitchedRow(p, *doc);
+        crop = doc->cropQuad;
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
+    }
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    int level = -1;
+    EXPECT_EQ(load(file, p, &level), kProjectReadOk);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(p.state.stage, kStageStitched);
+    EXPECT_EQ(doc->stitches, 1);
+    EXPECT_TRUE(doc->lastFromProject);
+    ASSERT_EQ(doc->images.size(), 2u);
+    EXPECT_EQ(doc->images[1]->workImage->srState.overlapX, 300) << "the stored placement";
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].x, crop.p[k].x);
+        EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].y, crop.p[k].y);
+    }
+}
+
+TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)
+{
+    const std::string file = dir.file("rendered.dud");
+    std::vector<std::vector<uint8_t>> pixels;
+    {
+        PanoramaProject p;
+        RowDocument* doc = newDocument(p);
+        stitchedRow(p, *doc);
+        ASSERT_TRUE(doc->render());
+        ASSERT_EQ(p.state.stage, kStageRendered);
+        ASSERT_NE(doc->result, nullptr);
+        for (int y = 0; y < int(doc->result->height); ++y)
+            pixels.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(doc->result->width) * 4);
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
+    }
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    int level = -1;
+    EXPECT_EQ(load(file, p, &level), kProjectReadOk);
+    EXPECT_EQ(level, 3);
+    EXPECT_EQ(p.state.stage, kStageRendered);
+    ASSERT_NE(doc->result, nullptr);
+    ASSERT_EQ(size_t(doc->result->height), pixels.size());
+    ASSERT_EQ(size_t(doc->result->width) * 4, pixels[0].size());
+    for (size_t y = 0; y < pixels.size(); ++y)
+        ASSERT_EQ(std::memcmp(doc->result->line(int(y)), pixels[y].data(), pixels[y].size()), 0) << "row " << y;
+}
+
+} // namespace
