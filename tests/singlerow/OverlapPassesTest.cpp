@@ -3,9 +3,7 @@
 // warp and blend on four workers against the overlaps done one by one.
 #include "singlerow/OverlapPasses.h"
 
-#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
-#include "core/ThreadPool.h"
 #include "singlerow/Overlap.h"
 #include "support/TempDir.h"
 #include "TexturedRow.h"
@@ -23,20 +21,6 @@ using namespace zentrel_test;
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
 
 TEST(OverlapPasses, OverlapCheckWorkedValues)

@@ -4,8 +4,6 @@
 // leaving the editing without changes gives the row back byte for byte.
 #include "singlerow/OverlapList.h"
 
-#include "core/DiskStreamImgManager.h"
-#include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
 #include "singlerow/OverlapPasses.h"
 #include "singlerow/WarpedHalves.h"
@@ -25,20 +23,6 @@ using namespace zentrel_test;
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
 
 // The document side as the stitcher has it: halves from the checkpoints.
