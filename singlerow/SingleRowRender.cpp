@@ -11,7 +11,9 @@
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/FormatRecord.h"
+#include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/DiskBlendingSR.h"
@@ -406,6 +408,13 @@ bool PanoramaSingleRow::render()
             return false;
         }
         ZTRenderer::DiskStreamImgManager::limitBudget(0);
+        if (!images.empty()) {
+            ImgMetadata& m = images[0]->metadata;
+            double exifDpi = 0;
+            if (m.exif && (m.dpi <= 0 || m.dpi == kDefaultImageDpi) && m.exif->getXResolution(exifDpi) && exifDpi > 0)
+                m.dpi = exifDpi;
+            resolution = m.dpi;
+        }
         if (image->ioError) {
             // A level that could not be read back: the copy holds fill, not the panorama.
             delete result;
@@ -468,7 +477,8 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         record->linePixelType = type;
         record->width = int32_t(image->width);
         record->height = int32_t(image->height);
-        record->xResolution = record->yResolution = int32_t(resolution * 65536);
+        const double dpi = images.empty() ? resolution : images[0]->metadata.dpi;
+        record->xResolution = record->yResolution = int32_t(dpi * 65536);
         record->saveGetLine = _srdisk_render_get_line;
         record->saveLineContext = &lines;
         record->saveUnlockLine = nullptr;
