@@ -5,12 +5,15 @@
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
+#include "singlerow/LayerExport.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/WarpedHalves.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace kvl {
@@ -185,24 +188,18 @@ bool PanoramaSingleRow::reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t
     return ok;
 }
 
-void PanoramaSingleRow::reloadWarpedLeftHalf(PanoImage* work, bool)
+// Only the half an overlap touches comes back from the checkpoint: the other
+// half holds the blend of the other neighbour.
+void PanoramaSingleRow::reloadWarpedLeftHalf(PanoImage* work, bool keepSize)
 {
-    int32_t l = 0, r = 0;
-    const int32_t keepRight = work->srState.cropRight;
-    if (reloadWarped(work, l, r) && keepRight > 0) {
-        work->crop_right(keepRight);
-        work->srState.cropRight = keepRight;
-    }
+    const std::unique_ptr<PanoImage> checkpoint = loadWarpedCheckpoint(work, colorManagement);
+    refreshLeftHalf(work, checkpoint.get(), keepSize);
 }
 
-void PanoramaSingleRow::reloadWarpedRightHalf(PanoImage* work, bool)
+void PanoramaSingleRow::reloadWarpedRightHalf(PanoImage* work, bool keepSize)
 {
-    int32_t l = 0, r = 0;
-    const int32_t keepLeft = work->srState.cropLeft;
-    if (reloadWarped(work, l, r) && keepLeft > 0) {
-        work->crop_left(keepLeft);
-        work->srState.cropLeft = keepLeft;
-    }
+    const std::unique_ptr<PanoImage> checkpoint = loadWarpedCheckpoint(work, colorManagement);
+    refreshRightHalf(work, checkpoint.get(), keepSize);
 }
 
 bool PanoramaSingleRow::reloadAllWarped(bool markPending)
@@ -610,16 +607,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     vertical(t, H, f, true);
     return true;
 }
-
-void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)
-{
-    if (w) *w = 0;
-    if (h) *h = 0;
-}
-
-void PanoramaSingleRow::RenderToFile(int32_t, _SimpleImage*) {}
-
-void PanoramaSingleRow::ExitRenderToFiles() {}
 
 } // namespace singlerow
 } // namespace kvl

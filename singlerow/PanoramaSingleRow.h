@@ -14,6 +14,7 @@
 #include "core/FOVSection.h"
 #include "core/ImageScale.h"
 #include "core/Matrix4x4.h"
+#include "imageio/LayerSource.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "project/TileOffset.h"
@@ -21,6 +22,7 @@
 #include "singlerow/SingleCrop.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ constexpr int32_t kEditModeRenderCrop = 5;
 // The largest tilt an open row's crop keeps, in radians (1 degree).
 constexpr double kMaxOpenRowTilt = 0.017453292519943295;
 
-class PanoramaSingleRow : public PanoramaBase, public RewarpDocument {
+class PanoramaSingleRow : public PanoramaBase, public RewarpDocument, public LayerRenderSource {
 public:
     std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
     std::vector<void*> secondList;  // released with the document
@@ -142,6 +144,14 @@ public:
     double previewScale() const override;
     bool isDocument() const override { return type == panoDocument; }
 
+    // LayerRenderSource: the layered exports of a rendered project.
+    int32_t inputImageCount() const override { return int32_t(images.size()); }
+    int32_t firstImagePixelType() const override;
+    bool hasInMemoryResult() const override { return result && result->hasMemory(); }
+    uint8_t* stitchedLine(int32_t y) override;
+    int32_t stitchedPixelType() const override { return result ? int32_t(result->pixelType) : 0; }
+    const uint8_t* workingProfile(int32_t* length) const override;
+
     // The thumbnail size of a w x h image: fits 128 x 128, aspect kept.
     static void thumbnailSize(int w, int h, int& tw, int& th);
 
@@ -166,6 +176,16 @@ protected:
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};
+
+    // Carries photo i through its re-warp into a level-0 image along the
+    // mapping (rows on the worker pool); false when it could not be reloaded.
+    bool mapRewarped(PanoramaRecalc& rewarp, int i, ZTRenderer::StreamImage* level0, const _tmapping& mapping,
+                     const uint16_t* table16, tInterpolationMode mode);
+    // 16-bit exposure tables of every photo when the working copies are 16-bit.
+    std::vector<std::vector<uint16_t>> exposureTables16();
+
+    struct LayerExport;
+    std::unique_ptr<LayerExport> layerExport; // between InitRenderToFiles and ExitRenderToFiles
 
     void dropResult();
     void deleteOverlaps();

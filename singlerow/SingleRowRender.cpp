@@ -109,6 +109,43 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
     return true;
 }
 
+std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
+{
+    std::vector<std::vector<uint16_t>> tables;
+    if (images.empty() || !options || !images[0]->workImage || images[0]->workImage->bytesPerPixel != 8)
+        return tables;
+    const SRExposureSettings s{&options->config, options->expMatchAmount};
+    tables.resize(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        tables[i].resize(65536);
+        for (int v = 0; v < 65536; ++v)
+            tables[i][size_t(v)] = uint16_t(v);
+        OldSRExposureCorrection::fillImgLUT_16(s, images[i], tables[i].data());
+    }
+    return tables;
+}
+
+bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, StreamImage* level0, const _tmapping& mapping,
+                                    const uint16_t* table16, tInterpolationMode mode)
+{
+    _wpd_record* rec = rewarp.init_rewarp(i, mode);
+    if (!rec || !rec->placement) return false;
+    const double ws = previewScale();
+    MapLineContext c;
+    const SingleRowState& st = rec->placement->srState;
+    c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
+    c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
+    c.table16 = table16;
+    c.table8 = st.lutValid ? st.lut : nullptr;
+    c.rewarp = &rewarp;
+    c.destination = level0;
+    const int h = std::min<int>(mapping.height, int(level0->height));
+    ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
+                               [](int, int) { progress(-1, -1); }, 100);
+    rewarp.exit_rewarp(rec);
+    return true;
+}
+
 int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
                                        bool fillHoles)
 {
@@ -125,18 +162,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         for (InputImage* in : images)
             if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
 
-    const bool sixteen = images[0]->workImage && images[0]->workImage->bytesPerPixel == 8;
-    std::vector<std::vector<uint16_t>> tables;
-    if (sixteen) {
-        const SRExposureSettings s{&options->config, options->expMatchAmount};
-        tables.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            tables[size_t(i)].resize(65536);
-            for (int v = 0; v < 65536; ++v)
-                tables[size_t(i)][size_t(v)] = uint16_t(v);
-            OldSRExposureCorrection::fillImgLUT_16(s, images[size_t(i)], tables[size_t(i)].data());
-        }
-    }
+    const std::vector<std::vector<uint16_t>> tables = exposureTables16();
+    const bool sixteen = !tables.empty();
     PanoramaRecalc rewarp(*this);
 
     _tFOVSection blendSection = section;
@@ -174,19 +201,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         auto mapImage = [&](int i, StreamImage* level0) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
-                _wpd_record* rec = rewarp.init_rewarp(i, mode);
-                if (!rec || !rec->placement) throw RenderFailure{-1};
-                MapLineContext c;
-                const SingleRowState& st = rec->placement->srState;
-                c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
-                c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
-                c.table16 = sixteen ? tables[size_t(i)].data() : nullptr;
-                c.table8 = st.lutValid ? st.lut : nullptr;
-                c.rewarp = &rewarp;
-                c.destination = level0;
-                ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
-                                           [](int, int) { progress(-1, -1); }, 100);
-                rewarp.exit_rewarp(rec);
+                if (!mapRewarped(rewarp, i, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr, mode))
+                    throw RenderFailure{-1};
                 return;
             }
             PanoImage* img = ws < 1.0 && in->image ? in->image : in->workImage;

@@ -106,12 +106,12 @@ TEST(OverlapPasses, OverlapCheckWorkedValues)
     for (const Case& c : cases) {
         PanoImage left(c.leftWidth, 4, pxBGRA8), right(c.rightWidth, 4, pxBGRA8);
         right.srState.overlapX = c.overlap;
-        right.srState.overlapCheckPending = c.pending;
+        right.srState.checkPending = c.pending;
         MaxOverlapCheck(&left, &right);
         EXPECT_EQ(left.width, c.leftAfter) << c.overlap;
         EXPECT_EQ(right.width, c.rightAfter) << c.overlap;
         EXPECT_EQ(right.srState.overlapX, c.overlapAfter) << c.overlap;
-        EXPECT_FALSE(right.srState.overlapCheckPending);
+        EXPECT_FALSE(right.srState.checkPending);
         EXPECT_EQ(left.width + left.srState.cropRight, c.leftWidth);
         EXPECT_EQ(right.width + right.srState.cropLeft, c.rightWidth);
         // A second call without a new pending flag changes nothing.
@@ -126,7 +126,7 @@ TEST(OverlapPasses, OverlapCheckCountsCroppedColumnsInTheFullWidth)
     PanoImage left(900, 4, pxBGRA8), right(800, 4, pxBGRA8);
     left.srState.cropRight = 100;
     right.srState.overlapX = 500;
-    right.srState.overlapCheckPending = true;
+    right.srState.checkPending = true;
     MaxOverlapCheck(&left, &right);
     EXPECT_EQ(right.srState.overlapX, 300);
     EXPECT_EQ(left.srState.cropRight, 100); // set to the new cut, not added
