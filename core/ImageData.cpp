@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace kvl {
 
@@ -97,6 +102,26 @@ tbaseImageData& tbaseImageData::operator=(const tbaseImageData& other)
 
 namespace {
 
+// Photo-sized buffers are first touched line by line as they are filled;
+// with 4 KiB pages that costs one fault per page, which can take longer than
+// the work on the pixels. Large pages, where the system gives them on
+// request, cut the faults by a factor of 512. Only a hint: nothing depends on
+// whether it is taken.
+constexpr uint64_t kLargePageBytes = uint64_t(2) << 20;
+
+void adviseLargePages(uint8_t* buffer, uint64_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes < 4 * kLargePageBytes) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~uintptr_t(kLargePageBytes - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)bytes;
+#endif
+}
+
 // The line store shared by images and plain memory blocks: one buffer, or
 // blocks of whole lines when the pixels exceed the allocation limit.
 struct LineStore {
@@ -150,6 +175,7 @@ struct LineStore {
         } else {
             buffer = new (std::nothrow) uint8_t[total];
             if (!buffer) throw std::bad_alloc();
+            adviseLargePages(buffer, total);
         }
         rows = new (std::nothrow) uint8_t*[height];
         if (!rows) {

@@ -36,9 +36,6 @@ struct Fixed<uint16_t> {
     static constexpr int maxValue = 65280;
 };
 
-// Result rows per work item of the pool.
-constexpr int kBandRows = 16;
-
 } // namespace
 
 SeparableScale::Axis::Axis(int oldSize, int newSize, int precision)
@@ -198,17 +195,22 @@ void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
     }
 }
 
+void SeparableScale::rowsHere(int first, int last, uint8_t* const* out) const
+{
+    if (last <= first) return;
+    if (source_->bytesPerPixel == 8)
+        band<uint16_t>(first, last, out);
+    else
+        band<uint8_t>(first, last, out);
+}
+
 void SeparableScale::rows(int first, int last, uint8_t* const* out) const
 {
     if (last <= first) return;
     const int bands = (last - first + kBandRows - 1) / kBandRows;
-    const bool wide = source_->bytesPerPixel == 8;
     ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
         const int y0 = first + b * kBandRows, y1 = std::min(last, y0 + kBandRows);
-        if (wide)
-            band<uint16_t>(y0, y1, out + (y0 - first));
-        else
-            band<uint8_t>(y0, y1, out + (y0 - first));
+        rowsHere(y0, y1, out + (y0 - first));
     });
 }
 

@@ -34,6 +34,12 @@ public:
     // Writes result rows first .. last - 1 to out[0 .. last - first - 1], each
     // newWidth pixels of the source's pixel type, on the pool.
     void rows(int first, int last, uint8_t* const* out) const;
+    // The same on the calling thread only, for callers that spread bands
+    // themselves.
+    void rowsHere(int first, int last, uint8_t* const* out) const;
+
+    // Result rows per work item of rows().
+    static constexpr int kBandRows = 16;
 
 private:
     template <class S>

@@ -32,17 +32,15 @@ struct SingleRowState {
     int32_t cropLeft = 0;  // columns removed from the warped photo on each side
     int32_t cropRight = 0;
     bool blended = false;  // the overlap with the left neighbour is warped and blended
-    // The overlap with the left neighbour may still be too wide: set when the
-    // alignment records it or a roll-back reloads the photo, cleared by the
-    // overlap check.
-    bool overlapCheckPending = false;
     // The photo's 8-bit tone table of the single-row exposure model, valid
     // when lutValid; expMatched when the neighbour exposure matching gave
     // the photo a factor of its own.
     bool lutValid = false;
     bool expMatched = false;
     uint8_t lut[256] = {};
-    // The maximum-overlap check acts only on pairs whose right image has it.
+    // The overlap with the left neighbour may still be too wide: set when the
+    // alignment records it or a roll-back reloads the photo, cleared by the
+    // maximum-overlap check, which acts only on pairs whose right image has it.
     bool checkPending = false;
 };
 

@@ -9,15 +9,20 @@
 #include "core/PathUtils.h"
 #include "core/SeparableScale.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace kvl {
 
@@ -63,6 +68,63 @@ bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, boo
     return ok;
 }
 
+// Whole rows at a known offset of an open file, through pread or pwrite,
+// until all are moved; false on a short transfer or an error.
+template <class Byte, class Transfer>
+bool transferAt(Transfer transfer, int fd, Byte* data, size_t bytes, int64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = transfer(fd, data, bytes, off_t(offset));
+        if (n <= 0) return false;
+        data += n;
+        bytes -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool writeAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
+{
+    return transferAt(::pwrite, fd, data, bytes, offset);
+}
+
+bool readAt(int fd, uint8_t* data, size_t bytes, int64_t offset)
+{
+    return transferAt(::pread, fd, data, bytes, offset);
+}
+
+// Reads back the rescaler's own cache file, bottom-up rows of exactly
+// rowBytes from dataOffset, on the pool, and deletes it. The file must have
+// exactly the size it was written with.
+bool readRowsBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, int64_t dataOffset)
+{
+    try {
+        reallocate(image, w, h);
+    } catch (...) {
+        removeFile(cachePath);
+        throw;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(WStringToUtf8(cachePath).c_str(), "rb"), &std::fclose);
+    const size_t rowBytes = size_t(w) * size_t(image->bytesPerPixel);
+    bool ok = f && std::fseek(f.get(), 0, SEEK_END) == 0 &&
+              std::ftell(f.get()) == long(dataOffset + int64_t(rowBytes) * h);
+    if (ok) {
+        const int fd = fileno(f.get());
+        const int bands = (h + SeparableScale::kBandRows - 1) / SeparableScale::kBandRows;
+        std::atomic<bool> failed{false};
+        ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
+            const int y0 = b * SeparableScale::kBandRows, y1 = std::min(h, y0 + SeparableScale::kBandRows);
+            for (int y = y0; y < y1 && !failed; ++y)
+                if (!readAt(fd, image->rows[y], rowBytes, dataOffset + int64_t(rowBytes) * (h - 1 - y)))
+                    failed = true;
+        });
+        ok = !failed;
+    }
+    f.reset();
+    removeFile(cachePath);
+    return ok;
+}
+
 bool supported(const tbaseImageData* image) { return tImageScale::supports(image); }
 
 } // namespace
@@ -78,24 +140,39 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
     BmpIO writer;
     if (!writer.saveAsRGBBMP_start(newWidth, newHeight, cachePath, bpp)) return false;
 
+    // Result rows are computed in bands on the pool and each band is written
+    // straight to its place in the file: the file is bottom-up, so a band's
+    // rows, last row first, are one contiguous run.
+    const size_t rowBytes = size_t(newWidth) * size_t(bpp);
+    const int64_t dataOffset = std::fflush(writer.file) == 0 ? int64_t(std::ftell(writer.file)) : -1;
+    if (dataOffset <= 0 || size_t(writer.rowBytes) != rowBytes) {
+        closeWriter(writer);
+        removeFile(cachePath);
+        return false;
+    }
+    const int fd = fileno(writer.file);
     bool ok = true;
     try {
-        // The file is bottom-up: the last result row goes first, so that it
-        // reads back in order.
-        const size_t rowBytes = size_t(newWidth) * size_t(bpp);
         const int chunkRows = int(std::clamp<size_t>(kChunkBytes / rowBytes, 1, size_t(newHeight)));
         std::vector<uint8_t> chunk(rowBytes * size_t(chunkRows));
-        std::vector<uint8_t*> lines(static_cast<size_t>(chunkRows));
-        for (int k = 0; k < chunkRows; ++k) lines[size_t(k)] = chunk.data() + rowBytes * size_t(k);
         const SeparableScale scale(image, newWidth, newHeight);
+        constexpr int band = SeparableScale::kBandRows;
         int written = 0;
         for (int y1 = newHeight; y1 > 0 && ok; y1 -= chunkRows) {
             const int y0 = std::max(0, y1 - chunkRows);
-            scale.rows(y0, y1, lines.data());
-            for (int y = y1 - 1; y >= y0 && ok; --y, ++written) {
+            for (int y = y1 - 1; y >= y0; --y, ++written)
                 if (progress && written % 5 == 0) progress(written, newHeight);
-                ok = writer.saveAsRGBBMP_nextline(lines[size_t(y - y0)], newWidth);
-            }
+            std::atomic<bool> failed{false};
+            ComputeParallel::forInterleaved(0, (y1 - y0 + band - 1) / band, 0, [&](int b, void*) {
+                const int b1 = y1 - b * band, b0 = std::max(y0, b1 - band);
+                uint8_t* run = chunk.data() + rowBytes * size_t(y1 - b1);
+                uint8_t* lines[band];
+                for (int y = b0; y < b1; ++y) lines[y - b0] = run + rowBytes * size_t(b1 - 1 - y);
+                scale.rowsHere(b0, b1, lines);
+                if (!writeAt(fd, run, rowBytes * size_t(b1 - b0), dataOffset + int64_t(rowBytes) * (newHeight - b1)))
+                    failed = true;
+            });
+            ok = !failed;
         }
     } catch (...) {
         closeWriter(writer);
@@ -107,7 +184,7 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
         removeFile(cachePath);
         return false;
     }
-    return readBack(image, newWidth, newHeight, cachePath, true);
+    return readRowsBack(image, newWidth, newHeight, cachePath, dataOffset);
 }
 
 bool tImageScale::mapWithCache(tbaseImageData* image, const _tmapping* mapping, const wchar_t* cachePath,

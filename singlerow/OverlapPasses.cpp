@@ -68,9 +68,9 @@ QByteArray encodeTileBlock(const std::vector<_tileoffset>& tiles)
 
 void MaxOverlapCheck(PanoImage* left, PanoImage* right)
 {
-    if (!left || !right || !right->srState.overlapCheckPending)
+    if (!left || !right || !right->srState.checkPending)
         return;
-    right->srState.overlapCheckPending = false;
+    right->srState.checkPending = false;
     const int overlap = right->srState.overlapX;
     const int half = std::min(fullWarpedWidth(left), fullWarpedWidth(right)) / 2;
     int g = overlap - half;

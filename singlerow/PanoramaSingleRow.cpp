@@ -4,13 +4,19 @@
 #include "core/HostInterface.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImgMetadata.h"
 #include "project/PanoramaOptions.h"
+#include "singlerow/LayerExport.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/WarpedHalves.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace kvl {
@@ -185,24 +191,18 @@ bool PanoramaSingleRow::reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t
     return ok;
 }
 
-void PanoramaSingleRow::reloadWarpedLeftHalf(PanoImage* work, bool)
+// Only the half an overlap touches comes back from the checkpoint: the other
+// half holds the blend of the other neighbour.
+void PanoramaSingleRow::reloadWarpedLeftHalf(PanoImage* work, bool keepSize)
 {
-    int32_t l = 0, r = 0;
-    const int32_t keepRight = work->srState.cropRight;
-    if (reloadWarped(work, l, r) && keepRight > 0) {
-        work->crop_right(keepRight);
-        work->srState.cropRight = keepRight;
-    }
+    const std::unique_ptr<PanoImage> checkpoint = loadWarpedCheckpoint(work, colorManagement);
+    refreshLeftHalf(work, checkpoint.get(), keepSize);
 }
 
-void PanoramaSingleRow::reloadWarpedRightHalf(PanoImage* work, bool)
+void PanoramaSingleRow::reloadWarpedRightHalf(PanoImage* work, bool keepSize)
 {
-    int32_t l = 0, r = 0;
-    const int32_t keepLeft = work->srState.cropLeft;
-    if (reloadWarped(work, l, r) && keepLeft > 0) {
-        work->crop_left(keepLeft);
-        work->srState.cropLeft = keepLeft;
-    }
+    const std::unique_ptr<PanoImage> checkpoint = loadWarpedCheckpoint(work, colorManagement);
+    refreshRightHalf(work, checkpoint.get(), keepSize);
 }
 
 bool PanoramaSingleRow::reloadAllWarped(bool markPending)
@@ -257,9 +257,21 @@ bool PanoramaSingleRow::restoreGAligned(int i)
     return true;
 }
 
-bool PanoramaSingleRow::rebuildStitched()
+bool PanoramaSingleRow::restoreBlended(bool keepStage)
 {
-    if (!state || state->stage < kStageStitched) return true;
+    if (!state || state->stage < kStageDetailsRunning) return true;
+    const bool ok = rebuildStitched(true);
+    if (!keepStage) {
+        for (InputImage* in : images)
+            if (in->workImage) in->workImage->srState.lutValid = false;
+        state->stage = kStageDetailsAligned;
+    }
+    return ok;
+}
+
+bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
+{
+    if (!state || state->stage < (fromBlended ? kStageDetailsRunning : kStageStitched)) return true;
     dropResult();
     bool ok = true;
     if (!images.empty() && images[0]->workImage && !holdsPixels(images[0]->workImage)) {
@@ -325,10 +337,15 @@ void PanoramaSingleRow::thumbnailSize(int w, int h, int& tw, int& th)
     }
 }
 
-void PanoramaSingleRow::prepareForInsert(InputImage* in, bool, bool)
+void PanoramaSingleRow::prepareForInsert(InputImage* in, bool applyOrientation, bool applyProfile)
 {
     PanoImage* full = in->image;
     if (!full) return;
+    if (in->metadata.exif && in->metadata.exif->tagCount() == 0) {
+        delete in->metadata.exif;
+        in->metadata.exif = nullptr;
+    }
+    if (applyProfile && colorManagement) ColorManagement::applyColorProfile(full, colorManagement);
     saveTempFile(full, 0);
     delete in->workImage;
     in->workImage = nullptr;
@@ -345,7 +362,12 @@ void PanoramaSingleRow::prepareForInsert(InputImage* in, bool, bool)
         in->workImage->_fileInfo = full->_fileInfo;
         in->workImage->backup = full->backup;
         in->workImage->secondBackup = full->secondBackup;
+        full->freeMemory();
     }
+    int orientation = 0;
+    if (applyOrientation && in->metadata.exif && in->metadata.exif->getOrientation(&orientation) &&
+        orientation >= 1 && orientation <= 8)
+        ImgMetadata::orientationRotate(in->workImage, orientation, &in->history);
     int tw = 0, th = 0;
     thumbnailSize(int(in->workImage->width), int(in->workImage->height), tw, th);
     in->thumbnail = in->workImage->scale(tw, th, tPixelType(4));
@@ -610,16 +632,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     vertical(t, H, f, true);
     return true;
 }
-
-void PanoramaSingleRow::InitRenderToFiles(_SimpleImage*, int32_t* w, int32_t* h, bool, bool)
-{
-    if (w) *w = 0;
-    if (h) *h = 0;
-}
-
-void PanoramaSingleRow::RenderToFile(int32_t, _SimpleImage*) {}
-
-void PanoramaSingleRow::ExitRenderToFiles() {}
 
 } // namespace singlerow
 } // namespace kvl

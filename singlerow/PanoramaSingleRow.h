@@ -14,6 +14,7 @@
 #include "core/FOVSection.h"
 #include "core/ImageScale.h"
 #include "core/Matrix4x4.h"
+#include "imageio/LayerSource.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "project/TileOffset.h"
@@ -21,6 +22,7 @@
 #include "singlerow/SingleCrop.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ constexpr int32_t kEditModeRenderCrop = 5;
 // The largest tilt an open row's crop keeps, in radians (1 degree).
 constexpr double kMaxOpenRowTilt = 0.017453292519943295;
 
-class PanoramaSingleRow : public PanoramaBase, public RewarpDocument {
+class PanoramaSingleRow : public PanoramaBase, public RewarpDocument, public LayerRenderSource {
 public:
     std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
     std::vector<void*> secondList;  // released with the document
@@ -85,6 +87,10 @@ public:
     bool restoreGAligned() override;
     bool restoreGAligned(int overlap) override;
     bool restoreExposureCorrected() override;
+    // Back to before warp and blend: the result dropped, the released photos
+    // reloaded and blended again; unless keepStage, the tone tables are
+    // invalid and the stage is details-aligned.
+    bool restoreBlended(bool keepStage);
     bool restoreCropped() override;
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
@@ -142,6 +148,14 @@ public:
     double previewScale() const override;
     bool isDocument() const override { return type == panoDocument; }
 
+    // LayerRenderSource: the layered exports of a rendered project.
+    int32_t inputImageCount() const override { return int32_t(images.size()); }
+    int32_t firstImagePixelType() const override;
+    bool hasInMemoryResult() const override { return result && result->hasMemory(); }
+    uint8_t* stitchedLine(int32_t y) override;
+    int32_t stitchedPixelType() const override { return result ? int32_t(result->pixelType) : 0; }
+    const uint8_t* workingProfile(int32_t* length) const override;
+
     // The thumbnail size of a w x h image: fits 128 x 128, aspect kept.
     static void thumbnailSize(int w, int h, int& tw, int& th);
 
@@ -167,12 +181,25 @@ protected:
     };
     StitchAccess stitchAccess{*this};
 
+    // Carries photo i through its re-warp into a level-0 image along the
+    // mapping (rows on the worker pool); false when it could not be reloaded.
+    bool mapRewarped(PanoramaRecalc& rewarp, int i, ZTRenderer::StreamImage* level0, const _tmapping& mapping,
+                     const uint16_t* table16, tInterpolationMode mode);
+    // 16-bit exposure tables of every photo when the working copies are 16-bit.
+    std::vector<std::vector<uint16_t>> exposureTables16();
+
+    struct LayerExport;
+    std::unique_ptr<LayerExport> layerExport; // between InitRenderToFiles and ExitRenderToFiles
+
     void dropResult();
     void deleteOverlaps();
     // Reloads every warped image and grows the overlaps by the crops the
     // reloads report; pending marks every image but the first.
     bool reloadAllWarped(bool markPending);
-    bool rebuildStitched();
+    // From the details stage on (fromBlended) or the stitched stage on: drops
+    // the result and, when the photos were released, reloads the warped
+    // photos, checks the overlaps again and warps and blends them.
+    bool rebuildStitched(bool fromBlended = false);
 };
 
 } // namespace singlerow

@@ -11,7 +11,9 @@
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/FormatRecord.h"
+#include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/DiskBlendingSR.h"
@@ -109,6 +111,43 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
     return true;
 }
 
+std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
+{
+    std::vector<std::vector<uint16_t>> tables;
+    if (images.empty() || !options || !images[0]->workImage || images[0]->workImage->bytesPerPixel != 8)
+        return tables;
+    const SRExposureSettings s{&options->config, options->expMatchAmount};
+    tables.resize(images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        tables[i].resize(65536);
+        for (int v = 0; v < 65536; ++v)
+            tables[i][size_t(v)] = uint16_t(v);
+        OldSRExposureCorrection::fillImgLUT_16(s, images[i], tables[i].data());
+    }
+    return tables;
+}
+
+bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, StreamImage* level0, const _tmapping& mapping,
+                                    const uint16_t* table16, tInterpolationMode mode)
+{
+    _wpd_record* rec = rewarp.init_rewarp(i, mode);
+    if (!rec || !rec->placement) return false;
+    const double ws = previewScale();
+    MapLineContext c;
+    const SingleRowState& st = rec->placement->srState;
+    c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
+    c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
+    c.table16 = table16;
+    c.table8 = st.lutValid ? st.lut : nullptr;
+    c.rewarp = &rewarp;
+    c.destination = level0;
+    const int h = std::min<int>(mapping.height, int(level0->height));
+    ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
+                               [](int, int) { progress(-1, -1); }, 100);
+    rewarp.exit_rewarp(rec);
+    return true;
+}
+
 int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
                                        bool fillHoles)
 {
@@ -125,18 +164,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         for (InputImage* in : images)
             if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
 
-    const bool sixteen = images[0]->workImage && images[0]->workImage->bytesPerPixel == 8;
-    std::vector<std::vector<uint16_t>> tables;
-    if (sixteen) {
-        const SRExposureSettings s{&options->config, options->expMatchAmount};
-        tables.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            tables[size_t(i)].resize(65536);
-            for (int v = 0; v < 65536; ++v)
-                tables[size_t(i)][size_t(v)] = uint16_t(v);
-            OldSRExposureCorrection::fillImgLUT_16(s, images[size_t(i)], tables[size_t(i)].data());
-        }
-    }
+    const std::vector<std::vector<uint16_t>> tables = exposureTables16();
+    const bool sixteen = !tables.empty();
     PanoramaRecalc rewarp(*this);
 
     _tFOVSection blendSection = section;
@@ -174,19 +203,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         auto mapImage = [&](int i, StreamImage* level0) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
-                _wpd_record* rec = rewarp.init_rewarp(i, mode);
-                if (!rec || !rec->placement) throw RenderFailure{-1};
-                MapLineContext c;
-                const SingleRowState& st = rec->placement->srState;
-                c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
-                c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
-                c.table16 = sixteen ? tables[size_t(i)].data() : nullptr;
-                c.table8 = st.lutValid ? st.lut : nullptr;
-                c.rewarp = &rewarp;
-                c.destination = level0;
-                ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
-                                           [](int, int) { progress(-1, -1); }, 100);
-                rewarp.exit_rewarp(rec);
+                if (!mapRewarped(rewarp, i, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr, mode))
+                    throw RenderFailure{-1};
                 return;
             }
             PanoImage* img = ws < 1.0 && in->image ? in->image : in->workImage;
@@ -390,6 +408,13 @@ bool PanoramaSingleRow::render()
             return false;
         }
         ZTRenderer::DiskStreamImgManager::limitBudget(0);
+        if (!images.empty()) {
+            ImgMetadata& m = images[0]->metadata;
+            double exifDpi = 0;
+            if (m.exif && (m.dpi <= 0 || m.dpi == kDefaultImageDpi) && m.exif->getXResolution(exifDpi) && exifDpi > 0)
+                m.dpi = exifDpi;
+            resolution = m.dpi;
+        }
         if (image->ioError) {
             // A level that could not be read back: the copy holds fill, not the panorama.
             delete result;
@@ -452,7 +477,8 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         record->linePixelType = type;
         record->width = int32_t(image->width);
         record->height = int32_t(image->height);
-        record->xResolution = record->yResolution = int32_t(resolution * 65536);
+        const double dpi = images.empty() ? resolution : images[0]->metadata.dpi;
+        record->xResolution = record->yResolution = int32_t(dpi * 65536);
         record->saveGetLine = _srdisk_render_get_line;
         record->saveLineContext = &lines;
         record->saveUnlockLine = nullptr;

@@ -153,15 +153,32 @@ int main(int argc, char** argv)
     cv::Mat half;
     cv::resize(m, half, cv::Size(w / 2, h / 2), 0, 0, cv::INTER_AREA);
     double cvUp = seconds([&] { cv::resize(half, out, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); });
+    // Ours always produce a new image, whose pages the system has to hand
+    // out and clear; the same with a new output each time.
+    double cvDownNew = seconds([&] {
+        cv::Mat o;
+        cv::resize(m, o, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA);
+    });
+    double cvUpNew = seconds([&] {
+        cv::Mat o;
+        cv::resize(half, o, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+    });
     double cv90 = seconds([&] { cv::rotate(m, out, cv::ROTATE_90_CLOCKWISE); });
     double cv180 = seconds([&] { cv::rotate(m, out, cv::ROTATE_180); });
     cv::Mat r = cv::getRotationMatrix2D(cv::Point2f(w / 2.f, h / 2.f), -3.0, 1.0);
     double cvFree = seconds([&] { cv::warpAffine(m, out, r, cv::Size(w + 220, h + 320), cv::INTER_LINEAR); });
+    double cvFreeNew = seconds([&] {
+        cv::Mat o;
+        cv::warpAffine(m, o, r, cv::Size(w + 220, h + 320), cv::INTER_LINEAR);
+    });
     report("scaleWithCache to half (area, via file)", down, mp, down / cvDown);
+    report("  against a new OpenCV output each time", down, mp, down / cvDownNew);
     report("scaleWithCache to double (linear, via file)", up, mp, up / cvUp);
+    report("  against a new OpenCV output each time", up, mp, up / cvUpNew);
     report("quarterRotation 90", turn90, mp, turn90 / cv90);
     report("quarterRotation 180 (in place)", turn180, mp, turn180 / cv180);
     report("rotate 3 degrees (bilinear)", free3, mp, free3 / cvFree);
+    report("  against a new OpenCV output each time", free3, mp, free3 / cvFreeNew);
 #else
     report("scaleWithCache to half (area, via file)", down, mp);
     report("scaleWithCache to double (linear, via file)", up, mp);

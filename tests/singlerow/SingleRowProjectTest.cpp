@@ -9,6 +9,7 @@
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
 #include "core/ThreadPool.h"
+#include "imageio/ExportLayers.h"
 #include "imageio/ImageFormats.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -128,6 +130,32 @@ protected:
     std::string oldCwd;
 };
 
+TEST_F(SingleRowProject, InsertedPhotosGetWorkingCopyAndThumbnail)
+{
+    const std::string wide = dir.file("wide.jpg"), tall = dir.file("tall.jpg");
+    ASSERT_EQ(std::system(("convert -size 300x100 xc:'#408020' '" + wide + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 100x300 xc:'#408020' '" + tall + "'").c_str()), 0);
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    ASSERT_TRUE(doc->loadImages({Utf8ToWString(wide), Utf8ToWString(tall)}, true, nullptr, 12, true));
+    ASSERT_EQ(doc->images.size(), 2u);
+    struct Expect {
+        int w, h, tw, th;
+    } expect[2] = {{300, 100, 128, 42}, {100, 300, 42, 128}};
+    for (int i = 0; i < 2; ++i) {
+        const InputImage& in = *doc->images[size_t(i)];
+        ASSERT_NE(in.workImage, nullptr);
+        ASSERT_NE(in.thumbnail, nullptr);
+        EXPECT_EQ(int(in.workImage->width), expect[i].w) << i;
+        EXPECT_EQ(int(in.workImage->height), expect[i].h) << i;
+        EXPECT_EQ(int(in.thumbnail->width), expect[i].tw) << i;
+        EXPECT_EQ(int(in.thumbnail->height), expect[i].th) << i;
+        EXPECT_EQ(in.thumbnail->pixelType, pxBGRA8);
+        EXPECT_FALSE(in.image && in.image->hasMemory()) << "the full-size photo is not kept in memory";
+        EXPECT_EQ(in.workImage->_fileInfo.path, Utf8ToWString(i == 0 ? wide : tall)) << "reloaded from its file";
+    }
+}
+
 TEST_F(SingleRowProject, StitchedProjectLoadsBackToItsStage)
 {
     const std::string file = dir.file("row.dud");
@@ -181,6 +209,94 @@ TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)
     ASSERT_EQ(size_t(doc->result->width) * 4, pixels[0].size());
     for (size_t y = 0; y < pixels.size(); ++y)
         ASSERT_EQ(std::memcmp(doc->result->line(int(y)), pixels[y].data(), pixels[y].size()), 0) << "row " << y;
+}
+
+TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
+{
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    stitchedRow(p, *doc);
+    ASSERT_TRUE(doc->render());
+    const int W = int(doc->result->width), H = int(doc->result->height);
+    std::vector<std::vector<uint8_t>> before;
+    for (int y = 0; y < H; ++y)
+        before.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(W) * 4);
+
+    _SimpleImage d{};
+    int32_t w = 0, h = 0;
+    doc->InitRenderToFiles(&d, &w, &h, false, true);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    EXPECT_FALSE(doc->hasInMemoryResult()) << "the result waits on disk while the layers render";
+    for (int k = 0; k < 2; ++k) {
+        _SimpleImage layer{};
+        doc->RenderToFile(k, &layer);
+        ASSERT_EQ(layer.width, W);
+        ASSERT_EQ(layer.pixelType, int32_t(pxBGRA8));
+        const int y = H / 2;
+        const uint8_t* line = layer.getLine(layer.lineContext, y);
+        // Photo 0 covers the left end only, photo 1 the right end only (plain
+        // alpha: 255 covered); where a photo alone covers the panorama, the
+        // layer holds the panorama's colours.
+        const int own = k == 0 ? 20 : W - 20, other = k == 0 ? W - 20 : 20;
+        EXPECT_EQ(line[4 * own + 3], 255) << k;
+        EXPECT_EQ(line[4 * other + 3], 0) << k;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(int(line[4 * own + c]) - int(before[size_t(y)][4 * size_t(own) + c])), 2) << k;
+        layer.unlockLine(layer.lineContext, y);
+    }
+    doc->ExitRenderToFiles();
+    ASSERT_TRUE(doc->hasInMemoryResult());
+    for (int y = 0; y < H; ++y)
+        ASSERT_EQ(std::memcmp(doc->result->line(y), before[size_t(y)].data(), before[size_t(y)].size()), 0) << y;
+    EXPECT_EQ(p.state.stage, kStageRendered);
+
+    // The layered exports through the real format modules.
+    const std::string tiff = dir.file("layers.tif"), psd = dir.file("layers.psd");
+    EXPECT_EQ(ExportLayers::exportMultipageTIFF(formats, *doc, Utf8ToWString(tiff)), ExportLayers::ExportResult::ok);
+    EXPECT_EQ(ExportLayers::exportLayeredPSD(formats, *doc, Utf8ToWString(psd)), ExportLayers::ExportResult::ok);
+    for (const std::string& f : {tiff, psd}) {
+        std::ifstream in(f, std::ios::binary | std::ios::ate);
+        EXPECT_GT(int64_t(in.tellg()), int64_t(W) * H) << f;
+    }
+    ASSERT_TRUE(doc->hasInMemoryResult());
+    EXPECT_EQ(std::memcmp(doc->result->line(H / 2), before[size_t(H / 2)].data(), before[0].size()), 0);
+}
+
+TEST_F(SingleRowProject, RenderToDiskWritesTheSamePixelsAsTheInMemoryRender)
+{
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    stitchedRow(p, *doc);
+    ASSERT_TRUE(doc->render());
+    const int W = int(doc->result->width), H = int(doc->result->height);
+    std::vector<std::vector<uint8_t>> memory;
+    for (int y = 0; y < H; ++y)
+        memory.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(W) * 4);
+
+    const std::string tiff = dir.file("pano.tif");
+    ImgMetadata meta;
+    ASSERT_GE(formats.tiffId, 0);
+    ASSERT_TRUE(formats.saveDiskRenderImgAndFlash(doc, &meta, Utf8ToWString(tiff).c_str(), formats.tiffId, nullptr,
+                                                  true));
+    EXPECT_EQ(p.state.stage, kStageStitched);
+    EXPECT_NE(formats.readXMPData(Utf8ToWString(tiff).c_str()), "empty");
+
+    ImageReader reader;
+    reader.path = Utf8ToWString(tiff);
+    reader.loadParameter = 46;
+    ASSERT_TRUE(formats.loadImage(reader.path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr, nullptr,
+                                  true, 46, nullptr, false));
+    reader.options.sourcePixelType = reader.options.pixelType;
+    PanoImage back(reader);
+    ASSERT_TRUE(back.readFromFile(nullptr, nullptr, false));
+    ASSERT_EQ(int(back.width), W);
+    ASSERT_EQ(int(back.height), H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(std::abs(int(back.line(y)[4 * x + c]) - int(memory[size_t(y)][4 * size_t(x) + c])), 1)
+                    << x << "," << y;
 }
 
 } // namespace

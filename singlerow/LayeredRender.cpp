@@ -1,0 +1,155 @@
+// The layered export of a rendered single-row project: every photo warped
+// into the frame of the rendered panorama as a layer of its own, unblended,
+// so that the layers lie exactly over the panorama. One export at a time.
+#include "singlerow/PanoramaSingleRow.h"
+#include "singlerow/LayerExport.h"
+
+#include "blend/Blender.h"
+#include "blend/BlenderOptions.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/PanoImage.h"
+#include "core/StreamImage.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/DiskBlendingSR.h"
+#include "singlerow/FinalRender.h"
+#include "singlerow/RenderLineSources.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvl::singlerow {
+
+using ZTRenderer::StreamImage;
+
+namespace {
+// Blocks the copy back into memory leaves to the stream images.
+constexpr int kLayerExitBlocks = 14;
+// Interpolation of the layers.
+constexpr tInterpolationMode kLayerInterpolation = tInterpolationMode(1);
+
+void fillNoData(StreamImage* image)
+{
+    for (int y = 0; y < int(image->height); ++y) {
+        std::memset(image->getLine(y, false), 0xFF, size_t(image->width) * 8);
+        image->unlockLine(y);
+    }
+}
+} // namespace
+
+int32_t PanoramaSingleRow::firstImagePixelType() const
+{
+    if (images.empty() || !images[0]->workImage) return 0;
+    return int32_t(images[0]->workImage->pixelType);
+}
+
+uint8_t* PanoramaSingleRow::stitchedLine(int32_t y)
+{
+    if (!hasInMemoryResult() || y < 0 || y >= int32_t(result->height)) return nullptr;
+    return result->line(y);
+}
+
+const uint8_t* PanoramaSingleRow::workingProfile(int32_t* length) const
+{
+    const int32_t n = workingProfileSize();
+    if (length) *length = n;
+    return n > 0 ? workingProfileData() : nullptr;
+}
+
+void PanoramaSingleRow::InitRenderToFiles(_SimpleImage* description, int32_t* outW, int32_t* outH, bool sixteenBit,
+                                          bool invertAlpha)
+{
+    layerExport.reset();
+    const int32_t w = result ? int32_t(result->width) : 0, h = result ? int32_t(result->height) : 0;
+    if (outW) *outW = w;
+    if (outH) *outH = h;
+    if (w <= 0 || h <= 0 || !result->hasMemory() || !options) return;
+    auto e = std::make_unique<LayerExport>();
+    e->width = w;
+    e->height = h;
+    e->tables = exposureTables16();
+    // Every working copy holds its pixels while the layers are mapped.
+    for (InputImage* in : images)
+        if (in->workImage && !in->workImage->hasMemory()) {
+            BackupFile file = in->workImage->backup;
+            in->workImage->reload(file, colorManagement);
+        }
+    _tFOVSection s = section;
+    if (type == panoDocument) s = {0, double(w), 0, double(h)};
+    ZTRenderer::BlenderOptions& bo = e->options;
+    bo.optimizeSeams = false;
+    bo.multiImagePass = true;
+    bo.maxImagesPerPass = 10000;
+    bo.reserved1 = 8192;
+    bo.inpaintMethod = inpaintFillColor;
+    bo.reserved3 = 20;
+    bo.inpaintInStripes = true;
+    bo.inpaintStripeRows = 64;
+    bo.reserved5 = bo.reserved6 = true;
+    const tTransformType transform =
+        tTransformType(type == panoDocument ? 512 : options->config.spherical ? 4 : 2);
+    e->blender = std::make_unique<DiskBlendingSR>(s, transform, w, h, false, bo);
+    // The result's pixels wait in a stream image while the layers use memory.
+    e->resultCopy.reset(StreamImage::create(w, h, int32_t(result->pixelType)));
+    const size_t rowBytes = size_t(w) * size_t(result->bytesPerPixel);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(e->resultCopy->getLine(y, false), result->line(y), rowBytes);
+        e->resultCopy->unlockLine(y);
+    }
+    result->freeMemory();
+    ZTRenderer::DiskStreamImgManager::updateAllowedMemoryBlocks();
+    e->rewarp = std::make_unique<PanoramaRecalc>(*this);
+    e->layer.reset(StreamImage::create(w, h, 8192, ZTRenderer::fillTransparentWhite));
+    e->lines = std::make_unique<Render2FileProcs::LayerLines>(e->layer.get(), w, sixteenBit, invertAlpha);
+    const bool shifted = renderedPanOffset != 0 && options->config.repeatFirst && !importedPanoFlag;
+    e->shift = shifted ? panColumnShift(renderedPanOffset, options->renderScale, options->workScale, w) : 0;
+    layerExport = std::move(e);
+    if (description) {
+        layerExport->describe(description);
+        fillNoData(layerExport->layer.get());
+    }
+}
+
+void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
+{
+    LayerExport* e = layerExport.get();
+    if (!e || k < 0 || k >= int32_t(images.size())) return;
+    fillNoData(e->layer.get());
+    InputImage* in = images[size_t(k)];
+    PanoImage* source = importedPanoFlag || !in->image ? in->workImage : in->image;
+    const uint16_t* table = e->tables.empty() ? nullptr : e->tables[size_t(k)].data();
+    if (images.size() > 1) {
+        mapRewarped(*e->rewarp, k, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
+    } else if (source) {
+        std::unique_ptr<PanoImage> photo(new PanoImage(1, 1, tPixelType(source->pixelType)));
+        BackupFile file = source->backup;
+        if (photo->reload(file, nullptr)) {
+            photo->copySingleRowState(*source);
+            // Layers hold colours at pyramid scale like the panorama's levels.
+            DiskBlendingSR::map2pyramidSingle(photo.get(), e->layer.get(), &lastRenderMapping, kLayerInterpolation,
+                                              table, true);
+        }
+    }
+    if (source && source != in->workImage && source->hasMemory()) source->freeMemory();
+    e->applyShift();
+    e->describe(description);
+}
+
+void PanoramaSingleRow::ExitRenderToFiles()
+{
+    std::unique_ptr<LayerExport> e = std::move(layerExport);
+    if (!e) return;
+    e->lines.reset();
+    e->layer.reset();
+    e->rewarp.reset();
+    e->tables.clear();
+    ZTRenderer::DiskStreamImgManager::limitBudget(kLayerExitBlocks);
+    ZTRenderer::DiskStreamImgManager::trimToBudget();
+    if (result && e->resultCopy)
+        ZTRenderer::Blender::streamToPanoImage(e->resultCopy.get(), tPixelType(result->pixelType),
+                                               int(e->resultCopy->height), result, 0);
+    ZTRenderer::DiskStreamImgManager::limitBudget(0);
+    e->resultCopy.reset();
+    e->blender.reset();
+}
+
+} // namespace kvl::singlerow
