@@ -22,6 +22,14 @@ run pano_modify --projection=2 --fov=360x180 --canvas="$width" --crop=AUTO -o "$
 python3 "$(dirname "$0")/pto_report.py" shift "$pto"
 run nona -m TIFF_m -o "$out/layer" "$pto"
 run enblend --wrap=horizontal -o "$out/pano.tif" "$out"/layer*.tif
-convert "$out/pano.tif" -background black -alpha remove -quality 92 "$out/pano.jpg"
+# (the image tools' default size policy refuses a whole-circle panorama)
+/usr/bin/python3 -c "
+import sys
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+im = Image.open(sys.argv[1])
+out = Image.new('RGB', im.size)
+out.paste(im.convert('RGB'), mask=im.getchannel('A') if 'A' in im.mode else None)
+out.save(sys.argv[2], quality=92)" "$out/pano.tif" "$out/pano.jpg"
 python3 "$(dirname "$0")/pto_report.py" report "$pto" > "$out/cams.txt"
 rm -f "$out"/layer*.tif
