@@ -257,9 +257,21 @@ bool PanoramaSingleRow::restoreGAligned(int i)
     return true;
 }
 
-bool PanoramaSingleRow::rebuildStitched()
+bool PanoramaSingleRow::restoreBlended(bool keepStage)
 {
-    if (!state || state->stage < kStageStitched) return true;
+    if (!state || state->stage < kStageDetailsRunning) return true;
+    const bool ok = rebuildStitched(true);
+    if (!keepStage) {
+        for (InputImage* in : images)
+            if (in->workImage) in->workImage->srState.lutValid = false;
+        state->stage = kStageDetailsAligned;
+    }
+    return ok;
+}
+
+bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
+{
+    if (!state || state->stage < (fromBlended ? kStageDetailsRunning : kStageStitched)) return true;
     dropResult();
     bool ok = true;
     if (!images.empty() && images[0]->workImage && !holdsPixels(images[0]->workImage)) {
