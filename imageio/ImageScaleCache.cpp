@@ -68,12 +68,13 @@ bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, boo
     return ok;
 }
 
-// Whole rows at a known offset of an open file, in one call; false on a
-// short transfer or an error.
-bool writeAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
+// Whole rows at a known offset of an open file, through pread or pwrite,
+// until all are moved; false on a short transfer or an error.
+template <class Byte, class Transfer>
+bool transferAt(Transfer transfer, int fd, Byte* data, size_t bytes, int64_t offset)
 {
     while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd, data, bytes, off_t(offset));
+        const ssize_t n = transfer(fd, data, bytes, off_t(offset));
         if (n <= 0) return false;
         data += n;
         bytes -= size_t(n);
@@ -82,16 +83,14 @@ bool writeAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
     return true;
 }
 
+bool writeAt(int fd, const uint8_t* data, size_t bytes, int64_t offset)
+{
+    return transferAt(::pwrite, fd, data, bytes, offset);
+}
+
 bool readAt(int fd, uint8_t* data, size_t bytes, int64_t offset)
 {
-    while (bytes > 0) {
-        const ssize_t n = ::pread(fd, data, bytes, off_t(offset));
-        if (n <= 0) return false;
-        data += n;
-        bytes -= size_t(n);
-        offset += n;
-    }
-    return true;
+    return transferAt(::pread, fd, data, bytes, offset);
 }
 
 // Reads back the rescaler's own cache file, bottom-up rows of exactly

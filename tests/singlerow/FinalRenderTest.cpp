@@ -9,7 +9,7 @@
 #include "imageio/FormatRecord.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
-#include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 
 #include <QImage>
 #include <QString>
@@ -25,21 +25,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-class RenderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const renderEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+const auto* const renderEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 TEST(RingLayers, EveryPhotoOnceAndNoNeighboursInALayer)
 {
