@@ -1,5 +1,7 @@
 #include "singlerow/OverlapList.h"
 
+#include "core/PanoImage.h"
+
 namespace kvl::singlerow {
 
 Overlap* OverlapList::overlapAt(int k)
@@ -19,6 +21,21 @@ void OverlapList::restoreBlendedOverlap(int k)
     pixels_.reloadWarpedLeftHalf(o->right, true);
     o->makeBlendBuffers();
     o->manual_overlap_blend();
+}
+
+void OverlapList::restoreLAligned(int k)
+{
+    Overlap* o = overlapAt(k);
+    if (!o)
+        return;
+    for (auto& other : overlaps)
+        if (other.get() != o)
+            other->exit_manual_finetune();
+    if (o->inFineTuning() || !o->right->srState.blended)
+        return;
+    pixels_.reloadWarpedRightHalf(o->left, true);
+    pixels_.reloadWarpedLeftHalf(o->right, true);
+    o->enter_manual_finetune();
 }
 
 void OverlapList::deleteBlendBuffers()

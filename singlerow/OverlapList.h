@@ -46,6 +46,12 @@ public:
     void reloadWarpedRightHalf(PanoImage* image, bool flag) override { pixels_.reloadWarpedRightHalf(image, flag); }
     void reloadWarpedLeftHalf(PanoImage* image, bool flag) override { pixels_.reloadWarpedLeftHalf(image, flag); }
 
+    // Tile editing of overlap k, when its right photo is blended: the others
+    // leave tile editing, k's two warped halves come back from the
+    // checkpoints and k enters manual fine-tuning (tiles searched when it
+    // has none).
+    void restoreLAligned(int k);
+
     // Leaving blend editing: no overlap keeps strips.
     void deleteBlendBuffers();
 

@@ -4,6 +4,9 @@
 #include "core/HostInterface.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImgMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/LayerExport.h"
 #include "singlerow/OldSRExposureCorrection.h"
@@ -254,9 +257,21 @@ bool PanoramaSingleRow::restoreGAligned(int i)
     return true;
 }
 
-bool PanoramaSingleRow::rebuildStitched()
+bool PanoramaSingleRow::restoreBlended(bool keepStage)
 {
-    if (!state || state->stage < kStageStitched) return true;
+    if (!state || state->stage < kStageDetailsRunning) return true;
+    const bool ok = rebuildStitched(true);
+    if (!keepStage) {
+        for (InputImage* in : images)
+            if (in->workImage) in->workImage->srState.lutValid = false;
+        state->stage = kStageDetailsAligned;
+    }
+    return ok;
+}
+
+bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
+{
+    if (!state || state->stage < (fromBlended ? kStageDetailsRunning : kStageStitched)) return true;
     dropResult();
     bool ok = true;
     if (!images.empty() && images[0]->workImage && !holdsPixels(images[0]->workImage)) {
@@ -322,10 +337,15 @@ void PanoramaSingleRow::thumbnailSize(int w, int h, int& tw, int& th)
     }
 }
 
-void PanoramaSingleRow::prepareForInsert(InputImage* in, bool, bool)
+void PanoramaSingleRow::prepareForInsert(InputImage* in, bool applyOrientation, bool applyProfile)
 {
     PanoImage* full = in->image;
     if (!full) return;
+    if (in->metadata.exif && in->metadata.exif->tagCount() == 0) {
+        delete in->metadata.exif;
+        in->metadata.exif = nullptr;
+    }
+    if (applyProfile && colorManagement) ColorManagement::applyColorProfile(full, colorManagement);
     saveTempFile(full, 0);
     delete in->workImage;
     in->workImage = nullptr;
@@ -342,7 +362,12 @@ void PanoramaSingleRow::prepareForInsert(InputImage* in, bool, bool)
         in->workImage->_fileInfo = full->_fileInfo;
         in->workImage->backup = full->backup;
         in->workImage->secondBackup = full->secondBackup;
+        full->freeMemory();
     }
+    int orientation = 0;
+    if (applyOrientation && in->metadata.exif && in->metadata.exif->getOrientation(&orientation) &&
+        orientation >= 1 && orientation <= 8)
+        ImgMetadata::orientationRotate(in->workImage, orientation, &in->history);
     int tw = 0, th = 0;
     thumbnailSize(int(in->workImage->width), int(in->workImage->height), tw, th);
     in->thumbnail = in->workImage->scale(tw, th, tPixelType(4));

@@ -87,6 +87,10 @@ public:
     bool restoreGAligned() override;
     bool restoreGAligned(int overlap) override;
     bool restoreExposureCorrected() override;
+    // Back to before warp and blend: the result dropped, the released photos
+    // reloaded and blended again; unless keepStage, the tone tables are
+    // invalid and the stage is details-aligned.
+    bool restoreBlended(bool keepStage);
     bool restoreCropped() override;
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
@@ -177,6 +181,13 @@ protected:
     };
     StitchAccess stitchAccess{*this};
 
+    // The transform type of the final render: planar for a document,
+    // spherical or cylindrical after the options.
+    tTransformType renderTransform() const;
+    // The column shift a closed row rendered at pan offset `offset` gets in
+    // an output of `width` columns; 0 for open rows and imported panoramas.
+    int renderShift(int offset, int width) const;
+
     // Carries photo i through its re-warp into a level-0 image along the
     // mapping (rows on the worker pool); false when it could not be reloaded.
     bool mapRewarped(PanoramaRecalc& rewarp, int i, ZTRenderer::StreamImage* level0, const _tmapping& mapping,
@@ -192,7 +203,10 @@ protected:
     // Reloads every warped image and grows the overlaps by the crops the
     // reloads report; pending marks every image but the first.
     bool reloadAllWarped(bool markPending);
-    bool rebuildStitched();
+    // From the details stage on (fromBlended) or the stitched stage on: drops
+    // the result and, when the photos were released, reloads the warped
+    // photos, checks the overlaps again and warps and blends them.
+    bool rebuildStitched(bool fromBlended = false);
 };
 
 } // namespace singlerow

@@ -10,7 +10,8 @@ mkdir -p "$out"
 pto="$out/row.pto"
 run() { /usr/bin/time -f "tool $1 wall %e s peak %M KB" "$@"; }
 run pto_gen -f "$fov" -o "$pto" "$@"
-run cpfind --multirow -o "$pto" "$pto"
+# CPFIND_OPTS: extra detector options (--fullscale for small photos).
+run cpfind --multirow ${CPFIND_OPTS:-} -o "$pto" "$pto"
 run cpclean -o "$pto" "$pto"
 run autooptimiser -a -m -l -s -o "$pto" "$pto"
 # Whole-circle equirectangular canvas at the photos' own scale (from the

@@ -17,10 +17,15 @@ def fields(line):
 
 
 def images(lines):
+    """Image lines; a value linked to another image ('v=0') is resolved."""
     out = []
     for ln in lines:
         if ln.startswith('i '):
             out.append(fields(ln))
+    for im in out:
+        for key, val in list(im.items()):
+            if val.startswith('='):
+                im[key] = out[int(val[1:])][key]
     return out
 
 

@@ -14,6 +14,7 @@
 #include "align/MatchingImgPair.h"
 #include "align/PanoramaOrientation.h"
 #include "align/RegistrationConfig.h"
+#include "align/RowPlacement.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "core/RenderDestination.h"
@@ -202,43 +203,14 @@ int main(int argc, char** argv)
     if (pairs.empty())
         return fail("no two photos overlap");
 
-    // Place the photos one by one: the best pair first, then always the
-    // unplaced photo best matched to the placed ones, each followed by an
-    // adjustment of all placed photos; a final robust pass with the lens.
+    // Place the photos one by one, each beside its best partner, adjusting
+    // after each; a final robust pass with the lens.
     std::vector<_AdjustLens> lenses(1);
     lenses[0].lensType = 1;
     lenses[0].fitLens = true;
     ImageAdjustment adjust(&images, &lenses, nullptr);
-    std::vector<int32_t> placed;
-    std::vector<bool> in(size_t(n), false);
-    auto pairsAmongPlaced = [&] {
-        std::vector<ZTMatching::MatchingImgPair*> out;
-        for (auto* p : pairs)
-            if (in[size_t(p->image1)] && in[size_t(p->image2)])
-                out.push_back(p);
-        return out;
-    };
-    const ZTMatching::MatchingImgPair* first = *std::max_element(
-        pairs.begin(), pairs.end(), [](auto* a, auto* b) { return a->inlierCount < b->inlierCount; });
     double mean = 0.0;
-    for (int32_t next = first->image1; next >= 0;) {
-        placed.push_back(next);
-        in[size_t(next)] = true;
-        if (placed.size() > 1) {
-            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), pairsAmongPlaced());
-            adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), false, false, &mean, false);
-        }
-        int32_t best = 0;
-        next = -1;
-        for (auto* p : pairs) {
-            const bool a = in[size_t(p->image1)], b = in[size_t(p->image2)];
-            if (a == b || p->inlierCount <= best)
-                continue;
-            best = p->inlierCount;
-            next = a ? p->image2 : p->image1;
-        }
-    }
-    adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), true, false, &mean, true);
+    const std::vector<int32_t> placed = placeRowPhotos(adjust, n, pairs, &mean);
     for (int32_t i : placed)
         photos[size_t(i)]->placed = true;
     std::printf("aligned %zu of %d photos, mean residual %.3f px\n", placed.size(), n, mean);

@@ -9,6 +9,7 @@
 #include "align/MatchingImgPair.h"
 #include "align/PanoRig.h"
 #include "align/RegistrationConfig.h"
+#include "align/RowPlacement.h"
 #include "align/PhotoFixtures.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
@@ -117,36 +118,8 @@ std::unique_ptr<Row> loadAndMatch(const QString& dir, int count)
 double alignRow(Row& row)
 {
     ImageAdjustment adjust(&row.images, &row.lenses, nullptr);
-    const int32_t n = int32_t(row.images.size());
-    std::vector<int32_t> placed;
-    std::vector<bool> in(size_t(n), false);
-    auto pairsAmongPlaced = [&] {
-        std::vector<ZTMatching::MatchingImgPair*> out;
-        for (auto* p : row.pairs)
-            if (in[size_t(p->image1)] && in[size_t(p->image2)]) out.push_back(p);
-        return out;
-    };
-    const ZTMatching::MatchingImgPair* first = *std::max_element(
-        row.pairs.begin(), row.pairs.end(), [](auto* a, auto* b) { return a->inlierCount < b->inlierCount; });
     double mean = 0.0;
-    for (int32_t next = first->image1; next >= 0;) {
-        placed.push_back(next);
-        in[size_t(next)] = true;
-        if (placed.size() > 1) {
-            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), pairsAmongPlaced());
-            adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), false, false, &mean, false);
-        }
-        // The unplaced photo with the most points shared with placed ones.
-        int32_t best = 0;
-        next = -1;
-        for (auto* p : row.pairs) {
-            const bool a = in[size_t(p->image1)], b = in[size_t(p->image2)];
-            if (a == b || p->inlierCount <= best) continue;
-            best = p->inlierCount;
-            next = a ? p->image2 : p->image1;
-        }
-    }
-    adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), true, false, &mean, true);
+    placeRowPhotos(adjust, int32_t(row.images.size()), row.pairs, &mean);
     return mean;
 }
 

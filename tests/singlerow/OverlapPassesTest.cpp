@@ -3,11 +3,11 @@
 // warp and blend on four workers against the overlaps done one by one.
 #include "singlerow/OverlapPasses.h"
 
-#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
-#include "core/ThreadPool.h"
 #include "singlerow/Overlap.h"
 #include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
+#include "TexturedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,76 +18,11 @@
 
 using namespace kvl;
 using namespace kvl::singlerow;
+using namespace zentrel_test;
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
-
-// A smooth texture with detail at several scales, so the tile search has
-// something to find and a shift shows.
-uint8_t texture(int x, int y, int c)
-{
-    const double v = 128 + 50 * std::sin(x * 0.21 + c) * std::cos(y * 0.17) + 30 * std::sin((x + 2 * y) * 0.05) +
-                     20 * std::cos(x * 0.9 - y * 0.6 + c);
-    return uint8_t(std::clamp(int(v), 0, 255));
-}
-
-// A row of count photos of w x h cut from the texture every step columns;
-// the right photo of each pair lies shift rows lower in the scene.
-struct Row {
-    std::vector<std::unique_ptr<PanoImage>> photos;
-    std::vector<std::unique_ptr<Overlap>> owned;
-    std::vector<PanoImage*> images;
-    std::vector<Overlap*> overlaps;
-
-    Row(int count, int w, int h, int step, int shift = 0)
-    {
-        for (int i = 0; i < count; ++i) {
-            std::unique_ptr<PanoImage> p(new PanoImage(w, h, pxBGRA8));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    uint8_t* q = p->line(y) + 4 * x;
-                    for (int c = 0; c < 3; ++c)
-                        q[c] = texture(x + i * step, y + i * shift, c);
-                    q[3] = 0;
-                }
-            if (i > 0) {
-                p->srState.overlapX = w - step;
-                p->srState.overlapY = 0;
-            }
-            images.push_back(p.get());
-            photos.push_back(std::move(p));
-        }
-        for (int i = 0; i + 1 < count; ++i) {
-            owned.emplace_back(new Overlap(images[i], images[i + 1], false, i, count - 1));
-            overlaps.push_back(owned.back().get());
-        }
-    }
-};
-
-bool samePixels(const PanoImage& a, const PanoImage& b)
-{
-    if (a.width != b.width || a.height != b.height || a.pixelType != b.pixelType)
-        return false;
-    for (int y = 0; y < a.height; ++y)
-        if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * size_t(a.bytesPerPixel)) != 0)
-            return false;
-    return true;
-}
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 TEST(OverlapPasses, OverlapCheckWorkedValues)
 {

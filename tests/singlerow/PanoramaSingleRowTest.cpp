@@ -134,6 +134,37 @@ TEST_F(Fixture, RestoreCroppedRebuildsFromWarpedBackupsAndLastImageKeepsItsRight
     EXPECT_TRUE(doc->cropSet());
 }
 
+TEST_F(Fixture, RestoreBlendedReblendsReleasedPhotosAndSetsTheDetailsStage)
+{
+    struct Case {
+        int32_t stage;
+        bool keepStage, withPixels;
+        int32_t stageAfter;
+        int checks, blends;
+    } cases[] = {
+        {6, false, false, 6, 0, 0},                    // before the details: nothing
+        {kStageBlended, true, false, 8, 2, 1},          // released: reloaded, checked, blended
+        {kStageStitched, false, false, 8, 2, 1},
+        {kStageStitched, true, true, kStageStitched, 0, 0}, // in memory: the pixels stay
+        {kStageStitched, false, true, 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int i = 0; i < 3; ++i)
+            addImage(100, 50, 80 * i, 0, c.withPixels);
+        for (InputImage* in : doc->images)
+            in->workImage->srState.lutValid = true;
+        project.state.stage = c.stage;
+        EXPECT_TRUE(doc->restoreBlended(c.keepStage));
+        EXPECT_EQ(project.state.stage, c.stageAfter) << c.stage << c.keepStage << c.withPixels;
+        EXPECT_EQ(doc->overlapChecks, c.checks);
+        EXPECT_EQ(doc->warpBlends, c.blends);
+        const bool tablesValid = c.stage < 7 || c.keepStage;
+        EXPECT_EQ(doc->images[0]->workImage->srState.lutValid, tablesValid);
+        TearDown();
+    }
+}
+
 TEST_F(Fixture, FailedReloadReportsFalseButSetsTheStage)
 {
     addImage(100, 50, 0, 0);

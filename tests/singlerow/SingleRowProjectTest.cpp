@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -128,6 +129,32 @@ protected:
     ImageFormats formats{&openList, &saveList};
     std::string oldCwd;
 };
+
+TEST_F(SingleRowProject, InsertedPhotosGetWorkingCopyAndThumbnail)
+{
+    const std::string wide = dir.file("wide.jpg"), tall = dir.file("tall.jpg");
+    ASSERT_EQ(std::system(("convert -size 300x100 xc:'#408020' '" + wide + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 100x300 xc:'#408020' '" + tall + "'").c_str()), 0);
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    ASSERT_TRUE(doc->loadImages({Utf8ToWString(wide), Utf8ToWString(tall)}, true, nullptr, 12, true));
+    ASSERT_EQ(doc->images.size(), 2u);
+    struct Expect {
+        int w, h, tw, th;
+    } expect[2] = {{300, 100, 128, 42}, {100, 300, 42, 128}};
+    for (int i = 0; i < 2; ++i) {
+        const InputImage& in = *doc->images[size_t(i)];
+        ASSERT_NE(in.workImage, nullptr);
+        ASSERT_NE(in.thumbnail, nullptr);
+        EXPECT_EQ(int(in.workImage->width), expect[i].w) << i;
+        EXPECT_EQ(int(in.workImage->height), expect[i].h) << i;
+        EXPECT_EQ(int(in.thumbnail->width), expect[i].tw) << i;
+        EXPECT_EQ(int(in.thumbnail->height), expect[i].th) << i;
+        EXPECT_EQ(in.thumbnail->pixelType, pxBGRA8);
+        EXPECT_FALSE(in.image && in.image->hasMemory()) << "the full-size photo is not kept in memory";
+        EXPECT_EQ(in.workImage->_fileInfo.path, Utf8ToWString(i == 0 ? wide : tall)) << "reloaded from its file";
+    }
+}
 
 TEST_F(SingleRowProject, StitchedProjectLoadsBackToItsStage)
 {

@@ -1,0 +1,50 @@
+#include "align/RowPlacement.h"
+
+#include <algorithm>
+
+namespace kvl::ZTRegistration {
+
+std::vector<int32_t> placeRowPhotos(ImageAdjustment& adjust, int32_t imageCount,
+                                    const std::vector<ZTMatching::MatchingImgPair*>& pairs, double* meanError)
+{
+    std::vector<int32_t> placed;
+    double mean = 0.0;
+    if (meanError)
+        *meanError = 0.0;
+    if (pairs.empty() || imageCount <= 0)
+        return placed;
+    std::vector<bool> in(size_t(imageCount), false);
+    auto pairsAmongPlaced = [&] {
+        std::vector<ZTMatching::MatchingImgPair*> out;
+        for (auto* p : pairs)
+            if (in[size_t(p->image1)] && in[size_t(p->image2)])
+                out.push_back(p);
+        return out;
+    };
+    const ZTMatching::MatchingImgPair* first = *std::max_element(
+        pairs.begin(), pairs.end(), [](auto* a, auto* b) { return a->inlierCount < b->inlierCount; });
+    for (int32_t next = first->image1; next >= 0;) {
+        placed.push_back(next);
+        in[size_t(next)] = true;
+        if (placed.size() > 1) {
+            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), pairsAmongPlaced());
+            adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), false, false, &mean, false);
+        }
+        // The unplaced photo with the most points shared with a placed one.
+        int32_t best = 0;
+        next = -1;
+        for (auto* p : pairs) {
+            const bool a = in[size_t(p->image1)], b = in[size_t(p->image2)];
+            if (a == b || p->inlierCount <= best)
+                continue;
+            best = p->inlierCount;
+            next = a ? p->image2 : p->image1;
+        }
+    }
+    adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), true, false, &mean, true);
+    if (meanError)
+        *meanError = mean;
+    return placed;
+}
+
+} // namespace kvl::ZTRegistration
