@@ -171,43 +171,6 @@ struct Corner {
     double y;
 };
 
-// "No data" pixels carry the largest alpha.
-inline bool noData(const pixel8& p) { return p.c[3] == 255; }
-inline bool noData(const pixel16& p) { return p.c[3] == 65535; }
-
-// Truncated toward zero and clamped, as the sampler stores integers.
-template <class C, int maxValue>
-inline C storeTruncated(float v)
-{
-    if (v >= float(maxValue)) return C(maxValue);
-    if (v > 0.f) return C(int(v));
-    return C(0);
-}
-
-// The bilinear sample of four taps with data: per row the taps times their
-// column weight, then the rows times their row weight, in floats; alpha from
-// the nearest tap, a fraction of one half taking the upper one.
-template <class PX>
-inline void bilinearInside(const PX* r0, const PX* r1, double fx, double fy, PX& out)
-{
-    using C = typename PX::component_type;
-    constexpr int top = sizeof(C) == 1 ? 255 : 65535;
-    const float wx0 = float(1.0 - fx), wx1 = float(fx), wy0 = float(1.0 - fy), wy1 = float(fy);
-    for (int c = 0; c < 3; ++c) {
-        float s0 = 0.f, s1 = 0.f;
-        s0 += float(r0[0].c[c]) * wx0;
-        s0 += float(r0[1].c[c]) * wx1;
-        s1 += float(r1[0].c[c]) * wx0;
-        s1 += float(r1[1].c[c]) * wx1;
-        float v = 0.f;
-        v += wy0 * s0;
-        v += wy1 * s1;
-        out.c[c] = storeTruncated<C, top>(v);
-    }
-    const PX* alphaRow = fy >= 0.5 ? r1 : r0;
-    out.c[3] = alphaRow[fx >= 0.5 ? 1 : 0].c[3];
-}
-
 template <class PX>
 void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corner c1, Corner c2,
                 tImageScale::ProgressProc progress)
@@ -223,12 +186,7 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
         return;
     }
     const double w = src->width, h = src->height;
-    const int sw = src->width, sh = src->height;
-    // Rows are independent and the kernels only read the source. Where the
-    // four taps lie inside the source and all carry data, the bilinear sum
-    // is done here in the sampler's own single-precision order, truncation
-    // and alpha choice, so the result is the same to the bit; the edges and
-    // pixels next to "no data" go through the sampler.
+    // Rows are independent and the kernels only read the source.
     auto row = [&](int y, void*) {
         PX* line = reinterpret_cast<PX*>(dst.rows[y]);
         const double dy = y - c0.y;
@@ -236,17 +194,7 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
             const double dx = x - c0.x;
             const double u = (dx * e2y - dy * e2x) / det;
             const double v = (e1x * dy - e1y * dx) / det;
-            const double sx = u * w, sy = v * h;
-            if (sx >= 0 && sy >= 0 && sx < sw - 1 && sy < sh - 1) {
-                const int x0 = int(sx), y0 = int(sy);
-                const PX* r0 = reinterpret_cast<const PX*>(src->rows[y0]) + x0;
-                const PX* r1 = reinterpret_cast<const PX*>(src->rows[y0 + 1]) + x0;
-                if (!noData(r0[0]) && !noData(r0[1]) && !noData(r1[0]) && !noData(r1[1])) {
-                    bilinearInside(r0, r1, sx - x0, sy - y0, line[x]);
-                    continue;
-                }
-            }
-            src->remapPixel<PX>(sx, sy, line[x]);
+            src->remapPixel<PX>(u * w, v * h, line[x]);
         }
     };
     ProgressFn report;

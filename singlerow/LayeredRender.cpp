@@ -12,6 +12,7 @@
 #include "project/PanoramaOptions.h"
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/FinalRender.h"
+#include "singlerow/Overlap.h"
 #include "singlerow/RenderLineSources.h"
 
 #include <algorithm>
@@ -75,19 +76,11 @@ void PanoramaSingleRow::InitRenderToFiles(_SimpleImage* description, int32_t* ou
         }
     _tFOVSection s = section;
     if (type == panoDocument) s = {0, double(w), 0, double(h)};
-    ZTRenderer::BlenderOptions& bo = e->options;
-    bo.optimizeSeams = false;
-    bo.multiImagePass = true;
-    bo.maxImagesPerPass = 10000;
-    bo.reserved1 = 8192;
-    bo.inpaintMethod = inpaintFillColor;
-    bo.reserved3 = 20;
-    bo.inpaintInStripes = true;
-    bo.inpaintStripeRows = 64;
-    bo.reserved5 = bo.reserved6 = true;
-    const tTransformType transform =
-        tTransformType(type == panoDocument ? 512 : options->config.spherical ? 4 : 2);
-    e->blender = std::make_unique<DiskBlendingSR>(s, transform, w, h, false, bo);
+    // The frame's blender: the overlap blender's settings, filling holes with
+    // transparent black.
+    e->options = Overlap::blendOptions(false, 0);
+    const tTransformType transform = renderTransform();
+    e->blender = std::make_unique<DiskBlendingSR>(s, transform, w, h, false, e->options);
     // The result's pixels wait in a stream image while the layers use memory.
     e->resultCopy.reset(StreamImage::create(w, h, int32_t(result->pixelType)));
     const size_t rowBytes = size_t(w) * size_t(result->bytesPerPixel);
@@ -100,8 +93,7 @@ void PanoramaSingleRow::InitRenderToFiles(_SimpleImage* description, int32_t* ou
     e->rewarp = std::make_unique<PanoramaRecalc>(*this);
     e->layer.reset(StreamImage::create(w, h, 8192, ZTRenderer::fillTransparentWhite));
     e->lines = std::make_unique<Render2FileProcs::LayerLines>(e->layer.get(), w, sixteenBit, invertAlpha);
-    const bool shifted = renderedPanOffset != 0 && options->config.repeatFirst && !importedPanoFlag;
-    e->shift = shifted ? panColumnShift(renderedPanOffset, options->renderScale, options->workScale, w) : 0;
+    e->shift = renderShift(renderedPanOffset, w);
     layerExport = std::move(e);
     if (description) {
         layerExport->describe(description);

@@ -181,6 +181,13 @@ protected:
     };
     StitchAccess stitchAccess{*this};
 
+    // The transform type of the final render: planar for a document,
+    // spherical or cylindrical after the options.
+    tTransformType renderTransform() const;
+    // The column shift a closed row rendered at pan offset `offset` gets in
+    // an output of `width` columns; 0 for open rows and imported panoramas.
+    int renderShift(int offset, int width) const;
+
     // Carries photo i through its re-warp into a level-0 image along the
     // mapping (rows on the worker pool); false when it could not be reloaded.
     bool mapRewarped(PanoramaRecalc& rewarp, int i, ZTRenderer::StreamImage* level0, const _tmapping& mapping,

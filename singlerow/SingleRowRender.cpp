@@ -19,6 +19,7 @@
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/FinalRender.h"
 #include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
 #include "singlerow/RenderLineSources.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void fillLevel(StreamImage* level, uint16_t colour, uint16_t alpha)
 {
     for (int y = 0; y < int(level->height); ++y) {
         uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
-        for (uint32_t x = 0; x < level->width; ++x) {
+        for (int x = 0; x < int(level->width); ++x) {
             row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
             row[4 * x + 3] = alpha;
         }
@@ -148,6 +149,18 @@ bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, StreamImage* 
     return true;
 }
 
+tTransformType PanoramaSingleRow::renderTransform() const
+{
+    if (type == panoDocument) return tTransformType(kTransformPlanar);
+    return tTransformType(options && options->config.spherical ? kTransformSpherical : kTransformCylindrical);
+}
+
+int PanoramaSingleRow::renderShift(int offset, int w) const
+{
+    if (offset == 0 || !options || !options->config.repeatFirst || importedPanoFlag) return 0;
+    return panColumnShift(offset, options->renderScale, options->workScale, w);
+}
+
 int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bool wrap, tInterpolationMode mode,
                                        bool fillHoles)
 {
@@ -170,21 +183,14 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
 
     _tFOVSection blendSection = section;
     if (type == panoDocument) blendSection = {0, double(width), 0, double(height)};
-    const tTransformType transform = tTransformType(
-        type == panoDocument ? kTransformPlanar : options->config.spherical ? kTransformSpherical : kTransformCylindrical);
+    const tTransformType transform = renderTransform();
 
-    ZTRenderer::BlenderOptions bo;
-    bo.optimizeSeams = false;
-    bo.multiImagePass = true;
-    bo.maxImagesPerPass = 10000;
-    bo.reserved1 = 8192;
+    // The final render's blend settings are the overlap blender's without
+    // seam optimisation, with the project's hole filling.
+    ZTRenderer::BlenderOptions bo = Overlap::blendOptions(false, 0);
     bo.inpaintMethod = fillHoles ? tInpaintMethod(options->fillGaps) : inpaintNone;
     for (int k = 0; k < 4; ++k)
         bo.fillColor[k] = uint16_t(((options->fillColour >> (8 * k)) & 0xFF) << 8);
-    bo.reserved3 = 20;
-    bo.inpaintInStripes = true;
-    bo.inpaintStripeRows = 64;
-    bo.reserved5 = bo.reserved6 = true;
 
     std::unique_ptr<DiskBlendingSR> blender;
     const int w = mapping.width, h = mapping.height;
@@ -388,11 +394,8 @@ bool PanoramaSingleRow::render()
     if (!cropSet() || !state || !options) return false;
     StreamImage* image = nullptr;
     const int r = RenderDiskImage(&image, true);
-    const bool shifted = panOffset != 0 && options->config.repeatFirst && !importedPanoFlag;
     if (r == 0 && image) {
-        const int shift = shifted ? panColumnShift(panOffset, options->renderScale, options->workScale,
-                                                   int(image->width))
-                                  : 0;
+        const int shift = renderShift(panOffset, int(image->width));
         ZTRenderer::DiskStreamImgManager::limitBudget(kResultConversionBlocks);
         ZTRenderer::DiskStreamImgManager::trimToBudget();
         try {
@@ -440,7 +443,7 @@ bool PanoramaSingleRow::render()
     SizeUpdate();
     if (result) {
         renderedCropQuad = cropQuad;
-        renderedPanOffset = shifted ? panOffset : 0;
+        renderedPanOffset = options->config.repeatFirst && !importedPanoFlag ? panOffset : 0;
         state->stage = kStageRendered;
         state->modified = true;
     }
@@ -482,9 +485,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         record->saveGetLine = _srdisk_render_get_line;
         record->saveLineContext = &lines;
         record->saveUnlockLine = nullptr;
-        const tTransformType transform =
-            tTransformType(type == panoDocument ? kTransformPlanar
-                                                : options->config.spherical ? kTransformSpherical : kTransformCylindrical);
+        const tTransformType transform = renderTransform();
         LocationInformation* where = location();
         const double heading = where && where->hasDirection ? where->direction : 0.0;
         const std::string xmp = PanoramaMetadata::createXMPZentrelProperties(

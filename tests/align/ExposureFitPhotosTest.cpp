@@ -12,6 +12,7 @@
 #include "core/ExposureCorrection.h"
 #include "core/InvEMoR.h"
 #include "core/ThreadPool.h"
+#include "support/MoonRowTruth.h"
 
 #include <QFile>
 #include <QImage>
@@ -34,21 +35,8 @@ const QString kRowDir = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/"
 // Accuracy the fit must reach on every photo, in exposure values.
 constexpr double kToleranceEv = 0.02;
 
-struct Photo {
-    QImage image;
-    int width = 0, height = 0;
-    double focal = 0;
-    double lens[4] = {0, 0, 0, 1}; // a, b, c, d
-    double lensRadius = 1;
-    double rotation[9] = {};       // camera to world, row-major
-    double exposureEv = 0;
-    double vignetting[3] = {}; // v1, v2, v3 of 1 + v1 r^2 + v2 r^4 + v3 r^6
-};
-
-double srgbToLinear(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+using Photo = zentrel_test::TruePhoto;
+using zentrel_test::srgbToLinear;
 
 double linearToSrgb(double v)
 {
@@ -57,34 +45,7 @@ double linearToSrgb(double v)
 
 std::vector<Photo> loadRow()
 {
-    QFile file(kRowDir + "truth.json");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QJsonArray list = QJsonDocument::fromJson(file.readAll()).object().value("photos").toArray();
-    std::vector<Photo> row;
-    for (const QJsonValue& value : list) {
-        const QJsonObject p = value.toObject();
-        Photo photo;
-        photo.image = QImage(kRowDir + p.value("file").toString()).convertToFormat(QImage::Format_RGB32);
-        photo.width = p.value("width").toInt();
-        photo.height = p.value("height").toInt();
-        photo.focal = p.value("focal_px").toDouble();
-        const QJsonObject lens = p.value("distortion").toObject();
-        photo.lens[0] = lens.value("a").toDouble();
-        photo.lens[1] = lens.value("b").toDouble();
-        photo.lens[2] = lens.value("c").toDouble();
-        photo.lens[3] = lens.value("d").toDouble();
-        photo.lensRadius = lens.value("norm_radius_px").toDouble();
-        const QJsonArray r = p.value("R_cam_to_world").toArray();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) photo.rotation[3 * i + j] = r[i].toArray()[j].toDouble();
-        photo.exposureEv = p.value("exposure_ev").toDouble();
-        const QJsonObject vignetting = p.value("vignetting").toObject();
-        photo.vignetting[0] = vignetting.value("v1").toDouble();
-        photo.vignetting[1] = vignetting.value("v2").toDouble();
-        photo.vignetting[2] = vignetting.value("v3").toDouble();
-        row.push_back(photo);
-    }
-    return row;
+    return zentrel_test::loadTrueRow(kRowDir);
 }
 
 double halfDiagonal(const Photo& p)

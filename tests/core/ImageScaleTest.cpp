@@ -588,9 +588,9 @@ TEST(Rotate, InnerBoxIsSmallerAndHoldsOnlyData)
 }
 
 // The turned image sampled pixel by pixel through the image's own bilinear
-// sampler, the geometry written out plainly: the row path must agree within
+// sampler, the geometry written out plainly: the turned image must agree within
 // one level, also next to pixels without data and at the edges.
-TEST(Rotate, RowsMatchPerPixelSamplingWithinOneLevel)
+TEST(Rotate, MatchesPerPixelSamplingWithinOneLevel)
 {
     const int sizes[][2] = {{1, 1}, {2, 3}, {17, 9}, {64, 41}, {101, 77}};
     const double angles[] = {3.0 * M_PI / 180, -0.3, 1.0, 2.5};

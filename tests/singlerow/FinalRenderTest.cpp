@@ -6,9 +6,11 @@
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/BmpIO.h"
 #include "imageio/FormatRecord.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
+#include "StreamPoolEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -25,21 +27,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-class RenderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
-const auto* const renderEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+const auto* const renderEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 TEST(RingLayers, EveryPhotoOnceAndNoNeighboursInALayer)
 {
@@ -215,6 +203,43 @@ TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels
             if (k % 4 == 3) ASSERT_EQ(memory[y][k], 0) << y;
             ASSERT_LE(std::abs(int(lines.rows[y][k]) - int(memory[y][k])), 1) << "row " << y << " byte " << k;
         }
+}
+
+TEST_F(TwoPhotos, RestoreFromTheWarpedBackupsGivesTheCroppedColumnsBack)
+{
+    // The warped backups as the stitch leaves them; then the overlap checks
+    // cut columns off both ends of both photos.
+    testsupport::TempDir d;
+    const int cuts[2][2] = {{0, 6}, {8, 5}};
+    for (int i = 0; i < 2; ++i) {
+        PanoImage* w = doc->images[size_t(i)]->workImage;
+        const std::string path = d.file("warped" + std::to_string(i) + ".bmp");
+        ASSERT_TRUE(BmpIO::saveAsRGBBMP(w, std::wstring(path.begin(), path.end()).c_str()));
+        w->secondBackup.path = std::wstring(path.begin(), path.end());
+        w->secondBackup.isSourceFile = false;
+        w->secondBackup.width = int32_t(w->width);
+        w->secondBackup.height = int32_t(w->height);
+        if (cuts[i][0]) w->crop_left(cuts[i][0]);
+        w->crop_right(cuts[i][1]);
+        w->srState.cropLeft = cuts[i][0];
+        w->srState.cropRight = cuts[i][1];
+        w->srState.blended = true;
+        w->freeMemory();
+    }
+    project.state.stage = kStageBlended;
+    EXPECT_TRUE(doc->restoreGAligned());
+    EXPECT_EQ(project.state.stage, kStageWarped);
+    for (int i = 0; i < 2; ++i) {
+        const PanoImage* w = doc->images[size_t(i)]->workImage;
+        EXPECT_EQ(int(w->width), 200) << i;
+        EXPECT_TRUE(w->hasMemory());
+        EXPECT_FALSE(w->srState.blended);
+        EXPECT_EQ(w->srState.cropLeft + w->srState.cropRight, 0);
+    }
+    // Photo 1 overlaps photo 0 again by what both had cut off between them;
+    // photo 1's right cut has no neighbour to go to.
+    EXPECT_EQ(doc->images[1]->workImage->srState.overlapX, 40 + 6 + 8);
+    EXPECT_EQ(doc->images[0]->workImage->srState.overlapX, 0);
 }
 
 TEST_F(TwoPhotos, UnsetCropRendersNothing)

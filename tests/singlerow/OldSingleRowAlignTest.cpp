@@ -7,6 +7,7 @@
 #include "core/ThreadPool.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSingleRowAlign.h"
+#include "align/PhotoFixtures.h"
 #include "singlerow/SRPlaneProjection.h"
 
 #include <QImage>
@@ -92,16 +93,8 @@ struct Scene {
 
 std::unique_ptr<PanoImage> loadPhoto(const std::string& file)
 {
-    const QImage q = QImage(QString::fromStdString(kRow + file)).convertToFormat(QImage::Format_ARGB32);
-    if (q.isNull())
-        return nullptr;
-    std::unique_ptr<PanoImage> img(new PanoImage(q.width(), q.height(), pxBGRA8));
-    for (int y = 0; y < q.height(); ++y) {
-        std::memcpy(img->line(y), q.constScanLine(y), size_t(q.width()) * 4);
-        for (int x = 0; x < q.width(); ++x)
-            img->line(y)[4 * x + 3] = 0;
-    }
-    return img;
+    const QImage q(QString::fromStdString(kRow + file));
+    return q.isNull() ? nullptr : zentrel_test::toPano(q);
 }
 
 // Keeps each photo's unwarped pixels for the focal estimate to restore.

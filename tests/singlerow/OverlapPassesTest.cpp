@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "singlerow/Overlap.h"
 #include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 #include "TexturedRow.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using namespace zentrel_test;
 
 namespace {
 
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 TEST(OverlapPasses, OverlapCheckWorkedValues)
 {

@@ -8,6 +8,7 @@
 #include "singlerow/OverlapPasses.h"
 #include "singlerow/WarpedHalves.h"
 #include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 #include "TexturedRow.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using namespace zentrel_test;
 
 namespace {
 
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 // The document side as the stitcher has it: halves from the checkpoints.
 class CheckpointHalves : public WarpedPixels {

@@ -1,6 +1,7 @@
 #include "singlerow/Overlap.h"
 
 #include "StreamPoolEnvironment.h"
+#include "align/PhotoFixtures.h"
 
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
@@ -28,16 +29,8 @@ const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/
 
 std::unique_ptr<PanoImage> loadPhoto(const std::string& file)
 {
-    const QImage q = QImage(QString::fromStdString(kRow + file)).convertToFormat(QImage::Format_ARGB32);
-    if (q.isNull())
-        return nullptr;
-    std::unique_ptr<PanoImage> img(new PanoImage(q.width(), q.height(), pxBGRA8));
-    for (int y = 0; y < q.height(); ++y) {
-        std::memcpy(img->line(y), q.constScanLine(y), size_t(q.width()) * 4);
-        for (int x = 0; x < q.width(); ++x)
-            img->line(y)[4 * x + 3] = 0;
-    }
-    return img;
+    const QImage q(QString::fromStdString(kRow + file));
+    return q.isNull() ? nullptr : zentrel_test::toPano(q);
 }
 
 std::unique_ptr<PanoImage> solid(int w, int h, uint8_t v, uint8_t alpha = 0)

@@ -2,13 +2,8 @@
 // overlaps: the fixture of the tests of the passes over all overlaps.
 #pragma once
 
-#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
-#include "core/ThreadPool.h"
 #include "singlerow/Overlap.h"
-#include "support/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,22 +15,6 @@ namespace zentrel_test {
 
 using kvl::PanoImage;
 using kvl::singlerow::Overlap;
-
-// Warp and blend work on the pool and in stream images.
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        kvl::ThreadPool::pool.start(4);
-        kvl::ZTRenderer::DiskStreamImgManager::initialize(temp.wpath());
-    }
-    void TearDown() override
-    {
-        kvl::ZTRenderer::DiskStreamImgManager::shutdown();
-        kvl::ThreadPool::pool.stop();
-    }
-    testsupport::TempDir temp;
-};
 
 // A smooth texture with detail at several scales, so the tile search has
 // something to find and a shift shows.

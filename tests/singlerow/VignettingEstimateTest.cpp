@@ -12,6 +12,7 @@
 #include "core/InvEMoR.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
+#include "support/MoonRowTruth.h"
 
 #include <QFile>
 #include <QImage>
@@ -142,50 +143,14 @@ TEST(VignettingEstimate, TooLittleOverlapGivesTheDefaultRecord)
 }
 
 // The sample row with its true poses, lenses and exposures.
-struct Photo {
-    QImage image;
-    int width = 0, height = 0;
-    double focal = 0, lensRadius = 1;
-    double lens[4] = {0, 0, 0, 1};
-    double rotation[9] = {}; // camera to world, row-major
-    double exposureEv = 0;
-    double vignetting[3] = {};
-};
+using Photo = zentrel_test::TruePhoto;
+using zentrel_test::lensScale;
+using zentrel_test::srgbToLinear;
 
 std::vector<Photo> loadRow()
 {
-    QFile file(kRowDir + "truth.json");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    std::vector<Photo> row;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value("photos").toArray()) {
-        const QJsonObject p = value.toObject();
-        Photo photo;
-        photo.image = QImage(kRowDir + p.value("file").toString()).convertToFormat(QImage::Format_RGB32);
-        photo.width = p.value("width").toInt();
-        photo.height = p.value("height").toInt();
-        photo.focal = p.value("focal_px").toDouble();
-        const QJsonObject lens = p.value("distortion").toObject();
-        const char* keys[4] = {"a", "b", "c", "d"};
-        for (int i = 0; i < 4; ++i)
-            photo.lens[i] = lens.value(keys[i]).toDouble();
-        photo.lensRadius = lens.value("norm_radius_px").toDouble();
-        const QJsonArray r = p.value("R_cam_to_world").toArray();
-        for (int i = 0; i < 9; ++i)
-            photo.rotation[i] = r[i / 3].toArray()[i % 3].toDouble();
-        photo.exposureEv = p.value("exposure_ev").toDouble();
-        const QJsonObject v = p.value("vignetting").toObject();
-        photo.vignetting[0] = v.value("v1").toDouble();
-        photo.vignetting[1] = v.value("v2").toDouble();
-        photo.vignetting[2] = v.value("v3").toDouble();
-        row.push_back(photo);
-    }
-    return row;
+    return zentrel_test::loadTrueRow(kRowDir);
 }
-
-double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-
-double lensScale(const Photo& p, double r) { return ((p.lens[0] * r + p.lens[1]) * r + p.lens[2]) * r + p.lens[3]; }
 
 // The row's geometry from the true poses: pixel -> ray -> pixel.
 class TrueGeometry : public PairGeometry {
