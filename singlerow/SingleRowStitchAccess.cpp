@@ -132,6 +132,8 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
     const bool ok = doc.Stitch(data.is360, data.fromProject, tiles.empty() ? nullptr : &tiles,
                                data.overlapValues.empty() ? nullptr : &data.overlapValues, data.resetOldAlignment);
     if (!ok) return false;
+    // Only now: a photo's old record counts for the photos the driver has
+    // just matched again; before the stitch every photo would be neutral.
     convertOldProjectExposure(doc, data);
     doc.UpdateImgLUTs();
     return true;

@@ -7,6 +7,7 @@
 // with the section codecs and read with the result codes the main window
 // acts on. Skipped when ImageMagick is missing.
 #include "PanoramaDocumentSupport.h"
+#include "OldProjectFiles.h"
 
 #include "core/ExposureCorrection.h"
 #include "core/HostInterface.h"
@@ -41,6 +42,8 @@ using namespace kvl;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using zentrel_test::craftFile;
+using zentrel_test::craftOldStitchedFile;
 
 bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -720,107 +723,6 @@ TEST_F(ProjectFileDocument, CancellingAndUnreadablePhotosEndTheLoad)
     PanoramaProject p2;
     newDocument<testdoc::TestDocument>(p2);
     EXPECT_EQ(load(project, p2), kProjectLoadFailed);
-}
-
-// Old files: the sections as each version held them, level 0, with the photo
-// a.jpg (120 x 90) stored by name.
-Bytes craftFile(int v, int32_t storedWidth, uint8_t flagsB, size_t cutAtEnd, bool resize = false, int32_t resizeW = 0,
-                int32_t resizeH = 0)
-{
-    ProjectOutStream o;
-    pano_header h;
-    h.version = uint8_t(v);
-    h.level = 0;
-    h.flagsB = flagsB;
-    h.imageCount = 1;
-    writeHeader(o, h);
-    if (v >= 27)
-        writeSettingsBlock(o, SettingsBlock());
-    if (v >= 30) {
-        LocationBlock location;
-        location.latitude = 12.5;
-        const auto* raw = reinterpret_cast<const uint8_t*>(&location);
-        o.writeBytes(raw, v >= 37 ? 135 : 107);
-    }
-    if (v >= 11)
-        o.writeDouble(0.5); // renderScale
-    if (v >= 7) {
-        o.writeInt32(1);
-        o.writeDouble(0.0);
-        o.writeDouble(0.0);
-    }
-    if (v >= 11)
-        for (int32_t x : {1, 1, 0, 1})
-            o.writeInt32(x);
-    if (v >= 8) {
-        o.writeInt32(0);
-        o.writeZeros(32);
-    }
-    if (v >= 9) {
-        o.writeInt32(0);
-        o.writeZeros(72);
-    }
-    if (v >= 17) {
-        o.writeDouble(20.0);
-        o.writeInt32(0);
-    }
-    if (v >= 3)
-        o.writeInt32(0);
-    const char name[] = "a.jpg";
-    o.writeBytes(name, sizeof name);
-    if (v >= 28) {
-        o.writeInt32(storedWidth);
-        o.writeInt32(90);
-        o.writeByte(0);
-    }
-    if (v >= 10) {
-        const _RawLoadOptions raw;
-        o.write(raw);
-    }
-    o.writeInt32(1); // a history of one quarter rotation or one resize
-    if (!resize) {
-        o.writeInt32(0);
-        o.writeInt32(90);
-    } else {
-        o.writeInt32(3);
-        o.writeInt32(resizeW);
-        o.writeInt32(resizeH);
-    }
-    if (v >= 18)
-        o.writeInt32(0);
-    if (v >= 21)
-        writeCircularCrop(o, _CircularCrop());
-    if (v >= 34) {
-        o.writeInt32(0);
-        o.writeInt32(0);
-    }
-    Bytes b = o.bytes();
-    b.resize(b.size() - std::min(cutAtEnd, b.size() - 16));
-    return b;
-}
-
-// A stitched file from before the response model: the level-0 sections,
-// the stitching configuration with gamma-and-levels settings, the photo's
-// placement and its old match record.
-Bytes craftOldStitchedFile(int v, const _panoconfig& config, const OldExposureRecord& record)
-{
-    Bytes b = craftFile(v, 120, 0, 0);
-    // The header's level byte follows the version.
-    pano_header h;
-    std::memcpy(&h, b.data(), sizeof h);
-    h.level = 2;
-    ProjectOutStream head;
-    writeHeader(head, h);
-    const Bytes headBytes = head.bytes();
-    std::copy(headBytes.begin(), headBytes.end(), b.begin());
-    ProjectOutStream o;
-    writeStitchConfig(o, config);
-    o.writeInt32(0); // placement
-    o.writeInt32(0);
-    o.writeBytes(record.data(), record.size());
-    const Bytes tail = o.bytes();
-    b.insert(b.end(), tail.begin(), tail.end());
-    return b;
 }
 
 // The stitcher's side of an old file: it lays the row out again, matches

@@ -14,9 +14,11 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "support/TempDir.h"
+#include "../project/OldProjectFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,6 +52,8 @@ public:
             const double c[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
             std::memcpy(s.outline[0], c, sizeof c);
             s.warped = true;
+            // The driver matches the neighbours' exposures when asked to.
+            s.expMatched = options->config.expMatch;
         }
         SizeUpdate();
         state->stage = kStageStitched;
@@ -181,6 +185,73 @@ TEST_F(SingleRowProject, StitchedProjectLoadsBackToItsStage)
         EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].x, crop.p[k].x);
         EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].y, crop.p[k].y);
     }
+}
+
+TEST_F(SingleRowProject, OldGammaProjectLoadsIntoTheDocumentWithItsExposureConverted)
+{
+    // A stitched file of version 21 with gamma-and-levels settings and a
+    // brightened photo, its photo a sample picture stored as a.jpg.
+    const std::string sample = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img01.jpg";
+    {
+        std::ifstream from(sample, std::ios::binary);
+        std::ofstream(dir.file("a.jpg"), std::ios::binary) << from.rdbuf();
+    }
+    _panoconfig config;
+    config.expCorr = true;
+    config.expCorrAmount = 100.0;
+    config.autoExposureFactor = 1.4; // gamma
+    config.autoBlackLevel = 10;
+    config.autoWhiteLevel = 245;
+    config.overallEV = -20.0; // brightness
+    config.expMatch = true;
+    // The photo's old record: brightness +15, full strength, open levels and
+    // the given gamma; the file loads into a new project and document.
+    auto loadWithGamma = [&](double gamma, PanoramaProject& p) -> RowDocument* {
+        OldExposureRecord record{};
+        const int32_t fields[6] = {1500, 100, 0, 255, 0, 255};
+        std::memcpy(record.data(), fields, sizeof fields);
+        std::memcpy(record.data() + 24, &gamma, sizeof gamma);
+        const std::string file = dir.file("old21.dud");
+        const zentrel_test::Bytes bytes = zentrel_test::craftOldStitchedFile(21, config, record);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        RowDocument* doc = newDocument(p);
+        int level = -1;
+        EXPECT_EQ(load(file, p, &level), kProjectReadOk);
+        EXPECT_EQ(level, 2);
+        return doc;
+    };
+
+    PanoramaProject p;
+    RowDocument* doc = loadWithGamma(1.5, p);
+    EXPECT_EQ(doc->stitches, 1);
+    EXPECT_EQ(p.state.stage, kStageStitched);
+    const _panoconfig& c = p.options.config;
+    EXPECT_TRUE(c.expCorr);
+    EXPECT_EQ(c.expCorrAmount, 100.0);
+    EXPECT_EQ(c.overallEV, 0.0) << "the old brightness went into the factors";
+    EXPECT_EQ(c.autoBlackLevel, 10);
+    EXPECT_EQ(c.autoWhiteLevel, 245);
+    auto searched = [](double g) {
+        for (int u = 0; u < 160; ++u)
+            if (std::abs(g - 1.0 / std::pow(2.0, 0.025 * u - 2.0)) < 1e-12)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(searched(c.autoExposureFactor)) << c.autoExposureFactor;
+    EXPECT_LT(c.autoExposureFactor, 1.0) << "a gamma above 1 brightens";
+    ASSERT_EQ(doc->images.size(), 1u);
+    const double f = doc->images[0]->projection.exposure->exposure;
+    EXPECT_TRUE(searched(f)) << f;
+    EXPECT_LT(f, 1.0) << "the photo was brighter than the project";
+
+    // The photo's own gamma counts: its exposures were matched when the row
+    // was stitched again, so the record is converted, not taken as neutral.
+    PanoramaProject plain;
+    RowDocument* plainDoc = loadWithGamma(1.0, plain);
+    ASSERT_EQ(plainDoc->images.size(), 1u);
+    EXPECT_LT(f, plainDoc->images[0]->projection.exposure->exposure);
+    EXPECT_TRUE(doc->images[0]->workImage->srState.lutValid);
 }
 
 TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)
