@@ -11,6 +11,7 @@
 #include "singlerow/LayerExport.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/OverlapPasses.h"
 #include "singlerow/WarpedHalves.h"
 
 #include <algorithm>
@@ -102,6 +103,31 @@ void PanoramaSingleRow::deleteOverlaps()
     for (Overlap* o : overlaps)
         delete o;
     overlaps.clear();
+}
+
+std::vector<PanoImage*> PanoramaSingleRow::workImages() const
+{
+    std::vector<PanoImage*> work;
+    work.reserve(images.size());
+    for (InputImage* in : images)
+        work.push_back(in ? in->workImage : nullptr);
+    return work;
+}
+
+void PanoramaSingleRow::MaxOverlapCheck(int i)
+{
+    if (i < 0 || size_t(i) + 1 >= images.size() || !images[size_t(i)] || !images[size_t(i) + 1]) return;
+    singlerow::MaxOverlapCheck(images[size_t(i)]->workImage, images[size_t(i) + 1]->workImage);
+}
+
+bool PanoramaSingleRow::WarpNBlendAll()
+{
+    OverlapPasses::Settings settings;
+    settings.noDetails = type == panoDocument;
+    settings.blendOverlaps = options && options->adaptiveBlending;
+    // The stages stay the document's own: the callers set them around the pass.
+    OverlapPasses passes(workImages(), overlaps, settings);
+    return passes.WarpNBlendAll();
 }
 
 void PanoramaSingleRow::dropResult()

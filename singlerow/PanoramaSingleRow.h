@@ -112,11 +112,12 @@ public:
     // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
     bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }
 
-    // Driver operations: the stitching driver overrides them.
+    // Driver operations, run by the overlap passes over the working photos
+    // and the overlaps; a driver may override them.
     // Checks the overlap of images i and i + 1 when the right one is pending.
-    virtual void MaxOverlapCheck(int i) { (void)i; }
+    virtual void MaxOverlapCheck(int i);
     // Warps and blends every overlap; false when cancelled or not possible.
-    virtual bool WarpNBlendAll() { return false; }
+    virtual bool WarpNBlendAll();
     // Reloads a working copy's warped pixels from its second backup and
     // reports the columns that had been cropped on each side; false when the
     // reload failed.
@@ -200,6 +201,8 @@ protected:
 
     void dropResult();
     void deleteOverlaps();
+    // The working photo of every image, in row order.
+    std::vector<PanoImage*> workImages() const;
     // Reloads every warped image and grows the overlaps by the crops the
     // reloads report; pending marks every image but the first.
     bool reloadAllWarped(bool markPending);

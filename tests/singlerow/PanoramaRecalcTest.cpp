@@ -1,5 +1,6 @@
 #include "singlerow/PanoramaRecalc.h"
 
+#include "TexturedRow.h"
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
@@ -16,19 +17,7 @@ using namespace kvl::singlerow;
 
 namespace {
 
-std::unique_ptr<PanoImage> gradient(int w, int h)
-{
-    std::unique_ptr<PanoImage> img(new PanoImage(w, h, pxBGRA8));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = img->line(y) + 4 * x;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = uint8_t(x + y);
-            p[3] = 0;
-        }
-    return img;
-}
+using zentrel_test::gradient;
 
 // A flat document row of working copies with their overlaps; every photo's
 // full-resolution source is its working copy scaled by 1/scale (here: the

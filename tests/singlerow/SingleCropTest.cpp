@@ -2,6 +2,7 @@
 // by hand with the bilinear kernel, the scaled second image, refused
 // rectangles, and crop records of an edit history replaying through the
 // crop every document is given at start-up.
+#include "TexturedRow.h"
 #include "core/HostInterface.h"
 #include "core/ImageScale.h"
 #include "core/PanoImage.h"
@@ -38,20 +39,7 @@ protected:
     void TearDown() override { resetPanoInterface(); }
 };
 
-// A w x h image whose pixel (x, y) is (x, y, x + y), opaque.
-std::unique_ptr<PanoImage> gradient(int w, int h)
-{
-    std::unique_ptr<PanoImage> img(new PanoImage(w, h, pxBGRA8));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = img->line(y) + 4 * x;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = uint8_t(x + y);
-            p[3] = 0;
-        }
-    return img;
-}
+using zentrel_test::gradient;
 
 _tRotatedRect rectangle(double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3)
 {

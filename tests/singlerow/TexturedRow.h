@@ -58,6 +58,22 @@ struct Row {
     }
 };
 
+// A w x h image whose pixel (x, y) is (x, y, x + y), opaque: each pixel
+// tells where it came from.
+inline std::unique_ptr<PanoImage> gradient(int w, int h)
+{
+    std::unique_ptr<PanoImage> img(new PanoImage(w, h, kvl::pxBGRA8));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img->line(y) + 4 * x;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x + y);
+            p[3] = 0;
+        }
+    return img;
+}
+
 inline bool samePixels(const PanoImage& a, const PanoImage& b)
 {
     if (a.width != b.width || a.height != b.height || a.pixelType != b.pixelType)
