@@ -33,16 +33,11 @@ const auto* const env = ::testing::AddGlobalTestEnvironment(new StreamPoolEnviro
 // How much brighter the second photo is made, in 8-bit levels.
 constexpr int kBrighten = 24;
 
-struct Photos {
-    InputImage inputs[2];
-    std::vector<InputImage*> list{&inputs[0], &inputs[1]};
+// The moon photos, the second brightened.
+struct Photos : moon::Photos {
     Photos()
     {
-        for (int i = 0; i < 2; ++i) {
-            moon::loadPhoto(inputs[i], moon::kPoses[i]);
-            delete inputs[i].projection.exposure;
-            inputs[i].projection.exposure = nullptr;
-        }
+        if (!inputs[1].image) return; // the photo did not load: the test stops
         PanoImage& second = *inputs[1].image;
         for (int y = 0; y < second.height; ++y) {
             uint8_t* row = second.line(y);
