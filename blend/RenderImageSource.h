@@ -3,8 +3,8 @@
 // scale and size and the nine-point overlap test from the render-image list,
 // keeps the copies of one pass (releasing the stream images they come to
 // own when the pass is over) and hands each pass to a PassProjector, which
-// the render pipeline fills. Used on the render's thread only; failures of
-// the projection come back as false.
+// the render pipeline fills (RenderPassProjector, one floor up). Used on the
+// render's thread only; failures of the projection come back as false.
 #pragma once
 
 #include "blend/Blender.h"

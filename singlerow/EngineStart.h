@@ -21,6 +21,10 @@
 //   (the application, once the plug-in is loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
 //   layer images, by constructor;
+// - the blender's generic render (`RenderImageSource`,
+//   blend/RenderImageSource.h): its pass projection, RenderPassProjector
+//   (singlerow/RenderPassProjector.h) over the render pipeline, by
+//   constructor;
 // - the straightening of an imported panorama (`PanoramaOrientation`): the
 //   re-projection engineReprojection, by constructor;
 // - the hotspots' view access (`Hotspots`, project/Hotspots.h): set on the

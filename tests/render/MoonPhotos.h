@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kvl::test::moon {
 
@@ -48,6 +49,22 @@ inline void loadPhoto(InputImage& input, const Pose& pose)
     input.projection.fov = 55.0;
     input.setLens(0.0, 0.00032586671226331963, 0.0, 0.009568791224445681, {0, 0}, {0, 0}, 0, false);
 }
+
+// Both photos, loaded, without exposure correction: the panorama render
+// corrects exposure (dithered), so without one the samples arrive as the
+// kernel gives them.
+struct Photos {
+    InputImage inputs[2];
+    std::vector<InputImage*> list{&inputs[0], &inputs[1]};
+    Photos()
+    {
+        for (int i = 0; i < 2; ++i) {
+            loadPhoto(inputs[i], kPoses[i]);
+            delete inputs[i].projection.exposure;
+            inputs[i].projection.exposure = nullptr;
+        }
+    }
+};
 
 // Bilinear sample of channel k of the photo in double precision.
 inline double bilinear(const PanoImage& img, double x, double y, int k)

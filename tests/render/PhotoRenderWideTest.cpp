@@ -31,20 +31,7 @@ namespace {
 
 ::testing::Environment* const streamEnvironment = ::testing::AddGlobalTestEnvironment(new StreamEnvironment);
 
-struct Photos {
-    InputImage inputs[2];
-    std::vector<InputImage*> list{&inputs[0], &inputs[1]};
-    Photos()
-    {
-        for (int i = 0; i < 2; ++i) {
-            moon::loadPhoto(inputs[i], moon::kPoses[i]);
-            // The panorama render corrects exposure (dithered): without a
-            // correction the samples arrive as the kernel gives them.
-            delete inputs[i].projection.exposure;
-            inputs[i].projection.exposure = nullptr;
-        }
-    }
-};
+using moon::Photos;
 
 // Calls f with the pixel (x, y) of a wide panorama in its own type.
 template <class Image, class F>
