@@ -61,7 +61,8 @@ PanoImage* workImageOf(InputImages* images, size_t k)
 
 EditBackup::EditBackup(PanoramaBase* doc, int32_t* current, singlerow::OverlapListAccess* overlapList,
                        LayerImagesAccess* layers)
-    : overlaps(overlapList), document(doc), layerAccess(layers), currentImage(current)
+    : overlaps(overlapList), document(doc), layerAccess(layers ? layers : doc ? doc->hooks.layerImages : nullptr),
+      currentImage(current)
 {
     if (!document) return;
     images = &document->images;

@@ -67,8 +67,8 @@ class EditBackup {
 public:
     // Attached to a document: its images and options, the stitcher's
     // overlaps (null when the document has none), the controller's current
-    // image or overlap number (-1 none) and the layer list operations (null
-    // when the program has no layers). Any of them may be null.
+    // image or overlap number (-1 none) and the layer list operations (null:
+    // the document's own, when it has any). Any of them may be null.
     EditBackup(PanoramaBase* document, int32_t* currentImage, singlerow::OverlapListAccess* overlaps,
                LayerImagesAccess* layerAccess);
     ~EditBackup();

@@ -79,6 +79,8 @@ PanoramaBase::~PanoramaBase()
     delete colorManagement;
     delete layers;
     layers = nullptr;
+    delete ownLayerStore;
+    ownLayerStore = nullptr;
     if (options) options->reset();
 }
 

@@ -31,6 +31,8 @@ namespace kvl {
 class ColorManagement;
 class Hotspots;
 class LayerImages;
+class LayerImagesAccess;
+class LayerImagesStore;
 class ProjectLayerAccess;
 class ProjectStitchAccess;
 struct _RawLoadOptions;
@@ -73,6 +75,7 @@ constexpr int kThumbnailSide = 128;
 struct DocumentHooks {
     ProjectStitchAccess* stitch = nullptr; // saving and loading a stitched project
     ProjectLayerAccess* layers = nullptr;  // saving and loading the overlay layers
+    LayerImagesAccess* layerImages = nullptr; // the layer list operations of the edit-mode snapshot
     RotatedCrop* crop = nullptr;           // replaying crop records of edit histories
     FilterBridge* filters = nullptr;       // replaying filter records of edit histories
 
@@ -100,6 +103,7 @@ public:
     Hotspots* hotspots = nullptr;       // owned
     Hotspots* hotspotsBackup = nullptr; // owned; the hotspot panel's Cancel copy
     LayerImages* layers = nullptr;      // overlay layers; owned, deleted with the document
+    LayerImagesStore* ownLayerStore = nullptr; // owned; the engine's layer store when the host set none
     int32_t width = 0;
     int32_t height = 0;
 

@@ -2,6 +2,7 @@
 
 #include "core/HostInterface.h"
 #include "imageio/ImageFormats.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "singlerow/PanoramaReprojection.h"
@@ -65,6 +66,18 @@ void fillDocumentHooks(DocumentHooks& hooks)
 {
     if (!hooks.crop)
         hooks.crop = &singlerow::SingleRowCrop::instance();
+}
+
+void fillDocumentHooks(PanoramaBase& document)
+{
+    DocumentHooks& hooks = document.hooks;
+    fillDocumentHooks(hooks);
+    if (hooks.layers || document.ownLayerStore)
+        return;
+    document.ownLayerStore = new LayerImagesStore(&document);
+    hooks.layers = document.ownLayerStore;
+    if (!hooks.layerImages)
+        hooks.layerImages = document.ownLayerStore;
 }
 
 IPanoramaReprojection& engineReprojection()

@@ -17,10 +17,12 @@
 //   crop of a rotated rectangle (fillDocumentHooks: the single-image crop,
 //   which needs no stitcher, so every document's edit histories replay
 //   their crop records),
-//   the overlay layer list (the layer code), the filter plug-in's bridge
+//   the overlay layer list (fillDocumentHooks of the document, or the
+//   host), the filter plug-in's bridge
 //   (the application, once the plug-in is loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
-//   layer images, by constructor;
+//   layer images, by constructor (the layer images default to the
+//   document's layer store);
 // - the blender's generic render (`RenderImageSource`,
 //   blend/RenderImageSource.h): its pass projection, RenderPassProjector
 //   (singlerow/RenderPassProjector.h) over the render pipeline, by
@@ -39,6 +41,7 @@ namespace kvl {
 struct tPanoInterface;
 struct DocumentHooks;
 class IPanoramaReprojection;
+class PanoramaBase;
 
 // Installs the host table: every slot the host fills is kept, every empty
 // one gets the engine's own version where there is one, the headless entry
@@ -48,6 +51,10 @@ void startEngine(const tPanoInterface* host = nullptr);
 // Gives a document the engine's collaborators that need nothing of the
 // document: the crop of a rotated rectangle, unless one is set already.
 void fillDocumentHooks(DocumentHooks& hooks);
+// The same for a document, which also gets a layer store of its own (the
+// project file's layer list and the graphics mode's snapshot) unless a
+// layer access is set already.
+void fillDocumentHooks(PanoramaBase& document);
 
 // The re-projection the straightening renders through; one stateless
 // object for the whole process.

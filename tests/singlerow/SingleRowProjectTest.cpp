@@ -11,6 +11,9 @@
 #include "core/ThreadPool.h"
 #include "imageio/ExportLayers.h"
 #include "imageio/ImageFormats.h"
+#include "singlerow/EngineStart.h"
+#include "project/EditBackup.h"
+#include "project/LayerImages.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "support/TempDir.h"
@@ -252,6 +255,91 @@ TEST_F(SingleRowProject, OldGammaProjectLoadsIntoTheDocumentWithItsExposureConve
     ASSERT_EQ(plainDoc->images.size(), 1u);
     EXPECT_LT(f, plainDoc->images[0]->projection.exposure->exposure);
     EXPECT_TRUE(doc->images[0]->workImage->srState.lutValid);
+}
+
+// A document the engine filled keeps a layer list of its own: a layer put on
+// it saves with the project and loads back into a new document, the second
+// save loads back the same, and the graphics mode's Cancel works on the
+// same list.
+TEST_F(SingleRowProject, EngineFilledDocumentSavesAndLoadsItsLayers)
+{
+    const std::string picture = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img03.jpg";
+    const std::string file = dir.file("layered.dud"), again = dir.file("layered2.dud");
+    StoredLayer stored;
+    stored.is3D = 0;
+    stored.viewX = 0.25;
+    stored.viewY = 0.75;
+    stored.viewWidth = 0.3;
+    stored.viewAngle = 0.1;
+    stored.renderX = 0.6;
+    stored.renderWidth = 0.15;
+    {
+        PanoramaProject p;
+        RowDocument* doc = newDocument(p);
+        fillDocumentHooks(*doc);
+        ASSERT_NE(doc->hooks.layers, nullptr);
+        ASSERT_NE(doc->hooks.layerImages, nullptr);
+        stitchedRow(p, *doc);
+        ASSERT_TRUE(doc->hooks.layers->restoreLayer(stored, Utf8ToWString(picture)));
+        ASSERT_NE(doc->layers, nullptr);
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
+    }
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    fillDocumentHooks(*doc);
+    EXPECT_EQ(load(file, p), kProjectReadOk);
+    ASSERT_NE(doc->layers, nullptr);
+    ASSERT_EQ(doc->layers->layers.size(), 1u);
+    const _LayerImage& l = doc->layers->layers[0];
+    ASSERT_NE(l.image, nullptr);
+    EXPECT_FALSE(l.is3D);
+    EXPECT_EQ(l.viewX, 0.25);
+    EXPECT_EQ(l.viewY, 0.75);
+    EXPECT_EQ(l.viewWidth, 0.3);
+    EXPECT_EQ(l.viewAngle, 0.1);
+    EXPECT_EQ(l.renderX, 0.6);
+    EXPECT_EQ(l.renderWidth, 0.15);
+    // Saved again, the layer loads back once more.
+    ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(again), &p), 1);
+    {
+        PanoramaProject p2;
+        RowDocument* doc2 = newDocument(p2);
+        fillDocumentHooks(*doc2);
+        EXPECT_EQ(load(again, p2), kProjectReadOk);
+        ASSERT_NE(doc2->layers, nullptr);
+        ASSERT_EQ(doc2->layers->layers.size(), 1u);
+        EXPECT_EQ(doc2->layers->layers[0].viewX, 0.25);
+        EXPECT_EQ(doc2->layers->layers[0].renderX, 0.6);
+    }
+
+    // The graphics mode's snapshot reaches the same list without being given it.
+    int32_t current = -1;
+    EditBackup backup(doc, &current, nullptr, nullptr);
+    backup.InitEditBackup(kEditGraphics);
+    doc->layers->layers[0].viewX = 0.9;
+    backup.Restore(kEditGraphics);
+    ASSERT_EQ(doc->layers->layers.size(), 1u);
+    EXPECT_EQ(doc->layers->layers[0].viewX, 0.25);
+}
+
+// A layer access the host set stays the document's.
+TEST(EngineFilledDocument, KeepsTheLayerAccessTheHostSet)
+{
+    PanoramaProject p;
+    PanoramaSingleRow doc(&p, panoSingleRow, L"Reihe");
+    LayerImagesStore hostStore(&doc);
+    doc.hooks.layers = &hostStore;
+    fillDocumentHooks(doc);
+    EXPECT_EQ(doc.hooks.layers, &hostStore);
+    EXPECT_EQ(doc.hooks.layerImages, nullptr);
+    EXPECT_EQ(doc.ownLayerStore, nullptr);
+
+    PanoramaSingleRow other(&p, panoSingleRow, L"Reihe 2");
+    fillDocumentHooks(other);
+    ProjectLayerAccess* installed = other.hooks.layers;
+    ASSERT_NE(installed, nullptr);
+    fillDocumentHooks(other); // a second call keeps the first store
+    EXPECT_EQ(other.hooks.layers, installed);
 }
 
 TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)
