@@ -7,8 +7,12 @@
 #include "project/ProjectFileSections.h"
 #include "project/ProjectFileStream.h"
 #include "core/ImageLoadOptions.h"
+#include "project/PanoramaOptions.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +120,54 @@ inline Bytes craftOldStitchedFile(int v, const _panoconfig& config, const OldExp
     const Bytes tail = o.bytes();
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
+}
+
+// The stitching configuration of an old gamma-and-levels project: gamma
+// 1.4, levels 10 to 245, brightness -20, exposure matching on.
+inline _panoconfig oldGammaConfig()
+{
+    _panoconfig config;
+    config.expCorr = true;
+    config.expCorrAmount = 100.0;
+    config.autoExposureFactor = 1.4; // gamma
+    config.autoBlackLevel = 10;
+    config.autoWhiteLevel = 245;
+    config.overallEV = -20.0; // brightness
+    config.expMatch = true;
+    return config;
+}
+
+// A photo's old match record: brightness +15, full strength, open levels
+// and the given gamma.
+inline OldExposureRecord oldMatchRecord(double gamma)
+{
+    OldExposureRecord record{};
+    const int32_t fields[6] = {1500, 100, 0, 255, 0, 255};
+    std::memcpy(record.data(), fields, sizeof fields);
+    std::memcpy(record.data() + 24, &gamma, sizeof gamma);
+    return record;
+}
+
+// Whether g is one of the factors the conversion searches, 2^-(0.025u - 2).
+inline bool isSearchFactor(double g)
+{
+    for (int u = 0; u < 160; ++u)
+        if (std::abs(g - 1.0 / std::pow(2.0, 0.025 * u - 2.0)) < 1e-12)
+            return true;
+    return false;
+}
+
+// oldGammaConfig converted into the response model: the levels kept, the
+// brightness moved into a searched factor that brightens.
+inline void expectConvertedOldGammaConfig(const _panoconfig& c)
+{
+    EXPECT_TRUE(c.expCorr);
+    EXPECT_EQ(c.expCorrAmount, 100.0);
+    EXPECT_EQ(c.overallEV, 0.0);
+    EXPECT_EQ(c.autoBlackLevel, 10);
+    EXPECT_EQ(c.autoWhiteLevel, 245);
+    EXPECT_TRUE(isSearchFactor(c.autoExposureFactor)) << c.autoExposureFactor;
+    EXPECT_LT(c.autoExposureFactor, 1.0) << "a gamma above 1 brightens";
 }
 
 } // namespace zentrel_test

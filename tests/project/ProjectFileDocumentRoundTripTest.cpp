@@ -750,19 +750,8 @@ public:
 TEST_F(ProjectFileDocument, OldGammaSettingsLoadConvertedIntoTheResponseModel)
 {
     jpeg(dir.file("a.jpg"), 120, 90, "#804020");
-    _panoconfig config;
-    config.expCorr = true;
-    config.expCorrAmount = 100.0;
-    config.autoExposureFactor = 1.4; // gamma
-    config.autoBlackLevel = 10;
-    config.autoWhiteLevel = 245;
-    config.overallEV = -20.0;        // brightness
-    config.expMatch = true;
-    OldExposureRecord record{};
-    const int32_t fields[6] = {1500, 100, 0, 255, 0, 255}; // brightness +15, strength, levels
-    std::memcpy(record.data(), fields, sizeof fields);
-    const double gamma = 1.5;
-    std::memcpy(record.data() + 24, &gamma, sizeof gamma);
+    const _panoconfig config = zentrel_test::oldGammaConfig();
+    const OldExposureRecord record = zentrel_test::oldMatchRecord(1.5);
 
     const std::string path = dir.file("old21.dud");
     const Bytes bytes = craftOldStitchedFile(21, config, record);
@@ -779,23 +768,10 @@ TEST_F(ProjectFileDocument, OldGammaSettingsLoadConvertedIntoTheResponseModel)
     std::memcpy(&stored, doc->lastRebuild.oldMatchRecords[0].data(), 4);
     EXPECT_EQ(stored, 1500) << "the record as the file holds it";
 
-    const _panoconfig& c = p.options.config;
-    EXPECT_TRUE(c.expCorr);
-    EXPECT_EQ(c.expCorrAmount, 100.0);
-    EXPECT_EQ(c.overallEV, 0.0);
-    EXPECT_EQ(c.autoBlackLevel, 10);
-    EXPECT_EQ(c.autoWhiteLevel, 245);
-    auto searched = [](double g) {
-        for (int u = 0; u < 160; ++u)
-            if (std::abs(g - 1.0 / std::pow(2.0, 0.025 * u - 2.0)) < 1e-12)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(searched(c.autoExposureFactor)) << c.autoExposureFactor;
-    EXPECT_LT(c.autoExposureFactor, 1.0) << "a gamma above 1 brightens";
+    zentrel_test::expectConvertedOldGammaConfig(p.options.config);
     ASSERT_EQ(doc->images.size(), 1u);
     const double f = doc->images[0]->projection.exposure->exposure;
-    EXPECT_TRUE(searched(f)) << f;
+    EXPECT_TRUE(zentrel_test::isSearchFactor(f)) << f;
     EXPECT_LT(f, 1.0) << "the photo was brighter than the project";
     EXPECT_EQ(doc->tableRebuilds, 1);
     EXPECT_TRUE(doc->images[0]->workImage->srState.lutValid);

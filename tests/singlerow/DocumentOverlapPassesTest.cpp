@@ -43,14 +43,6 @@ struct DocumentRow {
     }
 };
 
-std::unique_ptr<PanoImage> copyOf(const PanoImage& image)
-{
-    std::unique_ptr<PanoImage> c(new PanoImage(image.width, image.height, tPixelType(image.pixelType)));
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(c->line(y), image.line(y), size_t(image.width) * size_t(image.bytesPerPixel));
-    return c;
-}
-
 TEST(DocumentOverlapPasses, OverlapCheckCutsBackTheDocumentsPendingOverlap)
 {
     // 100-column photos overlapping by 80: the overlap is cut to half the

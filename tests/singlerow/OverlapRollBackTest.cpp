@@ -40,14 +40,6 @@ public:
     void restoreBlended(bool) override {}
 };
 
-std::unique_ptr<PanoImage> copyOf(const PanoImage& image)
-{
-    std::unique_ptr<PanoImage> c(new PanoImage(image.width, image.height, tPixelType(image.pixelType)));
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(c->line(y), image.line(y), size_t(image.width) * size_t(image.bytesPerPixel));
-    return c;
-}
-
 bool sameColumns(const PanoImage& a, const PanoImage& b, int first, int end)
 {
     for (int y = 0; y < a.height; ++y)

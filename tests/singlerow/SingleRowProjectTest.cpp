@@ -199,21 +199,11 @@ TEST_F(SingleRowProject, OldGammaProjectLoadsIntoTheDocumentWithItsExposureConve
         std::ifstream from(sample, std::ios::binary);
         std::ofstream(dir.file("a.jpg"), std::ios::binary) << from.rdbuf();
     }
-    _panoconfig config;
-    config.expCorr = true;
-    config.expCorrAmount = 100.0;
-    config.autoExposureFactor = 1.4; // gamma
-    config.autoBlackLevel = 10;
-    config.autoWhiteLevel = 245;
-    config.overallEV = -20.0; // brightness
-    config.expMatch = true;
-    // The photo's old record: brightness +15, full strength, open levels and
-    // the given gamma; the file loads into a new project and document.
+    const _panoconfig config = zentrel_test::oldGammaConfig();
+    // The file with the photo's record of the given gamma, loaded into a new
+    // project and document.
     auto loadWithGamma = [&](double gamma, PanoramaProject& p) -> RowDocument* {
-        OldExposureRecord record{};
-        const int32_t fields[6] = {1500, 100, 0, 255, 0, 255};
-        std::memcpy(record.data(), fields, sizeof fields);
-        std::memcpy(record.data() + 24, &gamma, sizeof gamma);
+        const OldExposureRecord record = zentrel_test::oldMatchRecord(gamma);
         const std::string file = dir.file("old21.dud");
         const zentrel_test::Bytes bytes = zentrel_test::craftOldStitchedFile(21, config, record);
         std::ofstream(file, std::ios::binary)
@@ -229,23 +219,10 @@ TEST_F(SingleRowProject, OldGammaProjectLoadsIntoTheDocumentWithItsExposureConve
     RowDocument* doc = loadWithGamma(1.5, p);
     EXPECT_EQ(doc->stitches, 1);
     EXPECT_EQ(p.state.stage, kStageStitched);
-    const _panoconfig& c = p.options.config;
-    EXPECT_TRUE(c.expCorr);
-    EXPECT_EQ(c.expCorrAmount, 100.0);
-    EXPECT_EQ(c.overallEV, 0.0) << "the old brightness went into the factors";
-    EXPECT_EQ(c.autoBlackLevel, 10);
-    EXPECT_EQ(c.autoWhiteLevel, 245);
-    auto searched = [](double g) {
-        for (int u = 0; u < 160; ++u)
-            if (std::abs(g - 1.0 / std::pow(2.0, 0.025 * u - 2.0)) < 1e-12)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(searched(c.autoExposureFactor)) << c.autoExposureFactor;
-    EXPECT_LT(c.autoExposureFactor, 1.0) << "a gamma above 1 brightens";
+    zentrel_test::expectConvertedOldGammaConfig(p.options.config);
     ASSERT_EQ(doc->images.size(), 1u);
     const double f = doc->images[0]->projection.exposure->exposure;
-    EXPECT_TRUE(searched(f)) << f;
+    EXPECT_TRUE(zentrel_test::isSearchFactor(f)) << f;
     EXPECT_LT(f, 1.0) << "the photo was brighter than the project";
 
     // The photo's own gamma counts: its exposures were matched when the row

@@ -74,6 +74,15 @@ inline std::unique_ptr<PanoImage> gradient(int w, int h)
     return img;
 }
 
+// A copy of the image's pixels.
+inline std::unique_ptr<PanoImage> copyOf(const PanoImage& image)
+{
+    std::unique_ptr<PanoImage> c(new PanoImage(image.width, image.height, kvl::tPixelType(image.pixelType)));
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(c->line(y), image.line(y), size_t(image.width) * size_t(image.bytesPerPixel));
+    return c;
+}
+
 inline bool samePixels(const PanoImage& a, const PanoImage& b)
 {
     if (a.width != b.width || a.height != b.height || a.pixelType != b.pixelType)
