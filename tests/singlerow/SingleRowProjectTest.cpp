@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -58,6 +60,9 @@ public:
             // The driver matches the neighbours' exposures when asked to.
             s.expMatched = options->config.expMatch;
         }
+        // The driver's focal-length search ends with the focal length found
+        // and fixed; the user's search mode stays in focalSearchSetting.
+        options->config.focalSearch = 2;
         SizeUpdate();
         state->stage = kStageStitched;
         return calcCrop(closed360);
@@ -131,6 +136,21 @@ protected:
         return result;
     }
 
+    static std::vector<char> bytesOf(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The first byte where two saved files differ, or -1 when they are the same.
+    static long firstDifference(const std::string& a, const std::string& b)
+    {
+        const std::vector<char> x = bytesOf(a), y = bytesOf(b);
+        const size_t n = std::min(x.size(), y.size());
+        for (size_t i = 0; i < n; ++i)
+            if (x[i] != y[i]) return long(i);
+        return x.size() == y.size() ? -1 : long(n);
+    }
+
     testsupport::TempDir dir;
     FormatFilterList openList, saveList;
     ImageFormats formats{&openList, &saveList};
@@ -188,6 +208,24 @@ TEST_F(SingleRowProject, StitchedProjectLoadsBackToItsStage)
         EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].x, crop.p[k].x);
         EXPECT_DOUBLE_EQ(doc->cropQuad.p[k].y, crop.p[k].y);
     }
+}
+
+// Loading a stitched project and saving it unchanged writes the same bytes:
+// nothing the first save stored is lost or altered on the way back in.
+TEST_F(SingleRowProject, StitchedProjectSavedAgainAfterLoadingIsTheSameFile)
+{
+    const std::string file = dir.file("row.dud"), again = dir.file("row2.dud");
+    {
+        PanoramaProject p;
+        RowDocument* doc = newDocument(p);
+        stitchedRow(p, *doc);
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
+    }
+    PanoramaProject p;
+    newDocument(p);
+    ASSERT_EQ(load(file, p), kProjectReadOk);
+    ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(again), &p), 1);
+    EXPECT_EQ(firstDifference(file, again), -1);
 }
 
 TEST_F(SingleRowProject, OldGammaProjectLoadsIntoTheDocumentWithItsExposureConverted)
@@ -276,8 +314,9 @@ TEST_F(SingleRowProject, EngineFilledDocumentSavesAndLoadsItsLayers)
     EXPECT_EQ(l.viewAngle, 0.1);
     EXPECT_EQ(l.renderX, 0.6);
     EXPECT_EQ(l.renderWidth, 0.15);
-    // Saved again, the layer loads back once more.
+    // Saved again, the file is the same and the layer loads back once more.
     ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(again), &p), 1);
+    EXPECT_EQ(firstDifference(file, again), -1);
     {
         PanoramaProject p2;
         RowDocument* doc2 = newDocument(p2);
