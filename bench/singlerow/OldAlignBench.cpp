@@ -9,6 +9,8 @@
 #include "core/ThreadPool.h"
 #include "singlerow/OldSingleRowAlign.h"
 
+#include "bench/common/ValueNoise.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,23 +28,7 @@ constexpr int kW = 4000, kH = 3000, kStep = 2600;
 // Smooth value noise over a coarse random grid, one octave per channel.
 std::unique_ptr<PanoImage> cut(const std::vector<float>& grid, int gw, int x0)
 {
-    std::unique_ptr<PanoImage> img(new PanoImage(kW, kH, pxBGRA8));
-    for (int y = 0; y < kH; ++y) {
-        uint8_t* row = img->line(y);
-        for (int x = 0; x < kW; ++x) {
-            const double gx = (x + x0) / 16.0, gy = y / 16.0;
-            const int ix = int(gx), iy = int(gy);
-            const double fx = gx - ix, fy = gy - iy;
-            for (int c = 0; c < 3; ++c) {
-                auto at = [&](int i, int j) { return grid[(size_t(j) * gw + i) * 3 + c]; };
-                const double v = (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
-                                 (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
-                row[4 * x + c] = uint8_t(v);
-            }
-            row[4 * x + 3] = 0;
-        }
-    }
-    return img;
+    return benchsupport::valueNoiseCut(grid, gw, kW, kH, x0, 0);
 }
 
 struct Unused : UnwarpedSource {
