@@ -529,20 +529,25 @@ bool PanoramaSingleRow::calcCrop(bool closedRow)
         foot(step1.p[0].x, step1.p[0].y, kBottom, q.p[3].x, q.p[3].y);
         foot(step1.p[2].x, step1.p[2].y, kTop, q.p[1].x, q.p[1].y);
     }
-    int top = 0, bottom = 0;
-    for (int i = 0; i < n; ++i) {
-        double x, y;
-        for (int c : {TL, TR}) {
-            corner(i, c, x, y);
-            top = std::max(top, overshootBelow(x, y, step1.p[0].x, step1.p[0].y, s));
+    // Pulls the top side down and the bottom side up until no photo corner
+    // sticks out past the lines through (top, slope) and (bottom, slope).
+    auto trimToCorners = [&](auto topAt, auto bottomAt, double slope) {
+        int top = 0, bottom = 0;
+        for (int i = 0; i < n; ++i) {
+            double x, y;
+            for (int c : {TL, TR}) {
+                corner(i, c, x, y);
+                top = std::max(top, overshootBelow(x, y, topAt.x, topAt.y, slope));
+            }
+            for (int c : {BL, BR}) {
+                corner(i, c, x, y);
+                bottom = std::max(bottom, overshootAbove(x, y, bottomAt.x, bottomAt.y, slope));
+            }
         }
-        for (int c : {BL, BR}) {
-            corner(i, c, x, y);
-            bottom = std::max(bottom, overshootAbove(x, y, step1.p[3].x, step1.p[3].y, s));
-        }
-    }
-    if (top > 0) moveSide(top, 2, q);
-    if (bottom > 0) moveSide(-bottom, 3, q);
+        if (top > 0) moveSide(top, 2, q);
+        if (bottom > 0) moveSide(-bottom, 3, q);
+    };
+    trimToCorners(step1.p[0], step1.p[3], s);
     const double e = direction(q.p[1].x - q.p[0].x, q.p[1].y - q.p[0].y);
     if (std::fabs(e) <= kMaxOpenRowTilt || std::fabs(2 * kPi - e) <= kMaxOpenRowTilt) return true;
     const double theta = e > kPi ? 2 * kPi - e - kMaxOpenRowTilt : kMaxOpenRowTilt - e;
@@ -558,20 +563,7 @@ bool PanoramaSingleRow::calcCrop(bool closedRow)
         c.y = my + dx * sn + dy * ct;
     }
     const double m = (q.p[1].y - q.p[0].y) / (q.p[1].x - q.p[0].x);
-    top = bottom = -1000;
-    for (int i = 0; i < n; ++i) {
-        double x, y;
-        for (int c : {TL, TR}) {
-            corner(i, c, x, y);
-            top = std::max(top, overshootBelow(x, y, q.p[0].x, q.p[0].y, m));
-        }
-        for (int c : {BL, BR}) {
-            corner(i, c, x, y);
-            bottom = std::max(bottom, overshootAbove(x, y, q.p[3].x, q.p[3].y, m));
-        }
-    }
-    if (top > 0) moveSide(top, 2, q);
-    if (bottom > 0) moveSide(-bottom, 3, q);
+    trimToCorners(q.p[0], q.p[3], m);
     return true;
 }
 
