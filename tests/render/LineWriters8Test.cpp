@@ -9,6 +9,7 @@
 
 #include "core/PanoImage.h"
 #include "resample/StreamKernelSupport.h"
+#include "WriterSource.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,7 @@ struct Writer {
 
     Writer(int w, int h, int destWidth = 4) : line(size_t(destWidth)), dest(destWidth, reinterpret_cast<uint8_t*>(line.data()))
     {
-        input.image = new PanoImage(w, h, Src::pixelType);
-        delete input.projection.exposure;
-        input.projection.exposure = nullptr;
-        RenderImage& r = list[0];
-        r.inputImage = &input;
-        r.inputSize = inputFull;
-        r.imageData = input.image;
-        r.setInterpolator(ipNearest, false);
+        zentrel_test::bindNearestSource(input, list, w, h, Src::pixelType);
         info.images = &list;
         info.destination = &dest;
         info.background8 = px8({1, 2, 3, 4});

@@ -9,6 +9,7 @@
 
 #include "core/PanoImage.h"
 #include "resample/StreamKernelSupport.h"
+#include "WriterSource.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +82,7 @@ struct Writer {
 
     Writer(int w, int h, int destWidth) : dest(destWidth)
     {
-        input.image = new PanoImage(w, h, Src::pixelType);
-        delete input.projection.exposure;
-        input.projection.exposure = nullptr;
-        RenderImage& r = list[0];
-        r.inputImage = &input;
-        r.inputSize = inputFull;
-        r.imageData = input.image;
-        r.setInterpolator(ipNearest, false);
+        zentrel_test::bindNearestSource(input, list, w, h, Src::pixelType);
         info.images = &list;
         info.destination = &dest;
         info.background16 = make<pixel16>(kBackground16);
