@@ -314,7 +314,7 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
 
     if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
         return fallback(images, row, first, last, estimateDistortion, fixedVignetting);
-    useRowModels(row, refine_.estimateVignetting);
+    useRowModels(row);
     return true;
 }
 
@@ -325,18 +325,17 @@ bool SingleRowAlign::fallback(std::vector<PanoImage*>& images, InputImages& row,
         delete image->projection.distortion;
         image->projection.distortion = nullptr;
     }
-    useRowModels(row, false);
+    useRowModels(row);
     return OldSingleRowAlign::RefineFocalLength(images, first, last, estimateDistortion, fixedVignetting);
 }
 
-void SingleRowAlign::useRowModels(const InputImages& row, bool withExposure)
+void SingleRowAlign::useRowModels(const InputImages& row)
 {
     distortions.assign(row.size(), nullptr);
     exposures.assign(row.size(), nullptr);
     for (size_t i = 0; i < row.size(); ++i) {
         distortions[i] = row[i]->projection.distortion;
-        if (withExposure)
-            exposures[i] = row[i]->projection.exposure;
+        exposures[i] = row[i]->projection.exposure;
     }
 }
 

@@ -97,8 +97,9 @@ private:
     // The older estimate on first .. last after every lens is dropped.
     bool fallback(std::vector<PanoImage*>& images, InputImages& row, int first, int last, bool estimateDistortion,
                   bool fixedVignetting);
-    // The row's lens and exposure models become the ones the warps use.
-    void useRowModels(const InputImages& row, bool withExposure);
+    // The row's lens and exposure models become the ones the warps use (the
+    // estimate replaces lens objects, so earlier pointers are stale).
+    void useRowModels(const InputImages& row);
 
     InputImages& row_;
     FocalRefineSettings refine_;

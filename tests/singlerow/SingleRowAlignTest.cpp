@@ -339,3 +339,40 @@ TEST_F(SingleRowAlignTest, RowsTheFeaturesCannotServeEndInTheOlderEstimate)
             EXPECT_EQ(d, nullptr);
     }
 }
+
+TEST_F(SingleRowAlignTest, FixedFocalLengthWithVignettingHoldsThePresetAndGivesTheRowOneFalloff)
+{
+    Row row;
+    ASSERT_TRUE(row.load(5));
+    _panoconfig cfg = automaticConfig();
+    cfg.focalSearch = 2;
+    cfg.focalLength = kTrueFocalMm;
+    FocalRefineSettings refine;
+    refine.estimateVignetting = true;
+    SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images, refine);
+    aligner.init(true, &cfg, false, false);
+
+    ASSERT_TRUE(aligner.RefineFocalLength(row.work, 0, 4, true, false));
+    EXPECT_TRUE(aligner.lastEstimateAccepted());
+    EXPECT_NEAR(cfg.focalLength, kTrueFocalMm, 1e-6 * kTrueFocalMm) << "the focal length is held at the preset";
+    const ZTRegistration::ExposureCorrection* first = row.owned[0]->projection.exposure;
+    ASSERT_NE(first, nullptr);
+    std::printf("falloff %.4f %.4f %.4f (on %d)\n", first->vig1, first->vig2, first->vig3, int(first->vignetting));
+    EXPECT_TRUE(first->vignetting);
+    // The photos darken towards their edges (the truth keeps 0.75 at the
+    // half diagonal).
+    const double edge = 1.0 + first->vig3 + first->vig2 + first->vig1;
+    EXPECT_LT(edge, 0.95);
+    EXPECT_GT(edge, 0.5);
+    for (size_t i = 0; i < row.owned.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ZTRegistration::ExposureCorrection* e = row.owned[i]->projection.exposure;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->vig1, first->vig1);
+        EXPECT_EQ(e->vig2, first->vig2);
+        EXPECT_EQ(e->vig3, first->vig3);
+        EXPECT_EQ(e->exposure, 1.0);
+        ASSERT_LT(i, aligner.exposures.size());
+        EXPECT_EQ(aligner.exposures[i], e) << "the warps correct the falloff";
+    }
+}
