@@ -132,6 +132,12 @@ public:
 
     _panoconfig* config() const { return config_; }
 
+protected:
+    // Whether the stitch rebuilds a project read from its file (the stored
+    // offsets and lens stand).
+    bool keepsOffsets() const { return keepOffsets_; }
+    const OldAlignSettings& settings() const { return settings_; }
+
 private:
     void warp(PanoImage* image, double f, const ZTRegistration::ImageDistortion* distortion,
               const ZTRegistration::ExposureCorrection* exposure, bool outline, bool progress, double c1, double c2,
