@@ -36,6 +36,15 @@ struct Fixed<uint16_t> {
     static constexpr int maxValue = 65280;
 };
 
+template <class Sum>
+std::vector<Sum>& sumsOf(SeparableScale::Scratch& scratch)
+{
+    if constexpr (std::is_same_v<Sum, int32_t>)
+        return scratch.sums8;
+    else
+        return scratch.sums16;
+}
+
 } // namespace
 
 SeparableScale::Axis::Axis(int oldSize, int newSize, int precision)
@@ -123,7 +132,7 @@ SeparableScale::SeparableScale(const tbaseImageData* source, int newWidth, int n
 }
 
 template <class S>
-void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
+void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out, Scratch& scratch) const
 {
     using F = Fixed<S>;
     using Sum = typename F::Sum;
@@ -134,7 +143,9 @@ void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
     const size_t n = size_t(newWidth_) * 4;
 
     // The two most recently resampled source rows.
-    std::vector<int32_t> slots[2] = {std::vector<int32_t>(n), std::vector<int32_t>(n)};
+    std::vector<int32_t>* slots = scratch.resampled;
+    for (int s = 0; s < 2; ++s)
+        if (slots[s].size() < n) slots[s].resize(n);
     int held[2] = {-1, -1};
     int next = 0;
     auto resampled = [&](int y) -> const int32_t* {
@@ -167,41 +178,48 @@ void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
         }
         return o;
     };
+    auto store = [](Sum sum) {
+        const Sum value = (sum + vHalf) >> vShift;
+        return S(std::min<Sum>(std::max<Sum>(value, 0), F::maxValue));
+    };
 
-    std::vector<Sum> acc(n);
     const Axis& v = vertical_;
     for (int y = firstRow; y < lastRow; ++y) {
         const int32_t* w = &v.weights[size_t(y) * size_t(v.taps)];
         const int c = v.count[y];
+        S* line = reinterpret_cast<S*>(out[y - firstRow]);
         const int32_t* r0 = resampled(v.first[y]);
         const Sum w0 = w[0];
-        if (c == 2) {
+        if (c == 1) {
+            for (size_t k = 0; k < n; ++k) line[k] = store(w0 * r0[k]);
+        } else if (c == 2) {
             const int32_t* r1 = resampled(v.first[y] + 1);
             const Sum w1 = w[1];
-            for (size_t k = 0; k < n; ++k) acc[k] = w0 * r0[k] + w1 * r1[k];
+            for (size_t k = 0; k < n; ++k) line[k] = store(w0 * r0[k] + w1 * r1[k]);
         } else {
+            // More rows than the two slots hold: their sums are gathered one
+            // row at a time.
+            std::vector<Sum>& sums = sumsOf<Sum>(scratch);
+            if (sums.size() < n) sums.resize(n);
+            Sum* acc = sums.data();
             for (size_t k = 0; k < n; ++k) acc[k] = w0 * r0[k];
             for (int t = 1; t < c; ++t) {
                 const int32_t* rt = resampled(v.first[y] + t);
                 const Sum wt = w[t];
                 for (size_t k = 0; k < n; ++k) acc[k] += wt * rt[k];
             }
-        }
-        S* line = reinterpret_cast<S*>(out[y - firstRow]);
-        for (size_t k = 0; k < n; ++k) {
-            const Sum value = (acc[k] + vHalf) >> vShift;
-            line[k] = S(std::min<Sum>(std::max<Sum>(value, 0), F::maxValue));
+            for (size_t k = 0; k < n; ++k) line[k] = store(acc[k]);
         }
     }
 }
 
-void SeparableScale::rowsHere(int first, int last, uint8_t* const* out) const
+void SeparableScale::rowsHere(int first, int last, uint8_t* const* out, Scratch& scratch) const
 {
     if (last <= first) return;
     if (source_->bytesPerPixel == 8)
-        band<uint16_t>(first, last, out);
+        band<uint16_t>(first, last, out, scratch);
     else
-        band<uint8_t>(first, last, out);
+        band<uint8_t>(first, last, out, scratch);
 }
 
 void SeparableScale::rows(int first, int last, uint8_t* const* out) const
@@ -210,7 +228,8 @@ void SeparableScale::rows(int first, int last, uint8_t* const* out) const
     const int bands = (last - first + kBandRows - 1) / kBandRows;
     ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
         const int y0 = first + b * kBandRows, y1 = std::min(last, y0 + kBandRows);
-        rowsHere(y0, y1, out + (y0 - first));
+        Scratch scratch;
+        rowsHere(y0, y1, out + (y0 - first), scratch);
     });
 }
 
