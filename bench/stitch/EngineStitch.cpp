@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ constexpr int kWorkingMegapixels = 3;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
 
+// The time of the current stage; the engine's status lines are stamped
+// with it.
 QElapsedTimer stageClock;
 
 void lap(const char* what)
@@ -59,19 +62,18 @@ void lap(const char* what)
 // the time since the stage began, so that the driver's inner stages show
 // where the time goes.
 std::wstring tempFolder;
-QElapsedTimer statusClock;
 
 const wchar_t* hostTempPath() { return tempFolder.c_str(); }
 
 void hostStatus(const wchar_t* text)
 {
-    std::printf("  %8.3f s  %ls\n", statusClock.nsecsElapsed() * 1e-9, text ? text : L"");
+    std::printf("  %8.3f s  %ls\n", stageClock.nsecsElapsed() * 1e-9, text ? text : L"");
     std::fflush(stdout);
 }
 
 void hostDebug(const char* text, int)
 {
-    std::printf("  %8.3f s  %s\n", statusClock.nsecsElapsed() * 1e-9, text ? text : "");
+    std::printf("  %8.3f s  %s\n", stageClock.nsecsElapsed() * 1e-9, text ? text : "");
     std::fflush(stdout);
 }
 
@@ -157,10 +159,21 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
         const double axisX = st.placeX + (st.cropLeft + double(work->width) + st.cropRight) / 2.0 - st.cropLeft;
         const double horizonY = st.placeY + horizonFraction * work->height;
         c.axis = map.fromRow(axisX / ws, horizonY / ws);
+        if (std::getenv("STITCH_DEBUG"))
+            std::printf("photo %d place %d %d size %d x %d crop %d %d overlap %d %d -> %.2f %.2f\n", i, st.placeX,
+                        st.placeY, int(work->width), int(work->height), st.cropLeft, st.cropRight, st.overlapX,
+                        st.overlapY, c.axis.x, c.axis.y);
         focalSum += c.focal;
         ++used;
     }
     if (used == 0 || !(focalSum > 0)) return false;
+    if (std::getenv("STITCH_DEBUG"))
+        std::printf("focal %.4f mm film %.3f x %.3f vc %.4f set %d spherical %d ws %.4f rs %.4f map %d x %d "
+                    "(%d %d) (%d %d) (%d %d) (%d %d)\n",
+                    cfg.focalLength, cfg.filmWidth, cfg.filmHeight, cfg.verticalCentre, int(cfg.verticalCentreSet),
+                    int(cfg.spherical), options.workScale, options.renderScale, mapping.width, mapping.height,
+                    mapping.p[0].x, mapping.p[0].y, mapping.p[1].x, mapping.p[1].y, mapping.p[2].x, mapping.p[2].y,
+                    mapping.p[3].x, mapping.p[3].y);
 
     // Output pixels per radian: a closed row spans one turn; an open one
     // has the warp's focal length, scaled from the row to the output.
@@ -216,7 +229,6 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
 {
     if (files.size() > kMaxPhotos) return fail("too many photos");
     stageClock.start();
-    statusClock.start();
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
     if (!temp.isValid()) return fail("cannot create a temporary folder");
     tempFolder = Utf8ToWString(temp.path().toStdString() + "/");
@@ -265,6 +277,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             if (!stitched) {
                 status = fail("the stitch failed");
             } else {
+                // The render panel starts from the crop of the whole row.
+                if (!doc->cropSet()) doc->calcCrop(closed);
                 doc->CalcFOV(tPanoEditMode(kEditModeRenderCrop));
                 _tmapping mapping{};
                 int w = 0, h = 0;
