@@ -18,6 +18,7 @@
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
+#include "singlerow/SingleRowAlign.h"
 #include "singlerow/StitchLevels.h"
 
 #include <QByteArray>
@@ -79,10 +80,13 @@ std::wstring PanoramaSingleRow::warpedCheckpointName() const
 
 std::unique_ptr<OldSingleRowAlign> PanoramaSingleRow::createAligner(bool useOld)
 {
-    // The feature-based aligner takes the useOld == false branch once it is
-    // there; until then both kinds of project align by image comparison.
-    (void)useOld;
-    return std::make_unique<OldSingleRowAlign>(OldAlignSettings::fromConfig(globalConfig), unwarpedSource);
+    const OldAlignSettings settings = OldAlignSettings::fromConfig(globalConfig);
+    if (useOld || !options)
+        return std::make_unique<OldSingleRowAlign>(settings, unwarpedSource);
+    FocalRefineSettings refine;
+    refine.lensModel = options->lensMode;
+    refine.estimateVignetting = options->falloffMode == 1;
+    return std::make_unique<SingleRowAlign>(settings, unwarpedSource, images, refine);
 }
 
 bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
