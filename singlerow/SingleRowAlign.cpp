@@ -38,6 +38,8 @@ constexpr double kRadToDeg = 180.0 / kPi;
 constexpr _tprogress_info kMatchingRange{25.0, 50.0, 100.0};
 constexpr _tprogress_info kVerifyRange{50.0, 70.0, 100.0};
 constexpr double kGrowthFrom = 70.0, kGrowthSpan = 15.0;
+// The widest focal tolerance, percent.
+constexpr int32_t kMaxFocalTolerance = 100;
 // Lens groups the window's photos may name: the adjustment gets one record
 // per group up to the largest in use, and a project cannot sensibly hold more.
 constexpr int32_t kMaxLensGroups = 1024;
@@ -430,7 +432,12 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
 
     // The lens: its kind, the sensor, the focal search in working pixels.
     sensorSizeFor(cfg.cameraType, cfg.filmWidth, cfg.filmHeight);
-    const FocalRange mm = focalRangeMm(cfg.focalSearch, cfg.focalLength, cfg.focalRange, settings().defaultFocal);
+    // The preset and its tolerance come from project files: a preset that is
+    // not a number starts from the default, a tolerance outside 0..100 %
+    // would turn the search range inside out.
+    const double preset = std::isfinite(cfg.focalLength) ? cfg.focalLength : settings().defaultFocal;
+    const int32_t tolerance = std::clamp(cfg.focalRange, 0, kMaxFocalTolerance);
+    const FocalRange mm = focalRangeMm(cfg.focalSearch, preset, tolerance, settings().defaultFocal);
     const double sensorDiagonal = std::hypot(cfg.filmWidth, cfg.filmHeight);
     if (!(sensorDiagonal > 0.0) || !std::isfinite(sensorDiagonal))
         return false; // no sensor size to convert with: the older method decides

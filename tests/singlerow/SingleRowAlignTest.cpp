@@ -376,3 +376,38 @@ TEST_F(SingleRowAlignTest, FixedFocalLengthWithVignettingHoldsThePresetAndGivesT
         EXPECT_EQ(aligner.exposures[i], e) << "the warps correct the falloff";
     }
 }
+
+TEST_F(SingleRowAlignTest, ConfigurationValuesOutOfRangeKeepTheSearchSound)
+{
+    struct Case {
+        const char* name;
+        int32_t mode, tolerance;
+        double preset;
+        int32_t format;
+        double filmWidth;
+    } cases[] = {
+        {"negative tolerance", 1, -50, 34.0, 0, 36.0},
+        {"tolerance above 100 %", 1, 100000, 34.0, 0, 36.0},
+        {"preset not a number", 1, 30, NAN, 0, 36.0},
+        {"custom film not a number", 0, 30, 40.0, 5, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row row;
+        ASSERT_TRUE(row.load(3));
+        _panoconfig cfg = automaticConfig();
+        cfg.focalSearch = c.mode;
+        cfg.focalRange = c.tolerance;
+        cfg.focalLength = c.preset;
+        cfg.cameraType = c.format;
+        cfg.filmWidth = c.filmWidth;
+        SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
+        aligner.init(true, &cfg, false, false);
+        EXPECT_TRUE(aligner.RefineFocalLength(row.work, 0, 2, true, false));
+        std::printf("%s: %.3f mm, accepted %d\n", c.name, cfg.focalLength, int(aligner.lastEstimateAccepted()));
+        EXPECT_TRUE(aligner.lastEstimateAccepted()) << "a search range inside out cannot fit the row";
+        EXPECT_TRUE(std::isfinite(cfg.focalLength));
+        EXPECT_GT(cfg.focalLength, 1.0);
+        EXPECT_LT(cfg.focalLength, 1000.0);
+    }
+}
