@@ -248,7 +248,8 @@ KVL_AVX2 void spanInPairs(const tbaseImageData& src, const RowFrame& row, int x0
     for (; x + 1 < x1; x += 2) {
         // dx of A and B: whole numbers, so A's plus one is B's exactly.
         const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - row.c0x), _mm256_setr_pd(0.0, 0.0, 1.0, 1.0));
-        const __m256d pos = _mm256_mul_pd(_mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor), size);
+        const __m256d uv = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor);
+        const __m256d pos = _mm256_mul_pd(uv, size);
         const int accepted = _mm256_movemask_pd(
             _mm256_and_pd(_mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GE_OQ), _mm256_cmp_pd(pos, size, _CMP_LT_OQ)));
         if (accepted == 15 && twoInside(src, pos, last, line + x)) continue;
