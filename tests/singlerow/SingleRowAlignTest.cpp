@@ -10,6 +10,7 @@
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "align/PhotoFixtures.h"
+#include "singlerow/MoonRowPixels.h"
 #include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/SingleRowAlign.h"
@@ -31,31 +32,15 @@ using namespace kvl::singlerow;
 
 namespace {
 
-const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
-// The sample row's true focal length in pixels, and in millimetres on the
-// 36 x 24 mm sensor (diagonal 1000 px over 43.267 mm).
-constexpr double kTrueFocalPx = 768.392851;
-const double kTrueFocalMm = kTrueFocalPx * std::hypot(36.0, 24.0) / 1000.0;
+using zentrel_test::KeptPixels;
+using zentrel_test::kTrueFocalMm;
+const std::string& kRow = zentrel_test::kMoonRow;
 // The truth's lens: an ideal radius r (in half smaller sides) is recorded at
 // r (1.01 - 0.01 r^2); it draws the corners inwards.
 double trueLensScale(double r) { return 1.01 - 0.01 * r * r; }
 // The lens model maps the other way, recorded to ideal: the relative change
 // of its scale from the centre to radius r.
 double trueModelChange(double r) { return trueLensScale(0.0) / trueLensScale(r) - 1.0; }
-
-// Restores the working pixels the older estimate warps.
-struct KeptPixels : UnwarpedSource {
-    std::map<PanoImage*, std::unique_ptr<PanoImage>> kept;
-    void keep(PanoImage* img) { kept[img].reset(new PanoImage(img)); }
-    bool reloadUnwarped(PanoImage* img) override
-    {
-        auto it = kept.find(img);
-        if (it == kept.end())
-            return false;
-        tImageScale::resizeCopy(it->second.get(), img);
-        return true;
-    }
-};
 
 // A row of sample photos as the document holds them: working images only,
 // each listed once.
