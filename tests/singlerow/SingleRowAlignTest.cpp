@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 using namespace kvl;
 using namespace kvl::singlerow;
@@ -116,10 +117,36 @@ double fittedLensChange(const ZTRegistration::ImageDistortion& lens, double r)
     return scaleAt(r) / scaleAt(0.01) - 1.0;
 }
 
+// What the host was told.
+std::vector<std::wstring> statuses;
+int progressCalls = 0;
+bool progressInRange = true;
+
 class SingleRowAlignTest : public testing::Test {
 protected:
-    void SetUp() override { ThreadPool::pool.start(4); }
-    void TearDown() override { ThreadPool::pool.stop(); }
+    void SetUp() override
+    {
+        ThreadPool::pool.start(4);
+        statuses.clear();
+        progressCalls = 0;
+        progressInRange = true;
+        panoInterface.setStatus = [](const wchar_t* text) { statuses.push_back(text); };
+        panoInterface.setProgress = [](int done, int total) {
+            ++progressCalls;
+            if (done == -1 && total == -1)
+                return; // the solver's keep-alive
+            if (!(total > 0 && done >= 0 && done <= total)) {
+                if (progressInRange)
+                    std::printf("progress out of range: %d of %d (call %d)\n", done, total, progressCalls);
+                progressInRange = false;
+            }
+        };
+    }
+    void TearDown() override
+    {
+        resetPanoInterface();
+        ThreadPool::pool.stop();
+    }
 };
 
 } // namespace
@@ -213,6 +240,10 @@ TEST_F(SingleRowAlignTest, MiddleWindowOfTheSampleRowGivesTheTrueFocalLengthAndL
     EXPECT_LT(aligner.lastSetError(), 0.8);
     EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 0.75);
     EXPECT_EQ(cfg.focalSearch, 0) << "the feature estimate leaves the focal mode";
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0], L"Brennweite abschätzen...");
+    EXPECT_GT(progressCalls, 4);
+    EXPECT_TRUE(progressInRange);
     EXPECT_TRUE(row.owned[0]->features.empty()) << "the window is photos 1..5";
     EXPECT_FALSE(row.owned[1]->features.empty());
 
