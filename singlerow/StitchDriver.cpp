@@ -14,7 +14,6 @@
 #include "core/PanoImage.h"
 #include "core/Config.h"
 #include "core/ThreadPool.h"
-#include "imageio/BmpIO.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
@@ -242,6 +241,7 @@ void PanoramaSingleRow::convertWorkingCopies()
 {
     const tPixelType target = highBitDepth ? pxBGRA16 : pxBGRA8;
     const int32_t targetBytes = highBitDepth ? 8 : 4;
+    bool changed = false;
     for (InputImage* in : images) {
         PanoImage* old = in->workImage;
         if (!old || old->bytesPerPixel == targetBytes) continue;
@@ -254,6 +254,18 @@ void PanoramaSingleRow::convertWorkingCopies()
         old->secondBackup = BackupFile::empty;
         in->workImage = converted;
         delete old;
+        changed = true;
+    }
+    if (!changed) return;
+    // Overlaps made by an earlier run point at the images just replaced.
+    for (size_t k = 0; k < overlaps.size(); ++k) {
+        Overlap* o = overlaps[k];
+        if (!o || k + 1 >= images.size()) continue;
+        o->deleteBlendBuffers();
+        o->left = images[k]->workImage;
+        o->right = images[k + 1]->workImage;
+        o->leftHistogram.image = o->left;
+        o->rightHistogram.image = o->right;
     }
 }
 
@@ -462,16 +474,7 @@ void PanoramaSingleRow::refineReplacedImage(int index)
     aligner->align(one, true, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     work->deleteTmpFile(tmpSecondBackupOnly);
-    const std::wstring path = warpedCheckpointName() + std::to_wstring(index) + L".bmp";
-    if (BmpIO::saveAsRGBBMP(work, path.c_str())) {
-        BackupFile& r = work->secondBackup;
-        r.width = work->width;
-        r.height = work->height;
-        r.orientation = 0;
-        r.isSourceFile = false;
-        r.path = path;
-        r.reserved = -1;
-    }
+    backupImage(size_t(index), warpedCheckpointName(), true);
 }
 
 void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
