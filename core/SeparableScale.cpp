@@ -154,7 +154,8 @@ __attribute__((target("avx2"))) void resampleTwoTaps8(const uint8_t* src, const 
         const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * x)));
         const __m256i w0 = _mm256_permutevar8x32_epi32(w, firstWeights);
         const __m256i w1 = _mm256_permutevar8x32_epi32(w, secondWeights);
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w0, p0), _mm256_mullo_epi32(w1, p1)), half);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w0, p0), _mm256_mullo_epi32(w1, p1)), half);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4), _mm256_srai_epi32(sum, shift));
     }
     for (; x < newWidth; ++x) {
