@@ -107,12 +107,13 @@ const std::shared_ptr<BlockTransfer>& writingTransfer()
 
 } // namespace
 
-StreamImage* StreamImage::create(int32_t w, int32_t h, int32_t type, int32_t fill, int32_t limit)
+StreamImage* StreamImage::create(int32_t w, int32_t h, int32_t type, int32_t fill, int32_t limit, int32_t piece)
 {
     std::unique_ptr<StreamImage> image(new StreamImage);
     image->setSize(w, h, type, 1);
     image->fillMode = fill;
     image->blockLimit = limit;
+    image->pieceBytes = piece;
     image->ioError = false;
     image->init();
     image->rleUnit = image->bytesPerPixel;

@@ -89,9 +89,9 @@ public:
     // image of pixel type `type`, fill mode, init, rleUnit, registration.
     // Throws std::bad_alloc when memory runs out and the manager's exception
     // when it is not initialised; nothing is leaked either way. A smaller
-    // block limit is for tests and benchmarks.
+    // block limit or piece size is for tests and benchmarks.
     static StreamImage* create(int32_t w, int32_t h, int32_t type, int32_t fill = fillBlack,
-                               int32_t blockLimit = kBlockLimit);
+                               int32_t blockLimit = kBlockLimit, int32_t pieceBytes = int32_t(kSwapPieceBytes));
 
     // Sizes the blocks and allocates the tables. Called once, before
     // registration.
