@@ -279,7 +279,10 @@ void EditBackup::restoreDetails()
         PanoImage* left = workImageOf(images, size_t(k));
         PanoImage* right = workImageOf(images, size_t(k) + 1);
         if (!left || !right) continue; // nothing to warp
+        // The halves come back unblended, so the overlap must count as
+        // unblended too: WarpNBlend skips an overlap marked blended.
         right->srState.aligned = false;
+        right->srState.blended = false;
         overlaps->reloadWarpedRightHalf(left, true);
         overlaps->reloadWarpedLeftHalf(right, true);
         o->WarpNBlend();

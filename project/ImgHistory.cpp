@@ -255,6 +255,8 @@ bool replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* 
     return true;
 }
 
+} // namespace
+
 std::wstring resizeCachePath()
 {
     char name[64];
@@ -264,8 +266,6 @@ std::wstring resizeCachePath()
         path += wchar_t(*c);
     return path;
 }
-
-} // namespace
 
 bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double scale, const HistoryReplayTools& tools,
                        HistoryReplayFault* fault)

@@ -109,6 +109,10 @@ struct HistoryReplayFault {
     bool any() const { return record >= 0; }
 };
 
+// The cache file of the resize records' rescaling: temporary folder +
+// "pan_resize" + the process id in hexadecimal.
+std::wstring resizeCachePath();
+
 class ImgHistory : public OrientationSteps {
 public:
     std::vector<uint8_t*> records;

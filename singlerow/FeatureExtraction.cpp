@@ -108,7 +108,7 @@ void sr_detection_loop(int index, void* context)
     input->features.clearAll();
 
     PanoImage* detect = input->workImage ? input->workImage : input->image;
-    PanoImage* reference = input->image ? input->image : input->workImage;
+    PanoImage* reference = input->image && !window->workingPixels ? input->image : input->workImage;
     if (!detect || !reference || reference->width <= 0) return;
 
     std::unique_ptr<PanoImage> scaled;

@@ -30,6 +30,9 @@ void extractImageFeatures(std::vector<ZTDetection::Feature*>& out, PanoImage* im
 struct DetectionWindow {
     std::vector<InputImage*> images;
     double featureDetectionScale = 1.0;
+    // Positions in the working image's pixels instead of the full-size
+    // image's, for callers whose solver works on the working images.
+    bool workingPixels = false;
 };
 
 // Loop body: detects photo index of the DetectionWindow that context points to

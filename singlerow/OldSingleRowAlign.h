@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/ImageScale.h"
+#include "singlerow/ImageCompare.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,8 +37,6 @@ constexpr int focalWorkingSide = 128;
 // A pair overlapping more than this share of the narrower photo is taken
 // for the focal sweep at once (percent).
 constexpr int kTakePairOverlapPercent = 18;
-// Comparison value of a placement with too few common pixels.
-constexpr double kNoComparison = 765.0;
 // Focal range of the sweep, millimetres.
 constexpr double kMinSweepFocal = 10.0;
 constexpr double kMaxSweepFocal = 280.0;
@@ -80,15 +79,6 @@ class BackupReload : public UnwarpedSource {
 public:
     bool reloadUnwarped(PanoImage* image) override;
 };
-
-namespace ImageCompare {
-// Mean absolute colour difference of b laid over a at (x, y), over the
-// pixels where both have data (16-bit pixels by their high bytes);
-// kNoComparison when fewer than 2 pairs or fewer than an eighth of the
-// compared area. With spread: a quarter of that plus the standard deviations
-// of the three channels' differences, and *count receives the pairs.
-double std_compare(const PanoImage* a, const PanoImage* b, int x, int y, bool spread, unsigned* count = nullptr);
-} // namespace ImageCompare
 
 namespace GlobalAlign {
 // Warps the image onto the row's cylinder in place (current model) with
@@ -141,6 +131,12 @@ public:
     void alignImage(PanoImage* L, PanoImage* R, bool progress);
 
     _panoconfig* config() const { return config_; }
+
+protected:
+    // Whether the stitch rebuilds a project read from its file (the stored
+    // offsets and lens stand).
+    bool keepsOffsets() const { return keepOffsets_; }
+    const OldAlignSettings& settings() const { return settings_; }
 
 private:
     void warp(PanoImage* image, double f, const ZTRegistration::ImageDistortion* distortion,

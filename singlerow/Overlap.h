@@ -22,6 +22,7 @@
 #include "project/OverlapAccess.h"
 #include "project/TileOffset.h"
 #include "singlerow/DiskBlendingSR.h"
+#include "singlerow/ImageCompare.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,15 +45,6 @@ struct OverlapSearchValues {
     int32_t operator[](int i) const { return v[i].load(std::memory_order_relaxed); }
     // Minimum tile size 8..32 (16 unset), depth 2..8 (6 unset).
     void set(int32_t minTile, int32_t depth);
-};
-
-class ImageCompare {
-public:
-    // Gamma 1/1.8 of 8-bit values, rounded.
-    static const uint8_t* Gamma18();
-    // Mean colour difference of b laid over a at (dx, dy); 765 when fewer
-    // than an eighth of the covered area has data in both.
-    static double compare(const PanoImage* a, const PanoImage* b, int dx, int dy);
 };
 
 class Overlap : public OverlapAccess {

@@ -14,8 +14,8 @@ void OverlapList::restoreBlendedOverlap(int k)
     Overlap* o = overlapAt(k);
     if (!o)
         return;
-    for (auto& other : overlaps)
-        if (other.get() != o)
+    for (int j = 0; j < overlapCount(); ++j)
+        if (Overlap* other = overlapAt(j); other && other != o)
             other->deleteBlendBuffers();
     pixels_.reloadWarpedRightHalf(o->left, true);
     pixels_.reloadWarpedLeftHalf(o->right, true);
@@ -28,8 +28,8 @@ void OverlapList::restoreLAligned(int k)
     Overlap* o = overlapAt(k);
     if (!o)
         return;
-    for (auto& other : overlaps)
-        if (other.get() != o)
+    for (int j = 0; j < overlapCount(); ++j)
+        if (Overlap* other = overlapAt(j); other && other != o)
             other->exit_manual_finetune();
     if (o->inFineTuning() || !o->right->srState.blended)
         return;
@@ -40,8 +40,9 @@ void OverlapList::restoreLAligned(int k)
 
 void OverlapList::deleteBlendBuffers()
 {
-    for (auto& o : overlaps)
-        o->deleteBlendBuffers();
+    for (int j = 0; j < overlapCount(); ++j)
+        if (Overlap* o = overlapAt(j))
+            o->deleteBlendBuffers();
 }
 
 } // namespace kvl::singlerow

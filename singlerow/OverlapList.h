@@ -2,7 +2,9 @@
 // order (overlap k between images k and k + 1), as the edit-mode snapshot
 // and the editors reach them. It owns the overlaps; reloading warped pixels
 // from the backups and redoing the whole warp-and-blend stage belong to the
-// document, which it reaches through WarpedPixels. GUI thread only.
+// document, which it reaches through WarpedPixels. The operations reach the
+// overlaps through overlapCount and overlapAt only, so a list that views
+// overlaps owned elsewhere overrides those two. GUI thread only.
 #pragma once
 
 #include "project/OverlapAccess.h"

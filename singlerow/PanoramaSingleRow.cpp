@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
+#include "imageio/FileRemoval.h"
 #include "imageio/ImgMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/LayerExport.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace kvl {
 namespace singlerow {
@@ -96,6 +96,10 @@ PanoramaSingleRow::~PanoramaSingleRow()
 {
     deleteOverlaps();
     secondList.clear();
+    // The crop and resize caches are scratch files of this window's work;
+    // the checkpoints go with the working copies (PanoramaBase).
+    tDeleteFileW(cropCachePath().c_str());
+    tDeleteFileW(resizeCachePath().c_str());
 }
 
 void PanoramaSingleRow::deleteOverlaps()
@@ -139,7 +143,7 @@ void PanoramaSingleRow::dropResult()
 std::wstring PanoramaSingleRow::checkpointName() const
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%0llx_%d_%0llx", (unsigned long long)getpid(),
+    std::snprintf(text, sizeof text, "%0llx_%d_%0llx", (unsigned long long)hostProcessId(),
                   state ? int(state->projectNumber) : 0, (unsigned long long)(uintptr_t)this);
     std::wstring name = panoInterface.panoTempPath ? panoInterface.panoTempPath() : L"";
     name += L"pan";

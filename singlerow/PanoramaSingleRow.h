@@ -4,11 +4,13 @@
 // temporary checkpoint files, the warped photos in warped-image backups, and
 // the stage counter of the project state records how far the stitch got.
 // The crop quadrilateral and the field of view of the stitched row are
-// computed here too. The stitching driver (alignment, overlap checks, details
-// alignment, warp and blend) builds on this class and overrides the driver
-// operations declared below; without it they report failure.
+// computed here too. The stitching driver (Stitch: alignment, overlap checks,
+// details alignment, warp and blend, exposure matching and levels) lives in
+// StitchDriver.cpp; its stages are virtual so that a test can stand in for
+// one of them.
 // GUI thread only; restores report whether every reload succeeded and set
-// the stage all the same.
+// the stage all the same. A stitch reports failure as false; running out of
+// memory during a stitch resets the project and says so in the status line.
 #pragma once
 
 #include "core/FOVSection.h"
@@ -18,6 +20,8 @@
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "project/TileOffset.h"
+#include "singlerow/OldSingleRowAlign.h"
+#include "singlerow/OverlapList.h"
 #include "singlerow/PanoramaRecalc.h"
 #include "singlerow/SingleCrop.h"
 
@@ -35,15 +39,21 @@ class Overlap;
 // The stage counter of a single-row project.
 enum tSRStage : int32_t {
     kStageStarted = 2,        // the photos as loaded are backed up
-    kStageAligned = 3,        // globally aligned
-    kStageWarped = 5,         // warped-image backups written
+    kStageAligning = 3,       // global alignment under way
+    kStageAligned = kStageAligning, // (older name) the restores test against it
+    kStageWarped = 5,         // globally aligned, warped-image backups written
     kStageOverlapChecked = 6, // overlap checks done
-    kStageDetailsRunning = 7, // details alignment under way
+    kStageOverlapsCreated = 7, // overlap records created (resumed runs)
+    kStageDetailsRunning = kStageOverlapsCreated, // (older name)
     kStageDetailsAligned = 8, // details aligned
     kStageBlended = 9,        // warped and blended
     kStageStitched = 10,      // exposure matched, levels set, crop computed
     kStageRendered = 12,      // the result image exists
 };
+
+// The status line after a stitch ran out of memory (the project is reset).
+constexpr char kStitchOutOfMemoryText[] =
+    "Nicht ausreichend Speicher im System verfügbar! Das Zusammenfügen wurde abgebrochen.";
 
 // Edit mode of the render-and-crop panel: the field of view follows the crop.
 constexpr int32_t kEditModeRenderCrop = 5;
@@ -62,7 +72,7 @@ public:
     double importedFov = 180.0;
     double importedHorizon = 0.5;
     tmatrix4x4 horizonMatrix = identity4x4();
-    bool highBitDepth = false;
+    bool highBitDepth = false;      // the working copies are 16-bit (the stitch commands set it)
     _tmapping lastRenderMapping{};
     _tFOVSection section;           // the panorama's field of view in degrees
 
@@ -81,6 +91,9 @@ public:
     // The checkpoint prefix of the loaded photos: temp folder, "pan", pid,
     // document number and address, "_oi_".
     std::wstring checkpointName() const;
+    // The checkpoint prefix of the warped photos: temp folder, "pan", pid,
+    // document number, worker slot of the calling thread, address, "_wp_".
+    std::wstring warpedCheckpointName() const;
 
     bool startStitch() override;
     bool restoreStarted() override;
@@ -125,17 +138,26 @@ public:
     // Restores the columns cropped on one side from the warped backup.
     virtual void reloadWarpedLeftHalf(PanoImage* work, bool flag);
     virtual void reloadWarpedRightHalf(PanoImage* work, bool flag);
-    // The stitching driver: stitches the row from the loaded images (closed
-    // row: a copy of image 0 is the last image); fromProject works from the
+    // The stitching driver: stitches the row from the loaded images stage by
+    // stage, resuming after the last stage the project reached (closed row:
+    // a copy of image 0 becomes the last image); fromProject works from the
     // stored placements, and tiles and zones, when given, are the stored
-    // details tiles and blend zones of each overlap. False when it failed or
-    // was cancelled.
+    // details tiles and blend zones of each overlap. True when the row is
+    // stitched; false at stage 0 (nothing done) and when it failed or was
+    // cancelled (the project is then reset to stage 1).
     virtual bool Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
-                        const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
-    {
-        (void)closed360, (void)fromProject, (void)tiles, (void)zones, (void)clearAlignment;
-        return false;
-    }
+                        const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment);
+    // Details alignment of every overlap (stored tiles and zones put back
+    // when given); sets the stage to details-aligned; false with fewer than
+    // two images or a missing overlap.
+    virtual bool AlignDetailsAll(const std::vector<std::vector<_tileoffset>>* tiles,
+                                 const std::vector<std::array<int32_t, 2>>* zones);
+    // The global aligner of one stitch: the older image-comparison aligner
+    // when useOld, else the feature-based one.
+    virtual std::unique_ptr<OldSingleRowAlign> createAligner(bool useOld);
+
+    // The overlaps as the edit-mode snapshot and the editors reach them.
+    OverlapListAccess* overlapListAccess() { return &overlapView; }
 
     // The final render of the cropped row into a stream image (*out, owned
     // by the caller): 0, or -1 when cancelled or failed (*out null).
@@ -182,6 +204,42 @@ protected:
     };
     StitchAccess stitchAccess{*this};
 
+    // The document's overlaps and warped backups behind the overlap list the
+    // editors use; the overlaps stay in `overlaps`.
+    class DocumentPixels : public WarpedPixels {
+    public:
+        explicit DocumentPixels(PanoramaSingleRow& d) : doc(d) {}
+        void reloadWarpedRightHalf(PanoImage* image, bool flag) override { doc.reloadWarpedRightHalf(image, flag); }
+        void reloadWarpedLeftHalf(PanoImage* image, bool flag) override { doc.reloadWarpedLeftHalf(image, flag); }
+        void restoreBlended(bool keepStage) override { doc.restoreBlended(keepStage); }
+
+    private:
+        PanoramaSingleRow& doc;
+    };
+    class DocumentOverlaps : public OverlapList {
+    public:
+        DocumentOverlaps(PanoramaSingleRow& d, WarpedPixels& pixels) : OverlapList(pixels), doc(d) {}
+        int overlapCount() const override { return int(doc.overlaps.size()); }
+        Overlap* overlapAt(int k) override
+        {
+            return k >= 0 && k < overlapCount() ? doc.overlaps[size_t(k)] : nullptr;
+        }
+
+    private:
+        PanoramaSingleRow& doc;
+    };
+    DocumentPixels documentPixels{*this};
+    // Where the aligners' focal sweeps reload the unwarped photos from: the
+    // checkpoints of the photos as loaded.
+    BackupReload unwarpedSource;
+    DocumentOverlaps overlapView{*this, documentPixels};
+
+    // Replaced photos: each is warped alone and its warped checkpoint
+    // rewritten; the overlaps beside them are searched, warped and blended
+    // again.
+    void refineReplacedImage(int index) override;
+    void reblendChangedOverlaps(const std::vector<int>& changed) override;
+
     // The transform type of the final render: planar for a document,
     // spherical or cylindrical after the options.
     tTransformType renderTransform() const;
@@ -206,6 +264,23 @@ protected:
     // Reloads every warped image and grows the overlaps by the crops the
     // reloads report; pending marks every image but the first.
     bool reloadAllWarped(bool markPending);
+    // The stages of Stitch (StitchDriver.cpp).
+    struct StitchRun;
+    bool runStitch(StitchRun& run);
+    bool failStitch();
+    void appendClosingCopy();
+    void convertWorkingCopies();
+    bool globalAlign(bool fromProject);
+    // Appends the record of every pair (false when cancelled on the way).
+    bool createOverlaps();
+    // Re-initialises every overlap whose right image moved (false when cancelled).
+    bool reinitMovedOverlaps();
+    bool detailsAndBlend(StitchRun& run);
+    void matchNeighbourExposures();
+    void setGlobalLevels();
+    // Deletes the checkpoint files of every working copy.
+    void removeCheckpoints();
+
     // From the details stage on (fromBlended) or the stitched stage on: drops
     // the result and, when the photos were released, reloads the warped
     // photos, checks the overlaps again and warps and blends them.

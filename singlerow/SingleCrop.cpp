@@ -27,13 +27,13 @@ int sideLength(double dx, double dy)
 // but must fit the record's ints.
 bool fitsInt(double v) { return std::isfinite(v) && std::fabs(v) < 1e9; }
 
+} // namespace
+
 std::wstring cropCachePath()
 {
     std::wstring path = panoInterface.panoTempPath ? panoInterface.panoTempPath() : L"";
     return path + L"pan_crop";
 }
-
-} // namespace
 
 bool cropMapping(const _tRotatedRect& rect, _tmapping& mapping)
 {

@@ -25,6 +25,9 @@ struct _tRotatedRect {
 
 namespace singlerow {
 
+// The crop's cache file: temporary folder + "pan_crop".
+std::wstring cropCachePath();
+
 // Longest side of a crop result: larger rectangles, which only a damaged
 // history can carry, are refused instead of allocated.
 constexpr int kMaxCropSide = 1 << 16;

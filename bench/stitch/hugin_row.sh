@@ -2,6 +2,8 @@
 # Peer for the stitch benchmark: Debian's panorama command-line tools on a row
 # of photos, default settings, equirectangular output, 8 threads.
 #   hugin_row.sh OUT_FOLDER START_FOV PHOTO...
+# START_FOV "exif": the photos' own EXIF focal length, as the tools start by
+# default.
 # Writes OUT_FOLDER/pano.jpg and OUT_FOLDER/cams.txt (with the helper
 # pto_report.py) and prints the wall time and peak memory of every tool.
 set -euo pipefail
@@ -9,7 +11,11 @@ out="$1"; fov="$2"; shift 2
 mkdir -p "$out"
 pto="$out/row.pto"
 run() { /usr/bin/time -f "tool $1 wall %e s peak %M KB" "$@"; }
-run pto_gen -f "$fov" -o "$pto" "$@"
+if [ "$fov" = exif ]; then
+    run pto_gen -o "$pto" "$@"
+else
+    run pto_gen -f "$fov" -o "$pto" "$@"
+fi
 # CPFIND_OPTS: extra detector options (--fullscale for small photos).
 run cpfind --multirow ${CPFIND_OPTS:-} -o "$pto" "$pto"
 run cpclean -o "$pto" "$pto"

@@ -648,7 +648,7 @@ TEST(Rotate, MatchesPerPixelSamplingWithinOneLevel)
                                 for (int k = 0; k < 4; ++k) expected[k] = p.c[k];
                             }
                             for (int k = 0; k < 3; ++k)
-                                ASSERT_NEAR(double(sample(img, x, y, k)), double(expected[k]), 1.0) << x << "," << y;
+                                ASSERT_EQ(sample(img, x, y, k), expected[k]) << x << "," << y;
                             ASSERT_EQ(sample(img, x, y, 3), expected[3]) << x << "," << y;
                         }
                 }

@@ -1,14 +1,13 @@
-// stitch OUT_FOLDER PHOTO...: the engine, headless, on a row of photos with
-// the default settings. The photos are detected, matched and verified pair
+// The stitch tool's feature-placement path, on a row of photos with the
+// default settings. The photos are detected, matched and verified pair
 // by pair, placed one by one beside their best partner with an adjustment
 // after each, and a final robust pass fits the lens; the row is levelled,
 // every photo is rendered into an equirectangular panorama through the tiled
 // projection, the exposure of the photos is matched in their overlaps and
 // the photos are cross-faded towards their edges. Writes OUT_FOLDER/pano.jpg
 // and OUT_FOLDER/cams.txt (one CAM line per photo, DROPPED for a photo left
-// out, and the PANO_MAP line of the panorama's geometry). Exit 0 only when a
-// panorama was written; otherwise one line on stderr says why.
-// Per-stage times go to stdout.
+// out, and the PANO_MAP line of the panorama's geometry).
+#include "bench/stitch/EngineStitch.h"
 #include "align/FeatureMatch.h"
 #include "align/ImageAdjustment.h"
 #include "align/MatchingImgPair.h"
@@ -44,10 +43,9 @@
 using namespace kvl;
 using namespace kvl::ZTRegistration;
 
+namespace stitchtool {
 namespace {
 
-// Pairs with fewer verified points are not used.
-constexpr int32_t kMinInliers = 20;
 // The field of view the photos start from when nothing says otherwise.
 constexpr double kStartFov = 50.0;
 // Photos are aligned on working images at most this wide; the panorama is
@@ -100,12 +98,6 @@ struct Timer {
     }
 };
 
-int fail(const char* why)
-{
-    std::fprintf(stderr, "stitch: %s\n", why);
-    return 1;
-}
-
 // One photo rendered into the panorama: its rectangle, colours and weights.
 struct Layer {
     _trect rect{-1, -1, -1, -1};
@@ -118,30 +110,63 @@ struct Layer {
 
 double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
 
+// Features of a working image, taken by the photo.
+void detectFeatures(InputImage& input)
+{
+    PanoImage* work = input.workImage;
+    _trect rect{0, 0, work->width, work->height};
+    std::vector<ZTDetection::Feature*> found;
+    singlerow::extractImageFeatures(found, work, 1.0, rect);
+    for (auto* f : found)
+        input.features.push_back(f);
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+int verifiedMatches(const QString& fileA, const QString& fileB)
 {
-    QCoreApplication app(argc, argv);
-    if (argc < 3)
-        return fail("usage: stitch OUT_FOLDER PHOTO...");
-    if (argc - 2 > kMaxPhotos)
+    InputImage a, b;
+    for (auto [input, file] : {std::pair{&a, &fileA}, std::pair{&b, &fileB}}) {
+        QImageReader reader(*file);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
+            return 0;
+        if (size.width() > kWorkWidth)
+            reader.setScaledSize(QSize(kWorkWidth, int(std::lround(double(size.height()) * kWorkWidth / size.width()))));
+        const QImage q = reader.read();
+        if (q.isNull())
+            return 0;
+        input->workImage = toPano(q).release();
+        input->projection.fov = kStartFov;
+        detectFeatures(*input);
+    }
+    InputImages images{&a, &b};
+    ZTMatching::FeatureMatch(&GlobalRegConfig).matchImageListFeatures(images, nullptr, nullptr, {});
+    const int32_t matches = ZTMatching::MatchingImgPair::countMatches(images, 0, 1);
+    if (matches <= 0)
+        return 0;
+    ZTMatching::MatchingImgPair pair(images, 0, 1, tpoint{a.workImage->width, a.workImage->height},
+                                     tpoint{b.workImage->width, b.workImage->height}, 0.0, 0.0, matches, nullptr,
+                                     nullptr);
+    std::vector<ZTMatching::MatchingImgPair*> list{&pair};
+    ZTMatching::verifyPairs(list, GlobalRegConfig, nullptr, {});
+    return pair.inlierCount;
+}
+
+int stitchByFeatures(const QString& outDir, const QStringList& files)
+{
+    if (files.size() > kMaxPhotos)
         return fail("too many photos");
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(outDir))
-        return fail("cannot create the output folder");
 
     const int workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    ThreadPool::pool.start(workers);
-    InitRegistrationConfig();
     Timer timer, total;
 
     // Load, in parallel: full photos, and the working images the alignment
     // works on.
     std::vector<std::unique_ptr<Photo>> photos;
-    for (int a = 2; a < argc; ++a) {
+    for (const QString& file : files) {
         photos.push_back(std::make_unique<Photo>());
-        photos.back()->file = QString::fromLocal8Bit(argv[a]);
+        photos.back()->file = file;
     }
     std::vector<char> loaded(photos.size(), 0);
     ComputeParallel::forInterleaved(0, int(photos.size()), workers, [&](int k, void*) {
@@ -169,12 +194,7 @@ int main(int argc, char** argv)
     // Detect, match and verify.
     InputImages images;
     for (auto& ph : photos) {
-        PanoImage* work = ph->input.workImage;
-        _trect rect{0, 0, work->width, work->height};
-        std::vector<ZTDetection::Feature*> found;
-        singlerow::extractImageFeatures(found, work, 1.0, rect);
-        for (auto* f : found)
-            ph->input.features.push_back(f);
+        detectFeatures(ph->input);
         images.push_back(&ph->input);
     }
     timer.lap("detect");
@@ -197,7 +217,7 @@ int main(int argc, char** argv)
         all.push_back(p.get());
     ZTMatching::verifyPairs(all, GlobalRegConfig, nullptr, {});
     for (auto* p : all)
-        if (p->inlierCount >= kMinInliers)
+        if (p->inlierCount >= kMinPairInliers)
             pairs.push_back(p);
     timer.lap("match");
     if (pairs.empty())
@@ -464,6 +484,7 @@ int main(int argc, char** argv)
                  panoH);
     std::fclose(cams);
     total.lap("total");
-    ThreadPool::pool.stop();
     return 0;
 }
+
+} // namespace stitchtool

@@ -1,0 +1,308 @@
+// The stitch tool's default path: the program's own pipeline, headless.
+// A single-row project is created and its photos loaded as the program
+// loads them (working copies at the default working size), the row is
+// stitched by the stitch driver, rendered by the final render and written
+// through the program's JPEG writer. The report comes from the stitched
+// project's geometry: every photo is warped onto the row's cylinder around
+// the camera (its horizon at a fixed fraction of its height, its optical
+// axis at the middle of its warped copy) and placed in the row; the final
+// render maps the crop quadrilateral of the row onto the output.
+#include "bench/stitch/EngineStitch.h"
+
+#include "core/DiskStreamImgManager.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/ImgMetadata.h"
+#include "project/PanoramaOptions.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/EngineStart.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace stitchtool {
+namespace {
+
+constexpr int kMaxPhotos = 1000;
+// The program's default working size of single-row photos (megapixels):
+// larger photos are aligned and blended on scaled copies and rendered at
+// full size.
+constexpr int kWorkingMegapixels = 3;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = 180.0 / kPi;
+
+// The time of the current stage; the engine's status lines are stamped
+// with it.
+QElapsedTimer stageClock;
+
+void lap(const char* what)
+{
+    std::printf("stage %-10s %8.3f s\n", what, stageClock.nsecsElapsed() * 1e-9);
+    std::fflush(stdout);
+    stageClock.restart();
+}
+
+// The host side of the engine: a temporary folder for checkpoints and
+// streamed images, and the status line and debug messages on stdout with
+// the time since the stage began, so that the driver's inner stages show
+// where the time goes.
+std::wstring tempFolder;
+
+const wchar_t* hostTempPath() { return tempFolder.c_str(); }
+
+void hostStatus(const wchar_t* text)
+{
+    std::printf("  %8.3f s  %ls\n", stageClock.nsecsElapsed() * 1e-9, text ? text : L"");
+    std::fflush(stdout);
+}
+
+void hostDebug(const char* text, int)
+{
+    std::printf("  %8.3f s  %s\n", stageClock.nsecsElapsed() * 1e-9, text ? text : "");
+    std::fflush(stdout);
+}
+
+int hostError(const wchar_t* text, const wchar_t*)
+{
+    std::fprintf(stderr, "stitch: the engine reports: %ls\n", text ? text : L"");
+    return kAnswerOk;
+}
+
+// Every question of the stitch and render is answered with its default
+// button (Yes).
+int hostQuestion(const wchar_t*, const wchar_t*) { return kAnswerYes; }
+
+// A point of the output panorama.
+struct OutPoint {
+    double x, y;
+};
+
+// The final render's map from output pixels to the row at full size:
+// pixel (x, y) shows row point p0 + x * along + y * down.
+struct OutputMap {
+    double p0x = 0, p0y = 0, ax = 0, ay = 0, dx = 0, dy = 0;
+    int width = 0, height = 0;
+
+    explicit OutputMap(const _tmapping& m)
+    {
+        width = std::max(1, int(m.width));
+        height = std::max(1, int(m.height));
+        p0x = m.p[0].x;
+        p0y = m.p[0].y;
+        ax = double(m.p[1].x - m.p[0].x) / width;
+        ay = double(m.p[1].y - m.p[0].y) / width;
+        dx = double(m.p[2].x - m.p[0].x) / height;
+        dy = double(m.p[2].y - m.p[0].y) / height;
+    }
+    OutPoint fromRow(double x, double y) const
+    {
+        const double det = ax * dy - ay * dx;
+        const double rx = x - p0x, ry = y - p0y;
+        return {(rx * dy - ry * dx) / det, (ax * ry - ay * rx) / det};
+    }
+    // Output pixels per full-size row pixel along the row.
+    double alongScale() const { return 1.0 / std::hypot(ax, ay); }
+};
+
+// The report of a stitched project: one CAM line per photo given, and the
+// panorama's geometry.
+bool writeReport(const QString& path, const QStringList& files, const PanoramaSingleRow& doc,
+                 const PanoramaOptions& options, const _tmapping& mapping, bool closed)
+{
+    const _panoconfig& cfg = options.config;
+    const double ws = options.workScale > 0 && options.workScale <= 1 ? options.workScale : 1.0;
+    const OutputMap map(mapping);
+    // The warp's focal length in pixels of the full-size photo: the
+    // photo's diagonal over the sensor's (whole millimetres, as the warp
+    // takes them) times the focal length in millimetres.
+    auto wholeMm = [](double v, int fallback) { return std::isfinite(v) && v >= 1 && v < 1e4 ? int(v) : fallback; };
+    const double sensorDiagonal = std::hypot(wholeMm(cfg.filmWidth, 36), wholeMm(cfg.filmHeight, 24));
+    const double horizonFraction =
+        cfg.verticalCentreSet && std::isfinite(cfg.verticalCentre) ? std::clamp(cfg.verticalCentre, 0.0, 1.0) : 0.5;
+
+    struct Cam {
+        bool used = false;
+        double focal = 0, width = 0, height = 0;
+        OutPoint axis{0, 0};    // the optical axis's column and the photo's horizon row, output pixels
+    };
+    const int n = int(files.size());
+    std::vector<Cam> cams(static_cast<size_t>(n));
+    double focalSum = 0;
+    int used = 0;
+    for (int i = 0; i < n && i < int(doc.images.size()); ++i) {
+        const PanoImage* work = doc.images[size_t(i)]->workImage;
+        const QSize size = QImageReader(files[i]).size();
+        if (!work || !size.isValid()) continue;
+        const SingleRowState& st = work->srState;
+        Cam& c = cams[size_t(i)];
+        c.used = true;
+        c.width = size.width();
+        c.height = size.height();
+        c.focal = std::hypot(c.width, c.height) / sensorDiagonal * cfg.focalLength;
+        // The middle of the warped copy (its cropped columns included) is
+        // the optical axis; the horizon lies at the fraction of the height.
+        const double axisX = st.placeX + (st.cropLeft + double(work->width) + st.cropRight) / 2.0 - st.cropLeft;
+        const double horizonY = st.placeY + horizonFraction * work->height;
+        c.axis = map.fromRow(axisX / ws, horizonY / ws);
+        if (std::getenv("STITCH_DEBUG"))
+            std::printf("photo %d place %d %d size %d x %d crop %d %d overlap %d %d -> %.2f %.2f\n", i, st.placeX,
+                        st.placeY, int(work->width), int(work->height), st.cropLeft, st.cropRight, st.overlapX,
+                        st.overlapY, c.axis.x, c.axis.y);
+        focalSum += c.focal;
+        ++used;
+    }
+    if (used == 0 || !(focalSum > 0)) return false;
+    if (std::getenv("STITCH_DEBUG"))
+        std::printf("focal %.4f mm film %.3f x %.3f vc %.4f set %d spherical %d ws %.4f rs %.4f map %d x %d "
+                    "(%d %d) (%d %d) (%d %d) (%d %d)\n",
+                    cfg.focalLength, cfg.filmWidth, cfg.filmHeight, cfg.verticalCentre, int(cfg.verticalCentreSet),
+                    int(cfg.spherical), options.workScale, options.renderScale, mapping.width, mapping.height,
+                    mapping.p[0].x, mapping.p[0].y, mapping.p[1].x, mapping.p[1].y, mapping.p[2].x, mapping.p[2].y,
+                    mapping.p[3].x, mapping.p[3].y);
+
+    // Output pixels per radian: a closed row spans one turn; an open one
+    // has the warp's focal length, scaled from the row to the output.
+    const double meanFocal = focalSum / used;
+    const double scale = closed ? map.width / (2 * kPi) : meanFocal * map.alongScale();
+    // The horizon of the panorama: the photos' horizons, averaged.
+    double horizon = 0;
+    for (const Cam& c : cams)
+        if (c.used) horizon += c.axis.y / used;
+    const bool spherical = cfg.spherical;
+    const long y0 = std::lround(spherical ? scale * kPi / 2 - horizon : -horizon);
+    const double horizonRow = spherical ? scale * kPi / 2 - y0 : -double(y0);
+    // The output's row direction turns every photo by the same angle.
+    const double roll = -std::atan2(mapping.p[1].y - mapping.p[0].y, double(mapping.p[1].x - mapping.p[0].x));
+
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!out) return false;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray name = QFileInfo(files[i]).fileName().toLocal8Bit();
+        const Cam& c = cams[size_t(i)];
+        if (!c.used) {
+            std::fprintf(out, "CAM %d %s DROPPED\n", i, name.constData());
+            continue;
+        }
+        const double yaw = c.axis.x / scale;
+        // The photo's frame sits below the panorama's horizon by drop; the
+        // camera looks up from its frame's horizon to the photo's middle.
+        const double drop = (c.axis.y - horizonRow) / scale;
+        const double frame = spherical ? -drop : -std::atan(drop);
+        const double inFrame = std::atan((horizonFraction - 0.5) * c.height / c.focal);
+        const double hfov = 2 * std::atan(c.width / (2 * c.focal));
+        std::fprintf(out, "CAM %d %s %.6f %.6f %.6f %.4f %.6f\n", i, name.constData(), yaw * kDeg,
+                     (frame + inFrame) * kDeg, roll * kDeg, c.focal, hfov * kDeg);
+    }
+    std::fprintf(out, "PANO_MAP %s %.9f %d %ld %d %d\n", spherical ? "spherical" : "cylindrical", scale, 0, y0,
+                 map.width, map.height);
+    std::fclose(out);
+    return true;
+}
+
+// Whether the row closes into a full circle. The program asks the user
+// (partial or 360-degree stitch); a careful default decides from the
+// photos: a row of three or more whose last photo overlaps the first is
+// taken as closed.
+bool rowCloses(const QStringList& files)
+{
+    return files.size() >= 3 && verifiedMatches(files.first(), files.last()) >= kMinPairInliers;
+}
+
+} // namespace
+
+int stitchWithEngine(const QString& outDir, const QStringList& files)
+{
+    if (files.size() > kMaxPhotos) return fail("too many photos");
+    stageClock.start();
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
+    if (!temp.isValid()) return fail("cannot create a temporary folder");
+    tempFolder = Utf8ToWString(temp.path().toStdString() + "/");
+
+    tPanoInterface host{};
+    host.panoTempPath = hostTempPath;
+    host.setStatus = hostStatus;
+    host.statusText = hostStatus;
+    host.debugOut = hostDebug;
+    host.messageBoxError = hostError;
+    host.progMsgBoxError = hostError;
+    host.messageBoxQuestion = hostQuestion;
+    startEngine(&host);
+    ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    const std::string modules = QCoreApplication::applicationDirPath().toStdString() + "/io/";
+    if (!formats.setup(Utf8ToWString(modules)).ok() || formats.jpegId < 0) {
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        return fail("cannot load the image format modules");
+    }
+
+    int status = 0;
+    {
+        PanoramaProject project(1);
+        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"stitch");
+        project.document = doc;
+        fillDocumentHooks(*doc);
+
+        std::vector<std::wstring> paths;
+        for (const QString& f : files)
+            paths.push_back(Utf8ToWString(f.toStdString()));
+        const bool loaded = doc->loadImages(paths, false, nullptr, kWorkingMegapixels, true);
+        lap("load");
+        if (!loaded || doc->images.size() != size_t(files.size())) {
+            status = fail("cannot load the photos");
+        } else {
+            // The working depth follows the photos: 16 bits when any is deeper.
+            for (InputImage* in : doc->images)
+                if (in->workImage && in->workImage->bytesPerPixel != 4) doc->highBitDepth = true;
+            const bool closed = rowCloses(files);
+            std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
+            lap("closure");
+            const bool stitched = doc->Stitch(closed, false, nullptr, nullptr, true);
+            lap("stitch");
+            if (!stitched) {
+                status = fail("the stitch failed");
+            } else {
+                // The render panel starts from the crop of the whole row.
+                if (!doc->cropSet()) doc->calcCrop(closed);
+                doc->CalcFOV(tPanoEditMode(kEditModeRenderCrop));
+                _tmapping mapping{};
+                int w = 0, h = 0;
+                doc->projectedRenderSize(w, h, &mapping);
+                std::printf("panorama %d x %d, %zu photos, focal %.3f mm\n", w, h, files.size(),
+                            project.options.config.focalLength);
+                const QString pano = outDir + QStringLiteral("/pano.jpg");
+                ImgMetadata meta;
+                const bool written = formats.saveDiskRenderImgAndFlash(
+                    doc, &meta, Utf8ToWString(pano.toStdString()).c_str(), formats.jpegId, nullptr, true);
+                lap("render");
+                if (!written) {
+                    status = fail("the final render could not be written");
+                } else if (!writeReport(outDir + QStringLiteral("/cams.txt"), files, *doc, project.options,
+                                        doc->lastRenderMapping, closed)) {
+                    status = fail("cannot write cams.txt");
+                }
+                lap("report");
+            }
+        }
+    }
+    Formats = nullptr;
+    ZTRenderer::DiskStreamImgManager::shutdown();
+    return status;
+}
+
+} // namespace stitchtool

@@ -1,0 +1,512 @@
+// The single-row stitch driver: PanoramaSingleRow::Stitch and its stages.
+// The run reads as its stages: settings, closing copy, working depth, the
+// photos backed up, global alignment and the warped checkpoint, overlap
+// limits and records, details, warp and blend, exposure matching and levels,
+// tables and field of view. The project's stage counter tells which of them
+// are done, so the same call resumes a project read back from a file or
+// rolled back by the editor.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/ExposureCorrection.h"
+#include "core/HostInterface.h"
+#include "core/ImageData.h"
+#include "core/InvEMoR.h"
+#include "core/PanoImage.h"
+#include "core/Config.h"
+#include "core/ThreadPool.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/OldSRExposureCorrection.h"
+#include "singlerow/Overlap.h"
+#include "singlerow/OverlapPasses.h"
+#include "singlerow/SingleRowAlign.h"
+#include "singlerow/StitchLevels.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace kvl {
+namespace singlerow {
+
+namespace {
+
+bool cancelled()
+{
+    return panoInterface.canceled && panoInterface.canceled();
+}
+
+// A right image whose overlap histogram counts fewer than its pixels over
+// this divisor is not matched: too small a strip says little about exposure.
+constexpr int kMatchMinShareDivisor = 20;
+
+int elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+                   .count());
+}
+
+std::wstring widen(const char* text)
+{
+    std::wstring out;
+    for (const char* c = text; *c; ++c)
+        out += wchar_t(static_cast<unsigned char>(*c));
+    return out;
+}
+
+} // namespace
+
+// What one call of Stitch carries from stage to stage.
+struct PanoramaSingleRow::StitchRun {
+    bool is360 = false;
+    bool fromProject = false;
+    const std::vector<std::vector<_tileoffset>>* tiles = nullptr;
+    const std::vector<std::array<int32_t, 2>>* zones = nullptr;
+    bool clearOldAlignment = false;
+};
+
+std::wstring PanoramaSingleRow::warpedCheckpointName() const
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "pan%0llx_%d_%d_%0llx_wp_", (unsigned long long)hostProcessId(),
+                  state ? int(state->projectNumber) : 0, threadPoolSlot, (unsigned long long)(uintptr_t)this);
+    std::wstring name = panoInterface.panoTempPath ? panoInterface.panoTempPath() : L"";
+    return name + widen(text);
+}
+
+std::unique_ptr<OldSingleRowAlign> PanoramaSingleRow::createAligner(bool useOld)
+{
+    const OldAlignSettings settings = OldAlignSettings::fromConfig(globalConfig);
+    if (useOld || !options)
+        return std::make_unique<OldSingleRowAlign>(settings, unwarpedSource);
+    FocalRefineSettings refine;
+    refine.lensModel = options->lensMode;
+    refine.estimateVignetting = options->falloffMode == 1;
+    return std::make_unique<SingleRowAlign>(settings, unwarpedSource, images, refine);
+}
+
+bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
+                               const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
+{
+    if (!state || !options) return false;
+    StitchRun run;
+    run.is360 = closed360;
+    run.fromProject = fromProject;
+    run.tiles = tiles;
+    run.zones = zones;
+    run.clearOldAlignment = clearAlignment;
+    try {
+        return runStitch(run);
+    } catch (const std::bad_alloc&) {
+        // The stages allocate whole images; when one of them fails the
+        // project goes back to its photos as loaded, which frees the
+        // intermediate images, and the user is told why.
+    }
+    bool resetDone = true;
+    try {
+        deleteOverlaps();
+        dropResult();
+        failStitch();
+    } catch (const std::bad_alloc&) {
+        resetDone = false;
+    }
+    // The checkpoints go in any case: a reset that could not reload every
+    // photo must not leave files behind either.
+    removeCheckpoints();
+    if (!resetDone && state) state->stage = kStageImagesLoaded;
+    if (panoInterface.setStatus) {
+        const std::wstring text = QCoreApplication::translate("PanoramaSingleRow", kStitchOutOfMemoryText).toStdWString();
+        panoInterface.setStatus(text.c_str());
+    }
+    return false;
+}
+
+bool PanoramaSingleRow::failStitch()
+{
+    if (panoInterface.resetCanceled) panoInterface.resetCanceled();
+    reset();
+    return false;
+}
+
+void PanoramaSingleRow::removeCheckpoints()
+{
+    for (InputImage* in : images)
+        if (in && in->workImage) in->workImage->deleteTmpFile(tmpBothFiles);
+}
+
+bool PanoramaSingleRow::runStitch(StitchRun& run)
+{
+    _panoconfig& cfg = options->config;
+    // 1 .. 3: settings every run refreshes.
+    options->documentMode = options->documentMode2 = type == panoDocument;
+    if (state->stage < kStageWarped && run.clearOldAlignment) state->oldAlignment = false;
+    applySensorFormat(cfg.cameraType, cfg.filmWidth, cfg.filmHeight);
+    if (state->stage == 0) return false;
+
+    // 5 .. 8: the closing copy, the working depth and the photos as loaded.
+    state->modified = true;
+    if (state->stage < kStageStarted) cfg.repeatFirst = run.is360;
+    if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject) appendClosingCopy();
+    convertWorkingCopies();
+    if (state->stage < kStageStarted) startStitch();
+    if (cancelled()) return failStitch();
+
+    // 10: global alignment and the warped checkpoint.
+    if (state->stage < kStageWarped && !globalAlign(run.fromProject)) return failStitch();
+    if (cancelled()) return failStitch();
+    SizeUpdate();
+    if (panoInterface.repaintActive) panoInterface.repaintActive();
+    if (panoInterface.update) panoInterface.update();
+
+    // 12 / 13: overlaps, details, warp and blend.
+    if (!detailsAndBlend(run)) return failStitch();
+
+    // 14: exposure and levels.
+    if (cancelled()) return failStitch();
+    bool cancelledLevels = false;
+    if (state->stage < kStitchedStage) {
+        state->stage = kStitchedStage;
+        for (InputImage* in : images) {
+            if (in->workImage) in->workImage->srState.lutValid = false;
+            if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
+        }
+        cfg.autoBlackLevel = 0;
+        cfg.autoWhiteLevel = 255;
+        cfg.autoExposureFactor = 1.0;
+        matchNeighbourExposures();
+        if (!cancelled()) setGlobalLevels();
+        cancelledLevels = cancelled();
+    }
+
+    // 15: tables, field of view, thumbnail.
+    UpdateImgLUTs();
+    if (cancelledLevels || cancelled()) return failStitch();
+    // The focal length the stitch worked with is the project's from now on.
+    cfg.focalSearch = 2;
+    CalcFOV(0);
+    if (panoInterface.updateThumbnail) panoInterface.updateThumbnail();
+    return true;
+}
+
+void PanoramaSingleRow::appendClosingCopy()
+{
+    InputImage* first = images[0];
+    auto* copy = new InputImage();
+    copy->loadStatus = loadOk;
+    bool reloaded = false;
+    if (!importedPanoFlag && first->image) {
+        PanoImage* full = first->image;
+        auto* pixels = new PanoImage(full);
+        pixels->backup = full->backup;
+        // A second record naming a temporary file stays image 0's: two
+        // records of one file would delete it twice.
+        if (full->secondBackup.isSourceFile) pixels->secondBackup = full->secondBackup;
+        if (!full->hasMemory()) {
+            pixels->reload(pixels->backup, colorManagement);
+            reloaded = true;
+        }
+        copy->image = pixels;
+    } else if (first->workImage) {
+        // An imported panorama (or a photo without its full-size image):
+        // the working image is all there is.
+        auto* pixels = new PanoImage(first->workImage);
+        pixels->backup = first->workImage->backup;
+        copy->image = pixels;
+    }
+    if (!copy->image) {
+        delete copy;
+        return;
+    }
+    prepareForInsert(copy, false, false);
+    images.push_back(copy);
+    ++copy->useCount;
+    SizeUpdate();
+    if (!importedPanoFlag && first->image) {
+        copy->history.copy(first->history);
+        if (copy->workImage) copy->history.apply(copy->workImage, nullptr, 1.0, hooks.replayTools());
+        if (reloaded && copy->image) copy->image->freeMemory();
+        copy->mask.copy(first->mask);
+    }
+    state->flagE = true;  // the record of the last render is outdated
+    state->flagF = false; // ... and no longer valid
+    state->flagD = false; // no image is highlighted in the list
+    SizeUpdate();
+}
+
+void PanoramaSingleRow::convertWorkingCopies()
+{
+    const tPixelType target = highBitDepth ? pxBGRA16 : pxBGRA8;
+    const int32_t targetBytes = highBitDepth ? 8 : 4;
+    bool changed = false;
+    for (InputImage* in : images) {
+        PanoImage* old = in->workImage;
+        if (!old || old->bytesPerPixel == targetBytes) continue;
+        auto* converted = new PanoImage(old, target);
+        // The reload records move with the pixels: deleting the old image
+        // would otherwise delete the files they name.
+        converted->backup = old->backup;
+        converted->secondBackup = old->secondBackup;
+        old->backup = BackupFile::empty;
+        old->secondBackup = BackupFile::empty;
+        in->workImage = converted;
+        delete old;
+        changed = true;
+    }
+    if (!changed) return;
+    // Overlaps made by an earlier run point at the images just replaced.
+    for (size_t k = 0; k < overlaps.size(); ++k) {
+        Overlap* o = overlaps[k];
+        if (!o || k + 1 >= images.size()) continue;
+        o->deleteBlendBuffers();
+        o->left = images[k]->workImage;
+        o->right = images[k + 1]->workImage;
+        o->leftHistogram.image = o->left;
+        o->rightHistogram.image = o->right;
+    }
+}
+
+bool PanoramaSingleRow::globalAlign(bool fromProject)
+{
+    for (InputImage* in : images)
+        if (in->workImage) in->mask.apply(in->workImage);
+    std::unique_ptr<OldSingleRowAlign> aligner = createAligner(state->oldAlignment);
+    aligner->init(state->stage < kStageAligning && !options->documentMode, &options->config, state->oldAlignment,
+                  fromProject);
+    aligner->documentProject = options->documentMode;
+    state->stage = kStageAligning;
+    for (InputImage* in : images) {
+        tImageProjection& p = in->projection;
+        if (p.exposure) continue;
+        p.exposure = new ZTRegistration::ExposureCorrection();
+        ZTRegistration::InvEMoR::invalidateCaches();
+        p.exposure->updateLUTs();
+    }
+    std::vector<PanoImage*> work = workImages();
+    for (InputImage* in : images) {
+        aligner->distortions.push_back(in->projection.distortion);
+        aligner->exposures.push_back(in->projection.exposure);
+    }
+    const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
+    aligner.reset();
+    state->flagE = true;
+    state->flagF = false;
+    if (!aligned) {
+        state->stage = kStageWarped;
+        return false;
+    }
+    if (!importedPanoFlag) {
+        backupAll(warpedCheckpointName(), true);
+    } else if (images.size() == 1 && images[0]->workImage) {
+        PanoImage* w = images[0]->workImage;
+        w->secondBackup.path = w->backup.path;
+        w->secondBackup.width = w->backup.width;
+        w->secondBackup.height = w->backup.height;
+        w->secondBackup.isSourceFile = w->backup.isSourceFile;
+    }
+    state->stage = kStageWarped;
+    return true;
+}
+
+bool PanoramaSingleRow::createOverlaps()
+{
+    const int n = int(images.size());
+    for (int i = 0; i + 1 < n; ++i) {
+        if (cancelled()) return false;
+        PanoImage* left = images[size_t(i)]->workImage;
+        PanoImage* right = images[size_t(i) + 1]->workImage;
+        overlaps.push_back(left && right ? new Overlap(left, right, options->adaptiveBlending, i, n - 1) : nullptr);
+    }
+    return true;
+}
+
+bool PanoramaSingleRow::reinitMovedOverlaps()
+{
+    for (Overlap* o : overlaps) {
+        if (cancelled()) return false;
+        if (o && (o->alignedWidth != o->right->srState.overlapX || o->alignedOffsetY != o->right->srState.overlapY))
+            o->Reinit();
+    }
+    return true;
+}
+
+bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
+{
+    const int n = int(images.size());
+    if (state->stage <= kStageWarped) {
+        if (n < 2) {
+            state->stage = kStageBlended;
+            SizeUpdate();
+            return true;
+        }
+        state->stage = kStageOverlapChecked;
+        for (int i = 0; i + 1 < n && !cancelled(); ++i)
+            MaxOverlapCheck(i);
+        SizeUpdate();
+        if (cancelled()) return false;
+        const auto start = std::chrono::steady_clock::now();
+        if (!(overlaps.empty() ? createOverlaps() : reinitMovedOverlaps())) return false;
+        const bool details = AlignDetailsAll(run.tiles, run.zones);
+        debug_message("AlignDetails: %d ms", elapsedMs(start));
+        if (details) {
+            const auto warpStart = std::chrono::steady_clock::now();
+            WarpNBlendAll();
+            debug_message("WarpNBlend: %d ms", elapsedMs(warpStart));
+        }
+        state->stage = kStageBlended;
+        return !cancelled();
+    }
+    // A resumed run.
+    if (cancelled()) return false;
+    bool ok = true;
+    if (state->stage < kStageOverlapsCreated) {
+        state->stage = kStageOverlapsCreated;
+        if (n < 2) ok = false;
+        else ok = overlaps.empty() ? createOverlaps() : reinitMovedOverlaps();
+    }
+    if (cancelled()) return false;
+    if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
+    if (!ok || cancelled()) return false;
+    if (state->stage > kStageDetailsAligned) return true;
+    if (!WarpNBlendAll()) return false;
+    state->stage = kStageBlended;
+    return true;
+}
+
+bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffset>>* tiles,
+                                        const std::vector<std::array<int32_t, 2>>* zones)
+{
+    // Stored tiles go in as blocks; an empty list means the overlap had none
+    // stored and is searched again.
+    std::vector<QByteArray> blocks;
+    if (tiles)
+        for (const std::vector<_tileoffset>& list : *tiles)
+            blocks.push_back(list.empty() ? QByteArray() : encodeTileBlock(list));
+    std::vector<StoredBlendBand> bands;
+    if (zones)
+        for (const std::array<int32_t, 2>& z : *zones)
+            bands.push_back(StoredBlendBand{z[0], z[1]});
+    OverlapPasses::Settings settings;
+    settings.noDetails = options && options->documentMode2;
+    settings.blendOverlaps = options && options->adaptiveBlending;
+    OverlapPasses passes(workImages(), overlaps, settings, state ? &state->stage : nullptr);
+    return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+}
+
+void PanoramaSingleRow::matchNeighbourExposures()
+{
+    using T = OldSRExposureCorrection;
+    ResponseTables tables;
+    int n = int(overlaps.size());
+    // The overlap of the last photo with the closing copy of the first is not
+    // matched: the copy must keep the first photo's exposure.
+    if (options->config.repeatFirst) --n;
+    for (int i = 0; i < n; ++i) {
+        Overlap* o = overlaps[size_t(i)];
+        if (!o || size_t(i) + 1 >= images.size()) continue;
+        PanoImage* left = images[size_t(i)]->workImage;
+        PanoImage* right = images[size_t(i) + 1]->workImage;
+        if (!left || !right) continue;
+        Histogram L = o->leftStripHistogram;
+        Histogram R = o->rightStripHistogram;
+        if (left->srState.lutValid) rebinMean(L, left->srState.lut, L);
+        if (right->srState.lutValid) rebinMean(R, right->srState.lut, R);
+        L.evaluate();
+        R.evaluate();
+        if (R.count < uint64_t(int64_t(right->width) * right->height / kMatchMinShareDivisor)) continue;
+        tables.build();
+        std::memcpy(T::inv_emor_lut, tables.inverse, sizeof T::inv_emor_lut);
+        std::memcpy(T::emor_lut, tables.forward, sizeof T::emor_lut);
+        const double f = bestExposureTrial(L, R, tables);
+        ZTRegistration::ExposureCorrection* x = images[size_t(i) + 1]->projection.exposure;
+        if (x) x->exposure = matchedExposureFactor(f);
+        exposureLut(x ? x->exposure : 1.0, tables, right->srState.lut);
+        right->srState.lutValid = true;
+        right->srState.expMatched = true;
+    }
+}
+
+void PanoramaSingleRow::setGlobalLevels()
+{
+    Histogram total;
+    double sum = 0.0;
+    for (InputImage* in : images) {
+        PanoImage* w = in->workImage;
+        if (!w) continue;
+        Histogram& h = w->histogram;
+        h.image = w;
+        h.calculate(in->projection.circularCrop, w->srState.lutValid ? w->srState.lut : nullptr);
+        for (int c = 0; c < 4; ++c)
+            for (int v = 0; v < 256; ++v)
+                total.channel[c].bins[v] += h.channel[c].bins[v];
+        total.count += h.count;
+        sum += in->projection.exposure ? in->projection.exposure->exposure : 1.0;
+    }
+    total.evaluate();
+    if (images.empty() || !images[0]->workImage) return;
+    const double mean = sum / double(images.size());
+    ResponseTables tables;
+    tables.build();
+    const GlobalLevels levels = globalLevels(total, mean, tables);
+    options->config.autoBlackLevel = levels.black;
+    options->config.autoWhiteLevel = levels.white;
+    options->config.autoExposureFactor = levels.gain;
+}
+
+void PanoramaSingleRow::refineReplacedImage(int index)
+{
+    if (index < 0 || size_t(index) >= images.size() || !state || !options) return;
+    InputImage* in = images[size_t(index)];
+    PanoImage* work = in->workImage;
+    if (!work) return;
+    // The new photo is warped alone with the row's focal length and the
+    // image's own lens and exposure records; its warped checkpoint is
+    // written again, since every later roll-back reloads from it.
+    std::unique_ptr<OldSingleRowAlign> aligner = createAligner(state->oldAlignment);
+    aligner->init(true, &options->config, state->oldAlignment, true);
+    aligner->documentProject = options->documentMode;
+    aligner->distortions.push_back(in->projection.distortion);
+    aligner->exposures.push_back(in->projection.exposure);
+    std::vector<PanoImage*> one{work};
+    aligner->align(one, true, !options->lensFixed, options->vignettingFixed);
+    aligner.reset();
+    work->deleteTmpFile(tmpSecondBackupOnly);
+    backupImage(size_t(index), warpedCheckpointName(), true);
+}
+
+void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
+{
+    if (!state || !options || images.size() < 2) return;
+    // Every blend lives in the working pixels, so the row goes back to its
+    // warped checkpoints (the replaced photos' were just rewritten) and is
+    // blended again; only the changed overlaps are searched again, the
+    // others keep their tiles.
+    const int32_t stage = state->stage;
+    dropResult();
+    for (Overlap* o : overlaps)
+        if (o) o->deleteBlendBuffers();
+    reloadAllWarped(true);
+    for (int i = 0; i + 1 < int(images.size()); ++i)
+        MaxOverlapCheck(i);
+    SizeUpdate();
+    OverlapPasses::Settings settings;
+    settings.noDetails = options->documentMode2;
+    settings.blendOverlaps = options->adaptiveBlending;
+    OverlapPasses passes(workImages(), overlaps, settings);
+    for (int k : changed)
+        if (k >= 0 && size_t(k) < overlaps.size() && overlaps[size_t(k)]) {
+            overlaps[size_t(k)]->Reinit();
+            passes.align_details_loop(k);
+        }
+    passes.WarpNBlendAll();
+    // The rendered panorama shows the old photos: the project is stitched,
+    // not rendered.
+    state->stage = std::min(stage, int32_t(kStitchedStage));
+    if (stage >= kStitchedStage) UpdateImgLUTs();
+}
+
+} // namespace singlerow
+} // namespace kvl

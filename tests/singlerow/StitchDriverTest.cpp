@@ -1,0 +1,532 @@
+// The single-row stitch driver on photos of the sample row read through the
+// built modules: the stages it runs and skips, the closing copy of a closed
+// row, the checkpoints and their removal, cancel and out-of-memory failures,
+// and a stitched project saved and loaded back.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/FileRemoval.h"
+#include "project/EditBackup.h"
+#include "project/ImgHistory.h"
+#include "project/PanoramaOptions.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectFileStitchAccess.h"
+#include "singlerow/Overlap.h"
+#include "singlerow/SingleCrop.h"
+#include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
+#include "../project/OldProjectFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
+
+std::wstring tempFolder;
+const wchar_t* testTempPath() { return tempFolder.c_str(); }
+
+// The host's cancel flag: raised at the given poll (counting from 1), then
+// held until the driver clears it.
+int pollsUntilCancel = -1;
+int polls = 0;
+bool cancelRaised = false;
+int cancelResets = 0;
+int hostCanceled()
+{
+    ++polls;
+    if (pollsUntilCancel > 0 && polls >= pollsUntilCancel) cancelRaised = true;
+    return cancelRaised ? 1 : 0;
+}
+void hostResetCanceled()
+{
+    ++cancelResets;
+    cancelRaised = false;
+    pollsUntilCancel = -1;
+}
+std::wstring lastStatus;
+void hostSetStatus(const wchar_t* text) { lastStatus = text ? text : L""; }
+
+// The document with the driver's stages counted, and an allocation failure
+// that can be injected into the aligner or into warp and blend.
+class Doc : public PanoramaSingleRow {
+public:
+    using PanoramaSingleRow::PanoramaSingleRow;
+    int aligners = 0, overlapChecks = 0, detailRuns = 0, warpRuns = 0;
+    bool failAlign = false, failWarp = false;
+
+    struct FailingAligner : OldSingleRowAlign {
+        using OldSingleRowAlign::OldSingleRowAlign;
+        bool align(std::vector<PanoImage*>&, bool, bool, bool) override { throw std::bad_alloc(); }
+    };
+    std::unique_ptr<OldSingleRowAlign> createAligner(bool useOld) override
+    {
+        ++aligners;
+        if (failAlign) return std::make_unique<FailingAligner>(OldAlignSettings(), unwarpedSource);
+        return PanoramaSingleRow::createAligner(useOld);
+    }
+    void MaxOverlapCheck(int i) override
+    {
+        ++overlapChecks;
+        PanoramaSingleRow::MaxOverlapCheck(i);
+    }
+    bool AlignDetailsAll(const std::vector<std::vector<_tileoffset>>* t,
+                         const std::vector<std::array<int32_t, 2>>* z) override
+    {
+        ++detailRuns;
+        return PanoramaSingleRow::AlignDetailsAll(t, z);
+    }
+    bool WarpNBlendAll() override
+    {
+        ++warpRuns;
+        if (failWarp) throw std::bad_alloc();
+        return PanoramaSingleRow::WarpNBlendAll();
+    }
+};
+
+class StitchDriver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetPanoInterface();
+        tempFolder = temp.wpath();
+        panoInterface.panoTempPath = testTempPath;
+        panoInterface.canceled = hostCanceled;
+        panoInterface.resetCanceled = hostResetCanceled;
+        panoInterface.setStatus = hostSetStatus;
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        panoInterface.writeJPG2Mem = moduleWriteJPG2Mem;
+        panoInterface.freeJPGMem = moduleFreeJPGMem;
+        pollsUntilCancel = -1;
+        polls = 0;
+        cancelRaised = false;
+        cancelResets = 0;
+        lastStatus.clear();
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        // The settings' defaults, as the settings file gives them.
+        globalConfig.defaultFocalLength = 40.0;
+        globalConfig.defaultFilmWidth = 36.0;
+        globalConfig.defaultFilmHeight = 24.0;
+        globalConfig.minOverlap = 10;
+        globalConfig.maxOverlap = 85;
+        globalConfig.maxVertOffset = 10;
+        project.options.initConfig();
+        doc = new Doc(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+    }
+    void TearDown() override
+    {
+        delete project.document;
+        project.document = nullptr;
+        Formats = nullptr;
+        resetPanoInterface();
+    }
+
+    void load(int count)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "img%02d.jpg", i);
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+        }
+        ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+        ASSERT_EQ(doc->images.size(), size_t(count));
+        ASSERT_EQ(project.state.stage, kStageImagesLoaded);
+    }
+    // A stitched open row of count photos.
+    void stitched(int count)
+    {
+        load(count);
+        ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_EQ(project.state.stage, kStageStitched);
+    }
+    // A copy of every working image's pixels.
+    std::vector<std::unique_ptr<PanoImage>> workingPixels() const
+    {
+        std::vector<std::unique_ptr<PanoImage>> copies;
+        for (InputImage* in : doc->images)
+            copies.emplace_back(new PanoImage(in->workImage));
+        return copies;
+    }
+    static bool samePixels(const PanoImage& a, const PanoImage& b)
+    {
+        if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) return false;
+        for (int y = 0; y < a.height; ++y)
+            if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * size_t(a.bytesPerPixel)) != 0) return false;
+        return true;
+    }
+    // The checkpoint files in the temporary folder.
+    QStringList checkpoints(const char* kind) const
+    {
+        return QDir(QString::fromStdString(temp.path())).entryList({QString("pan*%1*.bmp").arg(kind)}, QDir::Files);
+    }
+
+    testsupport::TempDir temp;
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    PanoramaProject project{3};
+    Doc* doc = nullptr; // owned by the project
+};
+
+TEST_F(StitchDriver, OpenRowGoesThroughEveryStage)
+{
+    load(4);
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    EXPECT_TRUE(project.state.modified);
+    EXPECT_EQ(project.options.config.focalSearch, 2) << "the focal length is known after a stitch";
+    ASSERT_EQ(doc->overlaps.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const Overlap* o = doc->overlaps[i];
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->left, doc->images[i]->workImage);
+        EXPECT_EQ(o->right, doc->images[i + 1]->workImage);
+        EXPECT_GT(o->width, 0) << i;
+        EXPECT_TRUE(o->right->srState.blended) << i;
+    }
+    EXPECT_EQ(checkpoints("_oi_").size(), 4);
+    EXPECT_EQ(checkpoints("_wp_").size(), 4);
+    EXPECT_EQ(doc->aligners, 1);
+    EXPECT_EQ(doc->detailRuns, 1);
+    EXPECT_EQ(doc->warpRuns, 1);
+}
+
+TEST_F(StitchDriver, StageZeroReturnsFalseAndTouchesNothing)
+{
+    project.state.stage = 0;
+    EXPECT_FALSE(doc->Stitch(true, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, 0);
+    EXPECT_FALSE(project.state.modified);
+    EXPECT_FALSE(project.options.config.repeatFirst);
+    EXPECT_EQ(doc->aligners, 0);
+    EXPECT_EQ(cancelResets, 0) << "stage 0 is not a failure";
+    EXPECT_TRUE(checkpoints("").isEmpty());
+}
+
+// The sensor table applies on every call, before the stage is looked at.
+TEST_F(StitchDriver, SensorFormatSetsTheSensorSize)
+{
+    struct Case {
+        int code;
+        double w, h, wantW, wantH;
+    } cases[] = {{0, 1, 1, 36.0, 24.0}, {1, 1, 1, 36.0, 24.0}, {2, 1, 1, 30.2, 10.0}, {3, 1, 1, 30.2, 16.7},
+                 {4, 1, 1, 25.2, 16.7}, {5, 1.5, 120, 2.0, 100.0}, {5, 23.5, 15.6, 23.5, 15.6}, {7, 1.5, 120, 1.5, 120}};
+    project.state.stage = 0;
+    for (const Case& c : cases) {
+        _panoconfig& cfg = project.options.config;
+        cfg.cameraType = c.code;
+        cfg.filmWidth = c.w;
+        cfg.filmHeight = c.h;
+        doc->Stitch(false, false, nullptr, nullptr, false);
+        EXPECT_DOUBLE_EQ(cfg.filmWidth, c.wantW) << c.code;
+        EXPECT_DOUBLE_EQ(cfg.filmHeight, c.wantH) << c.code;
+    }
+}
+
+TEST_F(StitchDriver, SingleImageGoesStraightToBlendedAndGetsLevels)
+{
+    load(1);
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    EXPECT_TRUE(doc->overlaps.empty());
+    EXPECT_EQ(doc->overlapChecks, 0);
+    EXPECT_EQ(doc->detailRuns, 0);
+    EXPECT_EQ(doc->warpRuns, 0);
+    const _panoconfig& cfg = project.options.config;
+    EXPECT_GE(cfg.autoBlackLevel, 0);
+    EXPECT_LE(cfg.autoBlackLevel, 25);
+    EXPECT_GE(cfg.autoWhiteLevel, 234);
+    EXPECT_LE(cfg.autoWhiteLevel, 255);
+    EXPECT_DOUBLE_EQ(cfg.autoExposureFactor, 1.0) << "one photo of factor 1";
+}
+
+TEST_F(StitchDriver, ClosedRowGetsACopyOfTheFirstPhotoAndOneOverlapPerPhoto)
+{
+    load(10);
+    ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+    EXPECT_TRUE(project.options.config.repeatFirst);
+    ASSERT_EQ(doc->images.size(), 11u);
+    ASSERT_EQ(doc->overlaps.size(), 10u);
+    const InputImage& first = *doc->images.front();
+    const InputImage& copy = *doc->images.back();
+    EXPECT_EQ(copy.useCount, 1);
+    EXPECT_EQ(copy.workImage->_fileInfo.path, first.workImage->_fileInfo.path);
+    EXPECT_EQ(copy.workImage->width, first.workImage->width);
+    EXPECT_FALSE(copy.image && copy.image->hasMemory()) << "like image 0, only the working image stays in memory";
+    for (size_t i = 1; i + 1 < doc->images.size(); ++i)
+        EXPECT_TRUE(doc->images[i]->workImage->srState.expMatched) << i;
+    EXPECT_FALSE(copy.workImage->srState.expMatched) << "the closing overlap is not matched";
+    ASSERT_NE(copy.projection.exposure, nullptr);
+    EXPECT_DOUBLE_EQ(copy.projection.exposure->exposure, first.projection.exposure->exposure);
+    EXPECT_EQ(checkpoints("_oi_").size(), 11) << "the copy is backed up with the photos";
+    // The reset of a failed or undone stitch takes the copy out again.
+    doc->reset();
+    EXPECT_EQ(doc->images.size(), 10u);
+    EXPECT_FALSE(project.options.config.repeatFirst);
+}
+
+TEST_F(StitchDriver, ClosingCopyIsMadeOnlyOnAFreshRunFromPhotos)
+{
+    load(3);
+    // A run from a project file never adds the copy: the file lists it.
+    ASSERT_TRUE(doc->Stitch(true, true, nullptr, nullptr, false));
+    EXPECT_EQ(doc->images.size(), 3u);
+}
+
+TEST_F(StitchDriver, StitchedProjectIsOnlyRefreshed)
+{
+    stitched(3);
+    for (int32_t stage : {int32_t(kStageStitched), int32_t(kStageRendered)}) {
+        project.state.stage = stage;
+        project.state.modified = false;
+        const int aligners = doc->aligners, details = doc->detailRuns, warps = doc->warpRuns;
+        const int checks = doc->overlapChecks;
+        ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+        EXPECT_EQ(project.state.stage, stage);
+        EXPECT_TRUE(project.state.modified);
+        EXPECT_EQ(doc->aligners, aligners);
+        EXPECT_EQ(doc->detailRuns, details);
+        EXPECT_EQ(doc->warpRuns, warps);
+        EXPECT_EQ(doc->overlapChecks, checks);
+    }
+}
+
+TEST_F(StitchDriver, WorkingDepthFollowsTheSixteenBitSwitch)
+{
+    stitched(2);
+    doc->highBitDepth = true;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    for (InputImage* in : doc->images)
+        EXPECT_EQ(in->workImage->pixelType, pxBGRA16);
+    EXPECT_EQ(doc->overlaps[0]->left, doc->images[0]->workImage) << "the overlaps follow their images";
+    EXPECT_EQ(doc->overlaps[0]->right, doc->images[1]->workImage);
+    doc->highBitDepth = false;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    for (InputImage* in : doc->images) {
+        EXPECT_EQ(in->workImage->pixelType, pxBGRA8);
+        EXPECT_FALSE(in->workImage->secondBackup.path.empty()) << "the checkpoints moved with the pixels";
+    }
+    EXPECT_EQ(checkpoints("_wp_").size(), 2);
+}
+
+TEST_F(StitchDriver, CallAtBlendedStageOnlyMatchesExposureAndSetsLevels)
+{
+    stitched(3);
+    project.state.stage = kStageBlended;
+    project.options.config.autoBlackLevel = 99;
+    const int warps = doc->warpRuns;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    EXPECT_EQ(doc->warpRuns, warps);
+    EXPECT_LE(project.options.config.autoBlackLevel, 25);
+}
+
+TEST_F(StitchDriver, ResumedRunWithoutOverlapsCreatesThemWithoutTheOverlapCheck)
+{
+    stitched(3);
+    for (Overlap* o : doc->overlaps)
+        delete o;
+    doc->overlaps.clear();
+    for (InputImage* in : doc->images)
+        in->workImage->srState.blended = false;
+    project.state.stage = kStageOverlapChecked;
+    const int checks = doc->overlapChecks;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(doc->overlapChecks, checks);
+    ASSERT_EQ(doc->overlaps.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(doc->overlaps[i]->index, int(i));
+        EXPECT_EQ(doc->overlaps[i]->overlapCount, 2);
+        EXPECT_TRUE(doc->overlaps[i]->right->srState.blended);
+    }
+    EXPECT_EQ(project.state.stage, kStageStitched);
+}
+
+TEST_F(StitchDriver, CheckpointsAreNamedAfterProcessDocumentAndSlot)
+{
+    stitched(2);
+    char oi[128], wp[128];
+    std::snprintf(oi, sizeof oi, "pan%llx_3_%llx_oi_", (unsigned long long)hostProcessId(),
+                  (unsigned long long)(uintptr_t)doc);
+    std::snprintf(wp, sizeof wp, "pan%llx_3_0_%llx_wp_", (unsigned long long)hostProcessId(),
+                  (unsigned long long)(uintptr_t)doc);
+    for (int i = 0; i < 2; ++i) {
+        const PanoImage& w = *doc->images[size_t(i)]->workImage;
+        EXPECT_EQ(w.backup.path, tempFolder + Utf8ToWString(oi) + std::to_wstring(i) + L".bmp");
+        EXPECT_EQ(w.secondBackup.path, tempFolder + Utf8ToWString(wp) + std::to_wstring(i) + L".bmp");
+        EXPECT_FALSE(w.backup.isSourceFile);
+        EXPECT_FALSE(w.secondBackup.isSourceFile);
+    }
+    EXPECT_EQ(checkpoints("_oi_").size(), 2);
+    EXPECT_EQ(checkpoints("_wp_").size(), 2);
+    // The crop and resize caches go with the document too.
+    std::ofstream(temp.file("pan_crop")) << "x";
+    std::ofstream(WStringToUtf8(resizeCachePath())) << "x";
+    delete project.document;
+    project.document = nullptr;
+    EXPECT_TRUE(QDir(QString::fromStdString(temp.path())).entryList(QDir::Files).isEmpty())
+        << QDir(QString::fromStdString(temp.path())).entryList(QDir::Files).join(" ").toStdString();
+}
+
+// A cancel at any poll of the run: the project is back at its photos as
+// loaded, the flag cleared, no checkpoint left.
+TEST_F(StitchDriver, CancelAnywhereResetsTheProject)
+{
+    load(3);
+    std::vector<std::pair<int, int>> sizes;
+    for (InputImage* in : doc->images)
+        sizes.emplace_back(in->workImage->width, in->workImage->height);
+    // Count the polls of a whole run first.
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    const int total = polls;
+    ASSERT_GT(total, 4);
+    doc->reset();
+    for (int at : {1, 2, 3, total / 4, total / 2, 3 * total / 4, total - 1, total}) {
+        ASSERT_EQ(project.state.stage, kStageImagesLoaded);
+        polls = 0;
+        cancelResets = 0;
+        pollsUntilCancel = at;
+        EXPECT_FALSE(doc->Stitch(true, false, nullptr, nullptr, true)) << at;
+        EXPECT_EQ(project.state.stage, kStageImagesLoaded) << at;
+        EXPECT_EQ(cancelResets, 1) << at;
+        EXPECT_FALSE(cancelRaised) << at;
+        EXPECT_TRUE(doc->overlaps.empty()) << at;
+        ASSERT_EQ(doc->images.size(), 3u) << "the closing copy is gone " << at;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(doc->images[i]->workImage->width, sizes[i].first) << at;
+            EXPECT_EQ(doc->images[i]->workImage->height, sizes[i].second) << at;
+        }
+        EXPECT_TRUE(checkpoints("").isEmpty()) << at;
+    }
+}
+
+TEST_F(StitchDriver, OutOfMemoryResetsTheProjectAndSaysSo)
+{
+    struct Case {
+        const char* where;
+        bool inAligner, inWarp;
+    } cases[] = {{"alignment", true, false}, {"warp and blend", false, true}};
+    load(3);
+    for (const Case& c : cases) {
+        doc->failAlign = c.inAligner;
+        doc->failWarp = c.inWarp;
+        lastStatus.clear();
+        EXPECT_FALSE(doc->Stitch(true, false, nullptr, nullptr, true)) << c.where;
+        EXPECT_EQ(project.state.stage, kStageImagesLoaded) << c.where;
+        EXPECT_EQ(doc->images.size(), 3u) << c.where;
+        EXPECT_TRUE(doc->overlaps.empty()) << c.where;
+        EXPECT_EQ(QString::fromStdWString(lastStatus).toStdString(), std::string(kStitchOutOfMemoryText)) << c.where;
+        EXPECT_TRUE(checkpoints("").isEmpty()) << c.where;
+        for (InputImage* in : doc->images)
+            EXPECT_TRUE(in->workImage && in->workImage->hasMemory()) << c.where;
+    }
+    // The project stitches once memory suffices again.
+    doc->failAlign = doc->failWarp = false;
+    EXPECT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+}
+
+TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
+{
+    stitched(3);
+    ASSERT_TRUE(doc->calcCrop(false));
+    const std::string file = temp.file("row.dud");
+    ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+
+    PanoramaProject again(3);
+    auto* loaded = new Doc(&again, panoSingleRow, L"Reihe");
+    again.document = loaded;
+    {
+        auto* in = new std::ifstream(file, std::ios::binary);
+        pano_header header;
+        in->read(reinterpret_cast<char*>(&header), sizeof header);
+        ASSERT_TRUE(in->good() && headerIsReadable(header));
+        wchar_t message[1024] = {};
+        int level = -1;
+        ASSERT_EQ(ProjectFile::loadSingleRow(in, header, &again, &level, message, nullptr), kProjectReadOk);
+    }
+    EXPECT_EQ(again.state.stage, kStageStitched);
+    EXPECT_EQ(loaded->aligners, 1);
+    EXPECT_EQ(again.options.config.focalSearch, 2);
+    ASSERT_EQ(loaded->overlaps.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded->overlaps[i]->tiles, doc->overlaps[i]->tiles) << "stored tiles put back, not searched";
+        EXPECT_EQ(loaded->overlaps[i]->blendStart(), doc->overlaps[i]->blendStart());
+        EXPECT_EQ(loaded->overlaps[i]->blendEnd(), doc->overlaps[i]->blendEnd());
+    }
+    // The crop is the stitch command's step after the stitch, as before saving.
+    ASSERT_TRUE(loaded->calcCrop(false));
+    ASSERT_TRUE(doc->render());
+    ASSERT_TRUE(loaded->render());
+    ASSERT_NE(doc->result, nullptr);
+    ASSERT_NE(loaded->result, nullptr);
+    EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
+}
+
+// The edit-mode snapshot of a stitched row: editing the tiles of an overlap
+// and restoring the snapshot brings back the overlap's tiles and pixels.
+TEST_F(StitchDriver, EditSnapshotRestoresTheOverlapsOfAStitchedRow)
+{
+    stitched(3);
+    int32_t current = -1;
+    EditBackup backup(doc, &current, doc->overlapListAccess(), nullptr);
+    ASSERT_EQ(doc->overlapListAccess()->overlapCount(), 2);
+    const auto before = workingPixels();
+    backup.InitEditBackup(kEditDetails);
+    Overlap* o = doc->overlaps[1];
+    const std::vector<_tileoffset> tiles = o->tiles;
+    ASSERT_FALSE(tiles.empty());
+    for (_tileoffset& t : o->tiles)
+        t.offset.x += 3;
+    o->right->srState.blended = false;
+    doc->reloadWarpedRightHalf(o->left, true);
+    doc->reloadWarpedLeftHalf(o->right, true);
+    o->WarpNBlend();
+    EXPECT_FALSE(samePixels(*before[2], *doc->images[2]->workImage)) << "the edit shows";
+    backup.Restore(kEditDetails);
+    EXPECT_EQ(o->tiles, tiles);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(samePixels(*before[i], *doc->images[i]->workImage)) << i;
+}
+
+// Replacing a photo of a stitched row by the same picture warps it again,
+// rewrites its warped checkpoint and blends its overlaps again: the row
+// comes out as it was.
+TEST_F(StitchDriver, ReplacedPhotoIsBlendedIntoItsOverlapsAgain)
+{
+    stitched(3);
+    const auto before = workingPixels();
+    const std::wstring oldCheckpoint = doc->images[1]->workImage->secondBackup.path;
+    doc->images[1]->selected = true;
+    const std::string photo = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img02.jpg";
+    ASSERT_EQ(doc->replaceImages({Utf8ToWString(photo)}), 1);
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    const PanoImage& replaced = *doc->images[1]->workImage;
+    EXPECT_FALSE(replaced.secondBackup.path.empty()) << "a new warped checkpoint";
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(replaced.secondBackup.path)));
+    for (Overlap* ov : doc->overlaps)
+        EXPECT_TRUE(ov->right->srState.blended);
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(samePixels(*before[i], *doc->images[i]->workImage)) << i;
+    EXPECT_FALSE(QFile::exists(QString::fromStdWString(oldCheckpoint)) && oldCheckpoint != replaced.secondBackup.path)
+        << "the old warped checkpoint is not left behind";
+}
+
+} // namespace
