@@ -171,6 +171,7 @@ struct LineStore {
                     release();
                     throw std::bad_alloc();
                 }
+                adviseLargePages(blocks[i], uint64_t(stride) * lines);
             }
         } else {
             buffer = new (std::nothrow) uint8_t[total];

@@ -5,6 +5,7 @@
 
 #include "core/ImageData.h"
 #include "core/Pixel.h"
+#include "core/RotateRows.h"
 #include "core/ThreadPool.h"
 
 #include <algorithm>
@@ -171,6 +172,12 @@ struct Corner {
     double y;
 };
 
+// Result rows and columns per tile of the free rotation, and the rows
+// between its progress reports (the band is a multiple of them).
+constexpr int kRotateProgressRows = 5;
+constexpr int kRotateBand = 4 * kRotateProgressRows;
+constexpr int kRotateTile = 128;
+
 template <class PX>
 void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corner c1, Corner c2,
                 tImageScale::ProgressProc progress)
@@ -185,21 +192,28 @@ void rotateInto(const tbaseImageData* src, tbaseImageData& dst, Corner c0, Corne
         }
         return;
     }
-    const double w = src->width, h = src->height;
-    // Rows are independent and the kernels only read the source.
-    auto row = [&](int y, void*) {
-        PX* line = reinterpret_cast<PX*>(dst.rows[y]);
-        const double dy = y - c0.y;
-        for (int x = 0; x < dst.width; ++x) {
-            const double dx = x - c0.x;
-            const double u = (dx * e2y - dy * e2x) / det;
-            const double v = (e1x * dy - e1y * dx) / det;
-            src->remapPixel<PX>(u * w, v * h, line[x]);
+    const RotationFrame frame{c0.x, c0.y, e1x, e1y, e2x, e2y, det};
+    const int W = dst.width, H = dst.height;
+    // Rows are independent and the kernels only read the source. A band of
+    // rows is done in columns of tiles: a turned row crosses many source rows
+    // and reads only a short run of each, so the next rows of the tile find
+    // those source lines still in the cache.
+    auto band = [&](int b, void*) {
+        const int y0 = b * kRotateBand, y1 = std::min(H, y0 + kRotateBand);
+        for (int x0 = 0; x0 < W; x0 += kRotateTile) {
+            const int x1 = std::min(W, x0 + kRotateTile);
+            for (int y = y0; y < y1; ++y)
+                rotateSpan(*src, frame, y, x0, x1, reinterpret_cast<PX*>(dst.rows[y]));
         }
     };
+    // Progress before every fifth row, as a row loop would report it.
     ProgressFn report;
-    if (progress) report = progress;
-    ComputeParallel::forInterleaved(0, dst.height, 0, row, nullptr, report, 5);
+    if (progress)
+        report = [progress, H](int b, int) {
+            for (int y = b * kRotateBand, end = std::min(H, y + kRotateBand); y < end; y += kRotateProgressRows)
+                progress(y, H);
+        };
+    ComputeParallel::forInterleaved(0, (H + kRotateBand - 1) / kRotateBand, 0, band, nullptr, report, 1);
 }
 
 } // namespace

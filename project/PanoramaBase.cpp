@@ -212,26 +212,25 @@ void PanoramaBase::saveTempFile(PanoImage* image, int orientation)
 bool PanoramaBase::backupAll(const std::wstring& prefix, bool secondRecord, bool)
 {
     bool all = true;
-    for (size_t i = 0; i < images.size(); ++i) {
-        PanoImage* w = images[i]->workImage;
-        if (!w) {
-            all = false;
-            continue;
-        }
-        const std::wstring path = prefix + std::to_wstring(i) + L".bmp";
-        if (!BmpIO::saveAsRGBBMP(w, path.c_str())) {
-            all = false;
-            continue;
-        }
-        BackupFile& r = secondRecord ? w->secondBackup : w->backup;
-        r.width = w->width;
-        r.height = w->height;
-        r.orientation = 0;
-        r.isSourceFile = false;
-        r.path = path;
-        r.reserved = -1;
-    }
+    for (size_t i = 0; i < images.size(); ++i)
+        all = backupImage(i, prefix, secondRecord) && all;
     return all;
+}
+
+bool PanoramaBase::backupImage(size_t i, const std::wstring& prefix, bool secondRecord)
+{
+    PanoImage* w = i < images.size() ? images[i]->workImage : nullptr;
+    if (!w) return false;
+    const std::wstring path = prefix + std::to_wstring(i) + L".bmp";
+    if (!BmpIO::saveAsRGBBMP(w, path.c_str())) return false;
+    BackupFile& r = secondRecord ? w->secondBackup : w->backup;
+    r.width = w->width;
+    r.height = w->height;
+    r.orientation = 0;
+    r.isSourceFile = false;
+    r.path = path;
+    r.reserved = -1;
+    return true;
 }
 
 int PanoramaBase::proposeSaveFormatID(int32_t pixelType) const

@@ -165,6 +165,8 @@ public:
     // Saves every working copy as prefix + index + ".bmp" and records it; true
     // only when every image had a working copy and every save succeeded.
     bool backupAll(const std::wstring& prefix, bool secondRecord, bool unused = false);
+    // The same for image i alone.
+    bool backupImage(size_t i, const std::wstring& prefix, bool secondRecord);
     // The format proposed for saving a result of pixelType; -1 for none.
     int proposeSaveFormatID(int32_t pixelType) const;
     // An 8-bit copy of at most kThumbnailSide pixels on its longer side with

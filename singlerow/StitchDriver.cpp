@@ -14,11 +14,11 @@
 #include "core/PanoImage.h"
 #include "core/Config.h"
 #include "core/ThreadPool.h"
-#include "imageio/BmpIO.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
+#include "singlerow/SingleRowAlign.h"
 #include "singlerow/StitchLevels.h"
 
 #include <QByteArray>
@@ -80,10 +80,13 @@ std::wstring PanoramaSingleRow::warpedCheckpointName() const
 
 std::unique_ptr<OldSingleRowAlign> PanoramaSingleRow::createAligner(bool useOld)
 {
-    // The feature-based aligner takes the useOld == false branch once it is
-    // there; until then both kinds of project align by image comparison.
-    (void)useOld;
-    return std::make_unique<OldSingleRowAlign>(OldAlignSettings::fromConfig(globalConfig), unwarpedSource);
+    const OldAlignSettings settings = OldAlignSettings::fromConfig(globalConfig);
+    if (useOld || !options)
+        return std::make_unique<OldSingleRowAlign>(settings, unwarpedSource);
+    FocalRefineSettings refine;
+    refine.lensModel = options->lensMode;
+    refine.estimateVignetting = options->falloffMode == 1;
+    return std::make_unique<SingleRowAlign>(settings, unwarpedSource, images, refine);
 }
 
 bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
@@ -103,18 +106,19 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
         // project goes back to its photos as loaded, which frees the
         // intermediate images, and the user is told why.
     }
-    bool resetDone = true;
     try {
         deleteOverlaps();
         dropResult();
         failStitch();
     } catch (const std::bad_alloc&) {
-        resetDone = false;
     }
     // The checkpoints go in any case: a reset that could not reload every
     // photo must not leave files behind either.
     removeCheckpoints();
-    if (!resetDone && state) state->stage = kStageImagesLoaded;
+    // An imported panorama, which the reset leaves alone, or a reset that
+    // ran out of memory itself: without checkpoints the project is at its
+    // photos as loaded all the same.
+    state->stage = kStageImagesLoaded;
     if (panoInterface.setStatus) {
         const std::wstring text = QCoreApplication::translate("PanoramaSingleRow", kStitchOutOfMemoryText).toStdWString();
         panoInterface.setStatus(text.c_str());
@@ -238,6 +242,7 @@ void PanoramaSingleRow::convertWorkingCopies()
 {
     const tPixelType target = highBitDepth ? pxBGRA16 : pxBGRA8;
     const int32_t targetBytes = highBitDepth ? 8 : 4;
+    bool changed = false;
     for (InputImage* in : images) {
         PanoImage* old = in->workImage;
         if (!old || old->bytesPerPixel == targetBytes) continue;
@@ -250,6 +255,18 @@ void PanoramaSingleRow::convertWorkingCopies()
         old->secondBackup = BackupFile::empty;
         in->workImage = converted;
         delete old;
+        changed = true;
+    }
+    if (!changed) return;
+    // Overlaps made by an earlier run point at the images just replaced.
+    for (size_t k = 0; k < overlaps.size(); ++k) {
+        Overlap* o = overlaps[k];
+        if (!o || k + 1 >= images.size()) continue;
+        o->deleteBlendBuffers();
+        o->left = images[k]->workImage;
+        o->right = images[k + 1]->workImage;
+        o->leftHistogram.image = o->left;
+        o->rightHistogram.image = o->right;
     }
 }
 
@@ -458,16 +475,7 @@ void PanoramaSingleRow::refineReplacedImage(int index)
     aligner->align(one, true, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     work->deleteTmpFile(tmpSecondBackupOnly);
-    const std::wstring path = warpedCheckpointName() + std::to_wstring(index) + L".bmp";
-    if (BmpIO::saveAsRGBBMP(work, path.c_str())) {
-        BackupFile& r = work->secondBackup;
-        r.width = work->width;
-        r.height = work->height;
-        r.orientation = 0;
-        r.isSourceFile = false;
-        r.path = path;
-        r.reserved = -1;
-    }
+    backupImage(size_t(index), warpedCheckpointName(), true);
 }
 
 void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)

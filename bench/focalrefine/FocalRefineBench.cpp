@@ -1,9 +1,10 @@
-// focalrefine_bench ROW_FOLDER [WORK_WIDTH] [RUNS]: the feature-based focal
+// focalrefine_bench ROW_FOLDER [WORK_WIDTH] [RUNS] [LENS_MODEL]: the feature-based focal
 // length and lens estimate of the single-row aligner over every photo of the
 // folder (img*.jpg in name order), on working images WORK_WIDTH wide (the
 // photos' own width when 0 or absent), with the pool's 8 workers. Prints the
 // wall time of each run (the photos are restored between runs), the focal
-// length against truth.json's, and the fitted lens.
+// length against truth.json's, and the fitted lens (LENS_MODEL as the
+// project's lens setting, 1 when absent; 0 fits no distortion).
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -60,12 +61,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: focalrefine_bench ROW_FOLDER [WORK_WIDTH] [RUNS]\n");
+        std::fprintf(stderr, "usage: focalrefine_bench ROW_FOLDER [WORK_WIDTH] [RUNS] [LENS_MODEL]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]) + "/";
     const int workWidth = argc > 2 ? std::clamp(std::atoi(argv[2]), 0, kMaxWidth) : 0;
     const int runs = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, kMaxRuns) : 3;
+    FocalRefineSettings refine;
+    refine.lensModel = argc > 4 ? std::atoi(argv[4]) : 1;
     const QStringList files = QDir(dir).entryList({"img*.jpg"}, QDir::Files, QDir::Name);
     if (files.isEmpty() || files.size() > kMaxPhotos) {
         std::fprintf(stderr, "focalrefine_bench: no photos (or too many) in %s\n", argv[1]);
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
         cfg.focalRange = 30;
         cfg.filmWidth = 36.0;
         cfg.filmHeight = 24.0;
-        SingleRowAlign aligner(OldAlignSettings{}, reload, row);
+        SingleRowAlign aligner(OldAlignSettings{}, reload, row, refine);
         aligner.init(true, &cfg, false, false);
         QElapsedTimer t;
         t.start();

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,60 @@ int main(int argc, char** argv)
     if (threads > 1) ThreadPool::pool.start(threads);
     std::printf("image %d x %d (%.1f MP), %d threads, temporary folder %s\n", w, h, mp, threads,
                 WStringToUtf8(panoInterface.panoTempPath()).c_str());
+
+    // A fourth argument times one step alone, many times, beside its OpenCV
+    // counterpart (for profiling): half, double or rotate.
+    if (argc > 4) {
+        const std::string step = argv[4];
+        const int repeats = argc > 5 ? std::atoi(argv[5]) : 10;
+        const std::wstring cache = tempFile("cache");
+        std::unique_ptr<tbaseImageData> t;
+        const bool up = step == "double";
+        const int sw = up ? w / 2 : w, sh = up ? h / 2 : h;
+        auto fresh = [&] {
+            t.reset(new tbaseImageData(sw, sh, pxBGRA8));
+            fill(*t);
+        };
+        std::function<void()> ours;
+        if (step == "half")
+            ours = [&] { tImageScale::scaleWithCache(t.get(), w / 2 + 1, h / 2 + 1, cache.c_str(), nullptr); };
+        else if (step == "double")
+            ours = [&] { tImageScale::scaleWithCache(t.get(), w, h, cache.c_str(), nullptr); };
+        else if (step == "rotate")
+            ours = [&] { tImageScale::rotate(t.get(), false, 3.0 * M_PI / 180, nullptr); };
+        else
+            return std::fprintf(stderr, "unknown step %s\n", step.c_str()), 1;
+        // Processor time of the whole process per run as well: on a shared
+        // machine it moves less than the wall clock.
+        double cpu = 1e30;
+        const double s = seconds([&] {
+            const std::clock_t c0 = std::clock();
+            ours();
+            cpu = std::min(cpu, double(std::clock() - c0) / CLOCKS_PER_SEC);
+        }, repeats, fresh);
+        std::printf("%-44s %8.1f ms processor time (all threads)\n", step.c_str(), cpu * 1e3);
+#ifdef ZENTREL_BENCH_OPENCV
+        fresh();
+        cv::Mat m(sh, sw, CV_8UC4, t->rows[0], t->stride), out;
+        std::function<void()> theirs;
+        if (step == "half")
+            theirs = [&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); };
+        else if (step == "double")
+            theirs = [&] { cv::resize(m, out, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); };
+        else
+            theirs = [&, r = cv::getRotationMatrix2D(cv::Point2f(w / 2.f, h / 2.f), -3.0, 1.0)] {
+                cv::warpAffine(m, out, r, cv::Size(w + 220, h + 320), cv::INTER_LINEAR);
+            };
+        const double cv = seconds(theirs, repeats);
+        report(step.c_str(), s, mp, s / cv);
+        std::printf("%-44s %8.1f ms\n", "OpenCV", cv * 1e3);
+#else
+        report(step.c_str(), s, mp);
+#endif
+        std::remove(WStringToUtf8(cache).c_str());
+        if (threads > 1) ThreadPool::pool.stop();
+        return 0;
+    }
 
     tbaseImageData img(w, h, pxBGRA8);
     fill(img);

@@ -8,6 +8,7 @@
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSingleRowAlign.h"
 #include "align/PhotoFixtures.h"
+#include "singlerow/MoonRowPixels.h"
 #include "singlerow/SRPlaneProjection.h"
 
 #include <QImage>
@@ -27,11 +28,10 @@ using namespace kvl::singlerow;
 
 namespace {
 
-const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
-// The sample row's true focal length in pixels, and in millimetres on the
-// 36 x 24 mm sensor the warps assume (diagonal 1000 px over 43.267 mm).
-constexpr double kTrueFocalPx = 768.392851;
-const double kTrueFocalMm = kTrueFocalPx * std::hypot(36.0, 24.0) / 1000.0;
+using zentrel_test::KeptPixels;
+using zentrel_test::kTrueFocalMm;
+using zentrel_test::kTrueFocalPx;
+const std::string& kRow = zentrel_test::kMoonRow;
 constexpr double kYawStepDeg = 36.0;
 // The pair's cameras look 8.23 and 8.89 degrees down; the warp takes that
 // tilt from an optical centre above the photo's middle:
@@ -96,20 +96,6 @@ std::unique_ptr<PanoImage> loadPhoto(const std::string& file)
     const QImage q(QString::fromStdString(kRow + file));
     return q.isNull() ? nullptr : zentrel_test::toPano(q);
 }
-
-// Keeps each photo's unwarped pixels for the focal estimate to restore.
-struct KeptPixels : UnwarpedSource {
-    std::map<PanoImage*, std::unique_ptr<PanoImage>> kept;
-    void keep(PanoImage* img) { kept[img].reset(new PanoImage(img)); }
-    bool reloadUnwarped(PanoImage* img) override
-    {
-        auto it = kept.find(img);
-        if (it == kept.end())
-            return false;
-        tImageScale::resizeCopy(it->second.get(), img);
-        return true;
-    }
-};
 
 TEST(StdCompare, WorkedValues)
 {

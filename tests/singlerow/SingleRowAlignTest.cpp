@@ -10,6 +10,7 @@
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "align/PhotoFixtures.h"
+#include "singlerow/MoonRowPixels.h"
 #include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/SingleRowAlign.h"
@@ -25,37 +26,22 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 using namespace kvl;
 using namespace kvl::singlerow;
 
 namespace {
 
-const std::string kRow = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
-// The sample row's true focal length in pixels, and in millimetres on the
-// 36 x 24 mm sensor (diagonal 1000 px over 43.267 mm).
-constexpr double kTrueFocalPx = 768.392851;
-const double kTrueFocalMm = kTrueFocalPx * std::hypot(36.0, 24.0) / 1000.0;
+using zentrel_test::KeptPixels;
+using zentrel_test::kTrueFocalMm;
+const std::string& kRow = zentrel_test::kMoonRow;
 // The truth's lens: an ideal radius r (in half smaller sides) is recorded at
 // r (1.01 - 0.01 r^2); it draws the corners inwards.
 double trueLensScale(double r) { return 1.01 - 0.01 * r * r; }
 // The lens model maps the other way, recorded to ideal: the relative change
 // of its scale from the centre to radius r.
 double trueModelChange(double r) { return trueLensScale(0.0) / trueLensScale(r) - 1.0; }
-
-// Restores the working pixels the older estimate warps.
-struct KeptPixels : UnwarpedSource {
-    std::map<PanoImage*, std::unique_ptr<PanoImage>> kept;
-    void keep(PanoImage* img) { kept[img].reset(new PanoImage(img)); }
-    bool reloadUnwarped(PanoImage* img) override
-    {
-        auto it = kept.find(img);
-        if (it == kept.end())
-            return false;
-        tImageScale::resizeCopy(it->second.get(), img);
-        return true;
-    }
-};
 
 // A row of sample photos as the document holds them: working images only,
 // each listed once.
@@ -131,10 +117,36 @@ double fittedLensChange(const ZTRegistration::ImageDistortion& lens, double r)
     return scaleAt(r) / scaleAt(0.01) - 1.0;
 }
 
+// What the host was told.
+std::vector<std::wstring> statuses;
+int progressCalls = 0;
+bool progressInRange = true;
+
 class SingleRowAlignTest : public testing::Test {
 protected:
-    void SetUp() override { ThreadPool::pool.start(4); }
-    void TearDown() override { ThreadPool::pool.stop(); }
+    void SetUp() override
+    {
+        ThreadPool::pool.start(4);
+        statuses.clear();
+        progressCalls = 0;
+        progressInRange = true;
+        panoInterface.setStatus = [](const wchar_t* text) { statuses.push_back(text); };
+        panoInterface.setProgress = [](int done, int total) {
+            ++progressCalls;
+            if (done == -1 && total == -1)
+                return; // the solver's keep-alive
+            if (!(total > 0 && done >= 0 && done <= total)) {
+                if (progressInRange)
+                    std::printf("progress out of range: %d of %d (call %d)\n", done, total, progressCalls);
+                progressInRange = false;
+            }
+        };
+    }
+    void TearDown() override
+    {
+        resetPanoInterface();
+        ThreadPool::pool.stop();
+    }
 };
 
 } // namespace
@@ -228,6 +240,10 @@ TEST_F(SingleRowAlignTest, MiddleWindowOfTheSampleRowGivesTheTrueFocalLengthAndL
     EXPECT_LT(aligner.lastSetError(), 0.8);
     EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 0.75);
     EXPECT_EQ(cfg.focalSearch, 0) << "the feature estimate leaves the focal mode";
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses[0], L"Brennweite abschätzen...");
+    EXPECT_GT(progressCalls, 4);
+    EXPECT_TRUE(progressInRange);
     EXPECT_TRUE(row.owned[0]->features.empty()) << "the window is photos 1..5";
     EXPECT_FALSE(row.owned[1]->features.empty());
 

@@ -5,11 +5,9 @@
 #include "singlerow/PanoramaSingleRow.h"
 
 #include "core/Config.h"
-#include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
-#include "core/ThreadPool.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/FileRemoval.h"
 #include "project/EditBackup.h"
@@ -20,6 +18,7 @@
 #include "singlerow/Overlap.h"
 #include "singlerow/SingleCrop.h"
 #include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
 #include "../project/OldProjectFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +37,8 @@ using namespace kvl;
 using namespace kvl::singlerow;
 
 namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 std::wstring tempFolder;
 const wchar_t* testTempPath() { return tempFolder.c_str(); }
@@ -102,21 +103,6 @@ public:
 
 class StitchDriver : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ThreadPool::pool.start(4);
-        ZTRenderer::DiskStreamImgManager::initialize(Utf8ToWString(streams().path()));
-    }
-    static void TearDownTestSuite()
-    {
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-    }
-    static testsupport::TempDir& streams()
-    {
-        static testsupport::TempDir d;
-        return d;
-    }
     void SetUp() override
     {
         resetPanoInterface();
@@ -300,9 +286,27 @@ TEST_F(StitchDriver, ClosedRowGetsACopyOfTheFirstPhotoAndOneOverlapPerPhoto)
 TEST_F(StitchDriver, ClosingCopyIsMadeOnlyOnAFreshRunFromPhotos)
 {
     load(3);
-    // A run from a project file never adds the copy: the file lists it.
+    // A run that resumes after the photos were backed up never adds the copy.
+    ASSERT_TRUE(doc->startStitch());
+    ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+    EXPECT_EQ(doc->images.size(), 3u);
+    doc->reset();
+    ASSERT_EQ(doc->images.size(), 3u);
+    // Nor does a run from a project file: the file lists the copy.
     ASSERT_TRUE(doc->Stitch(true, true, nullptr, nullptr, false));
     EXPECT_EQ(doc->images.size(), 3u);
+}
+
+TEST_F(StitchDriver, ImportedPanoramaKeepsItsLoadedCheckpointAsTheWarpedOne)
+{
+    load(1);
+    doc->importedPanoFlag = true;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    EXPECT_TRUE(checkpoints("_wp_").isEmpty());
+    const PanoImage& w = *doc->images[0]->workImage;
+    EXPECT_EQ(w.secondBackup.path, w.backup.path);
+    EXPECT_EQ(w.secondBackup.isSourceFile, w.backup.isSourceFile);
 }
 
 TEST_F(StitchDriver, StitchedProjectIsOnlyRefreshed)
@@ -330,6 +334,8 @@ TEST_F(StitchDriver, WorkingDepthFollowsTheSixteenBitSwitch)
     ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
     for (InputImage* in : doc->images)
         EXPECT_EQ(in->workImage->pixelType, pxBGRA16);
+    EXPECT_EQ(doc->overlaps[0]->left, doc->images[0]->workImage) << "the overlaps follow their images";
+    EXPECT_EQ(doc->overlaps[0]->right, doc->images[1]->workImage);
     doc->highBitDepth = false;
     ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
     for (InputImage* in : doc->images) {
