@@ -108,15 +108,24 @@ struct Taps<pixel16> {
     }
 };
 
-// One result pixel at source position pos = (sx, sy) when the four taps are
-// inside and carry data; false leaves the pixel to the sampler.
+// The sampler's acceptance of a position: -1 <= s < size in both axes,
+// written so that NaN rejects. One bit per coordinate.
+inline int acceptedBits(__m128d pos, __m128d size)
+{
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(pos, _mm_set1_pd(-1.0)), _mm_cmplt_pd(pos, size)));
+}
+
+// What the sampler gives for a position it does not accept: every component
+// at its maximum, "no data".
+inline void outside(pixel8& p) { invalidWhite(p); }
+inline void outside(pixel16& p) { invalidWhite(p); }
+
+// One result pixel at the accepted source position pos = (sx, sy) when the
+// four taps are inside and carry data; false leaves the pixel to the
+// sampler. The base cell is the sampler's int(s + 2) - 2.
 template <class PX>
 inline bool bilinearInside(const tbaseImageData& src, const RowFrame& row, __m128d pos, PX& out)
 {
-    // The sampler's acceptance, -1 <= s < size (negated so that NaN
-    // rejects), and its base cell int(s + 2) - 2.
-    const __m128d inside = _mm_and_pd(_mm_cmpge_pd(pos, _mm_set1_pd(-1.0)), _mm_cmplt_pd(pos, row.size));
-    if (_mm_movemask_pd(inside) != 3) return false;
     const __m128i base = _mm_sub_epi32(_mm_cvttpd_epi32(_mm_add_pd(pos, _mm_set1_pd(2.0))), _mm_set1_epi32(2));
     const int x0 = _mm_cvtsi128_si32(base), y0 = _mm_cvtsi128_si32(_mm_srli_si128(base, 4));
     if (x0 < 0 || x0 > row.lastX || y0 < 0 || y0 > row.lastY) return false;
@@ -145,7 +154,9 @@ template <class PX>
 inline void onePixel(const tbaseImageData& src, const RowFrame& row, int x, PX& out)
 {
     const __m128d pos = row.position(x);
-    if (!bilinearInside(src, row, pos, out))
+    if (acceptedBits(pos, row.size) != 3)
+        outside(out);
+    else if (!bilinearInside(src, row, pos, out))
         src.remapPixel<PX>(_mm_cvtsd_f64(pos), _mm_cvtsd_f64(_mm_unpackhi_pd(pos, pos)), out);
 }
 
@@ -155,12 +166,10 @@ inline void onePixel(const tbaseImageData& src, const RowFrame& row, int x, PX& 
 // Two neighbouring result pixels A and B at once, each in one half of the
 // 256-bit registers, with the very operations of the one-pixel path. Returns
 // false, writing nothing, unless both have four taps inside with data.
+// Both positions accepted by the sampler.
 template <class PX>
-KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m256d size, __m128i last, PX* out)
+KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m128i last, PX* out)
 {
-    const __m256d inside =
-        _mm256_and_pd(_mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GE_OQ), _mm256_cmp_pd(pos, size, _CMP_LT_OQ));
-    if (_mm256_movemask_pd(inside) != 15) return false;
     // Base cells (xA, yA, xB, yB); each within 0 .. last.
     const __m128i base = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(pos, _mm256_set1_pd(2.0))), _mm_set1_epi32(2));
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(base, last), _mm_cmpgt_epi32(_mm_setzero_si128(), base))))
@@ -239,10 +248,17 @@ KVL_AVX2 void spanInPairs(const tbaseImageData& src, const RowFrame& row, int x0
     for (; x + 1 < x1; x += 2) {
         // dx of A and B: whole numbers, so A's plus one is B's exactly.
         const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - row.c0x), _mm256_setr_pd(0.0, 0.0, 1.0, 1.0));
-        const __m256d pos = _mm256_mul_pd(_mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor), size);
-        if (twoInside(src, pos, size, last, line + x)) continue;
-        onePixel(src, row, x, line[x]);
-        onePixel(src, row, x + 1, line[x + 1]);
+        const __m256d uv = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor);
+        const __m256d pos = _mm256_mul_pd(uv, size);
+        const int accepted = _mm256_movemask_pd(
+            _mm256_and_pd(_mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GE_OQ), _mm256_cmp_pd(pos, size, _CMP_LT_OQ)));
+        if (accepted == 15 && twoInside(src, pos, last, line + x)) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (((accepted >> (2 * k)) & 3) != 3)
+                outside(line[x + k]);
+            else
+                onePixel(src, row, x + k, line[x + k]);
+        }
     }
     if (x < x1) onePixel(src, row, x, line[x]);
 }

@@ -3,8 +3,13 @@
 #include "core/ImageData.h"
 #include "core/ThreadPool.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace kvl {
@@ -35,6 +40,168 @@ struct Fixed<uint16_t> {
     // 16-bit results stop at 65280, the lowest "no data" alpha.
     static constexpr int maxValue = 65280;
 };
+
+template <class Sum>
+std::vector<Sum>& sumsOf(SeparableScale::Scratch& scratch)
+{
+    if constexpr (std::is_same_v<Sum, int32_t>)
+        return scratch.sums8;
+    else
+        return scratch.sums16;
+}
+
+// The row loops of the rescaler. Written plainly for the compiler to
+// vectorise; on x86-64 each is also built for AVX2 and the processor picks
+// the build at load time. Both builds give the same numbers: integer sums
+// only.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define KVL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define KVL_ROW_LOOP
+#endif
+#define KVL_INLINE_ROW inline __attribute__((always_inline))
+
+// One source row resampled horizontally, keeping F::fraction bits below the
+// sample's unit.
+template <class S>
+KVL_INLINE_ROW void resampleRowOf(const S* src, const SeparableScale::Axis& h, int newWidth, int32_t* out)
+{
+    using F = Fixed<S>;
+    using Sum = typename F::Sum;
+    constexpr int shift = F::precision - F::fraction;
+    constexpr Sum half = Sum(1) << (shift - 1);
+    const int* first = h.first.data();
+    const int* count = h.count.data();
+    const int32_t* weights = h.weights.data();
+    if (h.taps == 2) {
+        // Enlarging: two taps, the second of weight 0 where only one counts
+        // (read at the first again, which may be the row's last pixel).
+        for (int x = 0; x < newWidth; ++x) {
+            const S* p0 = src + size_t(first[x]) * 4;
+            const S* p1 = count[x] > 1 ? p0 + 4 : p0;
+            const Sum w0 = weights[2 * x], w1 = weights[2 * x + 1];
+            int32_t* q = out + size_t(x) * 4;
+            for (int c = 0; c < 4; ++c) q[c] = int32_t((w0 * p0[c] + w1 * p1[c] + half) >> shift);
+        }
+        return;
+    }
+    const size_t taps = size_t(h.taps);
+    for (int x = 0; x < newWidth; ++x) {
+        const S* p = src + size_t(first[x]) * 4;
+        const int32_t* w = weights + size_t(x) * taps;
+        Sum a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+        for (int k = 0, c = count[x]; k < c; ++k, p += 4) {
+            const Sum wk = w[k];
+            a0 += wk * p[0];
+            a1 += wk * p[1];
+            a2 += wk * p[2];
+            a3 += wk * p[3];
+        }
+        int32_t* q = out + size_t(x) * 4;
+        q[0] = int32_t((a0 + half) >> shift);
+        q[1] = int32_t((a1 + half) >> shift);
+        q[2] = int32_t((a2 + half) >> shift);
+        q[3] = int32_t((a3 + half) >> shift);
+    }
+}
+
+// A weighted sum of rows, rounded back to the sample's unit and clamped.
+template <class S>
+KVL_INLINE_ROW S storeSum(typename Fixed<S>::Sum sum)
+{
+    using F = Fixed<S>;
+    using Sum = typename F::Sum;
+    constexpr int shift = F::precision + F::fraction;
+    const Sum value = (sum + (Sum(1) << (shift - 1))) >> shift;
+    return S(std::min<Sum>(std::max<Sum>(value, 0), F::maxValue));
+}
+
+// Result row of one or two resampled rows (w1 0 with r1 == r0 for one).
+template <class S>
+KVL_INLINE_ROW void combineRowsOf(const int32_t* r0, const int32_t* r1, int32_t w0, int32_t w1, size_t n, S* line)
+{
+    using Sum = typename Fixed<S>::Sum;
+    for (size_t k = 0; k < n; ++k) line[k] = storeSum<S>(Sum(w0) * r0[k] + Sum(w1) * r1[k]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The enlarging horizontal pass of 8-bit rows, two result pixels per AVX2
+// register: the same integer sums as resampleRowOf, a pixel's four samples
+// times its two weights.
+__attribute__((target("avx2"))) void resampleTwoTaps8(const uint8_t* src, const SeparableScale::Axis& h, int newWidth,
+                                                      int32_t* out)
+{
+    constexpr int shift = Fixed<uint8_t>::precision - Fixed<uint8_t>::fraction;
+    const int* first = h.first.data();
+    const int* count = h.count.data();
+    const int32_t* weights = h.weights.data();
+    const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+    const __m256i firstWeights = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i secondWeights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    int x = 0;
+    for (; x + 1 < newWidth; x += 2) {
+        const uint8_t* a0 = src + size_t(first[x]) * 4;
+        const uint8_t* b0 = src + size_t(first[x + 1]) * 4;
+        const uint8_t* a1 = count[x] > 1 ? a0 + 4 : a0;
+        const uint8_t* b1 = count[x + 1] > 1 ? b0 + 4 : b0;
+        int32_t pa0, pb0, pa1, pb1;
+        std::memcpy(&pa0, a0, 4);
+        std::memcpy(&pb0, b0, 4);
+        std::memcpy(&pa1, a1, 4);
+        std::memcpy(&pb1, b1, 4);
+        const __m256i p0 = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pa0), _mm_cvtsi32_si128(pb0)));
+        const __m256i p1 = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pa1), _mm_cvtsi32_si128(pb1)));
+        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * x)));
+        const __m256i w0 = _mm256_permutevar8x32_epi32(w, firstWeights);
+        const __m256i w1 = _mm256_permutevar8x32_epi32(w, secondWeights);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(w0, p0), _mm256_mullo_epi32(w1, p1)), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(x) * 4), _mm256_srai_epi32(sum, shift));
+    }
+    for (; x < newWidth; ++x) {
+        const uint8_t* p0 = src + size_t(first[x]) * 4;
+        const uint8_t* p1 = count[x] > 1 ? p0 + 4 : p0;
+        const int32_t w0 = weights[2 * x], w1 = weights[2 * x + 1];
+        for (int c = 0; c < 4; ++c) out[size_t(x) * 4 + c] = (w0 * p0[c] + w1 * p1[c] + (1 << (shift - 1))) >> shift;
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+KVL_ROW_LOOP void resampleRow(const uint8_t* src, const SeparableScale::Axis& h, int newWidth, int32_t* out)
+{
+    resampleRowOf(src, h, newWidth, out);
+}
+
+KVL_ROW_LOOP void resampleRow(const uint16_t* src, const SeparableScale::Axis& h, int newWidth, int32_t* out)
+{
+    resampleRowOf(src, h, newWidth, out);
+}
+
+void resampleRowDispatch(const uint8_t* src, const SeparableScale::Axis& h, int newWidth, int32_t* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (h.taps == 2 && hasAvx2()) return resampleTwoTaps8(src, h, newWidth, out);
+#endif
+    resampleRow(src, h, newWidth, out);
+}
+void resampleRowDispatch(const uint16_t* src, const SeparableScale::Axis& h, int newWidth, int32_t* out)
+{
+    resampleRow(src, h, newWidth, out);
+}
+KVL_ROW_LOOP void combineRows(const int32_t* r0, const int32_t* r1, int32_t w0, int32_t w1, size_t n, uint8_t* line)
+{
+    combineRowsOf(r0, r1, w0, w1, n, line);
+}
+KVL_ROW_LOOP void combineRows(const int32_t* r0, const int32_t* r1, int32_t w0, int32_t w1, size_t n, uint16_t* line)
+{
+    combineRowsOf(r0, r1, w0, w1, n, line);
+}
 
 } // namespace
 
@@ -123,18 +290,15 @@ SeparableScale::SeparableScale(const tbaseImageData* source, int newWidth, int n
 }
 
 template <class S>
-void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
+void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out, Scratch& scratch) const
 {
-    using F = Fixed<S>;
-    using Sum = typename F::Sum;
-    constexpr int hShift = F::precision - F::fraction;
-    constexpr int vShift = F::precision + F::fraction;
-    constexpr Sum hHalf = Sum(1) << (hShift - 1);
-    constexpr Sum vHalf = Sum(1) << (vShift - 1);
+    using Sum = typename Fixed<S>::Sum;
     const size_t n = size_t(newWidth_) * 4;
 
     // The two most recently resampled source rows.
-    std::vector<int32_t> slots[2] = {std::vector<int32_t>(n), std::vector<int32_t>(n)};
+    std::vector<int32_t>* slots = scratch.resampled;
+    for (int s = 0; s < 2; ++s)
+        if (slots[s].size() < n) slots[s].resize(n);
     int held[2] = {-1, -1};
     int next = 0;
     auto resampled = [&](int y) -> const int32_t* {
@@ -146,62 +310,45 @@ void SeparableScale::band(int firstRow, int lastRow, uint8_t* const* out) const
         int32_t* o = slots[next].data();
         held[next] = y;
         next ^= 1;
-        const S* src = reinterpret_cast<const S*>(source_->rows[y]);
-        const Axis& h = horizontal_;
-        for (int x = 0; x < newWidth_; ++x) {
-            const S* p = src + size_t(h.first[x]) * 4;
-            const int32_t* w = &h.weights[size_t(x) * size_t(h.taps)];
-            Sum a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            for (int k = 0, c = h.count[x]; k < c; ++k, p += 4) {
-                const Sum wk = w[k];
-                a0 += wk * p[0];
-                a1 += wk * p[1];
-                a2 += wk * p[2];
-                a3 += wk * p[3];
-            }
-            int32_t* q = o + size_t(x) * 4;
-            q[0] = int32_t((a0 + hHalf) >> hShift);
-            q[1] = int32_t((a1 + hHalf) >> hShift);
-            q[2] = int32_t((a2 + hHalf) >> hShift);
-            q[3] = int32_t((a3 + hHalf) >> hShift);
-        }
+        resampleRowDispatch(reinterpret_cast<const S*>(source_->rows[y]), horizontal_, newWidth_, o);
         return o;
     };
 
-    std::vector<Sum> acc(n);
     const Axis& v = vertical_;
     for (int y = firstRow; y < lastRow; ++y) {
         const int32_t* w = &v.weights[size_t(y) * size_t(v.taps)];
         const int c = v.count[y];
+        S* line = reinterpret_cast<S*>(out[y - firstRow]);
         const int32_t* r0 = resampled(v.first[y]);
         const Sum w0 = w[0];
-        if (c == 2) {
-            const int32_t* r1 = resampled(v.first[y] + 1);
-            const Sum w1 = w[1];
-            for (size_t k = 0; k < n; ++k) acc[k] = w0 * r0[k] + w1 * r1[k];
+        if (c == 1) {
+            combineRows(r0, r0, w[0], 0, n, line);
+        } else if (c == 2) {
+            combineRows(r0, resampled(v.first[y] + 1), w[0], w[1], n, line);
         } else {
+            // More rows than the two slots hold: their sums are gathered one
+            // row at a time.
+            std::vector<Sum>& sums = sumsOf<Sum>(scratch);
+            if (sums.size() < n) sums.resize(n);
+            Sum* acc = sums.data();
             for (size_t k = 0; k < n; ++k) acc[k] = w0 * r0[k];
             for (int t = 1; t < c; ++t) {
                 const int32_t* rt = resampled(v.first[y] + t);
                 const Sum wt = w[t];
                 for (size_t k = 0; k < n; ++k) acc[k] += wt * rt[k];
             }
-        }
-        S* line = reinterpret_cast<S*>(out[y - firstRow]);
-        for (size_t k = 0; k < n; ++k) {
-            const Sum value = (acc[k] + vHalf) >> vShift;
-            line[k] = S(std::min<Sum>(std::max<Sum>(value, 0), F::maxValue));
+            for (size_t k = 0; k < n; ++k) line[k] = storeSum<S>(acc[k]);
         }
     }
 }
 
-void SeparableScale::rowsHere(int first, int last, uint8_t* const* out) const
+void SeparableScale::rowsHere(int first, int last, uint8_t* const* out, Scratch& scratch) const
 {
     if (last <= first) return;
     if (source_->bytesPerPixel == 8)
-        band<uint16_t>(first, last, out);
+        band<uint16_t>(first, last, out, scratch);
     else
-        band<uint8_t>(first, last, out);
+        band<uint8_t>(first, last, out, scratch);
 }
 
 void SeparableScale::rows(int first, int last, uint8_t* const* out) const
@@ -210,7 +357,8 @@ void SeparableScale::rows(int first, int last, uint8_t* const* out) const
     const int bands = (last - first + kBandRows - 1) / kBandRows;
     ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
         const int y0 = first + b * kBandRows, y1 = std::min(last, y0 + kBandRows);
-        rowsHere(y0, y1, out + (y0 - first));
+        Scratch scratch;
+        rowsHere(y0, y1, out + (y0 - first), scratch);
     });
 }
 

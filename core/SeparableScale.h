@@ -31,19 +31,28 @@ public:
     // The source must stay unchanged while rows are taken.
     SeparableScale(const tbaseImageData* source, int newWidth, int newHeight);
 
+    // Working memory of one thread: the two most recently resampled source
+    // rows and a row of sums. Kept by callers that spread bands themselves,
+    // so that it is allocated once per thread rather than once per band.
+    struct Scratch {
+        std::vector<int32_t> resampled[2];
+        std::vector<int32_t> sums8;  // sums of 8-bit rows
+        std::vector<int64_t> sums16; // sums of 16-bit rows
+    };
+
     // Writes result rows first .. last - 1 to out[0 .. last - first - 1], each
     // newWidth pixels of the source's pixel type, on the pool.
     void rows(int first, int last, uint8_t* const* out) const;
     // The same on the calling thread only, for callers that spread bands
     // themselves.
-    void rowsHere(int first, int last, uint8_t* const* out) const;
+    void rowsHere(int first, int last, uint8_t* const* out, Scratch& scratch) const;
 
     // Result rows per work item of rows().
     static constexpr int kBandRows = 16;
 
 private:
     template <class S>
-    void band(int first, int last, uint8_t* const* out) const;
+    void band(int first, int last, uint8_t* const* out, Scratch& scratch) const;
 
     const tbaseImageData* source_;
     int newWidth_;

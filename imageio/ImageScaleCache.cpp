@@ -49,9 +49,11 @@ void reallocate(tbaseImageData* image, int w, int h)
     image->init();
 }
 
-// Bytes of result rows the rescaler computes on the pool before it writes
-// them to the cache file.
-constexpr size_t kChunkBytes = size_t(8) << 20;
+// What one pool worker of the rescaler keeps between bands.
+struct BandWorker {
+    std::unique_ptr<uint8_t[]> rows;
+    SeparableScale::Scratch scratch;
+};
 
 // Reads the finished cache file back into the image at w x h and deletes it.
 bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, bool alwaysReallocate)
@@ -153,27 +155,34 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
     const int fd = fileno(writer.file);
     bool ok = true;
     try {
-        const int chunkRows = int(std::clamp<size_t>(kChunkBytes / rowBytes, 1, size_t(newHeight)));
-        std::vector<uint8_t> chunk(rowBytes * size_t(chunkRows));
+        // Each band of result rows is computed into its worker's own buffer,
+        // last row first, and written to its place in one call: the file is
+        // bottom-up, so a band is one contiguous run. Buffers and scratch are
+        // made once per worker, not per band.
         const SeparableScale scale(image, newWidth, newHeight);
         constexpr int band = SeparableScale::kBandRows;
-        int written = 0;
-        for (int y1 = newHeight; y1 > 0 && ok; y1 -= chunkRows) {
-            const int y0 = std::max(0, y1 - chunkRows);
-            for (int y = y1 - 1; y >= y0; --y, ++written)
-                if (progress && written % 5 == 0) progress(written, newHeight);
-            std::atomic<bool> failed{false};
-            ComputeParallel::forInterleaved(0, (y1 - y0 + band - 1) / band, 0, [&](int b, void*) {
-                const int b1 = y1 - b * band, b0 = std::max(y0, b1 - band);
-                uint8_t* run = chunk.data() + rowBytes * size_t(y1 - b1);
-                uint8_t* lines[band];
-                for (int y = b0; y < b1; ++y) lines[y - b0] = run + rowBytes * size_t(b1 - 1 - y);
-                scale.rowsHere(b0, b1, lines);
-                if (!writeAt(fd, run, rowBytes * size_t(b1 - b0), dataOffset + int64_t(rowBytes) * (newHeight - b1)))
-                    failed = true;
-            });
-            ok = !failed;
-        }
+        std::vector<BandWorker> workers(size_t(std::max(1, ThreadPool::pool.slotCount())));
+        std::atomic<bool> failed{false};
+        auto work = [&](int b, void*) {
+            if (failed) return;
+            BandWorker& worker = workers[size_t(threadPoolSlot) % workers.size()];
+            if (!worker.rows) worker.rows.reset(new uint8_t[rowBytes * size_t(band)]);
+            const int b1 = newHeight - b * band, b0 = std::max(0, b1 - band);
+            uint8_t* lines[band];
+            for (int y = b0; y < b1; ++y) lines[y - b0] = worker.rows.get() + rowBytes * size_t(b1 - 1 - y);
+            scale.rowsHere(b0, b1, lines, worker.scratch);
+            const int64_t offset = dataOffset + int64_t(rowBytes) * (newHeight - b1);
+            if (!writeAt(fd, worker.rows.get(), rowBytes * size_t(b1 - b0), offset)) failed = true;
+        };
+        // Progress counts rows written, before every fifth.
+        ProgressFn report;
+        if (progress)
+            report = [progress, newHeight](int b, int) {
+                for (int k = b * band, end = std::min(newHeight, k + band); k < end; ++k)
+                    if (k % 5 == 0) progress(k, newHeight);
+            };
+        ComputeParallel::forInterleaved(0, (newHeight + band - 1) / band, 0, work, nullptr, report, 1);
+        ok = !failed;
     } catch (...) {
         closeWriter(writer);
         removeFile(cachePath);

@@ -126,7 +126,10 @@ Overlap::~Overlap()
     delete rightBlendBuffer;
 }
 
-int Overlap::leftX0() const { return left->width - right->srState.overlapX; }
+// The strip starts where the overlap's own width ends the left photo: an
+// overlap width recorded wider than the photo (a degenerate alignment) or
+// changed since the last Reinit must not move the strip outside it.
+int Overlap::leftX0() const { return left->width - width; }
 int Overlap::leftY0() const { return std::max(right->srState.overlapY, 0); }
 int Overlap::rightY0() const { return std::max(-right->srState.overlapY, 0); }
 

@@ -106,18 +106,19 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
         // project goes back to its photos as loaded, which frees the
         // intermediate images, and the user is told why.
     }
-    bool resetDone = true;
     try {
         deleteOverlaps();
         dropResult();
         failStitch();
     } catch (const std::bad_alloc&) {
-        resetDone = false;
     }
     // The checkpoints go in any case: a reset that could not reload every
     // photo must not leave files behind either.
     removeCheckpoints();
-    if (!resetDone && state) state->stage = kStageImagesLoaded;
+    // An imported panorama, which the reset leaves alone, or a reset that
+    // ran out of memory itself: without checkpoints the project is at its
+    // photos as loaded all the same.
+    state->stage = kStageImagesLoaded;
     if (panoInterface.setStatus) {
         const std::wstring text = QCoreApplication::translate("PanoramaSingleRow", kStitchOutOfMemoryText).toStdWString();
         panoInterface.setStatus(text.c_str());

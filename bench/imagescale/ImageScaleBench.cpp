@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +129,15 @@ int main(int argc, char** argv)
             ours = [&] { tImageScale::rotate(t.get(), false, 3.0 * M_PI / 180, nullptr); };
         else
             return std::fprintf(stderr, "unknown step %s\n", step.c_str()), 1;
-        const double s = seconds(ours, repeats, fresh);
+        // Processor time of the whole process per run as well: on a shared
+        // machine it moves less than the wall clock.
+        double cpu = 1e30;
+        const double s = seconds([&] {
+            const std::clock_t c0 = std::clock();
+            ours();
+            cpu = std::min(cpu, double(std::clock() - c0) / CLOCKS_PER_SEC);
+        }, repeats, fresh);
+        std::printf("%-44s %8.1f ms processor time (all threads)\n", step.c_str(), cpu * 1e3);
 #ifdef ZENTREL_BENCH_OPENCV
         fresh();
         cv::Mat m(sh, sw, CV_8UC4, t->rows[0], t->stride), out;

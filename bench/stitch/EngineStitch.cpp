@@ -9,10 +9,13 @@
 // render maps the crop quadrilateral of the row onto the output.
 #include "bench/stitch/EngineStitch.h"
 
+#include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/StreamImage.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/ImgMetadata.h"
 #include "project/PanoramaOptions.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -43,6 +47,8 @@ constexpr int kMaxPhotos = 1000;
 // larger photos are aligned and blended on scaled copies and rendered at
 // full size.
 constexpr int kWorkingMegapixels = 3;
+// The largest memory cap STITCH_BUDGET_MB takes.
+constexpr long kMaxBudgetMegabytes = 1L << 20;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
 
@@ -50,9 +56,20 @@ constexpr double kDeg = 180.0 / kPi;
 // with it.
 QElapsedTimer stageClock;
 
+// The process's peak resident memory so far, megabytes (0 when unknown).
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void lap(const char* what)
 {
-    std::printf("stage %-10s %8.3f s\n", what, stageClock.nsecsElapsed() * 1e-9);
+    std::printf("stage %-10s %8.3f s   peak so far %6.0f MB\n", what, stageClock.nsecsElapsed() * 1e-9,
+                peakMegabytes());
     std::fflush(stdout);
     stageClock.restart();
 }
@@ -67,7 +84,7 @@ const wchar_t* hostTempPath() { return tempFolder.c_str(); }
 
 void hostStatus(const wchar_t* text)
 {
-    std::printf("  %8.3f s  %ls\n", stageClock.nsecsElapsed() * 1e-9, text ? text : L"");
+    std::printf("  %8.3f s  %6.0f MB  %ls\n", stageClock.nsecsElapsed() * 1e-9, peakMegabytes(), text ? text : L"");
     std::fflush(stdout);
 }
 
@@ -214,6 +231,69 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     return true;
 }
 
+// The settings record as a fresh installation's settings file gives it, in
+// the fields a headless stitch reads: overlap limits, the focal-length and
+// film defaults, the project option defaults, exposure switches, blending,
+// detection and optimisation. New projects copy from it.
+void useDefaultSettings()
+{
+    _CONFIG& g = globalConfig;
+    g.minOverlap = 10;
+    g.maxOverlap = 85;
+    g.maxVertOffset = 10;
+    g.focalWorkingSide = 128;
+    g.alignWorkingSide = 64;
+    g.adaptive = 1;
+    g.adaptiveMr = 100;
+    g.defaultFocalLength = 40.0;
+    g.defaultFilmWidth = 36.0;
+    g.defaultFilmHeight = 24.0;
+    g.optionDefaultHalf = 0.5;
+    const int32_t defaults1[4] = {0, 1, 0, 0}, defaults2[4] = {1, 1, 1, 1};
+    std::copy(defaults1, defaults1 + 4, g.optionDefaults1);
+    std::copy(defaults2, defaults2 + 4, g.optionDefaults2);
+    g.exposureAutoMatch = 1;
+    g.exposureAutoCorrect = 1;
+    g.whiteBalanceAutoCorrect = 1;
+    g.interpolation = 0;
+    g.fillGaps = 2;
+    g.defaultDpi = 72;
+    g.proposedRenderSize = 250;
+    g.detection = 1;
+    g.autoOptimize = true;
+    g.autoStrongDistortion = true;
+    g.optimizeModeR = 0;
+    g.optimizeModeF = 1;
+    g.previewSize = 1000000;
+    g.photoSphereXmp = true;
+}
+
+// The focal-length presets the stitch commands give a new project before
+// its first stitch while the setting "take the EXIF focal length" is on
+// (its default): the first photo's 35 mm equivalent focal length, searched
+// within a tolerance that depends on it, on the 35 mm film format. Without
+// that EXIF value the project keeps its defaults.
+constexpr double kShortFocalMm = 13.0;
+constexpr int32_t kShortFocalTolerance = 20;
+constexpr int32_t kFocalTolerance = 15;
+constexpr int32_t kFocalEstimated = 1;
+
+bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
+{
+    if (doc.images.empty() || !doc.images[0]->metadata.exif) return false;
+    double focal35 = 0;
+    if (!doc.images[0]->metadata.exif->get35mmFilmFocalLength(&focal35) || !(focal35 > 0)) return false;
+    _panoconfig& cfg = options.config;
+    cfg.useExif = true;
+    cfg.cameraType = 0;
+    cfg.focalSearch = kFocalEstimated;
+    cfg.focalLength = focal35;
+    cfg.focalRange = focal35 < kShortFocalMm ? kShortFocalTolerance : kFocalTolerance;
+    options.focalLengthSetting = focal35;
+    options.focalSearchSetting = kFocalEstimated;
+    return true;
+}
+
 // Whether the row closes into a full circle. The program asks the user
 // (partial or 360-degree stitch); a careful default decides from the
 // photos: a row of three or more whose last photo overlaps the first is
@@ -242,7 +322,17 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
     host.progMsgBoxError = hostError;
     host.messageBoxQuestion = hostQuestion;
     startEngine(&host);
+    useDefaultSettings();
     ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
+    // The streamed images keep as many blocks in memory as the machine's
+    // memory allows (two thirds of it); STITCH_BUDGET_MB caps that for a
+    // measurement of what the pipeline needs at least.
+    if (const char* cap = std::getenv("STITCH_BUDGET_MB")) {
+        const long megabytes = std::strtol(cap, nullptr, 10);
+        if (megabytes > 0 && megabytes < kMaxBudgetMegabytes)
+            ZTRenderer::DiskStreamImgManager::limitBudget(
+                int(std::max<int64_t>(1, int64_t(megabytes) * 1048576 / ZTRenderer::StreamImage::kBlockLimit)));
+    }
     FormatFilterList openList, saveList;
     ImageFormats formats{&openList, &saveList};
     const std::string modules = QCoreApplication::applicationDirPath().toStdString() + "/io/";
@@ -261,7 +351,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
         std::vector<std::wstring> paths;
         for (const QString& f : files)
             paths.push_back(Utf8ToWString(f.toStdString()));
-        const bool loaded = doc->loadImages(paths, false, nullptr, kWorkingMegapixels, true);
+        // Photos are turned by their EXIF orientation, as the setting's default says.
+        const bool loaded = doc->loadImages(paths, true, nullptr, kWorkingMegapixels, true);
         lap("load");
         if (!loaded || doc->images.size() != size_t(files.size())) {
             status = fail("cannot load the photos");
@@ -269,6 +360,9 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             // The working depth follows the photos: 16 bits when any is deeper.
             for (InputImage* in : doc->images)
                 if (in->workImage && in->workImage->bytesPerPixel != 4) doc->highBitDepth = true;
+            if (presetExifFocalLength(*doc, project.options))
+                std::printf("focal length preset from EXIF: %.2f mm (35 mm film)\n",
+                            project.options.config.focalLength);
             const bool closed = rowCloses(files);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");

@@ -15,9 +15,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace stitchtool {
+
+// The most workers STITCH_WORKERS asks for.
+constexpr int kMaxWorkers = 256;
 
 int fail(const char* why)
 {
@@ -42,8 +46,11 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(outDir))
         return stitchtool::fail("cannot create the output folder");
 
-    // The workers of the program's pool: one per core, at most eight.
-    const unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // The workers of the program's pool: one per core, at most eight;
+    // STITCH_WORKERS sets another count (1..kMaxWorkers).
+    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    if (const char* w = std::getenv("STITCH_WORKERS"))
+        workers = unsigned(std::clamp(std::atoi(w), 1, stitchtool::kMaxWorkers));
     kvl::ThreadPool::pool.start(int(workers));
     kvl::InitRegistrationConfig();
     const int status =

@@ -588,70 +588,78 @@ TEST(Rotate, InnerBoxIsSmallerAndHoldsOnlyData)
 }
 
 // The turned image sampled pixel by pixel through the image's own bilinear
-// sampler, the geometry written out plainly: the turned image must agree within
-// one level, also next to pixels without data and at the edges.
-TEST(Rotate, MatchesPerPixelSamplingWithinOneLevel)
+// sampler, the geometry written out plainly: the turned image must be the
+// same to the bit, also next to pixels without data, at the edges, across
+// the tiles of the row loop, for bright 16-bit colours and for images of one
+// pixel's width or height.
+TEST(Rotate, MatchesPerPixelSamplingToTheBit)
 {
-    const int sizes[][2] = {{1, 1}, {2, 3}, {17, 9}, {64, 41}, {101, 77}};
-    const double angles[] = {3.0 * M_PI / 180, -0.3, 1.0, 2.5};
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {17, 9}, {64, 41}, {101, 77}, {301, 23}};
+    const double angles[] = {3.0 * M_PI / 180, -3.0 * M_PI / 180, 1e-3, -0.3, 1.0, 2.5, -M_PI / 2, 3.1};
     for (int type : {int(pxBGRA8), int(pxBGRA16)})
         for (auto& size : sizes)
             for (double angle : angles)
-                for (bool inner : {false, true}) {
-                    SCOPED_TRACE(::testing::Message() << type << ": " << size[0] << "x" << size[1] << " angle "
-                                                      << angle << (inner ? " inner" : ""));
-                    tbaseImageData img(size[0], size[1], type);
-                    fill(img, size[0]);
-                    // Alpha with data, and every seventh pixel without.
-                    const unsigned noData = type == pxBGRA16 ? 65535 : 255;
-                    for (int y = 0; y < img.height; ++y)
-                        for (int x = 0; x < img.width; ++x) {
-                            const unsigned a = (x * 5 + y * 3) % 7 == 0 ? noData : unsigned(x + y) % 200;
-                            if (type == pxBGRA16)
-                                img.line<uint16_t>(y)[x * 4 + 3] = uint16_t(a);
-                            else
-                                img.rows[y][x * 4 + 3] = uint8_t(a);
-                        }
-                    tbaseImageData src(size[0], size[1], type);
-                    copyInto(img, src);
-                    src.interpolationMode = ipBilinear;
-                    tImageScale::rotate(&img, inner, angle, nullptr);
-
-                    const double c = std::cos(angle), s = std::sin(angle);
-                    const double hw = size[0] / 2.0, hh = size[1] / 2.0;
-                    const double cx[3] = {-hw * c + hh * s, hw * c + hh * s, -hw * c - hh * s};
-                    const double cy[3] = {-hw * s - hh * c, hw * s - hh * c, -hw * s + hh * c};
-                    double xs[4] = {cx[0], cx[1], cx[2], hw * c - hh * s}, ys[4] = {cy[0], cy[1], cy[2], hw * s + hh * c};
-                    std::sort(xs, xs + 4);
-                    std::sort(ys, ys + 4);
-                    const double minX = xs[inner ? 1 : 0], minY = ys[inner ? 1 : 0];
-                    double px[3], py[3];
-                    for (int k = 0; k < 3; ++k) {
-                        px[k] = double(int(cx[k] - minX));
-                        py[k] = double(int(cy[k] - minY));
-                    }
-                    const double e1x = px[1] - px[0], e1y = py[1] - py[0], e2x = px[2] - px[0], e2y = py[2] - py[0];
-                    const double det = e1x * e2y - e1y * e2x;
-                    if (det == 0) continue; // the degenerate case has its own test
-                    for (int y = 0; y < img.height; ++y)
-                        for (int x = 0; x < img.width; ++x) {
-                            const double u = ((x - px[0]) * e2y - (y - py[0]) * e2x) / det;
-                            const double v = (e1x * (y - py[0]) - e1y * (x - px[0])) / det;
-                            unsigned expected[4];
-                            if (type == pxBGRA16) {
-                                pixel16 p;
-                                src.remapPixel<pixel16>(u * size[0], v * size[1], p);
-                                for (int k = 0; k < 4; ++k) expected[k] = p.c[k];
-                            } else {
-                                pixel8 p;
-                                src.remapPixel<pixel8>(u * size[0], v * size[1], p);
-                                for (int k = 0; k < 4; ++k) expected[k] = p.c[k];
+                for (bool inner : {false, true})
+                    for (bool holes : {true, false}) {
+                        SCOPED_TRACE(::testing::Message() << type << ": " << size[0] << "x" << size[1] << " angle "
+                                                          << angle << (inner ? " inner" : "")
+                                                          << (holes ? " holes" : ""));
+                        tbaseImageData img(size[0], size[1], type);
+                        fill(img, size[0]);
+                        // Alpha with data, and with holes every seventh pixel
+                        // without; without holes, 16-bit colours near the top.
+                        const unsigned noData = type == pxBGRA16 ? 65535 : 255;
+                        for (int y = 0; y < img.height; ++y)
+                            for (int x = 0; x < img.width; ++x) {
+                                const unsigned a = holes && (x * 5 + y * 3) % 7 == 0 ? noData : unsigned(x + y) % 200;
+                                if (type == pxBGRA16) {
+                                    img.line<uint16_t>(y)[x * 4 + 3] = uint16_t(a);
+                                    if (!holes) img.line<uint16_t>(y)[x * 4 + 1] = uint16_t(65535 - (x + y) % 5);
+                                } else {
+                                    img.rows[y][x * 4 + 3] = uint8_t(a);
+                                }
                             }
-                            for (int k = 0; k < 3; ++k)
-                                ASSERT_EQ(sample(img, x, y, k), expected[k]) << x << "," << y;
-                            ASSERT_EQ(sample(img, x, y, 3), expected[3]) << x << "," << y;
+                        tbaseImageData src(size[0], size[1], type);
+                        copyInto(img, src);
+                        src.interpolationMode = ipBilinear;
+                        tImageScale::rotate(&img, inner, angle, nullptr);
+
+                        const double c = std::cos(angle), s = std::sin(angle);
+                        const double hw = size[0] / 2.0, hh = size[1] / 2.0;
+                        const double cx[3] = {-hw * c + hh * s, hw * c + hh * s, -hw * c - hh * s};
+                        const double cy[3] = {-hw * s - hh * c, hw * s - hh * c, -hw * s + hh * c};
+                        double xs[4] = {cx[0], cx[1], cx[2], hw * c - hh * s};
+                        double ys[4] = {cy[0], cy[1], cy[2], hw * s + hh * c};
+                        std::sort(xs, xs + 4);
+                        std::sort(ys, ys + 4);
+                        const double minX = xs[inner ? 1 : 0], minY = ys[inner ? 1 : 0];
+                        double px[3], py[3];
+                        for (int k = 0; k < 3; ++k) {
+                            px[k] = double(int(cx[k] - minX));
+                            py[k] = double(int(cy[k] - minY));
                         }
-                }
+                        const double e1x = px[1] - px[0], e1y = py[1] - py[0], e2x = px[2] - px[0], e2y = py[2] - py[0];
+                        const double det = e1x * e2y - e1y * e2x;
+                        if (det == 0) continue; // the degenerate case has its own test
+                        for (int y = 0; y < img.height; ++y)
+                            for (int x = 0; x < img.width; ++x) {
+                                const double u = ((x - px[0]) * e2y - (y - py[0]) * e2x) / det;
+                                const double v = (e1x * (y - py[0]) - e1y * (x - px[0])) / det;
+                                unsigned expected[4];
+                                if (type == pxBGRA16) {
+                                    pixel16 p;
+                                    src.remapPixel<pixel16>(u * size[0], v * size[1], p);
+                                    for (int k = 0; k < 4; ++k) expected[k] = p.c[k];
+                                } else {
+                                    pixel8 p;
+                                    src.remapPixel<pixel8>(u * size[0], v * size[1], p);
+                                    for (int k = 0; k < 4; ++k) expected[k] = p.c[k];
+                                }
+                                for (int k = 0; k < 3; ++k)
+                                    ASSERT_EQ(sample(img, x, y, k), expected[k]) << x << "," << y;
+                                ASSERT_EQ(sample(img, x, y, 3), expected[3]) << x << "," << y;
+                            }
+                    }
 }
 
 // A single pixel turned by 45 degrees: the truncated corners fall onto one

@@ -231,6 +231,21 @@ TEST(OverlapPasses, WarpAndBlendOnWorkersMatchesOneOverlapAtATime)
         EXPECT_EQ(parallel.overlaps[i]->leftStripHistogram.count, serial.overlaps[i]->leftStripHistogram.count);
 }
 
+// A degenerate alignment can record an overlap wider than the photos (one
+// column wide photos, two columns of overlap): the strip stays inside them.
+TEST(OverlapPasses, OverlapRecordedWiderThanThePhotosStaysInsideThem)
+{
+    Row row(2, 1, 60, 0);
+    row.images[1]->srState.overlapX = 2;
+    row.overlaps[0]->Reinit();
+    EXPECT_EQ(row.overlaps[0]->width, 1);
+    EXPECT_EQ(row.overlaps[0]->leftX0(), 0);
+    OverlapPasses passes(row.images, row.overlaps, {});
+    passes.AlignDetailsAll(nullptr, nullptr);
+    EXPECT_TRUE(passes.WarpNBlendAll());
+    EXPECT_TRUE(row.images[1]->srState.blended);
+}
+
 TEST(OverlapPasses, WarpAndBlendSkipBlendedOverlapsAndNeedTwoPhotos)
 {
     Row row(3, 120, 64, 80, 2);

@@ -286,9 +286,27 @@ TEST_F(StitchDriver, ClosedRowGetsACopyOfTheFirstPhotoAndOneOverlapPerPhoto)
 TEST_F(StitchDriver, ClosingCopyIsMadeOnlyOnAFreshRunFromPhotos)
 {
     load(3);
-    // A run from a project file never adds the copy: the file lists it.
+    // A run that resumes after the photos were backed up never adds the copy.
+    ASSERT_TRUE(doc->startStitch());
+    ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+    EXPECT_EQ(doc->images.size(), 3u);
+    doc->reset();
+    ASSERT_EQ(doc->images.size(), 3u);
+    // Nor does a run from a project file: the file lists the copy.
     ASSERT_TRUE(doc->Stitch(true, true, nullptr, nullptr, false));
     EXPECT_EQ(doc->images.size(), 3u);
+}
+
+TEST_F(StitchDriver, ImportedPanoramaKeepsItsLoadedCheckpointAsTheWarpedOne)
+{
+    load(1);
+    doc->importedPanoFlag = true;
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    EXPECT_TRUE(checkpoints("_wp_").isEmpty());
+    const PanoImage& w = *doc->images[0]->workImage;
+    EXPECT_EQ(w.secondBackup.path, w.backup.path);
+    EXPECT_EQ(w.secondBackup.isSourceFile, w.backup.isSourceFile);
 }
 
 TEST_F(StitchDriver, StitchedProjectIsOnlyRefreshed)
