@@ -277,6 +277,8 @@ constexpr double kShortFocalMm = 13.0;
 constexpr int32_t kShortFocalTolerance = 20;
 constexpr int32_t kFocalTolerance = 15;
 constexpr int32_t kFocalEstimated = 1;
+constexpr int32_t kFocalKnown = 2;
+constexpr double kMaxKnownFocalMm = 10000.0;
 
 bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
 {
@@ -363,6 +365,20 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             if (presetExifFocalLength(*doc, project.options))
                 std::printf("focal length preset from EXIF: %.2f mm (35 mm film)\n",
                             project.options.config.focalLength);
+            // STITCH_FOCAL_MM: a known focal length (35 mm film) taken as
+            // fixed, as the focal panel's "known" mode does; for measuring
+            // the rest of the pipeline apart from the focal-length search.
+            if (const char* known = std::getenv("STITCH_FOCAL_MM")) {
+                const double mm = std::strtod(known, nullptr);
+                if (mm > 0 && mm < kMaxKnownFocalMm) {
+                    project.options.config.cameraType = 0;
+                    project.options.config.focalSearch = kFocalKnown;
+                    project.options.config.focalLength = mm;
+                    project.options.focalSearchSetting = kFocalKnown;
+                    project.options.focalLengthSetting = mm;
+                    std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
+                }
+            }
             const bool closed = rowCloses(files);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");
