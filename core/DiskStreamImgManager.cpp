@@ -1,6 +1,7 @@
 #include "core/DiskStreamImgManager.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -22,7 +23,7 @@ std::atomic<int> DiskStreamImgManager::numBlocksInMemory{0};
 std::atomic<int> DiskStreamImgManager::allowedBlocksInMemory{kMaxBudgetBlocks};
 int DiskStreamImgManager::img_RBit_ptr = 0;
 std::wstring DiskStreamImgManager::tempfilepath;
-uint8_t* DiskStreamImgManager::rleBuffer = nullptr;
+std::condition_variable DiskStreamImgManager::transferDone;
 std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
@@ -57,7 +58,6 @@ void DiskStreamImgManager::initialize(const std::wstring& tempFolder)
     std::vector<StreamImage*> leftover;
     {
         std::lock_guard<std::mutex> lock(cs);
-        if (!rleBuffer) rleBuffer = new uint8_t[size_t(kRleBufferBytes)];
         tempfilepath = folder;
         leftover = images;
     }
@@ -81,8 +81,6 @@ void DiskStreamImgManager::initialize(const std::wstring& tempFolder)
 void DiskStreamImgManager::shutdown()
 {
     std::lock_guard<std::mutex> lock(cs);
-    delete[] rleBuffer;
-    rleBuffer = nullptr;
     releaseSpare();
     initialized = false;
 }
@@ -132,29 +130,45 @@ void DiskStreamImgManager::limitBudget(int maxBlocks)
 
 void DiskStreamImgManager::trimToBudget()
 {
-    // Under the manager lock so that a trim never races a block load, which
-    // shares the coding buffer with it.
-    std::lock_guard<std::mutex> lock(cs);
+    codingBuffer();
+    std::unique_lock<std::mutex> lock(cs);
     while (numBlocksInMemory > allowedBlocksInMemory) {
-        if (!evictOne()) break; // everything left is pinned
+        StreamImage::Eviction victim;
+        if (!evictOne(victim)) break; // everything left is pinned
+        if (victim.image) {
+            // Blocks being written still count against the budget, so the
+            // loop waits for each write before it looks again.
+            lock.unlock();
+            StreamImage::finishEviction(victim);
+            lock.lock();
+        }
     }
     releaseSpare(); // whoever cuts the budget wants the memory back
 }
 
-bool DiskStreamImgManager::evictOne()
+bool DiskStreamImgManager::evictOne(StreamImage::Eviction& victim)
 {
     const int count = int(images.size());
     // Two passes: the first may only clear second-chance bits.
     for (int attempt = 0; attempt < 2 * count; ++attempt) {
         if (img_RBit_ptr < 0 || img_RBit_ptr >= count) img_RBit_ptr = 0;
         bool wrapped = false;
-        if (images[size_t(img_RBit_ptr)]->clockStep(&wrapped)) {
+        if (images[size_t(img_RBit_ptr)]->clockStep(&wrapped, victim)) {
             if (wrapped) ++img_RBit_ptr;
             return true;
         }
         ++img_RBit_ptr;
     }
     return false;
+}
+
+uint8_t* DiskStreamImgManager::codingBuffer()
+{
+    // Per thread, so that transfers of different blocks code at the same
+    // time; a pool thread keeps its buffer for its lifetime.
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    if (!buffer) buffer.reset(new uint8_t[size_t(kSwapChunkBytes)]);
+    return buffer.get();
 }
 
 // Blocks are mapped directly rather than taken from the heap: freed blocks go

@@ -1,23 +1,26 @@
 // The process-wide manager of stream images: the registered images, one
-// block budget shared by all of them, the swap folder and the shared coding
-// buffer. Blocks are evicted by a second-chance clock per image and a round
-// robin over images, at most one block per miss. Static only.
+// block budget shared by all of them and the swap folder. Blocks are evicted
+// by a second-chance clock per image and a round robin over images, at most
+// one block per miss. Static only.
 //
 // Lock order where locks nest: the manager lock cs, then
-// Multithreading::cs, then ThreadPool::threadListMutex. Every block load,
-// eviction, registration and removal runs under cs, which also guards the
-// coding buffer. Registration before initialize or after shutdown throws.
+// Multithreading::cs, then ThreadPool::threadListMutex. Every claim of a
+// block for loading or eviction, every publication of its result,
+// registration and removal run under cs; the file I/O and the block coding
+// in between run without it, each thread with its own coding buffer.
+// Registration before initialize or after shutdown throws.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace kvl::ZTRenderer {
+#include "core/StreamImage.h"
 
-class StreamImage;
+namespace kvl::ZTRenderer {
 
 // The budget never drops below 128 MiB (4 blocks) nor exceeds 3,276 blocks.
 constexpr uint64_t kMinBudgetBytes = 134217728;
@@ -34,7 +37,8 @@ public:
     static std::atomic<int> allowedBlocksInMemory;
     static int img_RBit_ptr;
     static std::wstring tempfilepath;
-    static uint8_t* rleBuffer;
+    // Signalled under cs whenever a block transfer is published.
+    static std::condition_variable transferDone;
     // Statistics: loads of absent blocks, blocks read back, blocks written.
     static std::atomic<int64_t> totalCacheMisses;
     static std::atomic<int64_t> totalSwappedIn;
@@ -54,7 +58,7 @@ public:
     // evicts until it holds. Call while no parallel loop uses stream images.
     static void updateAllowedMemoryBlocks(int ignored = 0);
     // Evicts blocks round robin until the current budget holds or nothing
-    // more can be evicted.
+    // more can be evicted. Call without cs.
     static void trimToBudget();
     // Caps the budget (blocks; 0 lifts the cap) for tests and benchmarks and
     // applies it at once; the cap also holds for later recomputations.
@@ -66,8 +70,12 @@ public:
 private:
     friend class StreamImage;
 
-    // One global eviction: at most 2 x images attempts. Caller holds cs.
-    static bool evictOne();
+    // One global eviction: at most 2 x images attempts. Caller holds cs; a
+    // dirty block evicted is handed to `victim` for writing.
+    static bool evictOne(StreamImage::Eviction& victim);
+    // This thread's coding buffer of kSwapChunkBytes, allocated on first use
+    // (throws std::bad_alloc).
+    static uint8_t* codingBuffer();
     // Removes an image from the list. Caller holds cs.
     static void unregisterImage(StreamImage* image);
     // Block memory with one spare kept for the next load. Caller holds cs.

@@ -16,6 +16,26 @@
 
 namespace kvl::ZTRenderer {
 
+// A block on its way into memory, filled from the fill value or read back
+// from its slot piece by piece by every thread that waits for it. Fields
+// other than the counters are set before the transfer is published under
+// the manager lock and read-only afterwards.
+struct BlockTransfer {
+    enum class Kind { fill, read, write };
+    Kind kind = Kind::write;
+    int block = -1;
+    uint8_t* memory = nullptr;
+    int fd = -1;
+    // read: piece k decodes marks[k] .. marks[k + 1].
+    std::vector<RleMark> marks;
+    // fill: lines per piece.
+    int linesPerPiece = 1;
+    int pieces = 0;
+    std::atomic<int> nextPiece{0};
+    std::atomic<int> piecesDone{0};
+    std::atomic<bool> failed{false};
+};
+
 namespace {
 
 // The fill pixel of a fresh block as bytes; false for pixel types that have
@@ -77,14 +97,23 @@ T* allocTable(size_t n)
     return new T[n]();
 }
 
+// The transfer that marks a block being written after its eviction. Nobody
+// helps with a write, so one shared object without pieces serves them all.
+const std::shared_ptr<BlockTransfer>& writingTransfer()
+{
+    static const std::shared_ptr<BlockTransfer> writing = std::make_shared<BlockTransfer>();
+    return writing;
+}
+
 } // namespace
 
-StreamImage* StreamImage::create(int32_t w, int32_t h, int32_t type, int32_t fill, int32_t limit)
+StreamImage* StreamImage::create(int32_t w, int32_t h, int32_t type, int32_t fill, int32_t limit, int32_t piece)
 {
     std::unique_ptr<StreamImage> image(new StreamImage);
     image->setSize(w, h, type, 1);
     image->fillMode = fill;
     image->blockLimit = limit;
+    image->pieceBytes = piece;
     image->ioError = false;
     image->init();
     image->rleUnit = image->bytesPerPixel;
@@ -95,8 +124,12 @@ StreamImage* StreamImage::create(int32_t w, int32_t h, int32_t type, int32_t fil
 StreamImage::~StreamImage()
 {
     {
-        std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
+        std::unique_lock<std::mutex> lock(DiskStreamImgManager::cs);
         DiskStreamImgManager::unregisterImage(this);
+        // Another thread may still be writing a block of this image that it
+        // evicted to make room for its own; no new one starts once the image
+        // is off the list.
+        DiskStreamImgManager::transferDone.wait(lock, [this] { return transfersInFlight == 0; });
         freeAll();
     }
     removeSwapFiles();
@@ -147,6 +180,11 @@ void StreamImage::init()
     rows.reset(allocTable<std::atomic<uint8_t*>>(size_t(height)));
     swapFds.assign(size_t(numSwapFiles), -1);
     swapFileNames.assign(size_t(numSwapFiles), std::wstring());
+    pieceBytes = int32_t(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes));
+    transfers.assign(size_t(numBlocks), nullptr);
+    swapMarks.assign(size_t(numBlocks), std::vector<RleMark>());
+    transfersInFlight = 0;
+    writingTransfer(); // made here, where a failure can still throw
 }
 
 int StreamImage::slotIndex() const
@@ -188,20 +226,57 @@ uint8_t* StreamImage::getLine(int y, bool readOnly)
         return line;
     }
 
-    std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
-    recentlyUsed[size_t(b)].store(1, std::memory_order_relaxed);
-    line = rows[size_t(y)].load(std::memory_order_seq_cst);
-    if (!line) {
+    return waitForLine(y, b, readOnly, pin);
+}
+
+uint8_t* StreamImage::waitForLine(int y, int b, bool readOnly, std::atomic<int32_t>& pin)
+{
+    try {
+        DiskStreamImgManager::codingBuffer(); // before any claim, so that a transfer cannot fail for memory
+    } catch (...) {
+        pin.fetch_sub(1, std::memory_order_release);
+        throw;
+    }
+    std::unique_lock<std::mutex> lock(DiskStreamImgManager::cs);
+    for (;;) {
+        recentlyUsed[size_t(b)].store(1, std::memory_order_relaxed);
+        uint8_t* line = rows[size_t(y)].load(std::memory_order_seq_cst);
+        if (line) {
+            if (!readOnly) dirty[size_t(b)].store(1, std::memory_order_release);
+            return line;
+        }
+        std::shared_ptr<BlockTransfer> transfer = transfers[size_t(b)];
+        if (transfer) {
+            // In transit: take pieces of its load if some are left, else wait
+            // until it is published.
+            if (transfer->nextPiece.load(std::memory_order_relaxed) < transfer->pieces) {
+                lock.unlock();
+                runPieces(*transfer);
+                transfer.reset();
+                lock.lock();
+            } else {
+                DiskStreamImgManager::transferDone.wait(lock);
+            }
+            continue;
+        }
+        Eviction victim;
         try {
-            loadBlock(b);
+            transfer = claimLoad(b, victim);
         } catch (...) {
+            // The block stays absent; a block evicted for it is still written.
+            lock.unlock();
+            finishEviction(victim);
             pin.fetch_sub(1, std::memory_order_release);
             throw;
         }
-        line = rows[size_t(y)].load(std::memory_order_relaxed);
+        lock.unlock();
+        // Load first, so that the threads waiting for this block go on while
+        // this one writes the evicted block.
+        runPieces(*transfer);
+        transfer.reset();
+        finishEviction(victim);
+        lock.lock();
     }
-    if (!readOnly) dirty[size_t(b)].store(1, std::memory_order_release);
-    return line;
 }
 
 void StreamImage::unlockLine(int y)
@@ -220,69 +295,137 @@ void StreamImage::unlockLine(int y)
     pin.store(pin.load(std::memory_order_relaxed) - 1, std::memory_order_release);
 }
 
-void StreamImage::loadBlock(int b)
+std::shared_ptr<BlockTransfer> StreamImage::claimLoad(int b, Eviction& victim)
 {
-    ++DiskStreamImgManager::totalCacheMisses;
-    if (DiskStreamImgManager::numBlocksInMemory >= DiskStreamImgManager::allowedBlocksInMemory)
-        DiskStreamImgManager::evictOne(); // when all is pinned, go over the budget rather than wait
-    const size_t bytes = size_t(blockBytes[size_t(b)]);
+    const int64_t bytes = blockBytes[size_t(b)];
     if (bytes == 0) throw std::bad_alloc();
-    uint8_t* block = DiskStreamImgManager::allocBlock(bytes);
+    ++DiskStreamImgManager::totalCacheMisses;
+    auto load = std::make_shared<BlockTransfer>();
+    load->block = b;
+    if (swapped[size_t(b)].load(std::memory_order_relaxed)) {
+        load->kind = BlockTransfer::Kind::read;
+        load->marks = swapMarks[size_t(b)];
+        load->fd = swapFds[size_t(b / kSwapSlotsPerFile)];
+        load->pieces = std::max(1, int(load->marks.size()) - 1); // without marks the one piece fails
+    } else {
+        load->kind = BlockTransfer::Kind::fill;
+        const int lines = int(bytes / stride);
+        load->linesPerPiece = std::max(1, int(pieceBytes / stride));
+        load->pieces = (lines + load->linesPerPiece - 1) / load->linesPerPiece;
+    }
+    if (DiskStreamImgManager::numBlocksInMemory >= DiskStreamImgManager::allowedBlocksInMemory)
+        DiskStreamImgManager::evictOne(victim); // when all is pinned, go over the budget rather than wait
+    load->memory = DiskStreamImgManager::allocBlock(size_t(bytes));
     ++DiskStreamImgManager::numBlocksInMemory;
     ++loadedBlocks;
-
-    if (swapped[size_t(b)].load(std::memory_order_relaxed)) {
-        if (readBlock(b, block)) {
-            ++DiskStreamImgManager::totalSwappedIn;
-        } else {
-            // The slot cannot be trusted: give the fill value, never stale or
-            // half-decoded bytes, and let the owner see the flag.
-            ioError = true;
-            swapped[size_t(b)].store(0, std::memory_order_relaxed);
-            fillBlock(b, block);
-        }
-    } else {
-        fillBlock(b, block);
-    }
-    dirty[size_t(b)].store(0, std::memory_order_relaxed);
-    blocks[size_t(b)] = block;
-    const int first = b * linesPerBlock;
-    const int lines = int(bytes / size_t(stride));
-    for (int i = 0; i < lines; ++i)
-        rows[size_t(first + i)].store(block + size_t(i) * size_t(stride), std::memory_order_seq_cst);
+    transfers[size_t(b)] = load;
+    ++transfersInFlight;
+    return load;
 }
 
-void StreamImage::fillBlock(int b, uint8_t* block) const
+void StreamImage::runPieces(BlockTransfer& load)
 {
-    const size_t bytes = size_t(blockBytes[size_t(b)]);
+    for (;;) {
+        const int piece = load.nextPiece.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= load.pieces) return;
+        if (!runPiece(load, piece)) load.failed.store(true, std::memory_order_relaxed);
+        // The thread that completes the last piece sees the work of all others.
+        if (load.piecesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == load.pieces) {
+            publishLoad(load);
+            return;
+        }
+    }
+}
+
+bool StreamImage::runPiece(BlockTransfer& load, int piece) const
+{
+    const int64_t bytes = blockBytes[size_t(load.block)];
+    if (load.kind == BlockTransfer::Kind::fill) {
+        const int first = piece * load.linesPerPiece;
+        fillLines(load.memory, first, std::min(load.linesPerPiece, int(bytes / stride) - first));
+        return true;
+    }
+    if (load.marks.size() < 2) return false;
+    const int slot = load.block % kSwapSlotsPerFile;
+    // The stored length must be the one written: a slot changed since then
+    // does not hold this block any more.
+    if (piece == 0 && readSlotLength(load.fd, slotSize(), slot) != load.marks.back().coded) return false;
+    return readCodedPiece(load.fd, slotSize(), slot, load.marks[size_t(piece)], load.marks[size_t(piece) + 1],
+                          rleUnitSize(rleUnit), load.memory, bytes, DiskStreamImgManager::codingBuffer());
+}
+
+void StreamImage::publishLoad(BlockTransfer& load)
+{
+    const int b = load.block;
+    const int lines = blockBytes[size_t(b)] / stride;
+    const bool failed = load.failed.load(std::memory_order_relaxed);
+    // A slot that cannot be trusted gives the fill value, never stale or
+    // half-decoded bytes, and the owner sees the flag.
+    if (failed) fillLines(load.memory, 0, lines);
+    std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
+    if (load.kind == BlockTransfer::Kind::read) {
+        if (failed) {
+            ioError = true;
+            swapped[size_t(b)].store(0, std::memory_order_relaxed);
+            swapMarks[size_t(b)].clear();
+        } else {
+            ++DiskStreamImgManager::totalSwappedIn;
+        }
+    }
+    dirty[size_t(b)].store(0, std::memory_order_relaxed);
+    blocks[size_t(b)] = load.memory;
+    const int first = b * linesPerBlock;
+    for (int i = 0; i < lines; ++i)
+        rows[size_t(first + i)].store(load.memory + size_t(i) * size_t(stride), std::memory_order_seq_cst);
+    transfers[size_t(b)].reset(); // every thread running pieces holds its own reference
+    --transfersInFlight;
+    DiskStreamImgManager::transferDone.notify_all();
+}
+
+void StreamImage::fillLines(uint8_t* block, int firstLine, int lines) const
+{
+    uint8_t* start = block + size_t(firstLine) * size_t(stride);
+    const size_t bytes = size_t(lines) * size_t(stride);
     uint8_t pixel[16];
     if (bytesPerPixel <= 0 || bytesPerPixel > 16 || !fillPixel(pixelType, fillMode, pixel, bytesPerPixel)) {
-        std::memset(block, 0, bytes);
+        std::memset(start, 0, bytes);
         return;
     }
     // Build the first line (padding zeroed so that swap files are
-    // deterministic), then copy it down the block.
+    // deterministic), then copy it down.
     const size_t pixelBytes = size_t(width) * size_t(bytesPerPixel);
-    for (size_t x = 0; x < pixelBytes; x += size_t(bytesPerPixel)) std::memcpy(block + x, pixel, size_t(bytesPerPixel));
-    std::memset(block + pixelBytes, 0, size_t(stride) - pixelBytes);
-    for (size_t off = size_t(stride); off < bytes; off += size_t(stride)) std::memcpy(block + off, block, size_t(stride));
+    for (size_t x = 0; x < pixelBytes; x += size_t(bytesPerPixel)) std::memcpy(start + x, pixel, size_t(bytesPerPixel));
+    std::memset(start + pixelBytes, 0, size_t(stride) - pixelBytes);
+    for (size_t off = size_t(stride); off < bytes; off += size_t(stride)) std::memcpy(start + off, start, size_t(stride));
 }
 
 void StreamImage::swapOut(int b)
 {
     if (b < 0 || b >= numBlocks) return;
-    std::lock_guard<std::mutex> managerLock(DiskStreamImgManager::cs);
-    std::lock_guard<std::mutex> clockLock(Multithreading::cs);
-    releaseBlock(b);
+    DiskStreamImgManager::codingBuffer();
+    Eviction victim;
+    {
+        std::lock_guard<std::mutex> managerLock(DiskStreamImgManager::cs);
+        std::lock_guard<std::mutex> clockLock(Multithreading::cs);
+        releaseBlock(b, victim);
+    }
+    finishEviction(victim);
 }
 
 int StreamImage::swapOutBlock(bool* wrapped)
 {
-    std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
-    return clockStep(wrapped);
+    DiskStreamImgManager::codingBuffer();
+    Eviction victim;
+    int evicted;
+    {
+        std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
+        evicted = clockStep(wrapped, victim);
+    }
+    finishEviction(victim);
+    return evicted;
 }
 
-int StreamImage::clockStep(bool* wrapped)
+int StreamImage::clockStep(bool* wrapped, Eviction& victim)
 {
     bool ignored;
     if (!wrapped) wrapped = &ignored;
@@ -291,9 +434,10 @@ int StreamImage::clockStep(bool* wrapped)
     std::lock_guard<std::mutex> lock(Multithreading::cs);
     for (int i = 0; i < numBlocks; ++i) {
         const int j = (clockHand + i) % numBlocks;
+        // Blocks in transit have no memory here and are skipped with the absent ones.
         if (!blocks[size_t(j)] || pinCount(j) != 0) continue;
         if (recentlyUsed[size_t(j)].exchange(0, std::memory_order_relaxed)) continue;
-        if (!releaseBlock(j)) continue; // pinned meanwhile
+        if (!releaseBlock(j, victim)) continue; // pinned meanwhile
         if (j == numBlocks - 1) {
             clockHand = 0;
             *wrapped = true;
@@ -306,11 +450,11 @@ int StreamImage::clockStep(bool* wrapped)
     return 0;
 }
 
-bool StreamImage::releaseBlock(int b)
+bool StreamImage::releaseBlock(int b, Eviction& victim)
 {
     uint8_t* block = blocks[size_t(b)];
     // An absent block has nothing to write; its stored slot stays valid.
-    if (!block || pinCount(b) != 0) return false;
+    if (!block || transfers[size_t(b)] || pinCount(b) != 0) return false;
     const int first = b * linesPerBlock;
     const int lines = blockBytes[size_t(b)] / stride;
     for (int i = 0; i < lines; ++i) rows[size_t(first + i)].store(nullptr, std::memory_order_seq_cst);
@@ -320,49 +464,71 @@ bool StreamImage::releaseBlock(int b)
             rows[size_t(first + i)].store(block + size_t(i) * size_t(stride), std::memory_order_seq_cst);
         return false;
     }
+    blocks[size_t(b)] = nullptr;
     if (dirty[size_t(b)].load(std::memory_order_relaxed)) {
-        if (writeBlock(b)) {
-            swapped[size_t(b)].store(1, std::memory_order_relaxed);
-            ++DiskStreamImgManager::totalSwappedOut;
-        } else {
-            // The block is lost: it reads back as the fill value, flagged.
-            ioError = true;
-            swapped[size_t(b)].store(0, std::memory_order_relaxed);
+        const int file = b / kSwapSlotsPerFile;
+        if (swapFds[size_t(file)] < 0) {
+            // Opened here, under the lock, so that two writers of one file
+            // never both create it; a failed open is retried at the next
+            // swap-out into this file.
+            std::wstring path = DiskStreamImgManager::tempfilepath +
+                                swapFileName(hostProcessId(), uint64_t(reinterpret_cast<uintptr_t>(this)), file);
+            swapFileNames[size_t(file)] = path;
+            swapFds[size_t(file)] = openSwapFile(path);
         }
+        if (swapFds[size_t(file)] >= 0) {
+            // Memory and counts are given back once the block is written.
+            transfers[size_t(b)] = writingTransfer();
+            ++transfersInFlight;
+            victim = Eviction{this, b, block, swapFds[size_t(file)]};
+            return true;
+        }
+        // Nothing can be written: the block reads back as the fill value, flagged.
+        ioError = true;
+        swapped[size_t(b)].store(0, std::memory_order_relaxed);
+        swapMarks[size_t(b)].clear();
         dirty[size_t(b)].store(0, std::memory_order_relaxed);
     }
     DiskStreamImgManager::freeBlock(block, size_t(blockBytes[size_t(b)]));
-    blocks[size_t(b)] = nullptr;
     --DiskStreamImgManager::numBlocksInMemory;
     --loadedBlocks;
     return true;
 }
 
-bool StreamImage::writeBlock(int b)
+void StreamImage::finishEviction(Eviction& victim)
 {
-    uint8_t* buffer = DiskStreamImgManager::rleBuffer;
-    if (!buffer) return false;
-    const int file = b / kSwapSlotsPerFile;
-    if (swapFds[size_t(file)] < 0) {
-        // A failed open is retried at the next swap-out into this file.
-        std::wstring path = DiskStreamImgManager::tempfilepath +
-                            swapFileName(hostProcessId(), uint64_t(reinterpret_cast<uintptr_t>(this)), file);
-        swapFileNames[size_t(file)] = path;
-        swapFds[size_t(file)] = openSwapFile(path);
-        if (swapFds[size_t(file)] < 0) return false;
+    StreamImage* image = victim.image;
+    if (!image) return;
+    const int b = victim.block;
+    const int64_t bytes = image->blockBytes[size_t(b)];
+    std::vector<RleMark> marks;
+    bool written = false;
+    try {
+        written = writeCodedSlot(victim.fd, image->slotSize(), b % kSwapSlotsPerFile, victim.memory, bytes,
+                                 rleUnitSize(image->rleUnit), image->pieceBytes,
+                                 DiskStreamImgManager::codingBuffer(), marks);
+    } catch (const std::bad_alloc&) {
+        written = false; // no room for the marks: the block is lost like a failed write
     }
-    int64_t length = rleEncode(blocks[size_t(b)], blockBytes[size_t(b)], rleUnitSize(rleUnit), buffer, kRleBufferBytes);
-    if (length < 0) return false;
-    return writeSwapSlot(swapFds[size_t(file)], slotSize(), b % kSwapSlotsPerFile, buffer, length);
-}
-
-bool StreamImage::readBlock(int b, uint8_t* block)
-{
-    uint8_t* buffer = DiskStreamImgManager::rleBuffer;
-    const int fd = swapFds[size_t(b / kSwapSlotsPerFile)];
-    if (!buffer || fd < 0) return false;
-    int64_t length = readSwapSlot(fd, slotSize(), b % kSwapSlotsPerFile, buffer, kRleBufferBytes);
-    return length > 0 && rleDecode(buffer, length, rleUnitSize(rleUnit), block, blockBytes[size_t(b)]);
+    std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
+    if (written) {
+        image->swapped[size_t(b)].store(1, std::memory_order_relaxed);
+        image->swapMarks[size_t(b)] = std::move(marks);
+        ++DiskStreamImgManager::totalSwappedOut;
+    } else {
+        // The block is lost: it reads back as the fill value, flagged.
+        image->ioError = true;
+        image->swapped[size_t(b)].store(0, std::memory_order_relaxed);
+        image->swapMarks[size_t(b)].clear();
+    }
+    image->dirty[size_t(b)].store(0, std::memory_order_relaxed);
+    DiskStreamImgManager::freeBlock(victim.memory, size_t(bytes));
+    --DiskStreamImgManager::numBlocksInMemory;
+    --image->loadedBlocks;
+    image->transfers[size_t(b)].reset();
+    --image->transfersInFlight;
+    DiskStreamImgManager::transferDone.notify_all();
+    victim = Eviction();
 }
 
 void StreamImage::freeAll()

@@ -6,10 +6,18 @@
 // matching unlockLine on the same thread; a pinned block is never evicted.
 // Out of memory throws std::bad_alloc; swap-file failures only set ioError,
 // which the image's owner tests after a pass.
+//
+// A block moves in or out of memory in three steps: it is claimed under the
+// manager lock (marked in transit, so that nobody else loads, evicts or
+// writes it), its file I/O and coding run without any lock, and the result
+// is published under the lock again. Threads that need a block in transit
+// wait for it; while it is being filled or read back they take pieces of
+// that work themselves, so a block that all workers need arrives sooner.
 #pragma once
 
 #include "core/ImageData.h"
 #include "core/ImageTransform.h"
+#include "core/SwapFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +28,7 @@
 namespace kvl::ZTRenderer {
 
 class DiskStreamImgManager;
+struct BlockTransfer;
 
 // Content of a block created on first touch.
 enum tStreamFill : int32_t {
@@ -66,6 +75,9 @@ public:
     // Largest block; kBlockLimit unless a test asks for smaller blocks
     // before init. Values above kBlockLimit are clamped.
     int32_t blockLimit = kBlockLimit;
+    // Bytes of a block that one thread fills or reads back at a time;
+    // kSwapPieceBytes unless a test asks for smaller pieces before init.
+    int32_t pieceBytes = int32_t(kSwapPieceBytes);
 
     StreamImage() = default;
     StreamImage(const StreamImage&) = delete;
@@ -77,9 +89,9 @@ public:
     // image of pixel type `type`, fill mode, init, rleUnit, registration.
     // Throws std::bad_alloc when memory runs out and the manager's exception
     // when it is not initialised; nothing is leaked either way. A smaller
-    // block limit is for tests and benchmarks.
+    // block limit or piece size is for tests and benchmarks.
     static StreamImage* create(int32_t w, int32_t h, int32_t type, int32_t fill = fillBlack,
-                               int32_t blockLimit = kBlockLimit);
+                               int32_t blockLimit = kBlockLimit, int32_t pieceBytes = int32_t(kSwapPieceBytes));
 
     // Sizes the blocks and allocates the tables. Called once, before
     // registration.
@@ -93,8 +105,8 @@ public:
     void unlockLine(int y);
 
     // Writes block b to its slot when it is dirty and frees it. Does nothing
-    // for a block that is absent or pinned. Takes the manager lock and
-    // Multithreading::cs: do not call with either held.
+    // for a block that is absent, pinned or in transit. Takes the manager
+    // lock and Multithreading::cs: do not call with either held.
     void swapOut(int b);
     // One step of this image's clock: evicts at most one unpinned block
     // without a second chance. 1 when a block was evicted, else 0; *wrapped
@@ -106,21 +118,52 @@ public:
     // Bytes of one swap slot of this image.
     int64_t slotSize() const;
 
+    // A dirty block taken out of memory whose slot still has to be written:
+    // the evicting thread writes it without the manager lock, then calls
+    // finishEviction. Empty when nothing is left to write.
+    struct Eviction {
+        StreamImage* image = nullptr;
+        int block = -1;
+        uint8_t* memory = nullptr;
+        int fd = -1;
+    };
+
 private:
     friend class DiskStreamImgManager;
 
     int slotIndex() const;
-    void loadBlock(int b);
-    void fillBlock(int b, uint8_t* block) const;
+    // The slow path of getLine; `pin` is the caller's pin of block b.
+    uint8_t* waitForLine(int y, int b, bool readOnly, std::atomic<int32_t>& pin);
+    // Claims absent block b for loading (manager lock held): makes room,
+    // maps its memory and marks it in transit. `victim` receives a dirty
+    // block evicted to make room, also when the claim throws.
+    std::shared_ptr<BlockTransfer> claimLoad(int b, Eviction& victim);
+    // Fills or reads back pieces of a load until none is left; whoever
+    // finishes the last piece publishes the block.
+    void runPieces(BlockTransfer& load);
+    bool runPiece(BlockTransfer& load, int piece) const;
+    void publishLoad(BlockTransfer& load);
+    void fillLines(uint8_t* block, int firstLine, int lines) const;
     // Clock step and eviction; the caller holds the manager lock.
-    int clockStep(bool* wrapped);
-    bool releaseBlock(int b);
-    bool writeBlock(int b);
-    bool readBlock(int b, uint8_t* block);
+    int clockStep(bool* wrapped, Eviction& victim);
+    // Withdraws unpinned block b (both locks held). A clean block is freed
+    // at once; a dirty one is handed to `victim` and stays in transit until
+    // finishEviction.
+    bool releaseBlock(int b, Eviction& victim);
+    // Writes an evicted block and publishes the result. Takes the manager
+    // lock: call without it.
+    static void finishEviction(Eviction& victim);
     void freeAll();
     void removeSwapFiles();
 
     int lockSlots = 0;
+    // Per block, guarded by the manager lock: the transfer under way (null
+    // when none) and the marks of its stored code, which let several threads
+    // read the block back together.
+    std::vector<std::shared_ptr<BlockTransfer>> transfers;
+    std::vector<std::vector<RleMark>> swapMarks;
+    // Blocks of this image in transit; the destructor waits for 0.
+    int transfersInFlight = 0;
 };
 
 } // namespace kvl::ZTRenderer

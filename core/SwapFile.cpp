@@ -1,5 +1,6 @@
 #include "core/SwapFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
@@ -22,17 +23,21 @@ inline bool sameUnit(const uint8_t* a, const uint8_t* b)
     return std::memcmp(a, b, U) == 0;
 }
 
+// Codes packets from unit `pos` on into dst and advances pos. Stops before a
+// packet that would not fit `capacity` or that would start at or beyond unit
+// `stop`; the packets do not depend on where the coding stops, so a block
+// coded in several calls gives the bytes of one call. Returns the bytes
+// written.
 template <int U>
-int64_t encodeUnits(const uint8_t* src, int64_t units, uint8_t* dst, int64_t capacity)
+int64_t encodeUnits(const uint8_t* src, int64_t units, int64_t& pos, int64_t stop, uint8_t* dst, int64_t capacity)
 {
     int64_t out = 0;
-    int64_t pos = 0;
-    while (pos < units) {
+    while (pos < units && pos < stop) {
         const uint8_t* p = src + pos * U;
         if (units - pos >= 3 && sameUnit<U>(p, p + U) && sameUnit<U>(p, p + 2 * U)) {
             int64_t count = 3;
             while (count < kMaxPacketUnits && pos + count < units && sameUnit<U>(p, p + count * U)) ++count;
-            if (out + 1 + U > capacity) return -1;
+            if (out + 1 + U > capacity) return out;
             dst[out++] = uint8_t((count - 1) | kRunFlag);
             std::memcpy(dst + out, p, U);
             out += U;
@@ -49,13 +54,24 @@ int64_t encodeUnits(const uint8_t* src, int64_t units, uint8_t* dst, int64_t cap
             }
             ++count;
         }
-        if (out + 1 + count * U > capacity) return -1;
+        if (out + 1 + count * U > capacity) return out;
         dst[out++] = uint8_t(count - 1);
         std::memcpy(dst + out, p, size_t(count * U));
         out += count * U;
         pos += count;
     }
     return out;
+}
+
+int64_t encodeWithUnit(int unit, const uint8_t* src, int64_t units, int64_t& pos, int64_t stop, uint8_t* dst,
+                       int64_t capacity)
+{
+    switch (unit) {
+    case 2: return encodeUnits<2>(src, units, pos, stop, dst, capacity);
+    case 4: return encodeUnits<4>(src, units, pos, stop, dst, capacity);
+    case 6: return encodeUnits<6>(src, units, pos, stop, dst, capacity);
+    default: return encodeUnits<1>(src, units, pos, stop, dst, capacity);
+    }
 }
 
 template <int U>
@@ -86,6 +102,16 @@ bool decodeUnits(const uint8_t* src, int64_t codedBytes, uint8_t* dst, int64_t u
     }
     // Bytes left over mean the slot does not hold this block.
     return in == codedBytes;
+}
+
+bool decodeWithUnit(int unit, const uint8_t* src, int64_t codedBytes, uint8_t* dst, int64_t units)
+{
+    switch (unit) {
+    case 2: return decodeUnits<2>(src, codedBytes, dst, units);
+    case 4: return decodeUnits<4>(src, codedBytes, dst, units);
+    case 6: return decodeUnits<6>(src, codedBytes, dst, units);
+    default: return decodeUnits<1>(src, codedBytes, dst, units);
+    }
 }
 
 int effectiveUnit(int unit, int64_t bytes)
@@ -145,25 +171,16 @@ int64_t rleEncode(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int
     if (bytes < 0) return -1;
     unit = effectiveUnit(unit, bytes);
     int64_t units = bytes / unit;
-    switch (unit) {
-    case 2: return encodeUnits<2>(src, units, dst, capacity);
-    case 4: return encodeUnits<4>(src, units, dst, capacity);
-    case 6: return encodeUnits<6>(src, units, dst, capacity);
-    default: return encodeUnits<1>(src, units, dst, capacity);
-    }
+    int64_t pos = 0;
+    int64_t length = encodeWithUnit(unit, src, units, pos, units, dst, capacity);
+    return pos == units ? length : -1;
 }
 
 bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, int64_t bytes)
 {
     if (bytes < 0 || codedBytes < 0) return false;
     unit = effectiveUnit(unit, bytes);
-    int64_t units = bytes / unit;
-    switch (unit) {
-    case 2: return decodeUnits<2>(src, codedBytes, dst, units);
-    case 4: return decodeUnits<4>(src, codedBytes, dst, units);
-    case 6: return decodeUnits<6>(src, codedBytes, dst, units);
-    default: return decodeUnits<1>(src, codedBytes, dst, units);
-    }
+    return decodeWithUnit(unit, src, codedBytes, dst, bytes / unit);
 }
 
 int64_t swapSlotSize(int64_t block0Bytes)
@@ -212,6 +229,69 @@ int64_t readSwapSlot(int fd, int64_t slotSize, int slot, uint8_t* dst, int64_t c
     if (length <= 0 || int64_t(length) > slotSize - 4 || int64_t(length) > capacity) return -1;
     if (!readAll(fd, dst, length, offset + 4)) return -1;
     return length;
+}
+
+bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, int64_t bytes, int unit,
+                    int64_t pieceBytes, uint8_t* chunk, std::vector<RleMark>& marks)
+{
+    marks.clear();
+    if (fd < 0 || bytes <= 0 || slot < 0) return false;
+    unit = effectiveUnit(unit, bytes);
+    const int64_t units = bytes / unit;
+    const int64_t piece = std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes);
+    const int64_t data = int64_t(slot) * slotSize + 4;
+    const int64_t room = slotSize - 4; // the code must stay inside its slot
+    marks.push_back({0, 0});
+    int64_t flushed = 0, used = 0, pos = 0;
+    int64_t nextMark = piece;
+    while (pos < units) {
+        const int64_t stop = std::min(units, (nextMark + unit - 1) / unit);
+        used += encodeWithUnit(unit, block, units, pos, stop, chunk + used, kSwapChunkBytes - used);
+        if (pos >= stop && pos < units) {
+            marks.push_back({flushed + used, pos * unit});
+            nextMark = (pos * unit / piece + 1) * piece;
+        } else if (pos < units || used > 0) {
+            // The chunk is full (or the block is coded): write it out.
+            if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
+            flushed += used;
+            used = 0;
+        }
+    }
+    if (used > 0) {
+        if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
+        flushed += used;
+    }
+    int32_t length = int32_t(flushed);
+    uint8_t header[4];
+    std::memcpy(header, &length, 4);
+    if (!writeAll(fd, header, 4, data - 4)) return false;
+    marks.push_back({flushed, bytes});
+    return true;
+}
+
+int64_t readSlotLength(int fd, int64_t slotSize, int slot)
+{
+    if (fd < 0 || slot < 0) return -1;
+    uint8_t bytes[4];
+    if (!readAll(fd, bytes, 4, int64_t(slot) * slotSize)) return -1;
+    int32_t length;
+    std::memcpy(&length, bytes, 4);
+    if (length <= 0 || int64_t(length) > slotSize - 4) return -1;
+    return length;
+}
+
+bool readCodedPiece(int fd, int64_t slotSize, int slot, const RleMark& from, const RleMark& to, int unit,
+                    uint8_t* block, int64_t blockBytes, uint8_t* chunk)
+{
+    if (fd < 0 || slot < 0 || from.coded < 0 || from.bytes < 0) return false;
+    const int64_t coded = to.coded - from.coded;
+    const int64_t bytes = to.bytes - from.bytes;
+    if (coded <= 0 || bytes <= 0 || coded > kSwapChunkBytes || to.coded > slotSize - 4 || to.bytes > blockBytes)
+        return false;
+    unit = effectiveUnit(unit, blockBytes);
+    if (from.bytes % unit != 0 || bytes % unit != 0) return false;
+    if (!readAll(fd, chunk, coded, int64_t(slot) * slotSize + 4 + from.coded)) return false;
+    return decodeWithUnit(unit, chunk, coded, block + from.bytes, bytes / unit);
 }
 
 } // namespace kvl::ZTRenderer

@@ -1,7 +1,8 @@
 // Writes and reads back, line by line on the pool, a 16-bit stream image
 // several times larger than a budget of 14 blocks, then writes and reads the
-// same number of bytes sequentially to one plain file in the same folder.
-// Prints MB/s of both, their ratio and the peak resident memory.
+// same number of bytes sequentially to one plain file in the same folder,
+// once before and once after the stream image. Prints MB/s of all, the
+// ratios against the faster plain run and the peak resident memory.
 //
 //   bench_stream [folder] [image size in budgets, default 8] [budget blocks, default 14] [workers]
 #include "core/DiskStreamImgManager.h"
@@ -70,6 +71,57 @@ int64_t filesBytes(const StreamImage* img)
     return sum;
 }
 
+struct PlainTimes {
+    double writeSeconds = 0;
+    double readSeconds = 0;
+};
+
+// The peer: one plain file of `total` bytes, written and read in chunks of
+// one block from a buffer of image lines that is already filled (as large as
+// a block, so that it comes from memory, not from the cache). Zero times
+// when the file cannot be written.
+PlainTimes plainFileRun(const std::string& folder, int64_t total, int width)
+{
+    const int linesPerBlock = StreamImage::kBlockLimit / (width * 8);
+    const std::string plainPath = folder + "bench_stream_plain";
+    std::vector<uint8_t> chunk(size_t(StreamImage::kBlockLimit));
+    for (int y = 0; y < linesPerBlock; ++y)
+        makeLine(reinterpret_cast<uint16_t*>(chunk.data()) + size_t(y) * width * 4, width, y);
+    PlainTimes times;
+    int fd = ::open(plainPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        std::perror("plain file");
+        return times;
+    }
+    ::sync(); // see the stream image's write phase
+    double t0 = seconds();
+    for (int64_t done = 0; done < total;) {
+        size_t n = size_t(std::min<int64_t>(int64_t(chunk.size()), total - done));
+        ssize_t w = ::write(fd, chunk.data(), n);
+        if (w <= 0) {
+            std::perror("plain write");
+            ::close(fd);
+            ::unlink(plainPath.c_str());
+            return PlainTimes();
+        }
+        done += w;
+    }
+    times.writeSeconds = seconds() - t0;
+    t0 = seconds();
+    uint64_t plainSum = 0;
+    for (int64_t done = 0; done < total;) {
+        ssize_t r = ::pread(fd, chunk.data(), chunk.size(), off_t(done));
+        if (r <= 0) break;
+        plainSum += chunk[0];
+        done += r;
+    }
+    times.readSeconds = seconds() - t0;
+    ::close(fd);
+    ::unlink(plainPath.c_str());
+    (void)plainSum;
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,8 +140,14 @@ int main(int argc, char** argv)
     const int width = 16384;
     const int linesPerBlock = StreamImage::kBlockLimit / (width * 8);
     const int height = budgets * budget * linesPerBlock;
-    const double baseRss = statusMiB("VmRSS");
 
+    // The plain file is timed before and after the stream image, which
+    // leaves the kernel's page cache and writeback in a different state; the
+    // ratios take the faster of the two runs.
+    const int64_t plainBytes = int64_t(width) * 8 * height;
+    const PlainTimes plainBefore = plainFileRun(folder, plainBytes, width);
+
+    const double baseRss = statusMiB("VmRSS");
     StreamImage* img = StreamImage::create(width, height, pxBGRA16);
     const double imageBytes = double(img->stride) * height;
     const double MB = 1e6;
@@ -99,6 +157,9 @@ int main(int argc, char** argv)
                 width, height, img->numBlocks, img->blockBytes[0], budget,
                 budget * double(StreamImage::kBlockLimit) / MB, imageBytes / MB);
 
+    // Both write phases start without dirty pages of earlier work, which the
+    // kernel would otherwise make the later phase write back.
+    ::sync();
     double t0 = seconds();
     ComputeParallel::forInterleaved(0, height, threads, [img, width](int y, void*) {
         makeLine(reinterpret_cast<uint16_t*>(img->getLine(y, false)), width, y);
@@ -131,40 +192,10 @@ int main(int argc, char** argv)
     delete img;
     const double peak = statusMiB("VmHWM");
 
-    // The peer: one plain file of the same size, written and read in chunks
-    // of one block from a buffer of image lines that is already filled (as
-    // large as a block, so that it comes from memory, not from the cache).
-    const std::string plainPath = folder + "bench_stream_plain";
-    std::vector<uint8_t> chunk(size_t(StreamImage::kBlockLimit));
-    for (int y = 0; y < linesPerBlock; ++y) makeLine(reinterpret_cast<uint16_t*>(chunk.data()) + size_t(y) * width * 4, width, y);
-    int fd = ::open(plainPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) {
-        std::perror("plain file");
-        return 1;
-    }
-    const int64_t total = int64_t(imageBytes);
-    t0 = seconds();
-    for (int64_t done = 0; done < total;) {
-        size_t n = size_t(std::min<int64_t>(int64_t(chunk.size()), total - done));
-        ssize_t w = ::write(fd, chunk.data(), n);
-        if (w <= 0) {
-            std::perror("plain write");
-            return 1;
-        }
-        done += w;
-    }
-    const double plainWriteSeconds = seconds() - t0;
-    t0 = seconds();
-    uint64_t plainSum = 0;
-    for (int64_t done = 0; done < total;) {
-        ssize_t r = ::pread(fd, chunk.data(), chunk.size(), off_t(done));
-        if (r <= 0) break;
-        plainSum += chunk[0];
-        done += r;
-    }
-    const double plainReadSeconds = seconds() - t0;
-    ::close(fd);
-    ::unlink(plainPath.c_str());
+    const PlainTimes plainAfter = plainFileRun(folder, plainBytes, width);
+    if (plainBefore.writeSeconds <= 0 || plainAfter.writeSeconds <= 0) return 1;
+    const double plainWriteSeconds = std::min(plainBefore.writeSeconds, plainAfter.writeSeconds);
+    const double plainReadSeconds = std::min(plainBefore.readSeconds, plainAfter.readSeconds);
 
     const double mb = imageBytes / MB;
     std::printf("stream image: write %.0f MB/s (%.2f s), read %.0f MB/s (%.2f s), swap files %.0f MB, "
@@ -175,13 +206,14 @@ int main(int argc, char** argv)
                 (long long)missesAfterWrite, (long long)outAfterWrite, (long long)inAfterWrite,
                 (long long)(DiskStreamImgManager::totalCacheMisses - missesAfterWrite),
                 (long long)(swappedOut - outAfterWrite), (long long)(swappedIn - inAfterWrite));
-    std::printf("plain file:   write %.0f MB/s (%.2f s), read %.0f MB/s (%.2f s)\n", mb / plainWriteSeconds,
-                plainWriteSeconds, mb / plainReadSeconds, plainReadSeconds);
+    for (const PlainTimes* plain : {&plainBefore, &plainAfter})
+        std::printf("plain file %s: write %.0f MB/s (%.2f s), read %.0f MB/s (%.2f s)\n",
+                    plain == &plainBefore ? "before" : "after ", mb / plain->writeSeconds, plain->writeSeconds,
+                    mb / plain->readSeconds, plain->readSeconds);
     std::printf("ratio stream/plain: write %.2f, read %.2f, write+read %.2f\n", plainWriteSeconds / writeSeconds,
                 plainReadSeconds / readSeconds, (plainWriteSeconds + plainReadSeconds) / (writeSeconds + readSeconds));
-    std::printf("peak resident %.0f MiB (before the image %.0f MiB, budget %.0f MiB, coding buffer %.0f MiB)\n", peak,
-                baseRss, budget * double(StreamImage::kBlockLimit) / 1048576.0, 33024000 / 1048576.0);
-    (void)plainSum;
+    std::printf("peak resident %.0f MiB (before the image %.0f MiB, budget %.0f MiB)\n", peak, baseRss,
+                budget * double(StreamImage::kBlockLimit) / 1048576.0);
     DiskStreamImgManager::shutdown();
     ThreadPool::pool.stop();
     return (ioError || mismatches) ? 1 : 0;

@@ -116,6 +116,75 @@ TEST(BlockCode, RoundTripsEveryPixelLayout)
     }
 }
 
+// A slot is written a chunk at a time while its marks are taken; the file
+// must hold the code of the whole block, and every piece between two marks
+// must decode on its own to its bytes of the block, in any order.
+TEST(BlockCode, SlotsWrittenInChunksHoldTheBlockCodeAndPiecesDecodeAlone)
+{
+    std::mt19937 rng(5);
+    struct Content {
+        const char* name;
+        std::function<uint8_t(size_t)> byte;
+    } contents[] = {
+        {"flat", [](size_t) { return uint8_t(3); }},
+        {"noise", [&rng](size_t) { return uint8_t(rng()); }},
+        {"noise and flat areas", [&rng](size_t i) { return (i / 700) % 2 ? uint8_t(rng()) : 200; }},
+        {"short runs", [](size_t i) { return uint8_t(i / 9); }},
+    };
+    testsupport::TempDir temp;
+    const std::string path = temp.file("chunked");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes));
+    // 2.5 MB of noise codes to more than two chunks.
+    for (size_t bytes : {size_t(5), size_t(40001), size_t(2500000)}) {
+        for (const Content& content : contents) {
+            std::vector<uint8_t> block(bytes);
+            for (size_t i = 0; i < bytes; ++i) block[i] = content.byte(i);
+            for (int rleUnit : {1, 2, 6, 8}) {
+                const int unit = rleUnitSize(rleUnit);
+                const std::vector<uint8_t> whole = encode(block, unit);
+                for (int64_t piece : {int64_t(1), int64_t(1000), kSwapPieceBytes}) {
+                    SCOPED_TRACE(::testing::Message() << content.name << ", " << bytes << " bytes, unit " << unit
+                                                      << ", pieces of " << piece);
+                    const int64_t slotSize = swapSlotSize(int64_t(bytes));
+                    std::vector<RleMark> marks;
+                    ASSERT_TRUE(writeCodedSlot(fd, slotSize, 1, block.data(), int64_t(bytes), unit, piece,
+                                               chunk.data(), marks));
+                    ASSERT_EQ(readSlotLength(fd, slotSize, 1), int64_t(whole.size()));
+                    std::vector<uint8_t> stored(whole.size());
+                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(slotSize + 4)), ssize_t(stored.size()));
+                    ASSERT_EQ(stored, whole);
+
+                    ASSERT_GE(marks.size(), 2u);
+                    EXPECT_EQ(marks.front().coded, 0);
+                    EXPECT_EQ(marks.front().bytes, 0);
+                    EXPECT_EQ(marks.back().coded, int64_t(whole.size()));
+                    EXPECT_EQ(marks.back().bytes, int64_t(bytes));
+                    std::vector<uint8_t> back(bytes + 16, 0xEE);
+                    for (size_t k = marks.size() - 1; k-- > 0;) {
+                        ASSERT_LT(marks[k].bytes, marks[k + 1].bytes);
+                        ASSERT_LE(marks[k + 1].bytes - marks[k].bytes, piece + 128 * unit);
+                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, marks[k], marks[k + 1], unit, back.data(),
+                                                   int64_t(bytes), chunk.data()))
+                            << "piece " << k;
+                    }
+                    EXPECT_TRUE(std::equal(block.begin(), block.end(), back.begin()));
+                    for (size_t i = bytes; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
+                    // A piece whose start is not where a packet starts does not decode.
+                    if (marks.size() > 2) {
+                        RleMark shifted = marks[1];
+                        shifted.coded += 1;
+                        EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, shifted, marks[2], unit, back.data(),
+                                                    int64_t(bytes), chunk.data()));
+                    }
+                }
+            }
+        }
+    }
+    ::close(fd);
+}
+
 TEST(BlockCode, DecoderStaysInsideItsBuffersOnDamagedCodes)
 {
     std::mt19937 rng(11);

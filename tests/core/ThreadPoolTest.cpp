@@ -1,4 +1,5 @@
 #include "core/ThreadPool.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -161,19 +162,7 @@ constexpr auto kStopDeadline = std::chrono::seconds(20);
 
 void finishesBeforeDeadline(const char* what, const std::function<void()>& body)
 {
-    std::promise<void> finished;
-    std::future<void> done = finished.get_future();
-    std::thread runner([&] {
-        body();
-        finished.set_value();
-    });
-    if (done.wait_for(kStopDeadline) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s did not finish within %lld s: the pool deadlocked\n", what,
-                     static_cast<long long>(kStopDeadline.count()));
-        std::fflush(stderr);
-        std::_Exit(EXIT_FAILURE);
-    }
-    runner.join();
+    testsupport::finishesBeforeDeadline(what, kStopDeadline, body);
 }
 
 TEST(ThreadPoolLifecycle, StopDrainsQueuedTasks)

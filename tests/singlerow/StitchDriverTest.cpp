@@ -5,6 +5,7 @@
 #include "singlerow/PanoramaSingleRow.h"
 
 #include "core/Config.h"
+#include "core/ExposureCorrection.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -93,6 +95,7 @@ public:
         ++detailRuns;
         return PanoramaSingleRow::AlignDetailsAll(t, z);
     }
+    using PanoramaSingleRow::matchNeighbourExposures;
     bool WarpNBlendAll() override
     {
         ++warpRuns;
@@ -545,6 +548,78 @@ TEST_F(StitchDriver, ReplacedPhotoIsBlendedIntoItsOverlapsAgain)
         EXPECT_TRUE(samePixels(*before[i], *doc->images[i]->workImage)) << i;
     EXPECT_FALSE(QFile::exists(QString::fromStdWString(oldCheckpoint)) && oldCheckpoint != replaced.secondBackup.path)
         << "the old warped checkpoint is not left behind";
+}
+
+// The neighbour matching on strip histograms made up for the purpose: each
+// strip's pixels all in one bin. A right strip counting fewer pixels than a
+// twentieth of its photo is not matched, and the next pair then compares
+// against that photo's untransformed histogram; a closed row's last overlap
+// is never matched.
+TEST_F(StitchDriver, NeighbourMatchingSkipsSmallStripsAndTheClosingOverlap)
+{
+    struct Case {
+        const char* name;
+        bool closed;
+        uint64_t firstRightCount; // pixels of overlap 0's right strip
+        bool matched[3];          // images 1..3 get a factor of their own
+    } cases[] = {
+        {"open row", false, 250, {true, true, true}},
+        {"small first strip", false, 249, {false, true, true}},
+        {"closed row", true, 250, {true, true, false}},
+    };
+    double firstFactor = 0; // E0, from the open row
+    // Photos of 100 x 50: a twentieth is 250 pixels. Strip bins: the left
+    // strips at 100, the right strips at 60, so a matched right photo is
+    // brightened.
+    for (const Case& c : cases) {
+        PanoramaProject p;
+        Doc d(&p, panoSingleRow, L"t");
+        p.options.config.repeatFirst = c.closed;
+        for (int i = 0; i < 4; ++i) {
+            auto* in = new InputImage();
+            in->useCount = 1;
+            in->workImage = new PanoImage(100, 50, pxBGRA8);
+            std::memset(in->workImage->buffer, 0x40, size_t(100) * 50 * 4);
+            in->projection.exposure = new ZTRegistration::ExposureCorrection();
+            d.images.push_back(in);
+        }
+        for (int i = 0; i < 3; ++i) {
+            auto* o = new Overlap(d.images[size_t(i)]->workImage, d.images[size_t(i) + 1]->workImage, false, i, 3);
+            auto oneBin = [](Histogram& h, int bin, uint64_t count) {
+                for (HistogramChannel& ch : h.channel)
+                    std::fill(ch.bins, ch.bins + 256, 0u), ch.bins[bin] = uint32_t(count);
+                h.count = count;
+            };
+            oneBin(o->leftStripHistogram, 100, 1000);
+            oneBin(o->rightStripHistogram, 60, i == 0 ? c.firstRightCount : 1000);
+            d.overlaps.push_back(o);
+        }
+        d.matchNeighbourExposures();
+        for (int i = 1; i < 4; ++i) {
+            const PanoImage& w = *d.images[size_t(i)]->workImage;
+            const double e = d.images[size_t(i)]->projection.exposure->exposure;
+            EXPECT_EQ(w.srState.lutValid, c.matched[i - 1]) << c.name << " " << i;
+            EXPECT_EQ(w.srState.expMatched, c.matched[i - 1]) << c.name << " " << i;
+            if (c.matched[i - 1]) {
+                EXPECT_LT(e, 1.0) << c.name << " " << i << ": a darker strip gets a factor below 1";
+                EXPECT_GT(w.srState.lut[60], 60) << c.name << " " << i;
+            } else {
+                EXPECT_EQ(e, 1.0) << c.name << " " << i;
+            }
+        }
+        // Each pair meets its left photo as already corrected: after a
+        // matched photo the next one needs more; after a skipped one it
+        // gets what a pair of untransformed strips gets (the open row's
+        // first factor, E0).
+        const double e1 = d.images[1]->projection.exposure->exposure;
+        const double e2 = d.images[2]->projection.exposure->exposure;
+        if (c.matched[0]) {
+            EXPECT_LT(e2, e1) << c.name;
+            if (firstFactor == 0) firstFactor = e1;
+        } else {
+            EXPECT_DOUBLE_EQ(e2, firstFactor) << c.name;
+        }
+    }
 }
 
 } // namespace
