@@ -55,7 +55,6 @@ constexpr double kStartFov = 50.0;
 // rendered from the full photos.
 constexpr int kWorkWidth = 1600;
 // Bounds on untrusted input.
-constexpr int kMaxPhotos = 1000;
 constexpr int64_t kMaxPanoPixels = int64_t(1) << 31;
 constexpr int kMaxPhotoSide = 65535;
 // Exposure matching: pixels of an overlap compared at this stride, and the
@@ -93,17 +92,6 @@ std::unique_ptr<PanoImage> toPano(const QImage& source)
     }
     return img;
 }
-
-struct Timer {
-    QElapsedTimer t;
-    Timer() { t.start(); }
-    void lap(const char* what)
-    {
-        std::printf("stage %-10s %8.3f s\n", what, t.nsecsElapsed() * 1e-9);
-        std::fflush(stdout);
-        t.restart();
-    }
-};
 
 // One photo rendered into the panorama: its rectangle, and its colours
 // with their blend weight in the fourth byte (0: the photo does not count
@@ -202,7 +190,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         return fail("too many photos");
 
     const int workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    Timer timer, total;
+    StageClock timer, total;
 
     // Load, in parallel: the working images the alignment works on. The full
     // photos are read again one at a time when they are rendered.
@@ -517,15 +505,14 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         return fail("cannot write cams.txt");
     for (size_t k = 0; k < photos.size(); ++k) {
         const Photo& ph = *photos[k];
-        const QByteArray name = QFileInfo(ph.file).fileName().toLocal8Bit();
         if (!ph.placed) {
-            std::fprintf(cams, "CAM %zu %s DROPPED\n", k, name.constData());
+            writeDroppedLine(cams, int(k), ph.file);
             continue;
         }
         const double focal = fullFocal;
         const double hfov = 2.0 * std::atan(ph.width / (2.0 * focal)) * 180.0 / kPi;
-        std::fprintf(cams, "CAM %zu %s %.6f %.6f %.6f %.4f %.6f\n", k, name.constData(), ph.input.projection.yaw,
-                     ph.input.projection.pitch, ph.input.projection.roll, focal, hfov);
+        writeCamLine(cams, int(k), ph.file, ph.input.projection.yaw, ph.input.projection.pitch,
+                     ph.input.projection.roll, focal, hfov);
     }
     std::fprintf(cams, "PANO_MAP spherical %.9f %ld %ld %d %d\n", scale, x0, y0, panoW,
                  panoH);
