@@ -185,7 +185,6 @@ struct PairGeometry {
 // cells with all four taps inside the source.
 constexpr uint8_t kPairInside = 0x10;
 
-template <class PX>
 KVL_AVX2 void pairGeometry(const RowFrame& row, int x0, int pairs, PairGeometry& g)
 {
     const __m256d alongX = _mm256_set_m128d(row.alongX, row.alongX);
@@ -288,7 +287,7 @@ KVL_AVX2 void spanInPairs(const tbaseImageData& src, const RowFrame& row, int x0
     PairGeometry g;
     for (int r0 = x0; r0 < x1; r0 += kRunPixels) {
         const int pairs = std::min(kRunPixels, x1 - r0) / 2;
-        pairGeometry<PX>(row, r0, pairs, g);
+        pairGeometry(row, r0, pairs, g);
         for (int p = 0; p < pairs; ++p) {
             const int x = r0 + 2 * p, flags = g.flags[p];
             if ((flags & kPairInside) && pairInside(src, g, p, line + x)) continue;
