@@ -51,6 +51,17 @@ struct RowFrame {
     }
 };
 
+// The taps of both rows as 16-bit words, pixels x0 and x0 + 1 of each, to
+// one float register per tap.
+inline void widen(__m128i top, __m128i bottom, __m128 t[4])
+{
+    const __m128i zero = _mm_setzero_si128();
+    t[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(top, zero));
+    t[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(top, zero));
+    t[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(bottom, zero));
+    t[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(bottom, zero));
+}
+
 template <class PX>
 struct Taps;
 
@@ -64,11 +75,7 @@ struct Taps<pixel8> {
         const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_unpacklo_epi64(a, b), _mm_set1_epi8(-1))) & 0x8888) return false;
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wa = _mm_unpacklo_epi8(a, zero), wb = _mm_unpacklo_epi8(b, zero);
-        t[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(wa, zero));
-        t[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(wa, zero));
-        t[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(wb, zero));
-        t[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(wb, zero));
+        widen(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), t);
         return true;
     }
     // Truncated toward zero and clamped to 0..255, as the sampler stores.
@@ -90,11 +97,7 @@ struct Taps<pixel16> {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1));
         const __m128i ones = _mm_set1_epi16(-1);
         if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, ones), _mm_cmpeq_epi16(b, ones))) & 0x8080) return false;
-        const __m128i zero = _mm_setzero_si128();
-        t[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
-        t[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(a, zero));
-        t[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
-        t[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(b, zero));
+        widen(a, b, t);
         return true;
     }
     static void store(__m128 v, pixel16& out)

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #ifdef ZENTREL_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -95,6 +98,32 @@ void writeJpeg(const tbaseImageData& img, const std::wstring& path)
     std::fclose(f);
 }
 
+// Writes w x h 8-bit pixels to `path` in bands of 16 rows from the pool,
+// reads them back into a new image the same way and deletes the file: the
+// floor of any rescaling through a cache file of that size.
+void fileRoundTrip(int w, int h, const std::wstring& path)
+{
+    constexpr int band = 16;
+    const size_t rowBytes = size_t(w) * 4;
+    const int bands = (h + band - 1) / band;
+    const int fd = ::open(WStringToUtf8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    {
+        const tbaseImageData from(w, band, pxBGRA8);
+        ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
+            const int rows = std::min(band, h - b * band);
+            if (::pwrite(fd, from.rows[0], rowBytes * size_t(rows), off_t(rowBytes) * b * band) < 0) std::abort();
+        });
+    }
+    tbaseImageData to(w, h, pxBGRA8);
+    ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
+        for (int y = b * band; y < std::min(h, (b + 1) * band); ++y)
+            if (::pread(fd, to.rows[y], rowBytes, off_t(rowBytes) * y) < 0) std::abort();
+    });
+    ::close(fd);
+    std::remove(WStringToUtf8(path).c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,6 +185,14 @@ int main(int argc, char** argv)
 #else
         report(step.c_str(), s, mp);
 #endif
+        if (step != "rotate") {
+            // The part no pixel work can remove: the result's bytes written to
+            // a file in the same folder in bands from the pool, a new image
+            // allocated, the file read back in bands from the pool, and deleted.
+            const int rw = step == "double" ? w : w / 2 + 1, rh = step == "double" ? h : h / 2 + 1;
+            const double io = seconds([&] { fileRoundTrip(rw, rh, cache); }, repeats);
+            report("  file round trip alone (no pixel work)", io, mp);
+        }
         std::remove(WStringToUtf8(cache).c_str());
         if (threads > 1) ThreadPool::pool.stop();
         return 0;
