@@ -42,7 +42,6 @@ using namespace kvl::singlerow;
 namespace stitchtool {
 namespace {
 
-constexpr int kMaxPhotos = 1000;
 // The program's default working size of single-row photos (megapixels):
 // larger photos are aligned and blended on scaled copies and rendered at
 // full size.
@@ -54,25 +53,9 @@ constexpr double kDeg = 180.0 / kPi;
 
 // The time of the current stage; the engine's status lines are stamped
 // with it.
-QElapsedTimer stageClock;
+StageClock* stageClock = nullptr;
 
-// The process's peak resident memory so far, megabytes (0 when unknown).
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void lap(const char* what)
-{
-    std::printf("stage %-10s %8.3f s   peak so far %6.0f MB\n", what, stageClock.nsecsElapsed() * 1e-9,
-                peakMegabytes());
-    std::fflush(stdout);
-    stageClock.restart();
-}
+void lap(const char* what) { stageClock->lap(what); }
 
 // The host side of the engine: a temporary folder for checkpoints and
 // streamed images, and the status line and debug messages on stdout with
@@ -84,13 +67,13 @@ const wchar_t* hostTempPath() { return tempFolder.c_str(); }
 
 void hostStatus(const wchar_t* text)
 {
-    std::printf("  %8.3f s  %6.0f MB  %ls\n", stageClock.nsecsElapsed() * 1e-9, peakMegabytes(), text ? text : L"");
+    std::printf("  %8.3f s  %6.0f MB  %ls\n", stageClock->seconds(), peakMegabytes(), text ? text : L"");
     std::fflush(stdout);
 }
 
 void hostDebug(const char* text, int)
 {
-    std::printf("  %8.3f s  %s\n", stageClock.nsecsElapsed() * 1e-9, text ? text : "");
+    std::printf("  %8.3f s  %s\n", stageClock->seconds(), text ? text : "");
     std::fflush(stdout);
 }
 
@@ -209,10 +192,9 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "w");
     if (!out) return false;
     for (int i = 0; i < n; ++i) {
-        const QByteArray name = QFileInfo(files[i]).fileName().toLocal8Bit();
         const Cam& c = cams[size_t(i)];
         if (!c.used) {
-            std::fprintf(out, "CAM %d %s DROPPED\n", i, name.constData());
+            writeDroppedLine(out, i, files[i]);
             continue;
         }
         const double yaw = c.axis.x / scale;
@@ -222,8 +204,7 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
         const double frame = spherical ? -drop : -std::atan(drop);
         const double inFrame = std::atan((horizonFraction - 0.5) * c.height / c.focal);
         const double hfov = 2 * std::atan(c.width / (2 * c.focal));
-        std::fprintf(out, "CAM %d %s %.6f %.6f %.6f %.4f %.6f\n", i, name.constData(), yaw * kDeg,
-                     (frame + inFrame) * kDeg, roll * kDeg, c.focal, hfov * kDeg);
+        writeCamLine(out, i, files[i], yaw * kDeg, (frame + inFrame) * kDeg, roll * kDeg, c.focal, hfov * kDeg);
     }
     std::fprintf(out, "PANO_MAP %s %.9f %d %ld %d %d\n", spherical ? "spherical" : "cylindrical", scale, 0, y0,
                  map.width, map.height);
@@ -277,6 +258,8 @@ constexpr double kShortFocalMm = 13.0;
 constexpr int32_t kShortFocalTolerance = 20;
 constexpr int32_t kFocalTolerance = 15;
 constexpr int32_t kFocalEstimated = 1;
+constexpr int32_t kFocalKnown = 2;
+constexpr double kMaxKnownFocalMm = 10000.0;
 
 bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
 {
@@ -308,7 +291,8 @@ bool rowCloses(const QStringList& files)
 int stitchWithEngine(const QString& outDir, const QStringList& files)
 {
     if (files.size() > kMaxPhotos) return fail("too many photos");
-    stageClock.start();
+    StageClock clock;
+    stageClock = &clock;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
     if (!temp.isValid()) return fail("cannot create a temporary folder");
     tempFolder = Utf8ToWString(temp.path().toStdString() + "/");
@@ -363,6 +347,20 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             if (presetExifFocalLength(*doc, project.options))
                 std::printf("focal length preset from EXIF: %.2f mm (35 mm film)\n",
                             project.options.config.focalLength);
+            // STITCH_FOCAL_MM: a known focal length (35 mm film) taken as
+            // fixed, as the focal panel's "known" mode does; for measuring
+            // the rest of the pipeline apart from the focal-length search.
+            if (const char* known = std::getenv("STITCH_FOCAL_MM")) {
+                const double mm = std::strtod(known, nullptr);
+                if (mm > 0 && mm < kMaxKnownFocalMm) {
+                    project.options.config.cameraType = 0;
+                    project.options.config.focalSearch = kFocalKnown;
+                    project.options.config.focalLength = mm;
+                    project.options.focalSearchSetting = kFocalKnown;
+                    project.options.focalLengthSetting = mm;
+                    std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
+                }
+            }
             const bool closed = rowCloses(files);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");

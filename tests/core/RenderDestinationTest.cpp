@@ -5,6 +5,7 @@
 #include "core/RenderDestination.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "support/StreamManagerFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -113,16 +114,7 @@ TEST(RenderInImgData, ReadsTheImagesProperties)
     EXPECT_EQ(dest.getLine(3, false), image.rows[3]);
 }
 
-class StreamDestinationTest : public ::testing::Test {
-protected:
-    void SetUp() override { DiskStreamImgManager::initialize(temp.wpath()); }
-    void TearDown() override
-    {
-        DiskStreamImgManager::limitBudget(0);
-        DiskStreamImgManager::shutdown();
-    }
-    testsupport::TempDir temp;
-};
+class StreamDestinationTest : public testsupport::StreamManagerFixture {};
 
 TEST_F(StreamDestinationTest, UnlockOutsideTheImageChangesNoCounter)
 {

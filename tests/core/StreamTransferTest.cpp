@@ -9,7 +9,7 @@
 #include "core/SwapFile.h"
 #include "core/ThreadPool.h"
 #include "support/Deadline.h"
-#include "support/TempDir.h"
+#include "support/StreamManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -95,16 +95,7 @@ void expectAccountingSettled(const std::vector<StreamImage*>& images)
     EXPECT_EQ(DiskStreamImgManager::numBlocksInMemory, held);
 }
 
-class StreamTransferTest : public ::testing::Test {
-protected:
-    void SetUp() override { DiskStreamImgManager::initialize(temp.wpath()); }
-    void TearDown() override
-    {
-        DiskStreamImgManager::limitBudget(0);
-        DiskStreamImgManager::shutdown();
-    }
-    testsupport::TempDir temp;
-};
+using StreamTransferTest = testsupport::StreamManagerFixture;
 
 } // namespace
 
