@@ -168,6 +168,12 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     }
     if (used == 0 || !(focalSum > 0)) return false;
     if (std::getenv("STITCH_DEBUG"))
+        for (size_t k = size_t(n); k < doc.images.size(); ++k)
+            if (const PanoImage* work = doc.images[k]->workImage)
+                std::printf("closing copy place %d %d size %d x %d overlap %d %d\n", work->srState.placeX,
+                            work->srState.placeY, int(work->width), int(work->height), work->srState.overlapX,
+                            work->srState.overlapY);
+    if (std::getenv("STITCH_DEBUG"))
         std::printf("focal %.4f mm film %.3f x %.3f vc %.4f set %d spherical %d ws %.4f rs %.4f map %d x %d "
                     "(%d %d) (%d %d) (%d %d) (%d %d)\n",
                     cfg.focalLength, cfg.filmWidth, cfg.filmHeight, cfg.verticalCentre, int(cfg.verticalCentreSet),
@@ -291,6 +297,10 @@ bool rowCloses(const QStringList& files)
 int stitchWithEngine(const QString& outDir, const QStringList& files)
 {
     if (files.size() > kMaxPhotos) return fail("too many photos");
+    // Unreadable photos are named before the project takes the rest.
+    for (const QString& file : files)
+        if (!QImageReader(file).canRead())
+            return fail(qPrintable(QStringLiteral("cannot read photo ") + file));
     StageClock clock;
     stageClock = &clock;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
