@@ -63,16 +63,19 @@ struct _CONFIG {
     int32_t minOverlap = 0;
     int32_t maxOverlap = 0;
     int32_t maxVertOffset = 0;
-    int32_t focalWorkingSide = 0;
-    int32_t alignWorkingSide = 0;
+    int32_t focalWorkingSide = 128; // no settings key
+    int32_t alignWorkingSide = 64;  // no settings key
     int32_t adaptive = 0;
     int32_t adaptiveMr = 0;
-    double defaultFocalLength = 0.0;
-    double defaultFilmWidth = 0.0;
-    double defaultFilmHeight = 0.0;
-    double optionDefaultHalf = 0.0;
-    int32_t optionDefaults1[4] = {0, 0, 0, 0};
-    int32_t optionDefaults2[4] = {0, 0, 0, 0};
+    // The values below have no settings key: the record's own values are
+    // the only ones a project ever gets (lens and vignetting modes 1: the
+    // stitch fits the lens and the falloff).
+    double defaultFocalLength = 40.0;
+    double defaultFilmWidth = 36.0;
+    double defaultFilmHeight = 24.0;
+    double optionDefaultHalf = 0.5;
+    int32_t optionDefaults1[4] = {0, 1, 0, 0};
+    int32_t optionDefaults2[4] = {1, 1, 1, 1};
     int32_t exposureAutoMatch = 0;
     int32_t exposureAutoCorrect = 0;
     int32_t whiteBalanceAutoCorrect = 0;

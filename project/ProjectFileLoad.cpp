@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -365,6 +366,12 @@ bool Loader::rebuildStitch()
         p.roll = roll;
         p.fov = fov;
         p.projectionType = type;
+        // The file holds the lens's coefficients only; rendering maps every
+        // pixel through its inverse, built for the photo's proportions.
+        if (p.distortion) {
+            const PanoImage* size = img.image ? img.image : img.workImage;
+            p.distortion->updateInverse(size ? std::max(size->width, 1) : 1, size ? std::max(size->height, 1) : 1);
+        }
         img.optimizeMask = e.settings[0];
         img.photometricMask = e.settings[1];
         img.lensGroup = e.settings[2];

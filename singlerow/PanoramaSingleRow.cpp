@@ -202,10 +202,11 @@ bool PanoramaSingleRow::restoreStarted()
     deleteOverlaps();
     for (InputImage* in : images) {
         PanoImage* w = in->workImage;
-        if (w && !w->secondBackup.isSourceFile && !w->secondBackup.path.empty()) {
-            w->deleteTmpFile(tmpSecondBackupOnly);
-            w->secondBackup.path.clear();
-        }
+        if (!w || w->secondBackup.isSourceFile || w->secondBackup.path.empty()) continue;
+        // An imported panorama's warped record names its loaded checkpoint,
+        // which stays its reload source.
+        if (w->secondBackup.path != w->backup.path) w->deleteTmpFile(tmpSecondBackupOnly);
+        w->secondBackup.path.clear();
     }
     state->stage = kStageStarted;
     return ok;

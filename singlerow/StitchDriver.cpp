@@ -142,13 +142,13 @@ void PanoramaSingleRow::removeCheckpoints()
 bool PanoramaSingleRow::runStitch(StitchRun& run)
 {
     _panoconfig& cfg = options->config;
-    // 1 .. 3: settings every run refreshes.
+    // Settings every run refreshes, whatever the stage.
     options->documentMode = options->documentMode2 = type == panoDocument;
     if (state->stage < kStageWarped && run.clearOldAlignment) state->oldAlignment = false;
     applySensorFormat(cfg.cameraType, cfg.filmWidth, cfg.filmHeight);
     if (state->stage == 0) return false;
 
-    // 5 .. 8: the closing copy, the working depth and the photos as loaded.
+    // The closing copy, the working depth and the photos as loaded.
     state->modified = true;
     if (state->stage < kStageStarted) cfg.repeatFirst = run.is360;
     if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject) appendClosingCopy();
@@ -156,17 +156,17 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (state->stage < kStageStarted) startStitch();
     if (cancelled()) return failStitch();
 
-    // 10: global alignment and the warped checkpoint.
+    // Global alignment and the warped checkpoint.
     if (state->stage < kStageWarped && !globalAlign(run.fromProject)) return failStitch();
     if (cancelled()) return failStitch();
     SizeUpdate();
     if (panoInterface.repaintActive) panoInterface.repaintActive();
     if (panoInterface.update) panoInterface.update();
 
-    // 12 / 13: overlaps, details, warp and blend.
+    // Overlaps, details, warp and blend.
     if (!detailsAndBlend(run)) return failStitch();
 
-    // 14: exposure and levels.
+    // Exposure matching and levels.
     if (cancelled()) return failStitch();
     bool cancelledLevels = false;
     if (state->stage < kStitchedStage) {
@@ -183,7 +183,7 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
         cancelledLevels = cancelled();
     }
 
-    // 15: tables, field of view, thumbnail.
+    // Tables, field of view, thumbnail (the tables also after a cancel).
     UpdateImgLUTs();
     if (cancelledLevels || cancelled()) return failStitch();
     // The focal length the stitch worked with is the project's from now on.

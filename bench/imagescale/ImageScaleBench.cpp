@@ -18,10 +18,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef ZENTREL_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -95,6 +99,44 @@ void writeJpeg(const tbaseImageData& img, const std::wstring& path)
     std::fclose(f);
 }
 
+// Writes w x h 8-bit pixels to `path` in bands of 16 rows from the pool,
+// reads them back into a new image the same way and deletes the file: the
+// floor of any rescaling through a cache file of that size.
+void fileRoundTrip(int w, int h, const std::wstring& path)
+{
+    constexpr int band = 16;
+    const size_t rowBytes = size_t(w) * 4;
+    const int bands = (h + band - 1) / band;
+    const int fd = ::open(WStringToUtf8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    {
+        const tbaseImageData from(w, band, pxBGRA8);
+        ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
+            const int rows = std::min(band, h - b * band);
+            if (::pwrite(fd, from.rows[0], rowBytes * size_t(rows), off_t(rowBytes) * b * band) < 0) std::abort();
+        });
+    }
+    tbaseImageData to(w, h, pxBGRA8);
+    ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
+        for (int y = b * band; y < std::min(h, (b + 1) * band); ++y)
+            if (::pread(fd, to.rows[y], rowBytes, off_t(rowBytes) * y) < 0) std::abort();
+    });
+    ::close(fd);
+    std::remove(WStringToUtf8(path).c_str());
+}
+
+#ifdef ZENTREL_BENCH_OPENCV
+// A copy of the image's pixels in one OpenCV matrix: a photo-sized image
+// keeps its lines in several blocks, which a matrix over its first line
+// would read past.
+cv::Mat asMat(const tbaseImageData& img)
+{
+    cv::Mat m(img.height, img.width, CV_8UC4);
+    for (int y = 0; y < img.height; ++y) std::memcpy(m.ptr(y), img.rows[y], size_t(img.width) * 4);
+    return m;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +182,7 @@ int main(int argc, char** argv)
         std::printf("%-44s %8.1f ms processor time (all threads)\n", step.c_str(), cpu * 1e3);
 #ifdef ZENTREL_BENCH_OPENCV
         fresh();
-        cv::Mat m(sh, sw, CV_8UC4, t->rows[0], t->stride), out;
+        cv::Mat m = asMat(*t), out;
         std::function<void()> theirs;
         if (step == "half")
             theirs = [&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); };
@@ -156,6 +198,14 @@ int main(int argc, char** argv)
 #else
         report(step.c_str(), s, mp);
 #endif
+        if (step != "rotate") {
+            // The part no pixel work can remove: the result's bytes written to
+            // a file in the same folder in bands from the pool, a new image
+            // allocated, the file read back in bands from the pool, and deleted.
+            const int rw = step == "double" ? w : w / 2 + 1, rh = step == "double" ? h : h / 2 + 1;
+            const double io = seconds([&] { fileRoundTrip(rw, rh, cache); }, repeats);
+            report("  file round trip alone (no pixel work)", io, mp);
+        }
         std::remove(WStringToUtf8(cache).c_str());
         if (threads > 1) ThreadPool::pool.stop();
         return 0;
@@ -202,7 +252,7 @@ int main(int argc, char** argv)
 #ifdef ZENTREL_BENCH_OPENCV
     tbaseImageData src(w, h, pxBGRA8);
     fill(src);
-    cv::Mat m(h, w, CV_8UC4, src.rows[0], src.stride);
+    cv::Mat m = asMat(src);
     cv::Mat out;
     double cvDown = seconds([&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); });
     cv::Mat half;

@@ -42,7 +42,6 @@ using namespace kvl::singlerow;
 namespace stitchtool {
 namespace {
 
-constexpr int kMaxPhotos = 1000;
 // The program's default working size of single-row photos (megapixels):
 // larger photos are aligned and blended on scaled copies and rendered at
 // full size.
@@ -54,25 +53,9 @@ constexpr double kDeg = 180.0 / kPi;
 
 // The time of the current stage; the engine's status lines are stamped
 // with it.
-QElapsedTimer stageClock;
+StageClock* stageClock = nullptr;
 
-// The process's peak resident memory so far, megabytes (0 when unknown).
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-void lap(const char* what)
-{
-    std::printf("stage %-10s %8.3f s   peak so far %6.0f MB\n", what, stageClock.nsecsElapsed() * 1e-9,
-                peakMegabytes());
-    std::fflush(stdout);
-    stageClock.restart();
-}
+void lap(const char* what) { stageClock->lap(what); }
 
 // The host side of the engine: a temporary folder for checkpoints and
 // streamed images, and the status line and debug messages on stdout with
@@ -84,13 +67,13 @@ const wchar_t* hostTempPath() { return tempFolder.c_str(); }
 
 void hostStatus(const wchar_t* text)
 {
-    std::printf("  %8.3f s  %6.0f MB  %ls\n", stageClock.nsecsElapsed() * 1e-9, peakMegabytes(), text ? text : L"");
+    std::printf("  %8.3f s  %6.0f MB  %ls\n", stageClock->seconds(), peakMegabytes(), text ? text : L"");
     std::fflush(stdout);
 }
 
 void hostDebug(const char* text, int)
 {
-    std::printf("  %8.3f s  %s\n", stageClock.nsecsElapsed() * 1e-9, text ? text : "");
+    std::printf("  %8.3f s  %s\n", stageClock->seconds(), text ? text : "");
     std::fflush(stdout);
 }
 
@@ -185,6 +168,12 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     }
     if (used == 0 || !(focalSum > 0)) return false;
     if (std::getenv("STITCH_DEBUG"))
+        for (size_t k = size_t(n); k < doc.images.size(); ++k)
+            if (const PanoImage* work = doc.images[k]->workImage)
+                std::printf("closing copy place %d %d size %d x %d overlap %d %d\n", work->srState.placeX,
+                            work->srState.placeY, int(work->width), int(work->height), work->srState.overlapX,
+                            work->srState.overlapY);
+    if (std::getenv("STITCH_DEBUG"))
         std::printf("focal %.4f mm film %.3f x %.3f vc %.4f set %d spherical %d ws %.4f rs %.4f map %d x %d "
                     "(%d %d) (%d %d) (%d %d) (%d %d)\n",
                     cfg.focalLength, cfg.filmWidth, cfg.filmHeight, cfg.verticalCentre, int(cfg.verticalCentreSet),
@@ -209,10 +198,9 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "w");
     if (!out) return false;
     for (int i = 0; i < n; ++i) {
-        const QByteArray name = QFileInfo(files[i]).fileName().toLocal8Bit();
         const Cam& c = cams[size_t(i)];
         if (!c.used) {
-            std::fprintf(out, "CAM %d %s DROPPED\n", i, name.constData());
+            writeDroppedLine(out, i, files[i]);
             continue;
         }
         const double yaw = c.axis.x / scale;
@@ -222,8 +210,7 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
         const double frame = spherical ? -drop : -std::atan(drop);
         const double inFrame = std::atan((horizonFraction - 0.5) * c.height / c.focal);
         const double hfov = 2 * std::atan(c.width / (2 * c.focal));
-        std::fprintf(out, "CAM %d %s %.6f %.6f %.6f %.4f %.6f\n", i, name.constData(), yaw * kDeg,
-                     (frame + inFrame) * kDeg, roll * kDeg, c.focal, hfov * kDeg);
+        writeCamLine(out, i, files[i], yaw * kDeg, (frame + inFrame) * kDeg, roll * kDeg, c.focal, hfov * kDeg);
     }
     std::fprintf(out, "PANO_MAP %s %.9f %d %ld %d %d\n", spherical ? "spherical" : "cylindrical", scale, 0, y0,
                  map.width, map.height);
@@ -277,6 +264,8 @@ constexpr double kShortFocalMm = 13.0;
 constexpr int32_t kShortFocalTolerance = 20;
 constexpr int32_t kFocalTolerance = 15;
 constexpr int32_t kFocalEstimated = 1;
+constexpr int32_t kFocalKnown = 2;
+constexpr double kMaxKnownFocalMm = 10000.0;
 
 bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
 {
@@ -308,7 +297,12 @@ bool rowCloses(const QStringList& files)
 int stitchWithEngine(const QString& outDir, const QStringList& files)
 {
     if (files.size() > kMaxPhotos) return fail("too many photos");
-    stageClock.start();
+    // Unreadable photos are named before the project takes the rest.
+    for (const QString& file : files)
+        if (!QImageReader(file).canRead())
+            return fail(qPrintable(QStringLiteral("cannot read photo ") + file));
+    StageClock clock;
+    stageClock = &clock;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
     if (!temp.isValid()) return fail("cannot create a temporary folder");
     tempFolder = Utf8ToWString(temp.path().toStdString() + "/");
@@ -363,6 +357,20 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             if (presetExifFocalLength(*doc, project.options))
                 std::printf("focal length preset from EXIF: %.2f mm (35 mm film)\n",
                             project.options.config.focalLength);
+            // STITCH_FOCAL_MM: a known focal length (35 mm film) taken as
+            // fixed, as the focal panel's "known" mode does; for measuring
+            // the rest of the pipeline apart from the focal-length search.
+            if (const char* known = std::getenv("STITCH_FOCAL_MM")) {
+                const double mm = std::strtod(known, nullptr);
+                if (mm > 0 && mm < kMaxKnownFocalMm) {
+                    project.options.config.cameraType = 0;
+                    project.options.config.focalSearch = kFocalKnown;
+                    project.options.config.focalLength = mm;
+                    project.options.focalSearchSetting = kFocalKnown;
+                    project.options.focalLengthSetting = mm;
+                    std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
+                }
+            }
             const bool closed = rowCloses(files);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");

@@ -4,6 +4,9 @@
 // written; otherwise one line on stderr says why).
 #pragma once
 
+#include <cstdio>
+
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,32 @@ constexpr int kMinPairInliers = 20;
 // The verified feature matches between two photos (0 when either cannot be
 // read), on working images as the feature-placement path makes them.
 int verifiedMatches(const QString& fileA, const QString& fileB);
+
+// Bounds on untrusted input: the photos of one row.
+constexpr int kMaxPhotos = 1000;
+
+// The time of the current stage, printed with the process's peak memory so
+// far when the stage ends.
+class StageClock {
+public:
+    StageClock();
+    // "stage WHAT  seconds  peak so far MB", then the next stage begins.
+    void lap(const char* what);
+    double seconds() const;
+
+private:
+    QElapsedTimer clock;
+};
+
+// The process's peak resident memory so far, megabytes (0 when unknown).
+double peakMegabytes();
+
+// One line of the stitch report: photo i (its file name) with its pose in
+// degrees, its focal length in pixels of the photo and its field of view.
+void writeCamLine(FILE* out, int i, const QString& file, double yaw, double pitch, double roll, double focal,
+                  double hfov);
+// The line of a photo left out of the panorama.
+void writeDroppedLine(FILE* out, int i, const QString& file);
 
 // Prints "stitch: WHY" on stderr and returns 1.
 int fail(const char* why);

@@ -36,9 +36,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <jpeglib.h>
 
 using namespace kvl;
 using namespace kvl::ZTRegistration;
@@ -52,7 +55,6 @@ constexpr double kStartFov = 50.0;
 // rendered from the full photos.
 constexpr int kWorkWidth = 1600;
 // Bounds on untrusted input.
-constexpr int kMaxPhotos = 1000;
 constexpr int64_t kMaxPanoPixels = int64_t(1) << 31;
 constexpr int kMaxPhotoSide = 65535;
 // Exposure matching: pixels of an overlap compared at this stride, and the
@@ -60,6 +62,11 @@ constexpr int kMaxPhotoSide = 65535;
 constexpr int kGainStride = 2;
 constexpr int kMinGainSamples = 500;
 constexpr int kGainIterations = 500;
+// The blend weight of a layer pixel, in the fourth byte of its colour.
+constexpr int kFullWeight = 255;
+// The panorama is blended and written this many rows at a time.
+constexpr int kBandRows = 64;
+constexpr int kJpegQuality = 92;
 // Pixels added around each photo's computed box.
 constexpr int kBoxMargin = 2;
 constexpr double kPi = 3.14159265358979323846;
@@ -67,7 +74,6 @@ constexpr double kPi = 3.14159265358979323846;
 struct Photo {
     QString file;
     int width = 0, height = 0;           // full photo
-    std::unique_ptr<PanoImage> full;     // full photo, BGRA 8
     InputImage input;                    // working image and pose
     double workScale = 1.0;              // working width over full width
     bool placed = false;
@@ -87,28 +93,53 @@ std::unique_ptr<PanoImage> toPano(const QImage& source)
     return img;
 }
 
-struct Timer {
-    QElapsedTimer t;
-    Timer() { t.start(); }
-    void lap(const char* what)
-    {
-        std::printf("stage %-10s %8.3f s\n", what, t.nsecsElapsed() * 1e-9);
-        std::fflush(stdout);
-        t.restart();
-    }
-};
-
-// One photo rendered into the panorama: its rectangle, colours and weights.
+// One photo rendered into the panorama: its rectangle, and its colours
+// with their blend weight in the fourth byte (0: the photo does not count
+// there; kFullWeight: full weight).
 struct Layer {
     _trect rect{-1, -1, -1, -1};
     std::vector<pixel8> pixels;
-    std::vector<float> weight;
     double gain = 1.0;
     int w() const { return rect.right - rect.left; }
     int h() const { return rect.bottom - rect.top; }
 };
 
 double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
+
+// Writes a width x height RGB JPEG, kBandRows rows at a time: fill(y0,
+// rows, band) puts rows y0 .. y0 + rows - 1 into band.
+bool writeJpegBands(const QString& path, int width, int height,
+                    const std::function<void(int, int, uint8_t*)>& fill)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kJpegQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> band(size_t(width) * 3 * kBandRows);
+    std::vector<JSAMPROW> rows(kBandRows);
+    for (int y0 = 0; y0 < height; y0 += kBandRows) {
+        const int count = std::min(kBandRows, height - y0);
+        fill(y0, count, band.data());
+        for (int r = 0; r < count; ++r)
+            rows[size_t(r)] = band.data() + size_t(r) * width * 3;
+        jpeg_write_scanlines(&info, rows.data(), JDIMENSION(count));
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const bool ok = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && ok;
+}
 
 // Features of a working image, taken by the photo.
 void detectFeatures(InputImage& input)
@@ -159,10 +190,10 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         return fail("too many photos");
 
     const int workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    Timer timer, total;
+    StageClock timer, total;
 
-    // Load, in parallel: full photos, and the working images the alignment
-    // works on.
+    // Load, in parallel: the working images the alignment works on. The full
+    // photos are read again one at a time when they are rendered.
     std::vector<std::unique_ptr<Photo>> photos;
     for (const QString& file : files) {
         photos.push_back(std::make_unique<Photo>());
@@ -177,7 +208,6 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             return;
         ph.width = q.width();
         ph.height = q.height();
-        ph.full = toPano(q);
         if (q.width() > kWorkWidth)
             ph.input.workImage = toPano(q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation)).release();
         else
@@ -252,18 +282,13 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     timer.lap("level");
 
     // The panorama: equirectangular at the photos' own scale, over what the
-    // photos cover. The working images' focal length is scaled to the full
-    // photos, which are the ones rendered.
+    // photos cover (angles, the same from the working images). The working
+    // images' focal length is scaled to the full photos, which are the ones
+    // rendered.
     const Photo& ref = *photos[size_t(placed[0])];
     const double workFocal =
         ref.input.workImage->width / (2.0 * std::tan(ref.input.projection.fov * kPi / 360.0));
     const double fullFocal = workFocal / ref.workScale;
-    for (auto& ph : photos) {
-        if (!ph->placed)
-            continue;
-        delete ph->input.workImage;
-        ph->input.workImage = ph->full.release();
-    }
     _tFOVSection section{0.0, 360.0, -90.0, 90.0};
     Renderer::getValidSection(used, inputWork, &section);
     const double pixelsPerDegree = fullFocal * kPi / 180.0;
@@ -291,13 +316,19 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
 
     // Render each photo alone into its own box of the panorama (two parts
     // for the photo across the panorama's seam) and keep it with weights
-    // that fall towards the photo's edges. A full photo goes once rendered.
+    // that fall towards the photo's edges. Each full photo is read just
+    // before it is rendered and goes once rendered.
     const double step = 1.0 / pixelsPerDegree; // degrees per pixel
     std::vector<Layer> layers(photos.size());
     for (size_t k = 0; k < photos.size(); ++k) {
         Photo& ph = *photos[k];
         if (!ph.placed)
             continue;
+        const QImage full = QImageReader(ph.file).read();
+        if (full.width() != ph.width || full.height() != ph.height)
+            return fail(qPrintable(QStringLiteral("cannot read photo ") + ph.file));
+        delete ph.input.workImage;
+        ph.input.workImage = toPano(full).release();
         double pMin, pMax, tMin, tMax;
         Renderer::imgBoundingBox(&ph.input, inputWork, &pMin, &pMax, &tMin, &tMax, &section);
         if (pMax < pMin)
@@ -319,7 +350,6 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         layer.pixels.resize(size_t(layer.w()) * layer.h());
         for (pixel8& p : layer.pixels)
             setInvalid(p);
-        layer.weight.assign(size_t(layer.w()) * layer.h(), 0.f);
         std::vector<RenderImage> list(1);
         list[0].inputImage = &ph.input;
         list[0].inputSize = inputWork;
@@ -351,15 +381,18 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         const double half = std::min(ph.width, ph.height) / 2.0;
         ComputeParallel::forBlocks(layer.h(), workers, [&](int y, void*) {
             for (int c = 0; c < layer.w(); ++c) {
-                const size_t at = size_t(y) * layer.w() + c;
-                if (layer.pixels[at].c[3] == 255)
-                    continue;
+                uint8_t& weight = layer.pixels[size_t(y) * layer.w() + c].c[3];
+                const bool covered = weight != 255; // the render marks no data with 255
+                weight = 0;
                 _t2DR p{double((left + c) % panoW), double(y + top), 0.0};
-                if (!toPhoto.inverseTransform(p))
+                if (!covered || !toPhoto.inverseTransform(p))
                     continue;
                 const double edge = std::min(std::min(p.x, ph.width - p.x), std::min(p.y, ph.height - p.y));
                 const double w = std::clamp(edge / half, 0.0, 1.0);
-                layer.weight[at] = float(w * w);
+                // A pixel inside the photo keeps at least the smallest weight,
+                // so that where it is alone it still shows.
+                if (w > 0)
+                    weight = uint8_t(std::max(1L, std::lround(w * w * kFullWeight)));
             }
         });
         delete ph.input.workImage;
@@ -388,7 +421,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
                 for (int y = y0; y < y1; y += kGainStride) {
                     const size_t ia = size_t(y - A.rect.top) * A.w() + ca;
                     const size_t ib = size_t(y - B.rect.top) * B.w() + cb;
-                    if (A.weight[ia] <= 0.f || B.weight[ib] <= 0.f)
+                    if (A.pixels[ia].c[3] == 0 || B.pixels[ib].c[3] == 0)
                         continue;
                     sa += luminance(A.pixels[ia]);
                     sb += luminance(B.pixels[ib]);
@@ -429,11 +462,10 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         layers[k].gain = std::exp(logGain[k]);
     timer.lap("exposure");
 
-    // Blend: weighted mean of the photos at every panorama pixel.
-    QImage pano(panoW, panoH, QImage::Format_RGB888);
-    pano.fill(Qt::black);
-    ComputeParallel::forBlocks(panoH, workers, [&](int y, void*) {
-        uint8_t* out = pano.scanLine(y);
+    // Blend: weighted mean of the photos at every panorama pixel, a band of
+    // rows at a time, each band written to the JPEG file as it is done.
+    auto blendRow = [&](int y, uint8_t* out) {
+        std::fill(out, out + size_t(panoW) * 3, uint8_t(0));
         std::vector<float> acc(size_t(panoW) * 4, 0.f);
         for (const Layer& L : layers) {
             if (L.rect.left < 0 || y < L.rect.top || y >= L.rect.bottom)
@@ -441,7 +473,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             const float g = float(L.gain);
             for (int c = 0; c < L.w(); ++c) {
                 const size_t i = size_t(y - L.rect.top) * L.w() + c;
-                const float w = L.weight[i];
+                const float w = L.pixels[i].c[3];
                 if (w <= 0.f)
                     continue;
                 float* a = &acc[size_t((L.rect.left + c) % panoW) * 4];
@@ -458,11 +490,14 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             for (int c = 0; c < 3; ++c)
                 out[3 * x + c] = uint8_t(std::clamp(a[c] / a[3] + 0.5f, 0.f, 255.f));
         }
-    });
-    timer.lap("blend");
-    if (!pano.save(outDir + "/pano.jpg", "JPEG", 92))
+    };
+    if (!writeJpegBands(outDir + "/pano.jpg", panoW, panoH, [&](int y0, int rows, uint8_t* band) {
+            ComputeParallel::forBlocks(rows, workers, [&](int r, void*) {
+                blendRow(y0 + r, band + size_t(r) * panoW * 3);
+            });
+        }))
         return fail("cannot write pano.jpg");
-    timer.lap("write");
+    timer.lap("blend+write");
 
     // The report: poses in degrees, focal length in pixels of the photo.
     FILE* cams = std::fopen(QFile::encodeName(outDir + "/cams.txt").constData(), "w");
@@ -470,15 +505,14 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         return fail("cannot write cams.txt");
     for (size_t k = 0; k < photos.size(); ++k) {
         const Photo& ph = *photos[k];
-        const QByteArray name = QFileInfo(ph.file).fileName().toLocal8Bit();
         if (!ph.placed) {
-            std::fprintf(cams, "CAM %zu %s DROPPED\n", k, name.constData());
+            writeDroppedLine(cams, int(k), ph.file);
             continue;
         }
         const double focal = fullFocal;
         const double hfov = 2.0 * std::atan(ph.width / (2.0 * focal)) * 180.0 / kPi;
-        std::fprintf(cams, "CAM %zu %s %.6f %.6f %.6f %.4f %.6f\n", k, name.constData(), ph.input.projection.yaw,
-                     ph.input.projection.pitch, ph.input.projection.roll, focal, hfov);
+        writeCamLine(cams, int(k), ph.file, ph.input.projection.yaw, ph.input.projection.pitch,
+                     ph.input.projection.roll, focal, hfov);
     }
     std::fprintf(cams, "PANO_MAP spherical %.9f %ld %ld %d %d\n", scale, x0, y0, panoW,
                  panoH);

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,38 @@ namespace stitchtool {
 
 // The most workers STITCH_WORKERS asks for.
 constexpr int kMaxWorkers = 256;
+
+StageClock::StageClock() { clock.start(); }
+
+double StageClock::seconds() const { return clock.nsecsElapsed() * 1e-9; }
+
+void StageClock::lap(const char* what)
+{
+    std::printf("stage %-12s %8.3f s   peak so far %6.0f MB\n", what, seconds(), peakMegabytes());
+    std::fflush(stdout);
+    clock.restart();
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void writeCamLine(FILE* out, int i, const QString& file, double yaw, double pitch, double roll, double focal,
+                  double hfov)
+{
+    std::fprintf(out, "CAM %d %s %.6f %.6f %.6f %.4f %.6f\n", i, QFileInfo(file).fileName().toLocal8Bit().constData(),
+                 yaw, pitch, roll, focal, hfov);
+}
+
+void writeDroppedLine(FILE* out, int i, const QString& file)
+{
+    std::fprintf(out, "CAM %d %s DROPPED\n", i, QFileInfo(file).fileName().toLocal8Bit().constData());
+}
 
 int fail(const char* why)
 {

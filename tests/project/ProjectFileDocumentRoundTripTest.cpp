@@ -425,6 +425,14 @@ TEST_F(ProjectFileDocument, AFinishedProjectSavedAndLoadedSavesToTheSameFile)
         EXPECT_DOUBLE_EQ(p.vpX, 0.01 * double(i));
         ASSERT_NE(p.distortion, nullptr);
         EXPECT_DOUBLE_EQ(p.distortion->a, 0.001 * double(i + 1));
+        // The render needs the lens's inverse, built for the photo.
+        ZTRegistration::ImageDistortion built(*p.distortion);
+        const PanoImage* photo = back->images[i]->image;
+        built.updateInverse(photo->width, photo->height);
+        ASSERT_NE(p.distortion->inverseTable, nullptr);
+        EXPECT_EQ(std::memcmp(p.distortion->inverseTable, built.inverseTable,
+                              sizeof(double) * ZTRegistration::ImageDistortion::kInverseTableSize),
+                  0);
         ASSERT_NE(p.exposure, nullptr);
         EXPECT_DOUBLE_EQ(p.exposure->exposure, 1.0 + 0.25 * double(i));
         EXPECT_EQ(back->images[i]->optimizeMask, 0x5 + int32_t(i));

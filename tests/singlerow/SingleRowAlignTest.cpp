@@ -9,6 +9,7 @@
 #include "core/ImageProjection.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
+#include "align/ImageMatch.h"
 #include "align/PhotoFixtures.h"
 #include "singlerow/MoonRowPixels.h"
 #include "project/InputImage.h"
@@ -426,4 +427,55 @@ TEST_F(SingleRowAlignTest, ConfigurationValuesOutOfRangeKeepTheSearchSound)
         EXPECT_GT(cfg.focalLength, 1.0);
         EXPECT_LT(cfg.focalLength, 1000.0);
     }
+}
+
+TEST(ConnectedImages, TheLargestSetsPhotosInPairOrderAfterTheModelsAreReset)
+{
+    std::vector<std::unique_ptr<InputImage>> owned;
+    InputImages window;
+    for (int i = 0; i < 5; ++i) {
+        owned.push_back(std::make_unique<InputImage>());
+        window.push_back(owned.back().get());
+        tImageProjection& p = owned.back()->projection;
+        p.yaw = 10 + i, p.pitch = 3, p.roll = 2, p.fov = 70, p.vpX = 0.5, p.projectionType = kTransformSpherical;
+        p.circularCrop = {0.4, 0.6, 0.3};
+    }
+    owned[2]->setLens(0.01, 0.02, 0.03, 0.04, {0.1, 0.1}, {0.2, 0.2}, 1, false);
+
+    ZTMatching::ImageMatch match(&window);
+    auto pair = [&](int32_t i, int32_t j) {
+        match.pairs.push_back(new ZTMatching::MatchingImgPair(window, i, j, {8, 6}, {8, 6}, 1.0, 1.0, 0, nullptr,
+                                                              nullptr));
+    };
+    pair(3, 4); // a set of its own, smaller
+    pair(1, 2);
+    pair(0, 2);
+    pair(0, 1);
+    match.createSets();
+
+    std::vector<InputImage*> connected{window[4]};
+    SingleRowAlign::updateConnectedImages(window, connected, &match, true);
+    EXPECT_EQ(connected, (std::vector<InputImage*>{window[1], window[2], window[0]}));
+    for (const auto& image : owned) {
+        const tImageProjection& p = image->projection;
+        EXPECT_EQ(p.yaw, 0.0);
+        EXPECT_EQ(p.pitch, 0.0);
+        EXPECT_EQ(p.fov, 45.0);
+        EXPECT_EQ(p.vpX, 0.0);
+        EXPECT_EQ(p.projectionType, kTransformRectilinear);
+        EXPECT_LT(p.circularCrop.radius, 0.0);
+    }
+    const ZTRegistration::ImageDistortion* lens = owned[2]->projection.distortion;
+    ASSERT_NE(lens, nullptr) << "the lens stays, reset";
+    EXPECT_EQ(lens->b, 0.0);
+    EXPECT_EQ(lens->shiftLandscape[0], 0.0);
+    EXPECT_EQ(lens->lensType, 1);
+
+    // Without a reset the models stay; without a set only the first photo is connected.
+    owned[0]->projection.fov = 50;
+    ZTMatching::ImageMatch none(&window);
+    none.createSets();
+    SingleRowAlign::updateConnectedImages(window, connected, &none, false);
+    EXPECT_EQ(connected, std::vector<InputImage*>{window[0]});
+    EXPECT_EQ(owned[0]->projection.fov, 50.0);
 }
