@@ -3,6 +3,7 @@
 #include "core/ImageData.h"
 #include "core/Pixel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -166,23 +167,65 @@ inline void onePixel(const tbaseImageData& src, const RowFrame& row, int x, PX& 
 #if KVL_ROTATE_AVX2
 #define KVL_AVX2 __attribute__((target("avx2")))
 
-// Two neighbouring result pixels A and B at once, each in one half of the
-// 256-bit registers, with the very operations of the one-pixel path. Returns
-// false, writing nothing, unless both have four taps inside with data.
-// Both positions accepted by the sampler.
-template <class PX>
-KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m128i last, PX* out)
+// The two-pixel loop works on a run of pixels in two stages, so that the
+// long chain from a position's division to its taps' addresses does not
+// stall each pair in turn: first the positions, base cells, weights and
+// alpha choices of the whole run, then the taps and sums.
+constexpr int kRunPixels = 64;
+
+// What the first stage keeps of a run, per pair of result pixels A and B.
+struct PairGeometry {
+    int32_t base[kRunPixels * 2];   // xA, yA, xB, yB: base cells
+    float weights[kRunPixels * 4]; // 1 - fxA, 1 - fyA, 1 - fxB, 1 - fyB, fxA, fyA, fxB, fyB
+    uint8_t flags[kRunPixels / 2];  // sx, sy of A, then of B accepted (bits 0 to 3); kPairInside
+    uint8_t upper[kRunPixels / 2];  // fx >= 0.5, fy >= 0.5 of A, then of B
+};
+
+// A pair's flags: both positions accepted by the sampler and both base
+// cells with all four taps inside the source.
+constexpr uint8_t kPairInside = 0x10;
+
+KVL_AVX2 void pairGeometry(const RowFrame& row, int x0, int pairs, PairGeometry& g)
 {
-    // Base cells (xA, yA, xB, yB); each within 0 .. last.
-    const __m128i base = _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(pos, _mm256_set1_pd(2.0))), _mm_set1_epi32(2));
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(base, last), _mm_cmpgt_epi32(_mm_setzero_si128(), base))))
-        return false;
-    const int xa = _mm_cvtsi128_si32(base), ya = _mm_extract_epi32(base, 1);
-    const int xb = _mm_extract_epi32(base, 2), yb = _mm_extract_epi32(base, 3);
-    const PX* a0 = reinterpret_cast<const PX*>(src.rows[ya]) + xa;
-    const PX* a1 = reinterpret_cast<const PX*>(src.rows[ya + 1]) + xa;
-    const PX* b0 = reinterpret_cast<const PX*>(src.rows[yb]) + xb;
-    const PX* b1 = reinterpret_cast<const PX*>(src.rows[yb + 1]) + xb;
+    const __m256d alongX = _mm256_set_m128d(row.alongX, row.alongX);
+    const __m256d rowPart = _mm256_set_m128d(row.rowPart, row.rowPart);
+    const __m256d divisor = _mm256_set_m128d(row.divisor, row.divisor);
+    const __m256d size = _mm256_set_m128d(row.size, row.size);
+    const __m128i last = _mm_setr_epi32(row.lastX, row.lastY, row.lastX, row.lastY);
+    for (int p = 0; p < pairs; ++p) {
+        // dx of A and B: whole numbers, so A's plus one is B's exactly.
+        const __m256d dx =
+            _mm256_add_pd(_mm256_set1_pd(double(x0 + 2 * p) - row.c0x), _mm256_setr_pd(0.0, 0.0, 1.0, 1.0));
+        const __m256d uv = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor);
+        const __m256d pos = _mm256_mul_pd(uv, size);
+        const int accepted = _mm256_movemask_pd(
+            _mm256_and_pd(_mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GE_OQ), _mm256_cmp_pd(pos, size, _CMP_LT_OQ)));
+        // Base cells (xA, yA, xB, yB), each to lie within 0 .. last. Lanes
+        // of positions not accepted hold nonsense that is never used.
+        const __m128i base =
+            _mm_sub_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(pos, _mm256_set1_pd(2.0))), _mm_set1_epi32(2));
+        const bool inside = accepted == 15 && !_mm_movemask_epi8(_mm_or_si128(
+                                                  _mm_cmpgt_epi32(base, last), _mm_cmpgt_epi32(_mm_setzero_si128(), base)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(g.base + 4 * p), base);
+        // Fractions in double; each weight rounded once to single.
+        const __m256d f = _mm256_sub_pd(pos, _mm256_cvtepi32_pd(base));
+        _mm_storeu_ps(g.weights + 8 * p, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), f)));
+        _mm_storeu_ps(g.weights + 8 * p + 4, _mm256_cvtpd_ps(f));
+        g.upper[p] = uint8_t(_mm256_movemask_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ)));
+        g.flags[p] = uint8_t(accepted | (inside ? kPairInside : 0));
+    }
+}
+
+// Pair p of the run, both positions accepted and inside: written when all
+// eight taps carry data, false (nothing written) otherwise.
+template <class PX>
+KVL_AVX2 inline bool pairInside(const tbaseImageData& src, const PairGeometry& g, int p, PX* out)
+{
+    const int32_t* base = g.base + 4 * p;
+    const PX* a0 = reinterpret_cast<const PX*>(src.rows[base[1]]) + base[0];
+    const PX* a1 = reinterpret_cast<const PX*>(src.rows[base[1] + 1]) + base[0];
+    const PX* b0 = reinterpret_cast<const PX*>(src.rows[base[3]]) + base[2];
+    const PX* b1 = reinterpret_cast<const PX*>(src.rows[base[3] + 1]) + base[2];
     // t[k]: tap k (00, 01, 10, 11) of A in the low half, of B in the high.
     __m256 t[4];
     if constexpr (sizeof(PX) == 4) {
@@ -213,17 +256,14 @@ KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m128i l
         t[2] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpacklo_epi64(qa1, qb1)));
         t[3] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_unpackhi_epi64(qa1, qb1)));
     }
-    // Fractions (fxA, fyA, fxB, fyB) in double; weights rounded once each.
-    const __m256d f = _mm256_sub_pd(pos, _mm256_cvtepi32_pd(base));
-    const __m256 w0 = _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), f)));
-    const __m256 w1 = _mm256_castps128_ps256(_mm256_cvtpd_ps(f));
+    const __m256 w0 = _mm256_castps128_ps256(_mm_loadu_ps(g.weights + 8 * p));
+    const __m256 w1 = _mm256_castps128_ps256(_mm_loadu_ps(g.weights + 8 * p + 4));
     const __m256i xs = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), ys = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256 wx0 = _mm256_permutevar8x32_ps(w0, xs), wy0 = _mm256_permutevar8x32_ps(w0, ys);
     const __m256 wx1 = _mm256_permutevar8x32_ps(w1, xs), wy1 = _mm256_permutevar8x32_ps(w1, ys);
     const __m256 s0 = _mm256_add_ps(_mm256_mul_ps(t[0], wx0), _mm256_mul_ps(t[1], wx1));
     const __m256 s1 = _mm256_add_ps(_mm256_mul_ps(t[2], wx0), _mm256_mul_ps(t[3], wx1));
     const __m256 v = _mm256_add_ps(_mm256_mul_ps(wy0, s0), _mm256_mul_ps(wy1, s1));
-    const int upper = _mm256_movemask_pd(_mm256_cmp_pd(f, _mm256_set1_pd(0.5), _CMP_GE_OQ));
     if constexpr (sizeof(PX) == 4) {
         const __m256i i = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(255.f), v));
         const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
@@ -234,6 +274,8 @@ KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m128i l
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                          _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
     }
+    // The nearest tap lends its alpha; a fraction of one half takes the upper.
+    const int upper = g.upper[p];
     out[0].c[3] = ((upper & 2) ? a1 : a0)[upper & 1].c[3];
     out[1].c[3] = ((upper & 8) ? b1 : b0)[(upper >> 2) & 1].c[3];
     return true;
@@ -242,28 +284,22 @@ KVL_AVX2 inline bool twoInside(const tbaseImageData& src, __m256d pos, __m128i l
 template <class PX>
 KVL_AVX2 void spanInPairs(const tbaseImageData& src, const RowFrame& row, int x0, int x1, PX* line)
 {
-    const __m256d alongX = _mm256_set_m128d(row.alongX, row.alongX);
-    const __m256d rowPart = _mm256_set_m128d(row.rowPart, row.rowPart);
-    const __m256d divisor = _mm256_set_m128d(row.divisor, row.divisor);
-    const __m256d size = _mm256_set_m128d(row.size, row.size);
-    const __m128i last = _mm_setr_epi32(row.lastX, row.lastY, row.lastX, row.lastY);
-    int x = x0;
-    for (; x + 1 < x1; x += 2) {
-        // dx of A and B: whole numbers, so A's plus one is B's exactly.
-        const __m256d dx = _mm256_add_pd(_mm256_set1_pd(double(x) - row.c0x), _mm256_setr_pd(0.0, 0.0, 1.0, 1.0));
-        const __m256d uv = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(dx, alongX), rowPart), divisor);
-        const __m256d pos = _mm256_mul_pd(uv, size);
-        const int accepted = _mm256_movemask_pd(
-            _mm256_and_pd(_mm256_cmp_pd(pos, _mm256_set1_pd(-1.0), _CMP_GE_OQ), _mm256_cmp_pd(pos, size, _CMP_LT_OQ)));
-        if (accepted == 15 && twoInside(src, pos, last, line + x)) continue;
-        for (int k = 0; k < 2; ++k) {
-            if (((accepted >> (2 * k)) & 3) != 3)
-                outside(line[x + k]);
-            else
-                onePixel(src, row, x + k, line[x + k]);
+    PairGeometry g;
+    for (int r0 = x0; r0 < x1; r0 += kRunPixels) {
+        const int pairs = std::min(kRunPixels, x1 - r0) / 2;
+        pairGeometry(row, r0, pairs, g);
+        for (int p = 0; p < pairs; ++p) {
+            const int x = r0 + 2 * p, flags = g.flags[p];
+            if ((flags & kPairInside) && pairInside(src, g, p, line + x)) continue;
+            for (int k = 0; k < 2; ++k) {
+                if (((flags >> (2 * k)) & 3) != 3)
+                    outside(line[x + k]);
+                else
+                    onePixel(src, row, x + k, line[x + k]);
+            }
         }
+        if (r0 + 2 * pairs < std::min(x1, r0 + kRunPixels)) onePixel(src, row, x1 - 1, line[x1 - 1]);
     }
-    if (x < x1) onePixel(src, row, x, line[x]);
 }
 
 bool hasAvx2()

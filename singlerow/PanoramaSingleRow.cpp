@@ -126,12 +126,17 @@ void PanoramaSingleRow::MaxOverlapCheck(int i)
 
 bool PanoramaSingleRow::WarpNBlendAll()
 {
+    // The stages stay the document's own: the callers set them around the pass.
+    OverlapPasses passes = overlapPasses();
+    return passes.WarpNBlendAll();
+}
+
+OverlapPasses PanoramaSingleRow::overlapPasses(int32_t* stage) const
+{
     OverlapPasses::Settings settings;
     settings.noDetails = type == panoDocument;
     settings.blendOverlaps = options && options->adaptiveBlending;
-    // The stages stay the document's own: the callers set them around the pass.
-    OverlapPasses passes(workImages(), overlaps, settings);
-    return passes.WarpNBlendAll();
+    return OverlapPasses(workImages(), overlaps, settings, stage);
 }
 
 void PanoramaSingleRow::dropResult()
@@ -202,10 +207,11 @@ bool PanoramaSingleRow::restoreStarted()
     deleteOverlaps();
     for (InputImage* in : images) {
         PanoImage* w = in->workImage;
-        if (w && !w->secondBackup.isSourceFile && !w->secondBackup.path.empty()) {
-            w->deleteTmpFile(tmpSecondBackupOnly);
-            w->secondBackup.path.clear();
-        }
+        if (!w || w->secondBackup.isSourceFile || w->secondBackup.path.empty()) continue;
+        // An imported panorama's warped record names its loaded checkpoint,
+        // which stays its reload source.
+        if (w->secondBackup.path != w->backup.path) w->deleteTmpFile(tmpSecondBackupOnly);
+        w->secondBackup.path.clear();
     }
     state->stage = kStageStarted;
     return ok;

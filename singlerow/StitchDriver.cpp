@@ -93,12 +93,7 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
                                const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
 {
     if (!state || !options) return false;
-    StitchRun run;
-    run.is360 = closed360;
-    run.fromProject = fromProject;
-    run.tiles = tiles;
-    run.zones = zones;
-    run.clearOldAlignment = clearAlignment;
+    StitchRun run{closed360, fromProject, tiles, zones, clearAlignment};
     try {
         return runStitch(run);
     } catch (const std::bad_alloc&) {
@@ -142,13 +137,13 @@ void PanoramaSingleRow::removeCheckpoints()
 bool PanoramaSingleRow::runStitch(StitchRun& run)
 {
     _panoconfig& cfg = options->config;
-    // 1 .. 3: settings every run refreshes.
+    // Settings every run refreshes, whatever the stage.
     options->documentMode = options->documentMode2 = type == panoDocument;
     if (state->stage < kStageWarped && run.clearOldAlignment) state->oldAlignment = false;
     applySensorFormat(cfg.cameraType, cfg.filmWidth, cfg.filmHeight);
     if (state->stage == 0) return false;
 
-    // 5 .. 8: the closing copy, the working depth and the photos as loaded.
+    // The closing copy, the working depth and the photos as loaded.
     state->modified = true;
     if (state->stage < kStageStarted) cfg.repeatFirst = run.is360;
     if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject) appendClosingCopy();
@@ -156,17 +151,17 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (state->stage < kStageStarted) startStitch();
     if (cancelled()) return failStitch();
 
-    // 10: global alignment and the warped checkpoint.
+    // Global alignment and the warped checkpoint.
     if (state->stage < kStageWarped && !globalAlign(run.fromProject)) return failStitch();
     if (cancelled()) return failStitch();
     SizeUpdate();
     if (panoInterface.repaintActive) panoInterface.repaintActive();
     if (panoInterface.update) panoInterface.update();
 
-    // 12 / 13: overlaps, details, warp and blend.
+    // Overlaps, details, warp and blend.
     if (!detailsAndBlend(run)) return failStitch();
 
-    // 14: exposure and levels.
+    // Exposure matching and levels.
     if (cancelled()) return failStitch();
     bool cancelledLevels = false;
     if (state->stage < kStitchedStage) {
@@ -183,7 +178,7 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
         cancelledLevels = cancelled();
     }
 
-    // 15: tables, field of view, thumbnail.
+    // Tables, field of view, thumbnail (the tables also after a cancel).
     UpdateImgLUTs();
     if (cancelledLevels || cancelled()) return failStitch();
     // The focal length the stitch worked with is the project's from now on.
@@ -390,10 +385,7 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
     if (zones)
         for (const std::array<int32_t, 2>& z : *zones)
             bands.push_back(StoredBlendBand{z[0], z[1]});
-    OverlapPasses::Settings settings;
-    settings.noDetails = options && options->documentMode2;
-    settings.blendOverlaps = options && options->adaptiveBlending;
-    OverlapPasses passes(workImages(), overlaps, settings, state ? &state->stage : nullptr);
+    OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
     return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
 }
 
@@ -493,10 +485,7 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
     for (int i = 0; i + 1 < int(images.size()); ++i)
         MaxOverlapCheck(i);
     SizeUpdate();
-    OverlapPasses::Settings settings;
-    settings.noDetails = options->documentMode2;
-    settings.blendOverlaps = options->adaptiveBlending;
-    OverlapPasses passes(workImages(), overlaps, settings);
+    OverlapPasses passes = overlapPasses();
     for (int k : changed)
         if (k >= 0 && size_t(k) < overlaps.size() && overlaps[size_t(k)]) {
             overlaps[size_t(k)]->Reinit();

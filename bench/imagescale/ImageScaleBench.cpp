@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,18 @@ void fileRoundTrip(int w, int h, const std::wstring& path)
     std::remove(WStringToUtf8(path).c_str());
 }
 
+#ifdef ZENTREL_BENCH_OPENCV
+// A copy of the image's pixels in one OpenCV matrix: a photo-sized image
+// keeps its lines in several blocks, which a matrix over its first line
+// would read past.
+cv::Mat asMat(const tbaseImageData& img)
+{
+    cv::Mat m(img.height, img.width, CV_8UC4);
+    for (int y = 0; y < img.height; ++y) std::memcpy(m.ptr(y), img.rows[y], size_t(img.width) * 4);
+    return m;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,7 +182,7 @@ int main(int argc, char** argv)
         std::printf("%-44s %8.1f ms processor time (all threads)\n", step.c_str(), cpu * 1e3);
 #ifdef ZENTREL_BENCH_OPENCV
         fresh();
-        cv::Mat m(sh, sw, CV_8UC4, t->rows[0], t->stride), out;
+        cv::Mat m = asMat(*t), out;
         std::function<void()> theirs;
         if (step == "half")
             theirs = [&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); };
@@ -239,7 +252,7 @@ int main(int argc, char** argv)
 #ifdef ZENTREL_BENCH_OPENCV
     tbaseImageData src(w, h, pxBGRA8);
     fill(src);
-    cv::Mat m(h, w, CV_8UC4, src.rows[0], src.stride);
+    cv::Mat m = asMat(src);
     cv::Mat out;
     double cvDown = seconds([&] { cv::resize(m, out, cv::Size(w / 2 + 1, h / 2 + 1), 0, 0, cv::INTER_AREA); });
     cv::Mat half;

@@ -310,6 +310,11 @@ TEST_F(StitchDriver, ImportedPanoramaKeepsItsLoadedCheckpointAsTheWarpedOne)
     const PanoImage& w = *doc->images[0]->workImage;
     EXPECT_EQ(w.secondBackup.path, w.backup.path);
     EXPECT_EQ(w.secondBackup.isSourceFile, w.backup.isSourceFile);
+    // Rolling back drops the warped record but keeps the file both named.
+    const std::wstring loaded = w.backup.path;
+    ASSERT_TRUE(doc->restoreStarted());
+    EXPECT_TRUE(w.secondBackup.path.empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(loaded)));
 }
 
 TEST_F(StitchDriver, StitchedProjectIsOnlyRefreshed)
