@@ -16,10 +16,11 @@
 
 namespace kvl::ZTRenderer {
 
-// A block on its way into memory, filled from the fill value or read back
-// from its slot piece by piece by every thread that waits for it. Fields
-// other than the counters are set before the transfer is published under
-// the manager lock and read-only afterwards.
+// A block in transit: on its way into memory, filled from the fill value or
+// read back from its slot piece by piece by every thread that waits for it,
+// or (kind write) being written to its slot after its eviction. Fields other
+// than the counters are set before the transfer is published under the
+// manager lock and read-only afterwards.
 struct BlockTransfer {
     enum class Kind { fill, read, write };
     Kind kind = Kind::write;

@@ -13,6 +13,9 @@
 // is published under the lock again. Threads that need a block in transit
 // wait for it; while it is being filled or read back they take pieces of
 // that work themselves, so a block that all workers need arrives sooner.
+// A block being written out still counts against the budget until its
+// memory is freed; as with pinned blocks, a load then goes over the budget
+// rather than wait, by at most one block per thread writing.
 #pragma once
 
 #include "core/ImageData.h"

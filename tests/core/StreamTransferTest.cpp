@@ -211,7 +211,7 @@ TEST_F(StreamTransferTest, ImagesDeletedWhileOthersEvictTheirBlocks)
                 EXPECT_FALSE(scratch->ioError);
             }
         });
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 10; ++round) {
             ComputeParallel::forInterleaved(0, streamed->height, kWorkers,
                                             [&](int y, void*) { writeLine(streamed.get(), 1, round, y); });
             ComputeParallel::forInterleaved(0, streamed->height, kWorkers, [&](int y, void*) {
