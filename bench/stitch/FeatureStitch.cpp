@@ -46,6 +46,7 @@
 
 #include <jpeglib.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 using namespace kvl;
 using namespace kvl::ZTRegistration;
@@ -102,12 +103,64 @@ std::unique_ptr<PanoImage> toPano(const QImage& source)
     return img;
 }
 
+// Zeroed pixels straight from the system, in huge pages where it gives
+// them: a layer is tens of megabytes, and faulting it in page by page costs
+// more than rendering it. The pages are first touched by the workers that
+// render into them.
+class LayerPixels {
+public:
+    LayerPixels() = default;
+    LayerPixels(const LayerPixels&) = delete;
+    LayerPixels& operator=(const LayerPixels&) = delete;
+    LayerPixels(LayerPixels&& other) noexcept { swap(other); }
+    LayerPixels& operator=(LayerPixels&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~LayerPixels() { release(); }
+
+    // False when the system has no room.
+    bool allocate(size_t count)
+    {
+        release();
+        const size_t size = std::max<size_t>(count * sizeof(pixel8), 1);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        madvise(p, size, MADV_HUGEPAGE); // advice only; plain pages work too
+        first = static_cast<pixel8*>(p);
+        bytes = size;
+        return true;
+    }
+
+    pixel8* data() const { return first; }
+    pixel8& operator[](size_t i) const { return first[i]; }
+
+private:
+    void release()
+    {
+        if (first)
+            munmap(first, bytes);
+        first = nullptr;
+        bytes = 0;
+    }
+    void swap(LayerPixels& other) noexcept
+    {
+        std::swap(first, other.first);
+        std::swap(bytes, other.bytes);
+    }
+
+    pixel8* first = nullptr;
+    size_t bytes = 0;
+};
+
 // One photo rendered into the panorama: its rectangle, and its colours
 // with their blend weight in the fourth byte (0: the photo does not count
 // there; kFullWeight: full weight).
 struct Layer {
     _trect rect{-1, -1, -1, -1};
-    std::vector<pixel8> pixels;
+    LayerPixels pixels;
     double gain = 1.0;
     int w() const { return rect.right - rect.left; }
     int h() const { return rect.bottom - rect.top; }
@@ -531,7 +584,8 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         if (bottom > top) {
             layer.rect = {left, top, right, bottom};
             // Weight 0 until the render reaches a pixel.
-            layer.pixels.assign(size_t(layer.w()) * layer.h(), pixel8{});
+            if (!layer.pixels.allocate(size_t(layer.w()) * layer.h()))
+                return fail("out of memory for the panorama");
             std::vector<RenderImage> list(1);
             list[0].inputImage = &ph.input;
             list[0].inputSize = inputWork;
@@ -567,7 +621,6 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         }
         delete ph.input.workImage;
         ph.input.workImage = nullptr;
-       
     }
     timer.lap("warp");
 
