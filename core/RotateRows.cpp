@@ -3,8 +3,8 @@
 #include "core/ImageData.h"
 #include "core/Pixel.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(_M_X64)

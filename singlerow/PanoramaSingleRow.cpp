@@ -126,12 +126,17 @@ void PanoramaSingleRow::MaxOverlapCheck(int i)
 
 bool PanoramaSingleRow::WarpNBlendAll()
 {
+    // The stages stay the document's own: the callers set them around the pass.
+    OverlapPasses passes = overlapPasses();
+    return passes.WarpNBlendAll();
+}
+
+OverlapPasses PanoramaSingleRow::overlapPasses(int32_t* stage) const
+{
     OverlapPasses::Settings settings;
     settings.noDetails = type == panoDocument;
     settings.blendOverlaps = options && options->adaptiveBlending;
-    // The stages stay the document's own: the callers set them around the pass.
-    OverlapPasses passes(workImages(), overlaps, settings);
-    return passes.WarpNBlendAll();
+    return OverlapPasses(workImages(), overlaps, settings, stage);
 }
 
 void PanoramaSingleRow::dropResult()

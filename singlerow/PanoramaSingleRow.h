@@ -35,6 +35,7 @@ namespace kvl {
 namespace singlerow {
 
 class Overlap;
+class OverlapPasses;
 
 // The stage counter of a single-row project.
 enum tSRStage : int32_t {
@@ -258,6 +259,10 @@ protected:
     std::unique_ptr<LayerExport> layerExport; // between InitRenderToFiles and ExitRenderToFiles
 
     void dropResult();
+    // The overlap passes over the working photos and the overlaps, with what
+    // they take from the project (no details for a document, the
+    // adaptive-blending option); stage, when given, receives the stages.
+    OverlapPasses overlapPasses(int32_t* stage = nullptr) const;
     void deleteOverlaps();
     // The working photo of every image, in row order.
     std::vector<PanoImage*> workImages() const;

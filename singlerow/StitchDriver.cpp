@@ -93,12 +93,7 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
                                const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment)
 {
     if (!state || !options) return false;
-    StitchRun run;
-    run.is360 = closed360;
-    run.fromProject = fromProject;
-    run.tiles = tiles;
-    run.zones = zones;
-    run.clearOldAlignment = clearAlignment;
+    StitchRun run{closed360, fromProject, tiles, zones, clearAlignment};
     try {
         return runStitch(run);
     } catch (const std::bad_alloc&) {
@@ -390,10 +385,7 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
     if (zones)
         for (const std::array<int32_t, 2>& z : *zones)
             bands.push_back(StoredBlendBand{z[0], z[1]});
-    OverlapPasses::Settings settings;
-    settings.noDetails = options && options->documentMode2;
-    settings.blendOverlaps = options && options->adaptiveBlending;
-    OverlapPasses passes(workImages(), overlaps, settings, state ? &state->stage : nullptr);
+    OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
     return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
 }
 
@@ -493,10 +485,7 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
     for (int i = 0; i + 1 < int(images.size()); ++i)
         MaxOverlapCheck(i);
     SizeUpdate();
-    OverlapPasses::Settings settings;
-    settings.noDetails = options->documentMode2;
-    settings.blendOverlaps = options->adaptiveBlending;
-    OverlapPasses passes(workImages(), overlaps, settings);
+    OverlapPasses passes = overlapPasses();
     for (int k : changed)
         if (k >= 0 && size_t(k) < overlaps.size() && overlaps[size_t(k)]) {
             overlaps[size_t(k)]->Reinit();

@@ -275,33 +275,40 @@ TEST_F(ScaleWithCache, RowsMatchAPlainReferenceWithinOneLevel)
             }
 }
 
-// A result larger than one batch of rows, written band by band from the
-// pool: the same image as on one thread, and its rows in their places.
+// A result of many bands, written band by band from the pool, whose workers
+// keep their rows between bands: the same image as on one thread, whether
+// it grows, shrinks (more source rows per result row than the two kept), or
+// grows one way and shrinks the other; and its rows in their places.
 TEST_F(ScaleWithCache, ManyBandsOnThePoolGiveTheSameImageAsOneThread)
 {
-    auto scaled = [&](int type) {
-        auto* img = new tbaseImageData(700, 1300, type);
-        fill(*img);
-        EXPECT_TRUE(tImageScale::scaleWithCache(img, 1401, 2003, cache.c_str(), nullptr));
-        return img;
-    };
-    for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
-        std::unique_ptr<tbaseImageData> single(scaled(type));
-        ThreadPool::pool.start(4);
-        std::unique_ptr<tbaseImageData> several(scaled(type));
-        ThreadPool::pool.stop();
-        EXPECT_TRUE(samePixels(*single, *several));
-        EXPECT_FALSE(std::filesystem::exists(cacheUtf8));
-        // The corners fall on source corners (the last row and column
-        // repeat the last source ones): the first band went to the file's
-        // end and the last to its start.
-        tbaseImageData src(700, 1300, type);
-        fill(src);
-        for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(sample(*several, 0, 0, c), sample(src, 0, 0, c));
-            EXPECT_EQ(sample(*several, 1400, 0, c), sample(src, 699, 0, c));
-            EXPECT_EQ(sample(*several, 0, 2002, c), sample(src, 0, 1299, c));
-            EXPECT_EQ(sample(*several, 1400, 2002, c), sample(src, 699, 1299, c));
+    const int targets[][2] = {{1401, 2003}, {351, 523}, {1401, 523}};
+    for (auto& to : targets) {
+        auto scaled = [&](int type) {
+            auto* img = new tbaseImageData(700, 1300, type);
+            fill(*img);
+            EXPECT_TRUE(tImageScale::scaleWithCache(img, to[0], to[1], cache.c_str(), nullptr));
+            return img;
+        };
+        for (int type : {int(pxBGRA8), int(pxBGRA16)}) {
+            SCOPED_TRACE(::testing::Message() << type << ": " << to[0] << "x" << to[1]);
+            std::unique_ptr<tbaseImageData> single(scaled(type));
+            ThreadPool::pool.start(4);
+            std::unique_ptr<tbaseImageData> several(scaled(type));
+            ThreadPool::pool.stop();
+            EXPECT_TRUE(samePixels(*single, *several));
+            EXPECT_FALSE(std::filesystem::exists(cacheUtf8));
+            if (to[1] < 1300) continue;
+            // Enlarged, the corners fall on source corners (the last row and
+            // column repeat the last source ones): the first band went to the
+            // file's end and the last to its start.
+            tbaseImageData src(700, 1300, type);
+            fill(src);
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(sample(*several, 0, 0, c), sample(src, 0, 0, c));
+                EXPECT_EQ(sample(*several, 1400, 0, c), sample(src, 699, 0, c));
+                EXPECT_EQ(sample(*several, 0, 2002, c), sample(src, 0, 1299, c));
+                EXPECT_EQ(sample(*several, 1400, 2002, c), sample(src, 699, 1299, c));
+            }
         }
     }
 }
