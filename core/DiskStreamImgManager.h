@@ -45,11 +45,10 @@ public:
     static std::atomic<int64_t> totalSwappedOut;
 
     // Sets the swap folder (a separator is appended when missing; empty
-    // means the host's temporary folder), allocates the coding buffer,
-    // deletes images still registered, resets the counters and computes the
-    // budget.
+    // means the host's temporary folder), deletes images still registered,
+    // resets the counters and computes the budget.
     static void initialize(const std::wstring& tempFolder);
-    // Frees the coding buffer and stops registration.
+    // Frees the spare block and stops registration.
     static void shutdown();
     // Puts an image under the budget. Throws std::runtime_error when the
     // manager is not initialised; the image is then not managed.

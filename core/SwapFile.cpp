@@ -207,30 +207,6 @@ int openSwapFile(const std::wstring& path)
     return fd;
 }
 
-bool writeSwapSlot(int fd, int64_t slotSize, int slot, const uint8_t* coded, int64_t length)
-{
-    if (fd < 0 || length <= 0 || length > slotSize - 4) return false;
-    int64_t offset = int64_t(slot) * slotSize;
-    int32_t header = int32_t(length);
-    uint8_t bytes[4];
-    std::memcpy(bytes, &header, 4);
-    return writeAll(fd, bytes, 4, offset) && writeAll(fd, coded, length, offset + 4);
-}
-
-int64_t readSwapSlot(int fd, int64_t slotSize, int slot, uint8_t* dst, int64_t capacity)
-{
-    if (fd < 0) return -1;
-    int64_t offset = int64_t(slot) * slotSize;
-    uint8_t bytes[4];
-    if (!readAll(fd, bytes, 4, offset)) return -1;
-    int32_t length;
-    std::memcpy(&length, bytes, 4);
-    // The coded block must lie inside its own slot and fit the coding buffer.
-    if (length <= 0 || int64_t(length) > slotSize - 4 || int64_t(length) > capacity) return -1;
-    if (!readAll(fd, dst, length, offset + 4)) return -1;
-    return length;
-}
-
 bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, int64_t bytes, int unit,
                     int64_t pieceBytes, uint8_t* chunk, std::vector<RleMark>& marks)
 {

@@ -15,8 +15,6 @@ namespace kvl::ZTRenderer {
 
 // Blocks per swap file: bounds the open descriptors to one per 64 blocks.
 constexpr int kSwapSlotsPerFile = 64;
-// The largest coded full block: 32,768,000 bytes plus one header per 128.
-constexpr int64_t kRleBufferBytes = 33024000;
 
 // Unit size of the block code for an image's bytes per pixel (its rleUnit):
 // 2, 4 and 6 code whole pixels, 8 codes two 4-byte halves, the rest bytes.
@@ -83,14 +81,5 @@ std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex);
 
 // Opens (creating with mode 0700, never truncating) a swap file; -1 on failure.
 int openSwapFile(const std::wstring& path);
-
-// Writes the length and the coded block into slot `slot`. False when any
-// byte could not be written (disk full, file size limit, I/O error).
-bool writeSwapSlot(int fd, int64_t slotSize, int slot, const uint8_t* coded, int64_t length);
-
-// Reads the coded block of slot `slot` into dst (capacity bytes). Returns its
-// length, or -1 when the length is not inside the slot and the buffer, or
-// when fewer bytes arrive.
-int64_t readSwapSlot(int fd, int64_t slotSize, int slot, uint8_t* dst, int64_t capacity);
 
 } // namespace kvl::ZTRenderer

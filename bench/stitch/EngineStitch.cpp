@@ -386,6 +386,16 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
                 }
             }
+            // STITCH_HORIZON: the horizon preset, as a fraction of the photo
+            // height from the top (the program's default: the middle).
+            if (const char* horizon = std::getenv("STITCH_HORIZON")) {
+                const double h = std::strtod(horizon, nullptr);
+                if (h > 0 && h < 1) {
+                    project.options.config.verticalCentre = h;
+                    project.options.config.verticalCentreSet = true;
+                    std::printf("horizon preset at %.3f of the height\n", h);
+                }
+            }
             const bool closed = rowCloses(files);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");

@@ -10,7 +10,9 @@
 // Environment: STITCH_WORKERS (the pool's workers; default one per core, at
 // most eight); for --engine also STITCH_DEBUG (the row's geometry),
 // STITCH_BUDGET_MB (caps the memory the streamed images keep),
-// STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed).
+// STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed),
+// STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
+// height from the top; the program starts from the middle).
 #include "align/RegistrationConfig.h"
 #include "bench/stitch/EngineStitch.h"
 #include "core/ThreadPool.h"

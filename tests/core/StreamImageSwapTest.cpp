@@ -215,7 +215,7 @@ TEST(SwapFileLayout, NamesAndSlotSizes)
     EXPECT_EQ(swapFileName(0, 0, 0), L"0_0_0");
     EXPECT_EQ(swapSlotSize(32768000), 33024004);
     EXPECT_EQ(swapSlotSize(256), 256 + 2 + 4);
-    EXPECT_GE(kRleBufferBytes, rleMaxCodedBytes(StreamImage::kBlockLimit));
+    EXPECT_GE(kSwapChunkBytes, rleMaxCodedBytes(kSwapPieceBytes + kRleMaxPacketBytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -413,26 +413,46 @@ TEST(SwapSlots, FilesOfFailedWritesAreRemovedWithTheImage)
     DiskStreamImgManager::shutdown();
 }
 
-// A stored length that reaches past its slot's data would read into the
-// next slot and past the coding buffer; it is refused before any read.
-TEST(SwapSlots, LengthMustFitTheSlotAndTheBuffer)
+// A stored length or a piece that reaches past its slot's data would read
+// into the next slot, and a piece larger than the coding buffer past that
+// buffer; both are refused before any read, with nothing written.
+TEST(SwapSlots, LengthsAndPiecesMustFitTheSlotAndTheBuffer)
 {
     testsupport::TempDir temp;
     const std::string path = temp.file("slots");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     const int64_t slotSize = swapSlotSize(256);
+    const int64_t room = slotSize - 4;
     std::vector<uint8_t> file(size_t(slotSize * 2), 0x11);
     ASSERT_EQ(pwrite(fd, file.data(), file.size(), 0), ssize_t(file.size()));
-    std::vector<uint8_t> buffer(size_t(slotSize) + 16, 0xEE);
-    const int64_t capacity = slotSize - 4;
-    for (int32_t length : {int32_t(slotSize - 1), int32_t(slotSize - 3), int32_t(capacity + 1)}) {
+    for (int32_t length : {int32_t(slotSize - 1), int32_t(slotSize - 3), int32_t(room + 1), 0, -7}) {
         ASSERT_EQ(pwrite(fd, &length, 4, 0), 4);
-        EXPECT_EQ(readSwapSlot(fd, slotSize, 0, buffer.data(), capacity), -1) << length;
-        for (size_t i = 0; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << length;
+        EXPECT_EQ(readSlotLength(fd, slotSize, 0), -1) << length;
     }
-    int32_t fits = int32_t(capacity);
+    int32_t fits = int32_t(room);
     ASSERT_EQ(pwrite(fd, &fits, 4, 0), 4);
-    EXPECT_EQ(readSwapSlot(fd, slotSize, 0, buffer.data(), capacity), capacity);
+    EXPECT_EQ(readSlotLength(fd, slotSize, 0), room);
+
+    std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes), 0xEE);
+    std::vector<uint8_t> block(256, 0xEE);
+    // The buffer case has a slot large enough for the piece.
+    const struct {
+        const char* name;
+        int64_t slotSize;
+        RleMark from, to;
+    } refused[] = {
+        {"past the slot", slotSize, {0, 0}, {room + 1, 256}},
+        {"past the buffer", 4 * kSwapChunkBytes, {0, 0}, {kSwapChunkBytes + 1, 256}},
+        {"past the block", slotSize, {0, 0}, {10, 300}},
+        {"backwards", slotSize, {10, 100}, {5, 200}},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(readCodedPiece(fd, r.slotSize, 0, r.from, r.to, 1, block.data(), int64_t(block.size()),
+                                    chunk.data()))
+            << r.name;
+        for (uint8_t b : block) ASSERT_EQ(b, 0xEE) << r.name;
+        for (size_t i = 0; i < 64; ++i) ASSERT_EQ(chunk[i], 0xEE) << r.name;
+    }
     ::close(fd);
 }
