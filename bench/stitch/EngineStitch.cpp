@@ -1,4 +1,4 @@
-// The stitch tool's default path: the program's own pipeline, headless.
+// The stitch tool's engine path: the program's own pipeline, headless.
 // A single-row project is created and its photos loaded as the program
 // loads them (working copies at the default working size), the row is
 // stitched by the stitch driver, rendered by the final render and written
@@ -46,6 +46,11 @@ namespace {
 // larger photos are aligned and blended on scaled copies and rendered at
 // full size.
 constexpr int kWorkingMegapixels = 3;
+// The warp's sensor size when the project's is unusable (35 mm film), and
+// the largest it takes, millimetres.
+constexpr int kFilmWidthMm = 36;
+constexpr int kFilmHeightMm = 24;
+constexpr double kMaxSensorMm = 1e4;
 // The largest memory cap STITCH_BUDGET_MB takes.
 constexpr long kMaxBudgetMegabytes = 1L << 20;
 constexpr double kPi = 3.14159265358979323846;
@@ -109,6 +114,8 @@ struct OutputMap {
         dx = double(m.p[2].x - m.p[0].x) / height;
         dy = double(m.p[2].y - m.p[0].y) / height;
     }
+    // Whether the map has an inverse.
+    bool valid() const { return ax * dy - ay * dx != 0; }
     OutPoint fromRow(double x, double y) const
     {
         const double det = ax * dy - ay * dx;
@@ -127,11 +134,15 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     const _panoconfig& cfg = options.config;
     const double ws = options.workScale > 0 && options.workScale <= 1 ? options.workScale : 1.0;
     const OutputMap map(mapping);
+    if (!map.valid()) return false;
     // The warp's focal length in pixels of the full-size photo: the
     // photo's diagonal over the sensor's (whole millimetres, as the warp
     // takes them) times the focal length in millimetres.
-    auto wholeMm = [](double v, int fallback) { return std::isfinite(v) && v >= 1 && v < 1e4 ? int(v) : fallback; };
-    const double sensorDiagonal = std::hypot(wholeMm(cfg.filmWidth, 36), wholeMm(cfg.filmHeight, 24));
+    auto wholeMm = [](double v, int fallback) {
+        return std::isfinite(v) && v >= 1 && v < kMaxSensorMm ? int(v) : fallback;
+    };
+    const double sensorDiagonal =
+        std::hypot(wholeMm(cfg.filmWidth, kFilmWidthMm), wholeMm(cfg.filmHeight, kFilmHeightMm));
     const double horizonFraction =
         cfg.verticalCentreSet && std::isfinite(cfg.verticalCentre) ? std::clamp(cfg.verticalCentre, 0.0, 1.0) : 0.5;
 
@@ -144,9 +155,13 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     std::vector<Cam> cams(static_cast<size_t>(n));
     double focalSum = 0;
     int used = 0;
+    const bool debug = std::getenv("STITCH_DEBUG") != nullptr;
     for (int i = 0; i < n && i < int(doc.images.size()); ++i) {
         const PanoImage* work = doc.images[size_t(i)]->workImage;
-        const QSize size = QImageReader(files[i]).size();
+        // The photo as loaded: turned by its EXIF orientation.
+        QImageReader reader(files[i]);
+        QSize size = reader.size();
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
         if (!work || !size.isValid()) continue;
         const SingleRowState& st = work->srState;
         Cam& c = cams[size_t(i)];
@@ -159,7 +174,7 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
         const double axisX = st.placeX + (st.cropLeft + double(work->width) + st.cropRight) / 2.0 - st.cropLeft;
         const double horizonY = st.placeY + horizonFraction * work->height;
         c.axis = map.fromRow(axisX / ws, horizonY / ws);
-        if (std::getenv("STITCH_DEBUG"))
+        if (debug)
             std::printf("photo %d place %d %d size %d x %d crop %d %d overlap %d %d -> %.2f %.2f\n", i, st.placeX,
                         st.placeY, int(work->width), int(work->height), st.cropLeft, st.cropRight, st.overlapX,
                         st.overlapY, c.axis.x, c.axis.y);
@@ -167,13 +182,13 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
         ++used;
     }
     if (used == 0 || !(focalSum > 0)) return false;
-    if (std::getenv("STITCH_DEBUG"))
+    if (debug)
         for (size_t k = size_t(n); k < doc.images.size(); ++k)
             if (const PanoImage* work = doc.images[k]->workImage)
                 std::printf("closing copy place %d %d size %d x %d overlap %d %d\n", work->srState.placeX,
                             work->srState.placeY, int(work->width), int(work->height), work->srState.overlapX,
                             work->srState.overlapY);
-    if (std::getenv("STITCH_DEBUG"))
+    if (debug)
         std::printf("focal %.4f mm film %.3f x %.3f vc %.4f set %d spherical %d ws %.4f rs %.4f map %d x %d "
                     "(%d %d) (%d %d) (%d %d) (%d %d)\n",
                     cfg.focalLength, cfg.filmWidth, cfg.filmHeight, cfg.verticalCentre, int(cfg.verticalCentreSet),
@@ -369,6 +384,16 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     project.options.focalSearchSetting = kFocalKnown;
                     project.options.focalLengthSetting = mm;
                     std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
+                }
+            }
+            // STITCH_HORIZON: the horizon preset, as a fraction of the photo
+            // height from the top (the program's default: the middle).
+            if (const char* horizon = std::getenv("STITCH_HORIZON")) {
+                const double h = std::strtod(horizon, nullptr);
+                if (h > 0 && h < 1) {
+                    project.options.config.verticalCentre = h;
+                    project.options.config.verticalCentreSet = true;
+                    std::printf("horizon preset at %.3f of the height\n", h);
                 }
             }
             const bool closed = rowCloses(files);

@@ -18,8 +18,9 @@
 #include "core/Pixel.h"
 #include "core/RenderDestination.h"
 #include "core/ThreadPool.h"
+#include "imageio/JpegRead.h"
 #include "project/InputImage.h"
-#include "render/Mapper.h"
+#include "render/Projection.h"
 #include "render/RenderImage.h"
 #include "render/RenderPath.h"
 #include "render/Renderer.h"
@@ -35,13 +36,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 using namespace kvl;
 using namespace kvl::ZTRegistration;
@@ -69,6 +74,11 @@ constexpr int kBandRows = 64;
 constexpr int kJpegQuality = 92;
 // Pixels added around each photo's computed box.
 constexpr int kBoxMargin = 2;
+// Full photos decoded ahead of the one being rendered, on their own
+// threads; each holds a whole photo in memory.
+constexpr int kDecodeAhead = 2;
+// Scanlines asked of the JPEG decoder at a time.
+constexpr int kDecodeRows = 16;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Photo {
@@ -93,15 +103,229 @@ std::unique_ptr<PanoImage> toPano(const QImage& source)
     return img;
 }
 
+// Zeroed pixels straight from the system, in huge pages where it gives
+// them: a layer is tens of megabytes, and faulting it in page by page costs
+// more than rendering it. The pages are first touched by the workers that
+// render into them.
+class LayerPixels {
+public:
+    LayerPixels() = default;
+    LayerPixels(const LayerPixels&) = delete;
+    LayerPixels& operator=(const LayerPixels&) = delete;
+    LayerPixels(LayerPixels&& other) noexcept { swap(other); }
+    LayerPixels& operator=(LayerPixels&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~LayerPixels() { release(); }
+
+    // False when the system has no room.
+    bool allocate(size_t count)
+    {
+        release();
+        const size_t size = std::max<size_t>(count * sizeof(pixel8), 1);
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        madvise(p, size, MADV_HUGEPAGE); // advice only; plain pages work too
+        first = static_cast<pixel8*>(p);
+        bytes = size;
+        return true;
+    }
+
+    pixel8* data() const { return first; }
+    pixel8& operator[](size_t i) const { return first[i]; }
+
+private:
+    void release()
+    {
+        if (first)
+            munmap(first, bytes);
+        first = nullptr;
+        bytes = 0;
+    }
+    void swap(LayerPixels& other) noexcept
+    {
+        std::swap(first, other.first);
+        std::swap(bytes, other.bytes);
+    }
+
+    pixel8* first = nullptr;
+    size_t bytes = 0;
+};
+
 // One photo rendered into the panorama: its rectangle, and its colours
 // with their blend weight in the fourth byte (0: the photo does not count
 // there; kFullWeight: full weight).
 struct Layer {
     _trect rect{-1, -1, -1, -1};
-    std::vector<pixel8> pixels;
+    LayerPixels pixels;
     double gain = 1.0;
     int w() const { return rect.right - rect.left; }
     int h() const { return rect.bottom - rect.top; }
+};
+
+// Where a JPEG decode puts its rows: allocate(width, height) makes room
+// (false: refuse the photo), row(y) is where row y goes, as 4-byte BGRX.
+struct DecodeTarget {
+    std::function<bool(int, int)> allocate;
+    std::function<uint8_t*(int)> row;
+};
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void jumpOnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void keepJpegWarnings(j_common_ptr) {}
+
+// Ends a decode of a progressive file built with endless scans.
+void limitJpegScans(j_common_ptr info)
+{
+    if (info->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans)
+        jumpOnJpegError(info);
+}
+
+// Decodes a colour or grey JPEG file straight into target, skipping the
+// copies and conversions of the general image reader. False when the file
+// is not such a JPEG, is damaged or too large; the caller then falls back
+// to the image formats, which report what is wrong.
+bool decodeJpeg(const QString& path, const DecodeTarget& target)
+{
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    unsigned char magic[2] = {0, 0};
+    if (std::fread(magic, 1, 2, file) != 2 || magic[0] != 0xFF || magic[1] != 0xD8) {
+        std::fclose(file);
+        return false;
+    }
+    std::rewind(file);
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    jpeg_progress_mgr progress;
+    progress.progress_monitor = limitJpegScans;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jumpOnJpegError;
+    errors.base.output_message = keepJpegWarnings;
+    jpeg_create_decompress(&info);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        std::fclose(file);
+        return false;
+    }
+    info.progress = &progress;
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    const bool colour = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
+                        info.jpeg_color_space == JCS_GRAYSCALE;
+    if (!colour || info.image_width > JDIMENSION(kMaxPhotoSide) || info.image_height > JDIMENSION(kMaxPhotoSide) ||
+        !target.allocate(int(info.image_width), int(info.image_height)))
+        jumpOnJpegError(reinterpret_cast<j_common_ptr>(&info));
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    JSAMPROW rows[kDecodeRows];
+    while (info.output_scanline < info.output_height) {
+        const int first = int(info.output_scanline);
+        const int count = std::min<int>(kDecodeRows, int(info.output_height) - first);
+        for (int r = 0; r < count; ++r)
+            rows[r] = target.row(first + r);
+        jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return true;
+}
+
+// A photo as a QImage of 32-bit pixels, through the direct JPEG decode
+// where it applies.
+QImage readPhoto(const QString& path)
+{
+    QImage image;
+    const DecodeTarget target{[&](int w, int h) {
+                                  image = QImage(w, h, QImage::Format_RGB32);
+                                  return !image.isNull();
+                              },
+                              [&](int y) { return image.scanLine(y); }};
+    if (decodeJpeg(path, target))
+        return image;
+    return QImageReader(path).read();
+}
+
+// A full photo as an opaque BGRA panorama image (null when unreadable).
+std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
+{
+    try {
+        std::unique_ptr<PanoImage> image;
+        const DecodeTarget target{[&](int w, int h) {
+                                      image = std::make_unique<PanoImage>(w, h, pxBGRA8);
+                                      return true;
+                                  },
+                                  [&](int y) { return image->line(y); }};
+        if (decodeJpeg(path, target)) {
+            // The decoder fills the fourth byte; here it means opaque.
+            for (int y = 0; y < image->height; ++y) {
+                uint8_t* line = image->line(y);
+                for (int x = 0; x < image->width; ++x)
+                    line[4 * x + 3] = 0;
+            }
+            return image;
+        }
+        const QImage q = QImageReader(path).read();
+        return q.isNull() ? nullptr : toPano(q);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The line writers of one photo's layer: the render path samples the photo
+// into the layer, and the weight of every pixel it reaches is put in the
+// fourth byte, from the photo position the projection hands over (0 where
+// the photo has no data). Pixels the projection never reaches keep the
+// weight 0 the layer starts with.
+class WeightedLayerLines : public ZTRenderer::ILineWriters {
+public:
+    WeightedLayerLines(RenderPath& path, pixel8* first, int stride, int photoWidth, int photoHeight)
+        : path(path), first(first), stride(stride), photoWidth(photoWidth), photoHeight(photoHeight),
+          half(std::min(photoWidth, photoHeight) / 2.0)
+    {
+    }
+
+    void writeLine(int image, int y, int x0, int x1, _t2DR* coords) override
+    {
+        pixel8* line = first + size_t(y) * size_t(stride);
+        // The render marks pixels it finds no data for with 255.
+        for (int x = x0; x < x1; ++x)
+            setInvalid(line[x]);
+        path.writeLine(image, y, x0, x1, coords);
+        for (int x = x0; x < x1; ++x) {
+            uint8_t& weight = line[x].c[3];
+            const _t2DR& p = coords[x];
+            const bool covered = weight != 255 && p.x > -1.0;
+            weight = 0;
+            if (!covered)
+                continue;
+            const double edge = std::min(std::min(p.x, photoWidth - p.x), std::min(p.y, photoHeight - p.y));
+            const double w = std::clamp(edge / half, 0.0, 1.0);
+            // A pixel inside the photo keeps at least the smallest weight,
+            // so that where it is alone it still shows.
+            if (w > 0)
+                weight = uint8_t(std::max(1L, std::lround(w * w * kFullWeight)));
+        }
+    }
+
+    void stripeFinished(int top) override { path.stripeFinished(top); }
+
+private:
+    RenderPath& path;
+    pixel8* first;
+    int stride;
+    int photoWidth, photoHeight;
+    double half;
 };
 
 double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
@@ -193,7 +417,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     StageClock timer, total;
 
     // Load, in parallel: the working images the alignment works on. The full
-    // photos are read again one at a time when they are rendered.
+    // photos are read again when they are rendered.
     std::vector<std::unique_ptr<Photo>> photos;
     for (const QString& file : files) {
         photos.push_back(std::make_unique<Photo>());
@@ -202,8 +426,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     std::vector<char> loaded(photos.size(), 0);
     ComputeParallel::forInterleaved(0, int(photos.size()), workers, [&](int k, void*) {
         Photo& ph = *photos[size_t(k)];
-        QImageReader reader(ph.file);
-        const QImage q = reader.read();
+        const QImage q = readPhoto(ph.file);
         if (q.isNull() || q.width() > kMaxPhotoSide || q.height() > kMaxPhotoSide)
             return;
         ph.width = q.width();
@@ -221,12 +444,15 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             return fail(qPrintable(QStringLiteral("cannot read photo ") + photos[k]->file));
     timer.lap("load");
 
-    // Detect, match and verify.
+    // Detect, a photo per worker; match and verify.
     InputImages images;
-    for (auto& ph : photos) {
-        detectFeatures(ph->input);
+    for (auto& ph : photos)
         images.push_back(&ph->input);
-    }
+    ComputeParallel::forInterleaved(0, int(images.size()), workers,
+                                    [&](int k, void*) { detectFeatures(*images[size_t(k)]); });
+    // The detectors' pyramids, freed on the workers, would otherwise stay
+    // with the workers' heaps through the render.
+    malloc_trim(0);
     timer.lap("detect");
     ZTMatching::FeatureMatch(&GlobalRegConfig).matchImageListFeatures(images, nullptr, nullptr, {});
     const int32_t n = int32_t(images.size());
@@ -311,24 +537,35 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     section.panRight = section.panLeft + panoW / scale * 180.0 / kPi;
     section.tiltTop = ((y0 - 0.5) / scale - kPi / 2.0) * 180.0 / kPi;
     section.tiltBottom = section.tiltTop + panoH / scale * 180.0 / kPi;
-    const ZTRenderer::mappingTransform panoRecord =
-        Renderer::getInverseMapping(panoW, panoH, &section, kTransformSpherical);
 
     // Render each photo alone into its own box of the panorama (two parts
     // for the photo across the panorama's seam) and keep it with weights
-    // that fall towards the photo's edges. Each full photo is read just
-    // before it is rendered and goes once rendered.
+    // that fall towards the photo's edges. The full photos are decoded a few
+    // ahead on their own threads while the workers render the current one,
+    // and each goes once rendered. The projection maps every eighth pixel
+    // exactly and interpolates between, well inside a pixel at these scales.
     const double step = 1.0 / pixelsPerDegree; // degrees per pixel
     std::vector<Layer> layers(photos.size());
-    for (size_t k = 0; k < photos.size(); ++k) {
+    std::vector<size_t> toRender;
+    for (size_t k = 0; k < photos.size(); ++k)
+        if (photos[k]->placed)
+            toRender.push_back(k);
+    std::vector<std::future<std::unique_ptr<PanoImage>>> decoded(toRender.size());
+    auto decodeAhead = [&](size_t i) {
+        if (i < toRender.size())
+            decoded[i] = std::async(std::launch::async, readFullPhoto, photos[toRender[i]]->file);
+    };
+    for (size_t i = 0; i < size_t(kDecodeAhead); ++i)
+        decodeAhead(i);
+    for (size_t i = 0; i < toRender.size(); ++i) {
+        const size_t k = toRender[i];
         Photo& ph = *photos[k];
-        if (!ph.placed)
-            continue;
-        const QImage full = QImageReader(ph.file).read();
-        if (full.width() != ph.width || full.height() != ph.height)
+        std::unique_ptr<PanoImage> full = decoded[i].get();
+        decodeAhead(i + kDecodeAhead);
+        if (!full || full->width != ph.width || full->height != ph.height)
             return fail(qPrintable(QStringLiteral("cannot read photo ") + ph.file));
         delete ph.input.workImage;
-        ph.input.workImage = toPano(full).release();
+        ph.input.workImage = full.release();
         double pMin, pMax, tMin, tMax;
         Renderer::imgBoundingBox(&ph.input, inputWork, &pMin, &pMax, &tMin, &tMax, &section);
         if (pMax < pMin)
@@ -344,57 +581,44 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         right = left + std::min(right - left, panoW);
         const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
         const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
-        if (bottom <= top)
-            continue;
-        layer.rect = {left, top, right, bottom};
-        layer.pixels.resize(size_t(layer.w()) * layer.h());
-        for (pixel8& p : layer.pixels)
-            setInvalid(p);
-        std::vector<RenderImage> list(1);
-        list[0].inputImage = &ph.input;
-        list[0].inputSize = inputWork;
-        list[0].imageData = ph.input.workImage;
-        list[0].setInterpolator(ipBilinear, false);
-        // Panorama columns x0..x1 (within one turn) into layer column c0.
-        auto renderPart = [&](int x0, int x1, int c0) {
-            _tFOVSection sub{section.panLeft + x0 * step, section.panLeft + x1 * step, section.tiltTop + top * step,
-                             section.tiltTop + bottom * step};
-            RenderInByteArray dest(x1 - x0, layer.h(), layer.w() * 4,
-                                   reinterpret_cast<uint8_t*>(layer.pixels.data() + c0));
-            tmapLineInfo info;
-            info.images = &list;
-            info.destination = &dest;
-            info.blendMethod = blendFill;
-            RenderPath path(list, &dest, linePlain, stripeNone, &info);
-            Renderer::projectImages(ZTRenderer::sourceGeometries(list), &path,
-                                    makeImageDimension(x1 - x0, layer.h()), nullptr, &sub, kTransformSpherical, {},
-                                    nullptr);
-        };
-        if (right <= panoW) {
-            renderPart(left, right, 0);
-        } else {
-            renderPart(left, panoW, 0);
-            renderPart(0, right - panoW, panoW - left);
-        }
-        const tImageDimension dim = makeImageDimension(ph.width, ph.height);
-        const ZTRenderer::Mapper toPhoto(true, ph.input.projection.getInverseMapping(dim, 0, true), panoRecord);
-        const double half = std::min(ph.width, ph.height) / 2.0;
-        ComputeParallel::forBlocks(layer.h(), workers, [&](int y, void*) {
-            for (int c = 0; c < layer.w(); ++c) {
-                uint8_t& weight = layer.pixels[size_t(y) * layer.w() + c].c[3];
-                const bool covered = weight != 255; // the render marks no data with 255
-                weight = 0;
-                _t2DR p{double((left + c) % panoW), double(y + top), 0.0};
-                if (!covered || !toPhoto.inverseTransform(p))
-                    continue;
-                const double edge = std::min(std::min(p.x, ph.width - p.x), std::min(p.y, ph.height - p.y));
-                const double w = std::clamp(edge / half, 0.0, 1.0);
-                // A pixel inside the photo keeps at least the smallest weight,
-                // so that where it is alone it still shows.
-                if (w > 0)
-                    weight = uint8_t(std::max(1L, std::lround(w * w * kFullWeight)));
+        if (bottom > top) {
+            layer.rect = {left, top, right, bottom};
+            // Weight 0 until the render reaches a pixel.
+            if (!layer.pixels.allocate(size_t(layer.w()) * layer.h()))
+                return fail("out of memory for the panorama");
+            std::vector<RenderImage> list(1);
+            list[0].inputImage = &ph.input;
+            list[0].inputSize = inputWork;
+            list[0].imageData = ph.input.workImage;
+            list[0].setInterpolator(ipBilinear, false);
+            // Panorama columns x0..x1 (within one turn) into layer column c0.
+            auto renderPart = [&](int x0, int x1, int c0) {
+                const _tFOVSection sub{section.panLeft + x0 * step, section.panLeft + x1 * step,
+                                       section.tiltTop + top * step, section.tiltTop + bottom * step};
+                const int partW = x1 - x0;
+                RenderInByteArray dest(partW, layer.h(), layer.w() * 4,
+                                       reinterpret_cast<uint8_t*>(layer.pixels.data() + c0));
+                tmapLineInfo info;
+                info.images = &list;
+                info.destination = &dest;
+                info.blendMethod = blendFill;
+                RenderPath path(list, &dest, linePlain, stripeNone, &info);
+                WeightedLayerLines lines(path, layer.pixels.data() + c0, layer.w(), ph.width, ph.height);
+                ZTRenderer::Projection projection(true);
+                projection.update(ZTRenderer::sourceGeometries(list), partW, layer.h(),
+                                  Renderer::getMapping(partW, layer.h(), &sub, kTransformSpherical),
+                                  Renderer::getInverseMapping(partW, layer.h(), &sub, kTransformSpherical),
+                                  identity4x4(), false, false);
+                _trect area{0, 0, partW, layer.h()};
+                projection.map(area, &lines, -1, false, nullptr, {}, nullptr);
+            };
+            if (right <= panoW) {
+                renderPart(left, right, 0);
+            } else {
+                renderPart(left, panoW, 0);
+                renderPart(0, right - panoW, panoW - left);
             }
-        });
+        }
         delete ph.input.workImage;
         ph.input.workImage = nullptr;
     }

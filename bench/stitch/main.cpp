@@ -5,7 +5,14 @@
 // program's own pipeline (project, stitch driver, final render), --features
 // the feature-placement path (the default). Exit 0 only when a
 // panorama was written; otherwise one line on stderr says why. Per-stage
-// times go to stdout. A benchmark driver, not part of the program.
+// times go to stdout, with the peak memory so far. A benchmark driver, not
+// part of the program.
+// Environment: STITCH_WORKERS (the pool's workers; default one per core, at
+// most eight); for --engine also STITCH_DEBUG (the row's geometry),
+// STITCH_BUDGET_MB (caps the memory the streamed images keep),
+// STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed),
+// STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
+// height from the top; the program starts from the middle).
 #include "align/RegistrationConfig.h"
 #include "bench/stitch/EngineStitch.h"
 #include "core/ThreadPool.h"
