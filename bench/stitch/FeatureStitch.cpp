@@ -577,8 +577,11 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             left = 0;
             right = panoW;
         }
+        // The box keeps its width when its left edge wraps round to the
+        // panorama's right end.
+        const int boxWidth = std::min(right - left, panoW);
         left = (left % panoW + panoW) % panoW;
-        right = left + std::min(right - left, panoW);
+        right = left + boxWidth;
         const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
         const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
         if (bottom > top) {
