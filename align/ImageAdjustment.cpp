@@ -370,7 +370,9 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     double* params = task.params;
     auto imageAt = [&](int32_t c) -> InputImage& { return *(*images)[size_t(imageIdx[c])]; };
 
-    const SolverOptions options = solverOptions(robust);
+    SolverOptions options = solverOptions(robust);
+    if (iterationLimit > 0)
+        options.maxIterations = std::min(options.maxIterations, iterationLimit);
 
     task.checkAndResetBoundConstraints();
     {

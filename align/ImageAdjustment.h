@@ -81,6 +81,10 @@ public:
     GridAlign* grid = nullptr;
     ProgressCallback progress;
 
+    // When above 0, no solve runs more iterations than this (a pass that
+    // only prepares the start of the next one need not converge fully).
+    int32_t iterationLimit = 0;
+
     // Termination and iterations of the last solve, for diagnostics.
     solverTerminationType lastTermination = SOLVER_RUNNING;
     int32_t lastIterations = 0;

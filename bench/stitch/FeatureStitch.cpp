@@ -79,6 +79,8 @@ constexpr int kBoxMargin = 2;
 constexpr int kDecodeAhead = 2;
 // Scanlines asked of the JPEG decoder at a time.
 constexpr int kDecodeRows = 16;
+// The most the JPEG decoder shrinks a photo by while decoding it.
+constexpr unsigned kMaxDecodeShrink = 8;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Photo {
@@ -190,10 +192,13 @@ void limitJpegScans(j_common_ptr info)
 }
 
 // Decodes a colour or grey JPEG file straight into target, skipping the
-// copies and conversions of the general image reader. False when the file
-// is not such a JPEG, is damaged or too large; the caller then falls back
-// to the image formats, which report what is wrong.
-bool decodeJpeg(const QString& path, const DecodeTarget& target)
+// copies and conversions of the general image reader; *fullSize receives
+// the photo's size. With minWidth above 0 the decoder shrinks the photo by
+// 2, 4 or 8 in its own transform as far as the width stays at least
+// minWidth, which is much cheaper than decoding it whole. False when the
+// file is not such a JPEG, is damaged or too large; the caller then falls
+// back to the image formats, which report what is wrong.
+bool decodeJpeg(const QString& path, const DecodeTarget& target, int minWidth, QSize* fullSize)
 {
     FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file)
@@ -223,9 +228,18 @@ bool decodeJpeg(const QString& path, const DecodeTarget& target)
     const bool colour = info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB ||
                         info.jpeg_color_space == JCS_GRAYSCALE;
     if (!colour || info.image_width > JDIMENSION(kMaxPhotoSide) || info.image_height > JDIMENSION(kMaxPhotoSide) ||
-        !target.allocate(int(info.image_width), int(info.image_height)))
+        info.image_width == 0 || info.image_height == 0)
         jumpOnJpegError(reinterpret_cast<j_common_ptr>(&info));
+    *fullSize = QSize(int(info.image_width), int(info.image_height));
     info.out_color_space = JCS_EXT_BGRX;
+    info.scale_num = 1;
+    info.scale_denom = 1;
+    while (minWidth > 0 && info.scale_denom < kMaxDecodeShrink &&
+           int(info.image_width) / int(info.scale_denom * 2) >= minWidth)
+        info.scale_denom *= 2;
+    jpeg_calc_output_dimensions(&info);
+    if (!target.allocate(int(info.output_width), int(info.output_height)))
+        jumpOnJpegError(reinterpret_cast<j_common_ptr>(&info));
     jpeg_start_decompress(&info);
     JSAMPROW rows[kDecodeRows];
     while (info.output_scanline < info.output_height) {
@@ -241,9 +255,10 @@ bool decodeJpeg(const QString& path, const DecodeTarget& target)
     return true;
 }
 
-// A photo as a QImage of 32-bit pixels, through the direct JPEG decode
-// where it applies.
-QImage readPhoto(const QString& path)
+// A photo as a QImage of 32-bit pixels at least minWidth wide where the
+// photo is (0: whole), through the direct JPEG decode where it applies;
+// *fullSize receives the photo's own size.
+QImage readPhoto(const QString& path, int minWidth, QSize* fullSize)
 {
     QImage image;
     const DecodeTarget target{[&](int w, int h) {
@@ -251,9 +266,11 @@ QImage readPhoto(const QString& path)
                                   return !image.isNull();
                               },
                               [&](int y) { return image.scanLine(y); }};
-    if (decodeJpeg(path, target))
+    if (decodeJpeg(path, target, minWidth, fullSize))
         return image;
-    return QImageReader(path).read();
+    image = QImageReader(path).read();
+    *fullSize = image.size();
+    return image;
 }
 
 // A full photo as an opaque BGRA panorama image (null when unreadable).
@@ -266,7 +283,8 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
                                       return true;
                                   },
                                   [&](int y) { return image->line(y); }};
-        if (decodeJpeg(path, target)) {
+        QSize fullSize;
+        if (decodeJpeg(path, target, 0, &fullSize)) {
             // The decoder fills the fourth byte; here it means opaque.
             for (int y = 0; y < image->height; ++y) {
                 uint8_t* line = image->line(y);
@@ -426,11 +444,12 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     std::vector<char> loaded(photos.size(), 0);
     ComputeParallel::forInterleaved(0, int(photos.size()), workers, [&](int k, void*) {
         Photo& ph = *photos[size_t(k)];
-        const QImage q = readPhoto(ph.file);
-        if (q.isNull() || q.width() > kMaxPhotoSide || q.height() > kMaxPhotoSide)
+        QSize fullSize;
+        const QImage q = readPhoto(ph.file, kWorkWidth, &fullSize);
+        if (q.isNull() || fullSize.width() > kMaxPhotoSide || fullSize.height() > kMaxPhotoSide)
             return;
-        ph.width = q.width();
-        ph.height = q.height();
+        ph.width = fullSize.width();
+        ph.height = fullSize.height();
         if (q.width() > kWorkWidth)
             ph.input.workImage = toPano(q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation)).release();
         else
@@ -577,8 +596,11 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             left = 0;
             right = panoW;
         }
+        // The box keeps its width when its left edge wraps round to the
+        // panorama's right end.
+        const int boxWidth = std::min(right - left, panoW);
         left = (left % panoW + panoW) % panoW;
-        right = left + std::min(right - left, panoW);
+        right = left + boxWidth;
         const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
         const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
         if (bottom > top) {

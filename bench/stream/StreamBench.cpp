@@ -107,6 +107,7 @@ PlainTimes plainFileRun(const std::string& folder, int64_t total, int width)
         done += w;
     }
     times.writeSeconds = seconds() - t0;
+    ::sync();
     t0 = seconds();
     uint64_t plainSum = 0;
     for (int64_t done = 0; done < total;) {
@@ -157,8 +158,8 @@ int main(int argc, char** argv)
                 width, height, img->numBlocks, img->blockBytes[0], budget,
                 budget * double(StreamImage::kBlockLimit) / MB, imageBytes / MB);
 
-    // Both write phases start without dirty pages of earlier work, which the
-    // kernel would otherwise make the later phase write back.
+    // Every timed phase starts without dirty pages of earlier work, which the
+    // kernel would otherwise write back while the phase runs.
     ::sync();
     double t0 = seconds();
     ComputeParallel::forInterleaved(0, height, threads, [img, width](int y, void*) {
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
 
     std::vector<uint64_t> sums(size_t(ThreadPool::pool.slotCount()), 0);
     std::atomic<int> mismatches{0};
+    ::sync();
     t0 = seconds();
     ComputeParallel::forInterleaved(0, height, threads, [&](int y, void*) {
         const uint8_t* line = img->getLine(y, true);

@@ -230,6 +230,33 @@ TEST(ImageAdjustment, RecoversSyntheticRigs)
     }
 }
 
+// A limited pass stops at its limit, and a full pass from where it stopped
+// still finds the rig: what the placement of a row relies on.
+TEST(ImageAdjustment, IterationLimitCapsAPassAndTheNextPassConverges)
+{
+    InitRegistrationConfig();
+    RigSetup s;
+    s.photos = 10;
+    s.pointsPerPair = 200;
+    s.noise = 0.3;
+    auto rig = makeRig(s);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    const int32_t n = int32_t(rig->indices.size());
+    double mean = -1.0;
+    adjust.iterationLimit = 3;
+    adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+    EXPECT_LE(adjust.lastIterations, 3);
+    EXPECT_EQ(adjust.lastTermination, SOLVER_MAX_ITERATIONS);
+    adjust.iterationLimit = 0;
+    adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+    EXPECT_GT(adjust.lastIterations, 3);
+    EXPECT_LT(rig->worstNeighbourError(), 0.05);
+    // The fit reaches the cost of the truth: what is left is the noise's.
+    const double solved = rigCost(*rig, true);
+    setTruth(*rig);
+    EXPECT_LE(solved, rigCost(*rig, true) * 1.001);
+}
+
 TEST(ImageAdjustment, SameResultOnOneAndOnEightWorkers)
 {
     InitRegistrationConfig();
