@@ -2,7 +2,6 @@
 
 #include "blend/ScanlinePolygon.h"
 #include "blend/StreamRow.h"
-#include "core/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,7 +274,15 @@ bool PNBAstar::bidirectional_A_star_search(StreamImage* energy, StreamImage* vis
         StreamRow c(s.ownCost, s.source.y, false);
         storeFloat(c.as<float>() + s.source.x, g);
     }
-    ComputeParallel::forInterleaved(0, 3, 0, pbnaIterationMT, sides, [](int, int) {}, 1);
+    // The sides run one after the other on this thread. Run at the same
+    // time, where they meet, the best length that prunes each side and the
+    // parent directions both write into the shared visited bytes depend on
+    // thread timing, so the seam (and the blend) changed from run to run.
+    // In this order the forward side searches until it reaches the end and
+    // the backward side finds the search finished: the course a single
+    // worker has always produced, now on any number of workers.
+    for (int index = 0; index < 3; ++index)
+        pbnaIterationMT(index, sides);
 
     if (!met)
         return false;

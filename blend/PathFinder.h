@@ -1,9 +1,9 @@
 // kvl::ZTRenderer::PathFinder re-routes movable seam pieces along the
 // cheapest course through a cost image (one byte per pixel, 255 forbidden)
-// between the piece's fixed ends. The search is a parallel bidirectional A*
-// (PNBAstar): one side runs from each end on its own pool thread; both share
-// the visited map, the best path length and a finished flag, which are
-// atomics or guarded by the search's own locks. A piece with no fixed ends
+// between the piece's fixed ends. The search is a bidirectional A*
+// (PNBAstar) whose two sides share the visited map, the best path length and
+// a finished flag; they run one after the other on the calling thread, so a
+// course does not depend on thread timing. A piece with no fixed ends
 // gets a cheapest closed cycle through one point. Used by the seam optimiser,
 // one group of pieces of one contour at a time, from one thread. Nothing is
 // reported: a piece without a course keeps its old one.

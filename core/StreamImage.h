@@ -121,6 +121,9 @@ public:
     // Bytes of one swap slot of this image.
     int64_t slotSize() const;
 
+private:
+    friend class DiskStreamImgManager;
+
     // A dirty block taken out of memory whose slot still has to be written:
     // the evicting thread writes it without the manager lock, then calls
     // finishEviction. Empty when nothing is left to write.
@@ -130,9 +133,6 @@ public:
         uint8_t* memory = nullptr;
         int fd = -1;
     };
-
-private:
-    friend class DiskStreamImgManager;
 
     int slotIndex() const;
     // The slow path of getLine; `pin` is the caller's pin of block b.

@@ -9,6 +9,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/ThreadPool.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/FileRemoval.h"
 #include "project/EditBackup.h"
@@ -504,6 +505,54 @@ TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
     ASSERT_NE(doc->result, nullptr);
     ASSERT_NE(loaded->result, nullptr);
     EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
+}
+
+// Warp and blend with adaptive seams gives the same pixels on any number of
+// workers and on every run: a row stitched on eight workers, several times,
+// is byte for byte the row stitched on one.
+TEST_F(StitchDriver, AdaptiveBlendIsTheSameOnEveryRunAndWorkerCount)
+{
+    constexpr int kPhotos = 5;
+    constexpr int kRuns = 4;
+    constexpr int kManyWorkers = 8;
+    struct PoolSize {
+        ~PoolSize()
+        {
+            // The test program's own pool again.
+            ThreadPool::pool.stop();
+            ThreadPool::pool.start(4);
+        }
+    } restore;
+    auto stitchOn = [&](int workers) {
+        ThreadPool::pool.stop();
+        ThreadPool::pool.start(workers);
+        PanoramaProject row(3);
+        row.options.initConfig();
+        row.options.adaptiveBlending = true;
+        auto* d = new Doc(&row, panoSingleRow, L"Reihe");
+        row.document = d;
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= kPhotos; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "img%02d.jpg", i);
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+        }
+        std::vector<std::unique_ptr<PanoImage>> pixels;
+        if (d->loadImages(paths, false, nullptr, 12, true) && d->Stitch(false, false, nullptr, nullptr, true))
+            for (InputImage* in : d->images)
+                pixels.emplace_back(new PanoImage(in->workImage));
+        delete row.document;
+        row.document = nullptr;
+        return pixels;
+    };
+    const std::vector<std::unique_ptr<PanoImage>> one = stitchOn(1);
+    ASSERT_EQ(one.size(), size_t(kPhotos));
+    for (int run = 0; run < kRuns; ++run) {
+        const std::vector<std::unique_ptr<PanoImage>> many = stitchOn(kManyWorkers);
+        ASSERT_EQ(many.size(), one.size()) << "run " << run;
+        for (size_t i = 0; i < one.size(); ++i)
+            EXPECT_TRUE(samePixels(*one[i], *many[i])) << "run " << run << ", photo " << i;
+    }
 }
 
 // The edit-mode snapshot of a stitched row: editing the tiles of an overlap
