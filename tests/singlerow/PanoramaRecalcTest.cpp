@@ -92,6 +92,37 @@ TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
     EXPECT_FALSE(recalc.init_rewarp(4, ipBilinear));
 }
 
+// Working copies at half the photo's size: the crops the overlap check cut
+// from the working copy count twice as many columns of the full-resolution
+// photo that the render samples.
+TEST(PanoramaRecalc, CropsOfAReducedWorkingCopyCountAtFullResolution)
+{
+    struct HalfSize : Row {
+        bool prepareRewarp(int index, RewarpPhoto& photo) override
+        {
+            if (!Row::prepareRewarp(index, photo))
+                return false;
+            photo.source = gradient(2 * photo.workWidth, 2 * work[size_t(index)]->height);
+            return true;
+        }
+    } row;
+    row.scale = 0.5;
+    row.add(60, 40, 0, 0);
+    row.work[0]->srState.cropLeft = 3;
+    row.work[0]->srState.cropRight = 5;
+    PanoramaRecalc recalc(row);
+    _wpd_record* r = recalc.init_rewarp(0, ipNearest);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->fullWidth, 120);
+    const uint32_t p = recalc.rewarp_pixel(10, 7);
+    EXPECT_EQ(p & 0xFF, 16u); // the left crop is 6 full-resolution columns
+    EXPECT_EQ((p >> 8) & 0xFF, 7u);
+    // Usable: up to 120 - 6 - 10 = 104 columns.
+    EXPECT_NE(recalc.rewarp_pixel(104, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(recalc.rewarp_pixel(104.01, 7), 0xFFFFFFFFu);
+    recalc.exit_rewarp(r);
+}
+
 TEST(PanoramaRecalc, DisplacementsOfBothOverlapsWithTheLeftOneFirst)
 {
     Row row;
