@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace kvl::ZTMatching {
 
@@ -25,7 +26,18 @@ constexpr int32_t kExtraResults = 2;
 // Hamming distances of 256-bit descriptors are below this.
 constexpr int32_t kNoHamming = 257;
 
+// Features one pool item searches: images differ much in their counts and
+// are fewer than the workers often, so the work is dealt out in pieces.
+constexpr std::size_t kSearchChunk = 256;
+
+// Features first .. last - 1 of one image.
+struct SearchChunk {
+    std::size_t image, first, last;
+};
+
 struct SearchContext {
+    std::vector<SearchChunk> chunks;
+    std::unique_ptr<std::atomic<int>[]> chunksLeft; // per image
     InputImages* images;
     const std::vector<_trect*>* rects;
     const KDTree* tree;
@@ -101,21 +113,24 @@ void FeatureMatch::bidirectionalMatch(InputImages& images, int32_t k)
 void FeatureMatch::findNeighboursVector(int index, void* context)
 {
     auto* c = static_cast<SearchContext*>(context);
-    const InputImage* image = (*c->images)[std::size_t(index)];
+    const SearchChunk& chunk = c->chunks[std::size_t(index)];
+    const InputImage* image = (*c->images)[chunk.image];
     if (image) {
-        const _trect* rect = rectOf(c->rects, std::size_t(index));
+        const _trect* rect = rectOf(c->rects, chunk.image);
         _NNInfo slots[kMaxSlots];
-        for (Feature* f : image->features) {
+        for (std::size_t i = chunk.first; i < chunk.last; ++i) {
+            Feature* f = image->features[i];
             for (int32_t j = 0; j < c->k; ++j)
                 slots[j] = {nullptr, -1, kEmptyDistance, 0.0};
             if (!f->excluded && f->descriptor && insideRect(f, rect))
-                c->tree->findkNN_BBF(f, c->tree->root, slots, c->k, index, c->limit, c->checks);
+                c->tree->findkNN_BBF(f, c->tree->root, slots, c->k, int32_t(chunk.image), c->limit, c->checks);
             for (int32_t j = 0; j < c->k; ++j)
                 if (slots[j].distance < c->limit)
                     f->neighbours[j] = slots[j];
         }
     }
-    c->finished.fetch_add(1);
+    if (c->chunksLeft[chunk.image].fetch_sub(1) == 1)
+        c->finished.fetch_add(1);
 }
 
 bool FeatureMatch::matchImageListFeatures(InputImages& images, const std::vector<_trect*>* rects,
@@ -179,6 +194,16 @@ bool FeatureMatch::matchTree(InputImages& images, const std::vector<_trect*>* re
     context.limit = config->maxDescriptorDistance;
     context.checks = checks;
     context.k = k;
+    context.chunksLeft = std::make_unique<std::atomic<int>[]>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::size_t count = images[i] ? images[i]->features.size() : 0;
+        int pieces = 0;
+        // An image without features still has one (empty) piece, so that it
+        // counts as finished.
+        for (std::size_t first = 0; first < count || pieces == 0; first += kSearchChunk, ++pieces)
+            context.chunks.push_back({i, first, std::min(count, first + kSearchChunk)});
+        context.chunksLeft[i].store(pieces);
+    }
 
     // Reported on the waiting thread: one report per finished image, in order,
     // however the pool's wake-ups fall.
@@ -194,7 +219,7 @@ bool FeatureMatch::matchTree(InputImages& images, const std::vector<_trect*>* re
                      int(progressRange->scale * 100.0));
         }
     };
-    ComputeParallel::forInterleaved(0, total, 0, findNeighboursVector, &context,
+    ComputeParallel::forInterleaved(0, int(context.chunks.size()), 0, findNeighboursVector, &context,
                                     [&](int, int) { report(); }, 1);
     report();
 

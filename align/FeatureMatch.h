@@ -48,7 +48,7 @@ public:
     // Offers every slot's partner the reverse match.
     static void bidirectionalMatch(InputImages& images, int32_t k);
 
-    // The kd-tree search of image index (a pool task).
+    // The kd-tree search of one piece of an image's features (a pool task).
     static void findNeighboursVector(int index, void* context);
 
     // Empties the first k slots whose ratio is above ratio.

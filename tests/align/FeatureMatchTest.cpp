@@ -182,6 +182,44 @@ TEST(FeatureMatch, ProgressCoversTheCallersRange)
     ThreadPool::pool.stop();
 }
 
+// Images of several hundred points are searched in pieces on the workers,
+// and an image without points still takes its turn: the same neighbours as
+// on the caller's thread, and one progress report per image.
+TEST(FeatureMatch, LargeImagesAndAnEmptyOneOnTheWorkers)
+{
+    const _REGISTRATION_CONFIG config = defaults();
+    auto run = [&](int threads, std::vector<std::pair<int, int>>& calls) {
+        ThreadPool::pool.stop();
+        if (threads)
+            ThreadPool::pool.start(threads);
+        Scene scene(3, 700, 0, 12);
+        scene.images.owned.push_back(std::make_unique<InputImage>());
+        scene.images.list.push_back(scene.images.owned.back().get());
+        const _tprogress_info range{25, 50, 100};
+        FeatureMatch(&config).matchImageListFeatures(scene.images.list, nullptr, &range,
+                                                     [&](int v, int r) { calls.push_back({v, r}); });
+        std::vector<std::pair<float, double>> out;
+        for (int i = 0; i < 3; ++i)
+            for (Feature* f : scene.images.features(i))
+                for (int j = 0; j < 2; ++j) {
+                    const auto& slot = f->neighbours[j];
+                    out.push_back({slot.feature ? slot.feature->x : -2.f, slot.distance});
+                }
+        ThreadPool::pool.stop();
+        return out;
+    };
+    std::vector<std::pair<int, int>> serialCalls, pooledCalls;
+    const auto serial = run(0, serialCalls);
+    EXPECT_EQ(run(3, pooledCalls), serial);
+    const std::vector<std::pair<int, int>> expected{{3125, 10000}, {3750, 10000}, {4375, 10000}, {5000, 10000}};
+    EXPECT_EQ(serialCalls, expected);
+    EXPECT_EQ(pooledCalls, expected);
+    int matched = 0;
+    for (std::size_t i = 0; i < serial.size(); i += 2)
+        matched += serial[i].first == float(i / 2 % 700) && serial[i + 1].first == float(i / 2 % 700);
+    EXPECT_EQ(matched, 3 * 700);
+}
+
 TEST(FeatureMatch, TooFewPointsOrImagesLeaveSlotsEmpty)
 {
     const _REGISTRATION_CONFIG config = defaults();
