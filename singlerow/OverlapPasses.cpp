@@ -173,13 +173,19 @@ void OverlapPasses::align_details_loop(int index)
     right->srState.blended = false;
 }
 
-void OverlapPasses::warp_right_loop(int index)
+Overlap* OverlapPasses::toWarp(int index) const
 {
     Overlap* overlap = overlaps[size_t(index)];
     if (!overlap)
-        return;
+        return nullptr;
     overlap->adaptive = settings.blendOverlaps;
-    if (overlap->right->srState.blended)
+    return overlap->right->srState.blended ? nullptr : overlap;
+}
+
+void OverlapPasses::warp_right_loop(int index)
+{
+    Overlap* overlap = toWarp(index);
+    if (!overlap)
         return;
     std::unique_ptr<PanoImage> strip = overlap->warpRightStrip();
     if (strip && stripsMeet(index))
@@ -188,14 +194,12 @@ void OverlapPasses::warp_right_loop(int index)
 
 void OverlapPasses::warp_loop(int index)
 {
-    Overlap* overlap = overlaps[size_t(index)];
+    Overlap* overlap = toWarp(index);
     if (!overlap)
         return;
-    overlap->adaptive = settings.blendOverlaps;
-    if (overlap->right->srState.blended)
-        return;
-    overlap->warpLeftStrip(size_t(index) < rightStrips.size() ? rightStrips[size_t(index)].get() : nullptr);
-    if (size_t(index) < rightStrips.size())
+    const bool kept = size_t(index) < rightStrips.size();
+    overlap->warpLeftStrip(kept ? rightStrips[size_t(index)].get() : nullptr);
+    if (kept)
         rightStrips[size_t(index)].reset();
 }
 

@@ -99,6 +99,9 @@ private:
     // True when overlap index + 1 warps columns of their shared photo that
     // overlap index's right strip covers.
     bool stripsMeet(int index) const;
+    // Overlap index with the blend setting copied in; null when it is
+    // missing or already blended.
+    Overlap* toWarp(int index) const;
 };
 
 // Progress of the overlap passes: the first half of the bar.
