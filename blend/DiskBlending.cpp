@@ -502,8 +502,9 @@ void DiskBlending::discardLevel(StreamImage* level)
     // Blocks on disk are dropped unread and unwritten. Blocks in memory are
     // refilled in place on the pool: giving them back would make the next
     // touch fault in fresh pages and fill them one block at a time under the
-    // manager's lock, which stalls every worker. Called between parallel
-    // loops, so no block comes or goes while the table is read.
+    // manager's lock, which stalls every worker. Threads of other passes may
+    // still be writing or loading blocks of this level, so each block is
+    // dropped by the image under the manager's lock.
     uint8_t fill[8];
     int bytes = 0;
     if (level->pixelType == pxBGRA16S && level->fillMode == fillTransparentBlack) {
@@ -516,15 +517,10 @@ void DiskBlending::discardLevel(StreamImage* level)
     }
     std::vector<int> rows;
     for (int b = 0; b < level->numBlocks; ++b) {
-        if (bytes > 0 && level->blocks[size_t(b)]) {
-            const int first = b * level->linesPerBlock;
-            const int last = std::min(level->height, first + level->linesPerBlock);
-            for (int y = first; y < last; ++y) rows.push_back(y);
-            continue;
-        }
-        level->dirty[size_t(b)].store(0);
-        level->swapped[size_t(b)].store(0);
-        level->swapOut(b);
+        if (!level->discardBlock(b, bytes > 0)) continue;
+        const int first = b * level->linesPerBlock;
+        const int last = std::min(level->height, first + level->linesPerBlock);
+        for (int y = first; y < last; ++y) rows.push_back(y);
     }
     if (rows.empty()) return;
     const size_t lineBytes = size_t(level->width) * size_t(bytes);

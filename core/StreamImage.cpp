@@ -413,6 +413,25 @@ void StreamImage::swapOut(int b)
     finishEviction(victim);
 }
 
+bool StreamImage::discardBlock(int b, bool keepInMemory)
+{
+    if (b < 0 || b >= numBlocks) return false;
+    std::unique_lock<std::mutex> lock(DiskStreamImgManager::cs);
+    // A transfer published after the flags below were cleared would bring
+    // the old content back, as a slot marked written or a block in memory.
+    DiskStreamImgManager::transferDone.wait(lock, [&] { return !transfers[size_t(b)]; });
+    dirty[size_t(b)].store(0, std::memory_order_relaxed);
+    swapped[size_t(b)].store(0, std::memory_order_relaxed);
+    swapMarks[size_t(b)].clear();
+    if (!blocks[size_t(b)]) return false;
+    if (keepInMemory) return true;
+    std::lock_guard<std::mutex> clockLock(Multithreading::cs);
+    Eviction none; // the block is clean now: nothing is handed over for writing
+    if (releaseBlock(b, none)) return false;
+    fillLines(blocks[size_t(b)], 0, blockBytes[size_t(b)] / stride);
+    return false;
+}
+
 int StreamImage::swapOutBlock(bool* wrapped)
 {
     DiskStreamImgManager::codingBuffer();

@@ -111,6 +111,19 @@ public:
     // for a block that is absent, pinned or in transit. Takes the manager
     // lock and Multithreading::cs: do not call with either held.
     void swapOut(int b);
+    // Drops the content of block b: from now on it reads as the fill value,
+    // and its slot no longer counts as holding it (the next write reuses
+    // it). A load or swap write of the block under way is waited for first,
+    // so that it cannot publish the old content afterwards. An unpinned block
+    // in memory is given back unwritten, unless keepInMemory: then it stays
+    // in memory with its old bytes and the call returns true, and the caller
+    // must overwrite every line of it (through getLine), which saves faulting
+    // in fresh memory for a level that is refilled at once. A block pinned by
+    // a thread also stays, refilled in place unless keepInMemory; discard only
+    // blocks nobody else is using. ioError is kept. Takes the manager lock
+    // and Multithreading::cs: do not call with either held, nor while this
+    // thread pins a line of the block.
+    bool discardBlock(int b, bool keepInMemory = false);
     // One step of this image's clock: evicts at most one unpinned block
     // without a second chance. 1 when a block was evicted, else 0; *wrapped
     // is set when that block was the last one. Takes the manager lock.

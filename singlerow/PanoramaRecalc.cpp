@@ -81,6 +81,11 @@ void getDetailsCoord(const _lrInfo* info, double x, double y, double* outX, doub
     *outY += interpolate ? dy / scale : dy;
 }
 
+int PanoramaRecalc::fullResolution(int workingColumns) const
+{
+    return int(workingColumns / scale_ + 0.5);
+}
+
 PanoramaRecalc::PanoramaRecalc(RewarpDocument& document) : panorama(&document) {}
 
 PanoramaRecalc::~PanoramaRecalc()
@@ -126,8 +131,9 @@ bool PanoramaRecalc::warpedPoint(double x, double y, double& e, double& oy) cons
 {
     if (!record || x < 0)
         return false;
-    const int c = record->placement ? record->placement->srState.cropLeft : 0;
-    const int rc = record->placement ? record->placement->srState.cropRight : 0;
+    // The crops were cut from the working copy; x counts full-resolution columns.
+    const int c = record->placement ? fullResolution(record->placement->srState.cropLeft) : 0;
+    const int rc = record->placement ? fullResolution(record->placement->srState.cropRight) : 0;
     const double limit = document_ ? source->width : record->projectedWidth;
     if (c + x > limit - rc)
         return false;

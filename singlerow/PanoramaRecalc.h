@@ -37,7 +37,7 @@ struct _lrInfo {
 
 // What init_rewarp prepared for one photo.
 struct _wpd_record {
-    PanoImage* placement = nullptr; // carries the photo's crops at full resolution; not owned
+    PanoImage* placement = nullptr; // the working copy: its placement and crops in working pixels; not owned
     void* panorama = nullptr;
     int32_t fullWidth = 0;          // the warped working copy's width at full resolution
     int32_t height = 0;
@@ -51,8 +51,9 @@ struct _wpd_record {
 // One photo as the single-row document hands it to the re-warp: the
 // full-resolution source, the projection onto the single-row surface (both
 // owned by the recalc from then on; the projection may be null for a
-// document project), the image holding the photo's placement at full
-// resolution and the warped working copy's width.
+// document project), the image holding the photo's placement (the working
+// copy: position and crops in working pixels) and the warped working copy's
+// width.
 struct RewarpPhoto {
     std::unique_ptr<PanoImage> source;
     std::unique_ptr<SRPlaneProjection> projection;
@@ -103,6 +104,8 @@ public:
 private:
     // The warped column and row of (x, y), or false outside the usable columns.
     bool warpedPoint(double x, double y, double& e, double& oy) const;
+    // A count of working-copy columns in full-resolution columns, rounded.
+    int fullResolution(int workingColumns) const;
     template <class PX>
     bool sample(double x, double y, PX& out, double& px, double& py) const;
     double scale_ = 1.0;

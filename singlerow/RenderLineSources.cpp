@@ -27,9 +27,11 @@ void withLine(StreamImage* image, int32_t y, Convert convert)
 
 namespace singlerow {
 
-DiskRenderLines::DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type)
+DiskRenderLines::DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type, int32_t columnShift)
     : source(image), width(std::max(lineWidth, 0)), outputType(type)
 {
+    const int32_t w = image ? image->width : 0;
+    shift = w > 0 ? (columnShift % w + w) % w : 0;
     outputLine.assign(size_t(width) * (type == pxBGRA16 ? 8 : 4), 0);
 }
 
@@ -40,15 +42,18 @@ uint8_t* _srdisk_render_get_line(void* context, int32_t line)
     withLine(s->source, line, [&](const uint8_t* in) {
         const int n = std::min(s->width, s->source->width);
         const int sourceBytes = s->source->bytesPerPixel;
+        const int w = s->source->width;
+        // The source pixel of output column x.
+        const auto at = [&](int x) { return in + size_t((w - s->shift + x) % w) * size_t(sourceBytes); };
         if (wide) {
             auto* out = reinterpret_cast<uint16_t*>(s->outputLine.data());
             for (int x = 0; x < n; ++x) {
                 uint16_t* o = out + 4 * x;
                 if (sourceBytes == 4) {
                     for (int c = 0; c < 3; ++c)
-                        o[c] = uint16_t(in[4 * x + c] * 256);
+                        o[c] = uint16_t(at(x)[c] * 256);
                 } else if (sourceBytes == 8) {
-                    std::memcpy(o, in + 8 * x, 6);
+                    std::memcpy(o, at(x), 6);
                 }
                 o[3] = 0;
             }
@@ -57,10 +62,10 @@ uint8_t* _srdisk_render_get_line(void* context, int32_t line)
             for (int x = 0; x < n; ++x) {
                 uint8_t* o = out + 4 * x;
                 if (sourceBytes == 4) {
-                    std::memcpy(o, in + 4 * x, 3);
+                    std::memcpy(o, at(x), 3);
                 } else if (sourceBytes == 8) {
                     uint16_t c[3];
-                    std::memcpy(c, in + 8 * x, 6);
+                    std::memcpy(c, at(x), 6);
                     for (int k = 0; k < 3; ++k)
                         o[k] = uint8_t(std::min((int(c[k]) + 127) / 256, 255));
                 }

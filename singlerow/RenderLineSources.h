@@ -30,8 +30,11 @@ struct DiskRenderLines {
     int32_t width = 0;
     std::vector<uint8_t> outputLine; // width x bytes per output pixel
     tPixelType outputType = pxBGRA8;
+    // Column shift of a closed row: output column x shows column
+    // (width - shift + x) mod width of the panorama, as the in-memory copy does.
+    int32_t shift = 0;
 
-    DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type);
+    DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type, int32_t columnShift = 0);
 };
 
 // Line `line` of the panorama in the writer's format, every pixel opaque

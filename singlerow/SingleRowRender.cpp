@@ -474,7 +474,8 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         // The line getter converts to 8 and 16 bits only; half and float
         // outputs are written as 16-bit.
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
-        DiskRenderLines lines(image, int32_t(image->width), type);
+        // The same start column as the in-memory panorama of render().
+        DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
         std::memset(record->reserved020, 0, sizeof record->reserved020);
         record->imagePixelType = type;
         record->linePixelType = type;

@@ -182,6 +182,24 @@ TEST_F(TwoPhotos, SixteenBitRenderToMemoryAndToDiskGiveIdenticalPixels)
     bytesPerLine = 4;
 }
 
+// A closed row whose start column was moved: the panorama written to disk
+// starts at the same column as the one kept in memory.
+TEST_F(TwoPhotos, PanOffsetTurnsTheDiskRenderLikeTheMemoryRender)
+{
+    doc->highBitDepth = true;
+    project.options.pixelType = pxBGRA16;
+    project.options.config.repeatFirst = true;
+    doc->panOffset = 40;
+    bytesPerLine = 8;
+    std::vector<std::vector<uint8_t>> memory;
+    Lines lines;
+    renderBothWays(*doc, project, memory, lines, 8);
+    EXPECT_EQ(doc->renderedPanOffset, 40);
+    for (size_t y = 0; y < memory.size(); ++y)
+        ASSERT_TRUE(lines.rows[y] == memory[y]) << "row " << y;
+    bytesPerLine = 4;
+}
+
 TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels)
 {
     std::vector<std::vector<uint8_t>> memory;
