@@ -74,9 +74,9 @@ constexpr int kBandRows = 64;
 constexpr int kJpegQuality = 92;
 // Pixels added around each photo's computed box.
 constexpr int kBoxMargin = 2;
-// Full photos decoded ahead of the one being rendered, on their own
-// threads; each holds a whole photo in memory.
-constexpr int kDecodeAhead = 2;
+// Full photos decoded ahead of the one being rendered, each on its own
+// thread and holding a whole photo in memory; one keeps up with the render.
+constexpr int kDecodeAhead = 1;
 // Scanlines asked of the JPEG decoder at a time.
 constexpr int kDecodeRows = 16;
 // The most the JPEG decoder shrinks a photo by while decoding it.
@@ -565,8 +565,8 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
 
     // Render each photo alone into its own box of the panorama (two parts
     // for the photo across the panorama's seam) and keep it with weights
-    // that fall towards the photo's edges. The full photos are decoded a few
-    // ahead on their own threads while the workers render the current one,
+    // that fall towards the photo's edges. The next full photo is decoded
+    // on its own thread while the workers render the current one,
     // and each goes once rendered. The projection maps every eighth pixel
     // exactly and interpolates between, well inside a pixel at these scales.
     const double step = 1.0 / pixelsPerDegree; // degrees per pixel
