@@ -399,7 +399,7 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
         std::memcpy(pxw(source, ax, i + ay), strip->line(i), size_t(width) * bpp);
 }
 
-void Overlap::do_overlapping_hist(PanoImage* l, PanoImage* r)
+void Overlap::do_overlapping_hist(const PanoImage* l, const PanoImage* r)
 {
     leftStripHistogram.clearBins();
     rightStripHistogram.clearBins();
@@ -487,6 +487,32 @@ void Overlap::warpStrips()
     warpSide(true, ls.get());
     warpSide(false, rs.get());
     do_overlapping_hist(ls.get(), rs.get());
+}
+
+std::unique_ptr<PanoImage> Overlap::warpRightStrip()
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::unique_ptr<PanoImage> rs(new PanoImage(width, height, tPixelType(right->pixelType)));
+    warpSide(false, rs.get());
+    return rs;
+}
+
+void Overlap::warpLeftStrip(const PanoImage* rightStrip)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::unique_ptr<PanoImage> copy;
+    if (!rightStrip) {
+        copy.reset(new PanoImage(width, height, tPixelType(right->pixelType)));
+        const int Ry = rightY0();
+        for (int i = 0; i < height; ++i)
+            std::memcpy(copy->line(i), px(right, 0, Ry + i), size_t(width) * size_t(right->bytesPerPixel));
+        rightStrip = copy.get();
+    }
+    std::unique_ptr<PanoImage> ls(new PanoImage(width, height, tPixelType(left->pixelType)));
+    warpSide(true, ls.get());
+    do_overlapping_hist(ls.get(), rightStrip);
 }
 
 void Overlap::WarpNBlend()

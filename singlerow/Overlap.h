@@ -90,7 +90,7 @@ public:
     // Field of width x height pairs of floats (dx, dy), zeroed by the caller.
     void tile_warp(timageMem* field, bool leftSide, bool progress);
     void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
-    void do_overlapping_hist(PanoImage* leftStrip, PanoImage* rightStrip);
+    void do_overlapping_hist(const PanoImage* leftStrip, const PanoImage* rightStrip);
     void multiband_overlap_blend();
     // The blend settings of a zone: the seam pass only with the Adaptive
     // option and a zone wider than 24 columns.
@@ -99,6 +99,15 @@ public:
     // the strip histograms: the first half of WarpNBlend, which the passes
     // over all overlaps run in parallel before blending one by one.
     void warpStrips();
+    // warpStrips in two halves, for passes that warp neighbouring overlaps
+    // at once: warpRightStrip warps the right photo's strip (into the photo)
+    // and returns it (null for an empty strip); warpLeftStrip warps the left
+    // photo's strip and recomputes the histograms against rightStrip, or,
+    // when that is null, against the right photo's strip columns as
+    // warpRightStrip left them. The right side first gives the same pixels
+    // as warpStrips: the two sides write different photos.
+    std::unique_ptr<PanoImage> warpRightStrip();
+    void warpLeftStrip(const PanoImage* rightStrip);
 
     // OverlapAccess
     std::vector<_tileoffset>& tileOffsets() override { return tiles; }

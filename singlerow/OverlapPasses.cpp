@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace kvl {
@@ -99,6 +100,8 @@ OverlapPasses::OverlapPasses(const std::vector<PanoImage*>& images, const std::v
 {
 }
 
+OverlapPasses::~OverlapPasses() = default;
+
 void OverlapPasses::setStage(int32_t value)
 {
     if (stage)
@@ -170,15 +173,42 @@ void OverlapPasses::align_details_loop(int index)
     right->srState.blended = false;
 }
 
-void OverlapPasses::warp_loop(int index)
+Overlap* OverlapPasses::toWarp(int index) const
 {
     Overlap* overlap = overlaps[size_t(index)];
     if (!overlap)
-        return;
+        return nullptr;
     overlap->adaptive = settings.blendOverlaps;
-    if (overlap->right->srState.blended)
+    return overlap->right->srState.blended ? nullptr : overlap;
+}
+
+void OverlapPasses::warp_right_loop(int index)
+{
+    Overlap* overlap = toWarp(index);
+    if (!overlap)
         return;
-    overlap->warpStrips();
+    std::unique_ptr<PanoImage> strip = overlap->warpRightStrip();
+    if (strip && stripsMeet(index))
+        rightStrips[size_t(index)] = std::move(strip);
+}
+
+void OverlapPasses::warp_loop(int index)
+{
+    Overlap* overlap = toWarp(index);
+    if (!overlap)
+        return;
+    const bool kept = size_t(index) < rightStrips.size();
+    overlap->warpLeftStrip(kept ? rightStrips[size_t(index)].get() : nullptr);
+    if (kept)
+        rightStrips[size_t(index)].reset();
+}
+
+bool OverlapPasses::stripsMeet(int index) const
+{
+    const Overlap* overlap = overlaps[size_t(index)];
+    const Overlap* next = size_t(index) + 1 < overlaps.size() ? overlaps[size_t(index) + 1] : nullptr;
+    return overlap && next && next->left == overlap->right && !next->right->srState.blended &&
+           overlap->width > next->leftX0();
 }
 
 bool OverlapPasses::WarpNBlendAll()
@@ -188,8 +218,24 @@ bool OverlapPasses::WarpNBlendAll()
         return false;
     showStatus("Überblenden...");
     const int n = int(overlaps.size());
+    // A photo between two overlaps is warped by both: its left strip by the
+    // overlap with its left neighbour, its right strip by the next one, and
+    // each reads a few columns beyond its own strip. Warped one overlap
+    // after the other, the next overlap sees what the previous one wrote;
+    // warped at once, neighbours would read and write the same columns of
+    // a narrow photo in any order. So every overlap first warps its right
+    // photo's strip (each photo is touched by one overlap), then every
+    // overlap warps its left photo's strip and measures the histograms:
+    // on any number of workers the pixels one overlap after the other give.
+    // A right strip is kept for the histograms only where the next overlap
+    // writes into its columns; elsewhere it is read back from the photo.
+    rightStrips.clear();
+    rightStrips.resize(size_t(n));
+    ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_right_loop(index); }, nullptr,
+                               [n](int done, int) { details_prog(done / 2, n); });
     ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_loop(index); }, nullptr,
-                               details_prog);
+                               [n](int done, int) { details_prog((n + done) / 2, n); });
+    rightStrips.clear();
     bool result = true;
     for (int i = 1; i <= n; ++i) {
         if (panoInterface.setProgress)

@@ -3,7 +3,8 @@
 // neighbours from overlapping by more than half the smaller photo, the
 // details alignment of all overlaps (one overlap per worker, or the tiles a
 // project file stored put back without searching), and warp and blend of all
-// overlaps (histogram warp on four workers, then the blends one by one).
+// overlaps (histogram warp on four workers, right strips before left ones,
+// then the blends one by one).
 // The stitch driver owns the photos and overlaps and hands them in; the
 // passes report progress and status through the host table and return
 // failure as false. Called from the GUI thread.
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kvl {
@@ -58,6 +60,7 @@ public:
     // stay the caller's. stage, when given, receives the stage counter.
     OverlapPasses(const std::vector<PanoImage*>& images, const std::vector<Overlap*>& overlaps,
                   Settings settings, int32_t* stage = nullptr);
+    ~OverlapPasses();
 
     void MaxOverlapCheck(int index);
 
@@ -72,8 +75,12 @@ public:
     // user cancels (overlaps blended so far stay blended).
     bool WarpNBlendAll();
 
-    // The loop bodies, one overlap each (public for the tests).
+    // The loop bodies, one overlap each (public for the tests). The warp
+    // runs in two passes over all overlaps: warp_right_loop warps the right
+    // photo's strip, warp_loop then the left photo's strip and measures the
+    // strip histograms.
     void align_details_loop(int index);
+    void warp_right_loop(int index);
     void warp_loop(int index);
 
 private:
@@ -86,6 +93,15 @@ private:
     const std::vector<QByteArray>* tilesA = nullptr;
     const std::vector<StoredBlendBand>* tilesB = nullptr;
     std::atomic<bool> success{true};
+    // Right strips the histogram pass needs from the first warp pass: only
+    // where the next overlap writes into the same columns of the photo.
+    std::vector<std::unique_ptr<PanoImage>> rightStrips;
+    // True when overlap index + 1 warps columns of their shared photo that
+    // overlap index's right strip covers.
+    bool stripsMeet(int index) const;
+    // Overlap index with the blend setting copied in; null when it is
+    // missing or already blended.
+    Overlap* toWarp(int index) const;
 };
 
 // Progress of the overlap passes: the first half of the bar.

@@ -278,8 +278,14 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
 {
     try {
         std::unique_ptr<PanoImage> image;
+        // A failed allocation ends the decode through the decoder, which
+        // closes the file.
         const DecodeTarget target{[&](int w, int h) {
-                                      image = std::make_unique<PanoImage>(w, h, pxBGRA8);
+                                      try {
+                                          image = std::make_unique<PanoImage>(w, h, pxBGRA8);
+                                      } catch (const std::bad_alloc&) {
+                                          return false;
+                                      }
                                       return true;
                                   },
                                   [&](int y) { return image->line(y); }};

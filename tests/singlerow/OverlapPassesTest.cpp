@@ -231,6 +231,44 @@ TEST(OverlapPasses, WarpAndBlendOnWorkersMatchesOneOverlapAtATime)
         EXPECT_EQ(parallel.overlaps[i]->leftStripHistogram.count, serial.overlaps[i]->leftStripHistogram.count);
 }
 
+// Photos whose two overlaps meet (overlaps of half the photo) or share
+// columns (more than half): the warp on the workers gives the pixels and
+// strip histograms of warping one overlap after the other, then blending.
+TEST(OverlapPasses, NarrowPhotosWarpOnWorkersAsOneOverlapAfterTheOther)
+{
+    for (int step : {60, 56}) {
+        for (int run = 0; run < 3; ++run) {
+            Row parallel(9, 120, 64, step, 2), serial(9, 120, 64, step, 2);
+            OverlapPasses a(parallel.images, parallel.overlaps, {});
+            OverlapPasses b(serial.images, serial.overlaps, {});
+            ASSERT_TRUE(a.AlignDetailsAll(nullptr, nullptr));
+            ASSERT_TRUE(b.AlignDetailsAll(nullptr, nullptr));
+            ASSERT_TRUE(a.WarpNBlendAll());
+            for (Overlap* o : serial.overlaps)
+                o->warpStrips();
+            for (Overlap* o : serial.overlaps) {
+                o->multiband_overlap_blend();
+                o->right->srState.blended = true;
+            }
+            for (size_t i = 0; i < parallel.images.size(); ++i)
+                EXPECT_TRUE(samePixels(*parallel.images[i], *serial.images[i])) << step << ", photo " << i;
+            for (size_t i = 0; i < parallel.overlaps.size(); ++i) {
+                const Overlap& p = *parallel.overlaps[i];
+                const Overlap& q = *serial.overlaps[i];
+                EXPECT_EQ(p.tiles, q.tiles) << step << ", overlap " << i;
+                EXPECT_EQ(p.leftStripHistogram.count, q.leftStripHistogram.count) << step << ", overlap " << i;
+                for (int c = 0; c < 4; ++c)
+                    for (int v = 0; v < 256; ++v) {
+                        ASSERT_EQ(p.leftStripHistogram.channel[c].bins[v], q.leftStripHistogram.channel[c].bins[v])
+                            << step << ", overlap " << i;
+                        ASSERT_EQ(p.rightStripHistogram.channel[c].bins[v], q.rightStripHistogram.channel[c].bins[v])
+                            << step << ", overlap " << i;
+                    }
+            }
+        }
+    }
+}
+
 // A degenerate alignment can record an overlap wider than the photos (one
 // column wide photos, two columns of overlap): the strip stays inside them.
 TEST(OverlapPasses, OverlapRecordedWiderThanThePhotosStaysInsideThem)

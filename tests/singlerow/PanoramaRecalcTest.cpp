@@ -34,7 +34,11 @@ struct Row : RewarpDocument {
         if (index < 0 || index >= int(work.size()))
             return false;
         prepared = index;
-        photo.source.reset(new PanoImage(work[size_t(index)].get()));
+        const PanoImage& w = *work[size_t(index)];
+        if (scale == 1.0)
+            photo.source.reset(new PanoImage(work[size_t(index)].get()));
+        else
+            photo.source = gradient(int(w.width / scale + 0.5), int(w.height / scale + 0.5));
         photo.placement = work[size_t(index)].get();
         photo.workWidth = work[size_t(index)]->width;
         return true;
@@ -56,6 +60,13 @@ struct Row : RewarpDocument {
             overlaps.emplace_back(new Overlap(work[n - 2].get(), work[n - 1].get(), false, int(n - 2), 0));
         }
     }
+    // One photo with the columns the overlap check cut off its two sides.
+    void addCropped(int w, int h, int left, int right)
+    {
+        add(w, h, 0, 0);
+        work.back()->srState.cropLeft = left;
+        work.back()->srState.cropRight = right;
+    }
     // One tile over the whole overlap with this offset.
     void uniform(int k, int ox, int oy)
     {
@@ -69,9 +80,7 @@ struct Row : RewarpDocument {
 TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
 {
     Row row;
-    row.add(60, 40, 0, 0);
-    row.work[0]->srState.cropLeft = 3;
-    row.work[0]->srState.cropRight = 5;
+    row.addCropped(60, 40, 3, 5);
     PanoramaRecalc recalc(row);
     _wpd_record* r = recalc.init_rewarp(0, ipNearest);
     ASSERT_TRUE(r);
@@ -97,19 +106,9 @@ TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
 // photo that the render samples.
 TEST(PanoramaRecalc, CropsOfAReducedWorkingCopyCountAtFullResolution)
 {
-    struct HalfSize : Row {
-        bool prepareRewarp(int index, RewarpPhoto& photo) override
-        {
-            if (!Row::prepareRewarp(index, photo))
-                return false;
-            photo.source = gradient(2 * photo.workWidth, 2 * work[size_t(index)]->height);
-            return true;
-        }
-    } row;
+    Row row;
     row.scale = 0.5;
-    row.add(60, 40, 0, 0);
-    row.work[0]->srState.cropLeft = 3;
-    row.work[0]->srState.cropRight = 5;
+    row.addCropped(60, 40, 3, 5);
     PanoramaRecalc recalc(row);
     _wpd_record* r = recalc.init_rewarp(0, ipNearest);
     ASSERT_TRUE(r);
