@@ -18,6 +18,7 @@
 
 using namespace kvl;
 using namespace kvl::ZTRenderer;
+using testsupport::expectAccountingSettled;
 
 namespace {
 
@@ -71,18 +72,6 @@ void overwriteBlock(StreamImage* img, int b, uint8_t fill)
         std::memset(img->getLine(y, false), fill, size_t(img->width));
         img->unlockLine(y);
     }
-}
-
-void expectAccountingSettled(const std::vector<StreamImage*>& images)
-{
-    int held = 0;
-    for (const StreamImage* img : images) {
-        int inMemory = 0;
-        for (int b = 0; b < img->numBlocks; ++b) inMemory += img->blocks[size_t(b)] != nullptr;
-        EXPECT_EQ(img->loadedBlocks, inMemory);
-        held += inMemory;
-    }
-    EXPECT_EQ(DiskStreamImgManager::numBlocksInMemory, held);
 }
 
 using StreamDiscardTest = testsupport::StreamManagerFixture;

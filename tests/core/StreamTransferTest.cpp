@@ -25,6 +25,7 @@
 
 using namespace kvl;
 using namespace kvl::ZTRenderer;
+using testsupport::expectAccountingSettled;
 
 namespace {
 
@@ -79,20 +80,6 @@ int totalPins(const StreamImage* img)
     int sum = 0;
     for (int b = 0; b < img->numBlocks; ++b) sum += img->pinCount(b);
     return sum;
-}
-
-// The manager's count of blocks in memory agrees with the blocks the images
-// hold once no transfer is under way.
-void expectAccountingSettled(const std::vector<StreamImage*>& images)
-{
-    int held = 0;
-    for (const StreamImage* img : images) {
-        int inMemory = 0;
-        for (int b = 0; b < img->numBlocks; ++b) inMemory += img->blocks[size_t(b)] != nullptr;
-        EXPECT_EQ(img->loadedBlocks, inMemory);
-        held += inMemory;
-    }
-    EXPECT_EQ(DiskStreamImgManager::numBlocksInMemory, held);
 }
 
 using StreamTransferTest = testsupport::StreamManagerFixture;
