@@ -3,17 +3,22 @@
 // by pair, placed one by one beside their best partner with an adjustment
 // after each, and a final robust pass fits the lens; the row is levelled,
 // every photo is rendered into an equirectangular panorama through the tiled
-// projection, the exposure of the photos is matched in their overlaps and
-// the photos are cross-faded towards their edges. Writes OUT_FOLDER/pano.jpg
+// projection with each photo's exposure and the lens' vignetting, both
+// fitted in the photos' overlaps, undone, and the photos are cross-faded
+// towards their edges. Writes OUT_FOLDER/pano.jpg
 // and OUT_FOLDER/cams.txt (one CAM line per photo, DROPPED for a photo left
 // out, and the PANO_MAP line of the panorama's geometry).
 #include "bench/stitch/EngineStitch.h"
 #include "align/FeatureMatch.h"
 #include "align/ImageAdjustment.h"
+#include "align/MinimizeExposureTask.h"
+#include "align/TrustRegionLM.h"
 #include "align/MatchingImgPair.h"
 #include "align/PanoramaOrientation.h"
 #include "align/RegistrationConfig.h"
 #include "align/RowPlacement.h"
+#include "core/ExposureCorrection.h"
+#include "core/InvEMoR.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "core/RenderDestination.h"
@@ -62,11 +67,6 @@ constexpr int kWorkWidth = 1600;
 // Bounds on untrusted input.
 constexpr int64_t kMaxPanoPixels = int64_t(1) << 31;
 constexpr int kMaxPhotoSide = 65535;
-// Exposure matching: pixels of an overlap compared at this stride, and the
-// least number of samples a pair needs to count.
-constexpr int kGainStride = 2;
-constexpr int kMinGainSamples = 500;
-constexpr int kGainIterations = 500;
 // The blend weight of a layer pixel, in the fourth byte of its colour.
 constexpr int kFullWeight = 255;
 // The panorama is blended and written this many rows at a time.
@@ -82,6 +82,21 @@ constexpr int kDecodeRows = 16;
 // The most the JPEG decoder shrinks a photo by while decoding it.
 constexpr unsigned kMaxDecodeShrink = 8;
 constexpr double kPi = 3.14159265358979323846;
+// Photometric fit: the working images are rendered into a panorama this
+// many times coarser than the working scale, pixel pairs of overlapping
+// photos are taken on a grid of this stride where both photos weigh at
+// least kMinSampleWeight and the neighbourhood is flat, and at most this
+// many per pair.
+constexpr double kFitCoarsening = 4.0;
+constexpr int kSampleStride = 1;
+constexpr int kMinSampleWeight = 16;
+constexpr int kMaxSampleSpread = 12;
+constexpr int kDarkestSample = 10, kBrightestSample = 245;
+constexpr size_t kMaxSamplesPerPair = 800;
+// Fewer samples than this over all pairs leave the photos uncorrected.
+constexpr size_t kMinFitSamples = 500;
+// Linear light to sRGB through a table this fine.
+constexpr int kEncodeEntries = 16384;
 
 struct Photo {
     QString file;
@@ -163,7 +178,9 @@ private:
 struct Layer {
     _trect rect{-1, -1, -1, -1};
     LayerPixels pixels;
-    double gain = 1.0;
+    // Distance from the photo's centre over its half diagonal, per pixel;
+    // kept only for the photometric fit.
+    std::vector<float> radius;
     int w() const { return rect.right - rect.left; }
     int h() const { return rect.bottom - rect.top; }
 };
@@ -306,6 +323,41 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
     }
 }
 
+double srgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double linearToSrgb(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+
+// Undoes a photo's exposure and vignetting in linear light: the photos are
+// sRGB-encoded, their darkening happened before the encoding.
+struct PhotometricCorrection {
+    double exposure = 1.0;            // the photo's factor over the panorama's
+    double k2 = 0, k4 = 0, k6 = 0;    // vignetting 1 + k2 r^2 + k4 r^4 + k6 r^6
+    const float* toLinear = nullptr;  // 256 entries
+    const uint8_t* toSrgb = nullptr;  // kEncodeEntries entries over 0..1
+
+    // Corrects pixel p at squared radius r2 (over the half diagonal).
+    void apply(pixel8& p, double r2) const
+    {
+        const double v = std::max(kMinVignettingFactor, 1 + r2 * (k2 + r2 * (k4 + r2 * k6)));
+        const float gain = float((kEncodeEntries - 1) / (exposure * v));
+        for (int c = 0; c < 3; ++c) {
+            const float x = toLinear[p.c[c]] * gain;
+            p.c[c] = toSrgb[x >= float(kEncodeEntries - 1) ? kEncodeEntries - 1 : int(x + 0.5f)];
+        }
+    }
+};
+
+struct SrgbTables {
+    float toLinear[256];
+    std::vector<uint8_t> toSrgb;
+    SrgbTables() : toSrgb(kEncodeEntries)
+    {
+        for (int v = 0; v < 256; ++v)
+            toLinear[v] = float(srgbToLinear(v / 255.0));
+        for (int i = 0; i < kEncodeEntries; ++i)
+            toSrgb[size_t(i)] = uint8_t(std::lround(255.0 * linearToSrgb(double(i) / (kEncodeEntries - 1))));
+    }
+};
+
 // The line writers of one photo's layer: the render path samples the photo
 // into the layer, and the weight of every pixel it reaches is put in the
 // fourth byte, from the photo position the projection hands over (0 where
@@ -313,9 +365,13 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
 // weight 0 the layer starts with.
 class WeightedLayerLines : public ZTRenderer::ILineWriters {
 public:
-    WeightedLayerLines(RenderPath& path, pixel8* first, int stride, int photoWidth, int photoHeight)
+    // correction (optional) is applied to every pixel reached; radius
+    // (optional, stride entries a row) receives each pixel's radius.
+    WeightedLayerLines(RenderPath& path, pixel8* first, int stride, int photoWidth, int photoHeight,
+                       const PhotometricCorrection* correction, float* radius)
         : path(path), first(first), stride(stride), photoWidth(photoWidth), photoHeight(photoHeight),
-          half(std::min(photoWidth, photoHeight) / 2.0)
+          half(std::min(photoWidth, photoHeight) / 2.0), correction(correction), radius(radius),
+          halfDiagonal2(0.25 * (double(photoWidth) * photoWidth + double(photoHeight) * photoHeight))
     {
     }
 
@@ -333,6 +389,12 @@ public:
             weight = 0;
             if (!covered)
                 continue;
+            const double dx = p.x - photoWidth / 2.0, dy = p.y - photoHeight / 2.0;
+            const double r2 = (dx * dx + dy * dy) / halfDiagonal2;
+            if (correction)
+                correction->apply(line[x], r2);
+            if (radius)
+                radius[size_t(y) * size_t(stride) + size_t(x)] = float(std::sqrt(r2));
             const double edge = std::min(std::min(p.x, photoWidth - p.x), std::min(p.y, photoHeight - p.y));
             const double w = std::clamp(edge / half, 0.0, 1.0);
             // A pixel inside the photo keeps at least the smallest weight,
@@ -350,6 +412,9 @@ private:
     int stride;
     int photoWidth, photoHeight;
     double half;
+    const PhotometricCorrection* correction;
+    float* radius;
+    double halfDiagonal2;
 };
 
 double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
@@ -398,6 +463,205 @@ void detectFeatures(InputImage& input)
     singlerow::extractImageFeatures(found, work, 1.0, rect);
     for (auto* f : found)
         input.features.push_back(f);
+}
+
+// Renders the photo's image (its working image slot) alone into its own box
+// of the panorama (two parts for a photo across the panorama's seam), with
+// weights that fall towards the photo's edges, through correction when
+// given. False when out of memory.
+bool renderLayer(InputImage& input, const _tFOVSection& section, double step, int panoW, int panoH, Layer& layer,
+                 const PhotometricCorrection* correction, bool keepRadius)
+{
+    double pMin, pMax, tMin, tMax;
+    Renderer::imgBoundingBox(&input, inputWork, &pMin, &pMax, &tMin, &tMax, &section);
+    if (pMax < pMin)
+        pMax += 360.0;
+    int left = int(std::floor((pMin - section.panLeft) / step)) - kBoxMargin;
+    int right = int(std::ceil((pMax - section.panLeft) / step)) + kBoxMargin;
+    if (right - left >= panoW) {
+        left = 0;
+        right = panoW;
+    }
+    // The box keeps its width when its left edge wraps round to the
+    // panorama's right end.
+    const int boxWidth = std::min(right - left, panoW);
+    left = (left % panoW + panoW) % panoW;
+    right = left + boxWidth;
+    const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
+    const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
+    if (bottom > top) {
+        layer.rect = {left, top, right, bottom};
+        // Weight 0 until the render reaches a pixel.
+        if (!layer.pixels.allocate(size_t(layer.w()) * layer.h()))
+            return false;
+        if (keepRadius)
+            layer.radius.assign(size_t(layer.w()) * layer.h(), 0.f);
+        std::vector<RenderImage> list(1);
+        list[0].inputImage = &input;
+        list[0].inputSize = inputWork;
+        list[0].imageData = input.workImage;
+        list[0].setInterpolator(ipBilinear, false);
+        // Panorama columns x0..x1 (within one turn) into layer column c0.
+        auto renderPart = [&](int x0, int x1, int c0) {
+            const _tFOVSection sub{section.panLeft + x0 * step, section.panLeft + x1 * step,
+                                   section.tiltTop + top * step, section.tiltTop + bottom * step};
+            const int partW = x1 - x0;
+            RenderInByteArray dest(partW, layer.h(), layer.w() * 4,
+                                   reinterpret_cast<uint8_t*>(layer.pixels.data() + c0));
+            tmapLineInfo info;
+            info.images = &list;
+            info.destination = &dest;
+            info.blendMethod = blendFill;
+            RenderPath path(list, &dest, linePlain, stripeNone, &info);
+            WeightedLayerLines lines(path, layer.pixels.data() + c0, layer.w(), input.workImage->width,
+                                     input.workImage->height, correction,
+                                     keepRadius ? layer.radius.data() + c0 : nullptr);
+            ZTRenderer::Projection projection(true);
+            projection.update(ZTRenderer::sourceGeometries(list), partW, layer.h(),
+                              Renderer::getMapping(partW, layer.h(), &sub, kTransformSpherical),
+                              Renderer::getInverseMapping(partW, layer.h(), &sub, kTransformSpherical),
+                              identity4x4(), false, false);
+            _trect area{0, 0, partW, layer.h()};
+            projection.map(area, &lines, -1, false, nullptr, {}, nullptr);
+        };
+        if (right <= panoW) {
+            renderPart(left, right, 0);
+        } else {
+            renderPart(left, panoW, 0);
+            renderPart(0, right - panoW, panoW - left);
+        }
+    }
+    return true;
+}
+
+// Pixel pairs of photos a and b where both layers show the same panorama
+// pixel with enough weight, on flat ground, neither too dark nor too bright;
+// record indices ia and ib.
+void sampleOverlap(const Layer& A, const Layer& B, int panoW, int32_t ia, int32_t ib,
+                   std::vector<ZTRegistration::_ExposureSample>& out)
+{
+    std::vector<ZTRegistration::_ExposureSample> found;
+    const int y0 = std::max(A.rect.top, B.rect.top) + 1, y1 = std::min(A.rect.bottom, B.rect.bottom) - 1;
+    auto flat = [](const Layer& L, int c, int y) {
+        double lo = 255, hi = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const pixel8& p = L.pixels[size_t(y + dy - L.rect.top) * L.w() + size_t(c + dx)];
+                if (p.c[3] < kMinSampleWeight)
+                    return false;
+                const double l = luminance(p);
+                lo = std::min(lo, l);
+                hi = std::max(hi, l);
+            }
+        return hi - lo <= kMaxSampleSpread && lo >= kDarkestSample && hi <= kBrightestSample;
+    };
+    for (int y = y0 - y0 % kSampleStride + kSampleStride; y < y1; y += kSampleStride)
+        for (int ca = 1; ca + 1 < A.w(); ++ca) {
+            const int x = (A.rect.left + ca) % panoW;
+            if (x % kSampleStride != 0)
+                continue;
+            const int cb = ((x - B.rect.left) % panoW + panoW) % panoW;
+            if (cb < 1 || cb + 1 >= B.w())
+                continue;
+            if (!flat(A, ca, y) || !flat(B, cb, y))
+                continue;
+            const size_t pa = size_t(y - A.rect.top) * A.w() + size_t(ca);
+            const size_t pb = size_t(y - B.rect.top) * B.w() + size_t(cb);
+            ZTRegistration::_ExposureSample s;
+            s.imageA = ia;
+            s.imageB = ib;
+            std::memcpy(&s.colourA, &A.pixels[pa], 4);
+            std::memcpy(&s.colourB, &B.pixels[pb], 4);
+            s.radiusA = A.radius[pa];
+            s.radiusB = B.radius[pb];
+            found.push_back(s);
+        }
+    const size_t every = found.size() / kMaxSamplesPerPair + 1;
+    for (size_t i = 0; i < found.size(); i += every)
+        out.push_back(found[i]);
+}
+
+// Each photo's exposure and the vignetting the photos share, fitted on their
+// working images rendered into a coarse panorama over the given section, in
+// linear light: the sRGB samples are re-recorded through the response the
+// fit holds. Exposures are divided by their geometric mean, so that the
+// panorama keeps the photos' average brightness. Photos not in used get the
+// identity.
+std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_ptr<Photo>>& photos,
+                                                 const std::vector<size_t>& used, _tFOVSection section,
+                                                 double workStep, const SrgbTables& srgb)
+{
+    std::vector<PhotometricCorrection> out(photos.size());
+    for (auto& c : out) {
+        c.toLinear = srgb.toLinear;
+        c.toSrgb = srgb.toSrgb.data();
+    }
+    if (used.size() < 2)
+        return out;
+    const double span = section.panRight - section.panLeft;
+    const int coarseW = std::max(2, int(std::lround(span / (workStep * kFitCoarsening))));
+    const double step = span / coarseW;
+    const int coarseH = std::max(2, int(std::lround((section.tiltBottom - section.tiltTop) / step)));
+    std::vector<Layer> layers(used.size());
+    for (size_t i = 0; i < used.size(); ++i)
+        if (!renderLayer(photos[used[i]]->input, section, step, coarseW, coarseH, layers[i], nullptr, true))
+            return out;
+
+    double fwd[MinimizeExposureTask::kLutEntries], inv[MinimizeExposureTask::kLutEntries];
+    InvEMoR::createInvEMoRLut(inv, ExposureCorrection::default_emor);
+    InvEMoR::createInvEMoRLut(inv, fwd, ExposureCorrection::default_emor, 0);
+    uint8_t record[256];
+    for (int v = 0; v < 256; ++v) {
+        const double t = std::min(1.0, srgbToLinear(v / 255.0)) * (MinimizeExposureTask::kLutEntries - 1);
+        const int i = std::min(int(t), MinimizeExposureTask::kLutEntries - 2);
+        record[v] = uint8_t(std::clamp(std::lround(255.0 * (fwd[i] + (fwd[i + 1] - fwd[i]) * (t - i))), 0L, 255L));
+    }
+    std::vector<_ExposureSample> samples;
+    for (size_t a = 0; a < layers.size(); ++a)
+        for (size_t b = a + 1; b < layers.size(); ++b)
+            if (layers[a].rect.left >= 0 && layers[b].rect.left >= 0)
+                sampleOverlap(layers[a], layers[b], coarseW, int32_t(a), int32_t(b), samples);
+    if (samples.size() < kMinFitSamples)
+        return out;
+    for (auto& s : samples)
+        for (uint32_t* c : {&s.colourA, &s.colourB}) {
+            uint8_t b[4];
+            std::memcpy(b, c, 4);
+            b[0] = record[b[0]];
+            b[1] = record[b[1]];
+            b[2] = record[b[2]];
+            b[3] = 0xff;
+            std::memcpy(c, b, 4);
+        }
+
+    std::vector<_ImgExposureParams> records(used.size());
+    for (auto& r : records)
+        std::copy(ExposureCorrection::default_emor, ExposureCorrection::default_emor + 5, r.emor);
+    records[0].fixedExposure = true;
+    MinimizeExposureTask task(int(records.size()), records.data(), samples.data(), int(samples.size()), true,
+                              false);
+    SolverOptions options;
+    options.useHuberLoss = true;
+    solverTerminationType code;
+    TrustRegionLM().solve(&task, options, &code, task.pattern(), task.dependencyCount);
+    task.readSolution(records.data());
+    double meanLog = 0;
+    for (const auto& r : records)
+        meanLog += std::log(r.exposure);
+    meanLog /= double(records.size());
+    for (size_t i = 0; i < used.size(); ++i) {
+        PhotometricCorrection& c = out[used[i]];
+        c.exposure = records[i].exposure / std::exp(meanLog);
+        if (records[i].vignettingOn) {
+            c.k6 = records[i].vignetting[0];
+            c.k4 = records[i].vignetting[1];
+            c.k2 = records[i].vignetting[2];
+        }
+        std::printf("photo %zu: exposure %+.3f EV, vignetting %.3f %.3f %.3f\n", used[i], std::log2(c.exposure),
+                    c.k2, c.k4, c.k6);
+    }
+    std::printf("photometric fit on %zu samples\n", samples.size());
+    return out;
 }
 
 } // namespace
@@ -575,6 +839,10 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     for (size_t k = 0; k < photos.size(); ++k)
         if (photos[k]->placed)
             toRender.push_back(k);
+    const SrgbTables srgb;
+    const std::vector<PhotometricCorrection> corrections =
+        fitPhotometry(photos, toRender, section, step / ref.workScale, srgb);
+    timer.lap("photometry");
     std::vector<std::future<std::unique_ptr<PanoImage>>> decoded(toRender.size());
     auto decodeAhead = [&](size_t i) {
         if (i < toRender.size())
@@ -591,128 +859,12 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
             return fail(qPrintable(QStringLiteral("cannot read photo ") + ph.file));
         delete ph.input.workImage;
         ph.input.workImage = full.release();
-        double pMin, pMax, tMin, tMax;
-        Renderer::imgBoundingBox(&ph.input, inputWork, &pMin, &pMax, &tMin, &tMax, &section);
-        if (pMax < pMin)
-            pMax += 360.0;
-        Layer& layer = layers[k];
-        int left = int(std::floor((pMin - section.panLeft) / step)) - kBoxMargin;
-        int right = int(std::ceil((pMax - section.panLeft) / step)) + kBoxMargin;
-        if (right - left >= panoW) {
-            left = 0;
-            right = panoW;
-        }
-        // The box keeps its width when its left edge wraps round to the
-        // panorama's right end.
-        const int boxWidth = std::min(right - left, panoW);
-        left = (left % panoW + panoW) % panoW;
-        right = left + boxWidth;
-        const int top = std::max(0, int(std::floor((-tMax - section.tiltTop) / step)) - kBoxMargin);
-        const int bottom = std::min(panoH, int(std::ceil((-tMin - section.tiltTop) / step)) + kBoxMargin);
-        if (bottom > top) {
-            layer.rect = {left, top, right, bottom};
-            // Weight 0 until the render reaches a pixel.
-            if (!layer.pixels.allocate(size_t(layer.w()) * layer.h()))
-                return fail("out of memory for the panorama");
-            std::vector<RenderImage> list(1);
-            list[0].inputImage = &ph.input;
-            list[0].inputSize = inputWork;
-            list[0].imageData = ph.input.workImage;
-            list[0].setInterpolator(ipBilinear, false);
-            // Panorama columns x0..x1 (within one turn) into layer column c0.
-            auto renderPart = [&](int x0, int x1, int c0) {
-                const _tFOVSection sub{section.panLeft + x0 * step, section.panLeft + x1 * step,
-                                       section.tiltTop + top * step, section.tiltTop + bottom * step};
-                const int partW = x1 - x0;
-                RenderInByteArray dest(partW, layer.h(), layer.w() * 4,
-                                       reinterpret_cast<uint8_t*>(layer.pixels.data() + c0));
-                tmapLineInfo info;
-                info.images = &list;
-                info.destination = &dest;
-                info.blendMethod = blendFill;
-                RenderPath path(list, &dest, linePlain, stripeNone, &info);
-                WeightedLayerLines lines(path, layer.pixels.data() + c0, layer.w(), ph.width, ph.height);
-                ZTRenderer::Projection projection(true);
-                projection.update(ZTRenderer::sourceGeometries(list), partW, layer.h(),
-                                  Renderer::getMapping(partW, layer.h(), &sub, kTransformSpherical),
-                                  Renderer::getInverseMapping(partW, layer.h(), &sub, kTransformSpherical),
-                                  identity4x4(), false, false);
-                _trect area{0, 0, partW, layer.h()};
-                projection.map(area, &lines, -1, false, nullptr, {}, nullptr);
-            };
-            if (right <= panoW) {
-                renderPart(left, right, 0);
-            } else {
-                renderPart(left, panoW, 0);
-                renderPart(0, right - panoW, panoW - left);
-            }
-        }
+        if (!renderLayer(ph.input, section, step, panoW, panoH, layers[k], &corrections[k], false))
+            return fail("out of memory for the panorama");
         delete ph.input.workImage;
         ph.input.workImage = nullptr;
     }
     timer.lap("warp");
-
-    // Exposure: one gain per photo so that overlapping photos agree, in the
-    // log domain, least squares over the pairs with the mean gain held at 1.
-    struct Link {
-        size_t a, b;
-        double logRatio, samples;
-    };
-    std::vector<Link> links;
-    for (size_t a = 0; a < layers.size(); ++a)
-        for (size_t b = a + 1; b < layers.size(); ++b) {
-            const Layer &A = layers[a], &B = layers[b];
-            if (A.rect.left < 0 || B.rect.left < 0)
-                continue;
-            const int y0 = std::max(A.rect.top, B.rect.top), y1 = std::min(A.rect.bottom, B.rect.bottom);
-            double sa = 0, sb = 0, count = 0;
-            for (int ca = 0; ca < A.w(); ca += kGainStride) {
-                const int cb = ((A.rect.left + ca - B.rect.left) % panoW + panoW) % panoW;
-                if (cb >= B.w())
-                    continue;
-                for (int y = y0; y < y1; y += kGainStride) {
-                    const size_t ia = size_t(y - A.rect.top) * A.w() + ca;
-                    const size_t ib = size_t(y - B.rect.top) * B.w() + cb;
-                    if (A.pixels[ia].c[3] == 0 || B.pixels[ib].c[3] == 0)
-                        continue;
-                    sa += luminance(A.pixels[ia]);
-                    sb += luminance(B.pixels[ib]);
-                    ++count;
-                }
-            }
-            if (count >= kMinGainSamples && sa > 0 && sb > 0)
-                links.push_back({a, b, std::log(sa / sb), count});
-        }
-    std::vector<double> logGain(layers.size(), 0.0);
-    for (int it = 0; it < kGainIterations; ++it) {
-        for (size_t k = 0; k < layers.size(); ++k) {
-            double num = 0, den = 0;
-            for (const Link& l : links) {
-                // log g_a + log m_a = log g_b + log m_b
-                if (l.a == k) {
-                    num += l.samples * (logGain[l.b] - l.logRatio);
-                    den += l.samples;
-                } else if (l.b == k) {
-                    num += l.samples * (logGain[l.a] + l.logRatio);
-                    den += l.samples;
-                }
-            }
-            if (den > 0)
-                logGain[k] = num / den;
-        }
-        double m = 0;
-        int c = 0;
-        for (size_t k = 0; k < layers.size(); ++k)
-            if (layers[k].rect.left >= 0) {
-                m += logGain[k];
-                ++c;
-            }
-        for (double& g : logGain)
-            g -= c ? m / c : 0.0;
-    }
-    for (size_t k = 0; k < layers.size(); ++k)
-        layers[k].gain = std::exp(logGain[k]);
-    timer.lap("exposure");
 
     // Blend: weighted mean of the photos at every panorama pixel, a band of
     // rows at a time, each band written to the JPEG file as it is done.
@@ -722,16 +874,15 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         for (const Layer& L : layers) {
             if (L.rect.left < 0 || y < L.rect.top || y >= L.rect.bottom)
                 continue;
-            const float g = float(L.gain);
             for (int c = 0; c < L.w(); ++c) {
                 const size_t i = size_t(y - L.rect.top) * L.w() + c;
                 const float w = L.pixels[i].c[3];
                 if (w <= 0.f)
                     continue;
                 float* a = &acc[size_t((L.rect.left + c) % panoW) * 4];
-                a[0] += w * g * L.pixels[i].c[2];
-                a[1] += w * g * L.pixels[i].c[1];
-                a[2] += w * g * L.pixels[i].c[0];
+                a[0] += w * L.pixels[i].c[2];
+                a[1] += w * L.pixels[i].c[1];
+                a[2] += w * L.pixels[i].c[0];
                 a[3] += w;
             }
         }
