@@ -53,8 +53,9 @@ std::vector<Sum>& sumsOf(SeparableScale::Scratch& scratch)
 // The row loops of the rescaler. Written plainly for the compiler to
 // vectorise; on x86-64 each is also built for AVX2 and the processor picks
 // the build at load time. Both builds give the same numbers: integer sums
-// only.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// only. Sanitizer builds keep the plain build: the load-time choice would
+// run before the sanitizer's runtime is up.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(ZENTREL_NO_LOAD_TIME_DISPATCH)
 #define KVL_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define KVL_ROW_LOOP

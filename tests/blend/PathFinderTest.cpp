@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <queue>
 #include <random>
@@ -169,28 +170,32 @@ TEST_F(PathTest, BidirectionalSearchFindsACheapestCourse)
     EXPECT_GE(compared, 10);
 }
 
-TEST_F(PathTest, BothDirectionsMeetInBetween)
+TEST_F(PathTest, ALongCorridorGivesOneCheapestCourseOnEveryRunAndWorkerCount)
 {
-    // A long corridor: with two workers the sides meet away from both ends
-    // whenever the workers overlap in time; every run gives the same cheapest
-    // cost. Where the two workers never overlap (a busy machine can run one
-    // side to the end before the other starts) the meeting cannot be shown.
+    // A corridor of many equally cheap courses: the seam a blend gets must
+    // not depend on how many workers there are or how they are scheduled.
     Grid g{120, 9, std::vector<uint8_t>(120 * 9, 0)};
     for (int x = 0; x < 120; ++x) g.e[size_t(4 * 120 + x)] = uint8_t(x % 3);
     const tpoint s{0, 4}, t{119, 4};
     const _trect r{0, 0, 120, 9};
     const double best = dijkstra(g, s, t, r, false);
-    int inside = 0;
-    for (int run = 0; run < 200 && (run < 20 || inside == 0); ++run) {
-        Maps m = maps(g);
-        PNBAstar search;
-        std::vector<tpoint> course;
-        ASSERT_TRUE(search.bidirectional_A_star_search(m.energy, m.visited, m.forward, m.backward, s, t, r, false, course));
-        EXPECT_NEAR(courseCost(g, course, s, t, r, false), best, 1e-3 * best);
-        inside += search.finishNode.x > 10 && search.finishNode.x < 110;
-    }
-    if (inside == 0)
-        GTEST_SKIP() << "the two search workers never ran at the same time here";
+    std::vector<tpoint> first;
+    for (int parallel = 0; parallel < 2; ++parallel)
+        blendtest::withWorkers(parallel, [&] {
+            for (int run = 0; run < 20; ++run) {
+                Maps m = maps(g);
+                PNBAstar search;
+                std::vector<tpoint> course;
+                ASSERT_TRUE(search.bidirectional_A_star_search(m.energy, m.visited, m.forward, m.backward, s, t, r,
+                                                               false, course));
+                EXPECT_NEAR(courseCost(g, course, s, t, r, false), best, 1e-3 * best);
+                if (first.empty()) first = course;
+                ASSERT_EQ(course.size(), first.size());
+                EXPECT_TRUE(std::equal(course.begin(), course.end(), first.begin(), [](tpoint a, tpoint b) {
+                    return a.x == b.x && a.y == b.y;
+                })) << "run " << run << (parallel ? " on the workers" : " on one thread");
+            }
+        });
 }
 
 TEST_F(PathTest, ForbiddenWallSeparatesTheEnds)
