@@ -93,8 +93,11 @@ constexpr int kMinSampleWeight = 16;
 constexpr int kMaxSampleSpread = 12;
 constexpr int kDarkestSample = 10, kBrightestSample = 245;
 constexpr size_t kMaxSamplesPerPair = 800;
-// Fewer samples than this over all pairs leave the photos uncorrected.
-constexpr size_t kMinFitSamples = 500;
+// The vignetting is fitted from this many samples over all pairs; with
+// fewer, but at least kMinExposureSamples a photo, the exposures alone are,
+// and with fewer still the photos stay as they are.
+constexpr size_t kMinVignettingSamples = 500;
+constexpr size_t kMinExposureSamples = 10;
 // Linear light to sRGB through a table this fine.
 constexpr int kEncodeEntries = 16384;
 
@@ -621,7 +624,7 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
         for (size_t b = a + 1; b < layers.size(); ++b)
             if (layers[a].rect.left >= 0 && layers[b].rect.left >= 0)
                 sampleOverlap(layers[a], layers[b], coarseW, int32_t(a), int32_t(b), samples);
-    if (samples.size() < kMinFitSamples)
+    if (samples.size() < kMinExposureSamples * used.size())
         return out;
     for (auto& s : samples)
         for (uint32_t* c : {&s.colourA, &s.colourB}) {
@@ -638,8 +641,8 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
     for (auto& r : records)
         std::copy(ExposureCorrection::default_emor, ExposureCorrection::default_emor + 5, r.emor);
     records[0].fixedExposure = true;
-    MinimizeExposureTask task(int(records.size()), records.data(), samples.data(), int(samples.size()), true,
-                              false);
+    MinimizeExposureTask task(int(records.size()), records.data(), samples.data(), int(samples.size()),
+                              samples.size() >= kMinVignettingSamples, false);
     SolverOptions options;
     options.useHuberLoss = true;
     solverTerminationType code;
