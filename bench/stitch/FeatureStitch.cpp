@@ -92,7 +92,7 @@ constexpr int kSampleStride = 1;
 constexpr int kMinSampleWeight = 16;
 constexpr int kMaxSampleSpread = 12;
 constexpr int kDarkestSample = 10, kBrightestSample = 245;
-constexpr size_t kMaxSamplesPerPair = 800;
+constexpr size_t kMaxSamplesPerPair = 400;
 // The vignetting is fitted from this many samples over all pairs; with
 // fewer, but at least kMinExposureSamples a photo, the exposures alone are,
 // and with fewer still the photos stay as they are.
@@ -100,6 +100,8 @@ constexpr size_t kMinVignettingSamples = 500;
 constexpr size_t kMinExposureSamples = 10;
 // Linear light to sRGB through a table this fine.
 constexpr int kEncodeEntries = 16384;
+// Steps of the correction's gain over the squared radius.
+constexpr int kGainSteps = 2048;
 
 struct Photo {
     QString file;
@@ -334,14 +336,26 @@ double linearToSrgb(double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std:
 struct PhotometricCorrection {
     double exposure = 1.0;            // the photo's factor over the panorama's
     double k2 = 0, k4 = 0, k6 = 0;    // vignetting 1 + k2 r^2 + k4 r^4 + k6 r^6
-    const float* toLinear = nullptr;  // 256 entries
+    const float* toLinear = nullptr;  // 256 entries, in units of toSrgb's steps
     const uint8_t* toSrgb = nullptr;  // kEncodeEntries entries over 0..1
+    // The gain at squared radius (kGainSteps - 1) * i / kGainSteps, i < kGainSteps,
+    // made by prepare(); the squared radius stays below 1 inside the photo.
+    std::vector<float> gainByRadius2;
+
+    void prepare()
+    {
+        gainByRadius2.resize(kGainSteps);
+        for (int i = 0; i < kGainSteps; ++i) {
+            const double r2 = double(i) / (kGainSteps - 1);
+            const double v = std::max(kMinVignettingFactor, 1 + r2 * (k2 + r2 * (k4 + r2 * k6)));
+            gainByRadius2[size_t(i)] = float(1.0 / (exposure * v));
+        }
+    }
 
     // Corrects pixel p at squared radius r2 (over the half diagonal).
     void apply(pixel8& p, double r2) const
     {
-        const double v = std::max(kMinVignettingFactor, 1 + r2 * (k2 + r2 * (k4 + r2 * k6)));
-        const float gain = float((kEncodeEntries - 1) / (exposure * v));
+        const float gain = gainByRadius2[size_t(std::min(kGainSteps - 1, int(float(r2) * (kGainSteps - 1) + 0.5f)))];
         for (int c = 0; c < 3; ++c) {
             const float x = toLinear[p.c[c]] * gain;
             p.c[c] = toSrgb[x >= float(kEncodeEntries - 1) ? kEncodeEntries - 1 : int(x + 0.5f)];
@@ -355,7 +369,7 @@ struct SrgbTables {
     SrgbTables() : toSrgb(kEncodeEntries)
     {
         for (int v = 0; v < 256; ++v)
-            toLinear[v] = float(srgbToLinear(v / 255.0));
+            toLinear[v] = float(srgbToLinear(v / 255.0) * (kEncodeEntries - 1));
         for (int i = 0; i < kEncodeEntries; ++i)
             toSrgb[size_t(i)] = uint8_t(std::lround(255.0 * linearToSrgb(double(i) / (kEncodeEntries - 1))));
     }
@@ -374,7 +388,7 @@ public:
                        const PhotometricCorrection* correction, float* radius)
         : path(path), first(first), stride(stride), photoWidth(photoWidth), photoHeight(photoHeight),
           half(std::min(photoWidth, photoHeight) / 2.0), correction(correction), radius(radius),
-          halfDiagonal2(0.25 * (double(photoWidth) * photoWidth + double(photoHeight) * photoHeight))
+          inverseHalfDiagonal2(4.0 / (double(photoWidth) * photoWidth + double(photoHeight) * photoHeight))
     {
     }
 
@@ -393,7 +407,7 @@ public:
             if (!covered)
                 continue;
             const double dx = p.x - photoWidth / 2.0, dy = p.y - photoHeight / 2.0;
-            const double r2 = (dx * dx + dy * dy) / halfDiagonal2;
+            const double r2 = (dx * dx + dy * dy) * inverseHalfDiagonal2;
             if (correction)
                 correction->apply(line[x], r2);
             if (radius)
@@ -417,7 +431,7 @@ private:
     double half;
     const PhotometricCorrection* correction;
     float* radius;
-    double halfDiagonal2;
+    double inverseHalfDiagonal2;
 };
 
 double luminance(const pixel8& p) { return 0.114 * p.c[0] + 0.587 * p.c[1] + 0.299 * p.c[2]; }
@@ -592,12 +606,13 @@ void sampleOverlap(const Layer& A, const Layer& B, int panoW, int32_t ia, int32_
 // identity.
 std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_ptr<Photo>>& photos,
                                                  const std::vector<size_t>& used, _tFOVSection section,
-                                                 double workStep, const SrgbTables& srgb)
+                                                 double workStep, const SrgbTables& srgb, int workers)
 {
     std::vector<PhotometricCorrection> out(photos.size());
     for (auto& c : out) {
         c.toLinear = srgb.toLinear;
         c.toSrgb = srgb.toSrgb.data();
+        c.prepare();
     }
     if (used.size() < 2)
         return out;
@@ -619,11 +634,19 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
         const int i = std::min(int(t), MinimizeExposureTask::kLutEntries - 2);
         record[v] = uint8_t(std::clamp(std::lround(255.0 * (fwd[i] + (fwd[i + 1] - fwd[i]) * (t - i))), 0L, 255L));
     }
-    std::vector<_ExposureSample> samples;
+    std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t a = 0; a < layers.size(); ++a)
         for (size_t b = a + 1; b < layers.size(); ++b)
             if (layers[a].rect.left >= 0 && layers[b].rect.left >= 0)
-                sampleOverlap(layers[a], layers[b], coarseW, int32_t(a), int32_t(b), samples);
+                pairs.emplace_back(a, b);
+    std::vector<std::vector<_ExposureSample>> found(pairs.size());
+    ComputeParallel::forInterleaved(0, int(pairs.size()), workers, [&](int i, void*) {
+        const auto [a, b] = pairs[size_t(i)];
+        sampleOverlap(layers[a], layers[b], coarseW, int32_t(a), int32_t(b), found[size_t(i)]);
+    });
+    std::vector<_ExposureSample> samples;
+    for (const auto& f : found)
+        samples.insert(samples.end(), f.begin(), f.end());
     if (samples.size() < kMinExposureSamples * used.size())
         return out;
     for (auto& s : samples)
@@ -660,6 +683,7 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
             c.k4 = records[i].vignetting[1];
             c.k2 = records[i].vignetting[2];
         }
+        c.prepare();
         std::printf("photo %zu: exposure %+.3f EV, vignetting %.3f %.3f %.3f\n", used[i], std::log2(c.exposure),
                     c.k2, c.k4, c.k6);
     }
@@ -842,10 +866,6 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     for (size_t k = 0; k < photos.size(); ++k)
         if (photos[k]->placed)
             toRender.push_back(k);
-    const SrgbTables srgb;
-    const std::vector<PhotometricCorrection> corrections =
-        fitPhotometry(photos, toRender, section, step / ref.workScale, srgb);
-    timer.lap("photometry");
     std::vector<std::future<std::unique_ptr<PanoImage>>> decoded(toRender.size());
     auto decodeAhead = [&](size_t i) {
         if (i < toRender.size())
@@ -853,6 +873,12 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     };
     for (size_t i = 0; i < size_t(kDecodeAhead); ++i)
         decodeAhead(i);
+    // The photometric fit, on the working images, while the first full
+    // photos are decoded.
+    const SrgbTables srgb;
+    const std::vector<PhotometricCorrection> corrections =
+        fitPhotometry(photos, toRender, section, step / ref.workScale, srgb, workers);
+    timer.lap("photometry");
     for (size_t i = 0; i < toRender.size(); ++i) {
         const size_t k = toRender[i];
         Photo& ph = *photos[k];
