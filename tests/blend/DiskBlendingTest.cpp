@@ -9,6 +9,7 @@
 #include "core/ThreadPool.h"
 #include "support/TempDir.h"
 #include "BlendFixtures.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ namespace {
 
 constexpr int kWorkers = 4;
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(kWorkers); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(kWorkers));
 
 class DiskBlendingTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
 #include "support/TempDir.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,8 @@ using kvl::ZTRenderer::StreamImage;
 
 constexpr int kWorkers = 4;
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { kvl::ThreadPool::pool.start(kWorkers); }
-    void TearDown() override { kvl::ThreadPool::pool.stop(); }
+struct PoolEnvironment : testsupport::PoolEnvironment {
+    PoolEnvironment() : testsupport::PoolEnvironment(kWorkers) {}
 };
 
 // Runs fn with the pool's workers, or on the calling thread alone.

@@ -7,6 +7,7 @@
 #include "core/ThreadPool.h"
 #include "support/StreamManagerFixture.h"
 #include "support/TempDir.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ using namespace kvl::ZTRenderer;
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(4); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(4));
 
 uint8_t value(int y, int i) { return uint8_t(y * 29 + i * 3 + 1); }
 

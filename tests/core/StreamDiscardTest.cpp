@@ -7,6 +7,7 @@
 #include "core/ThreadPool.h"
 #include "support/Deadline.h"
 #include "support/StreamManagerFixture.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,7 @@ namespace {
 constexpr int kWorkers = 6;
 constexpr auto kDeadline = std::chrono::seconds(120);
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(kWorkers); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(kWorkers));
 
 // Byte i of line y in generation `gen`: flat stretches and noise, never a
 // whole line of one value, so it cannot pass for a fill.

@@ -8,6 +8,7 @@
 #include "core/ThreadPool.h"
 #include "core/PathUtils.h"
 #include "support/TempDir.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -223,12 +224,7 @@ TEST(SwapFileLayout, NamesAndSlotSizes)
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(2); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(2));
 
 // 64 lines of 32 16-bit pixels in blocks of 8 lines; white fill.
 constexpr int kWidth = 32, kHeight = 64, kBlockLimit = 2048;

@@ -9,6 +9,7 @@
 #include "core/PathUtils.h"
 #include "platform/SystemInfo.h"
 #include "support/TempDir.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ namespace {
 constexpr int kWorkers = 4;
 
 // The pool is started once so that images size their pin counters for it.
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(kWorkers); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(kWorkers));
 
 class StreamImageTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "core/ThreadPool.h"
 #include "support/Deadline.h"
 #include "support/StreamManagerFixture.h"
+#include "support/PoolEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ namespace {
 constexpr int kWorkers = 6;
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(kWorkers); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(kWorkers));
 
 // Byte i of line y of image `image`, generation `gen`: noise with flat
 // stretches, so that blocks code to runs and literals and pieces end inside

@@ -13,6 +13,7 @@
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "support/MoonRowTruth.h"
+#include "support/PoolEnvironment.h"
 
 #include <QFile>
 #include <QImage>
@@ -36,12 +37,7 @@ using kvl::ZTRegistration::_ImgExposureParams;
 
 namespace {
 
-class PoolEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ThreadPool::pool.start(4); }
-    void TearDown() override { ThreadPool::pool.stop(); }
-};
-const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new PoolEnvironment);
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new testsupport::PoolEnvironment(4));
 
 // How closely the corrected photos must agree in their overlaps, and how
 // close the fitted falloff and exposures must come to the truth.
