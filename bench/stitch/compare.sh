@@ -86,8 +86,8 @@ done
 /usr/bin/python3 - "$results" "$row" "$out" "$score" << 'EOF'
 import json, os, subprocess, sys
 results, row, out, score = sys.argv[1:5]
-def fmt(v, spec):
-    return "n/a" if v is None else format(v, spec)
+def fmt(v, pattern):
+    return "n/a" if v is None else format(v, pattern)
 print("%-8s %8s %9s %8s %8s %9s %8s %6s  %s" % ("tool", "wall s", "peak MB", "yawRMS", "yawMax",
                                                  "hfovErr", "PSNR dB", "used", "note"))
 for line in open(results):

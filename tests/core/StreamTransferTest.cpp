@@ -91,9 +91,9 @@ TEST_F(StreamTransferTest, WorkersUnderATinyBudgetKeepEveryPixel)
 {
     testsupport::finishesBeforeDeadline("the stream-image stress pass", kDeadline, [] {
         DiskStreamImgManager::limitBudget(2);
-        struct Spec {
+        struct Shape {
             int w, h, type, fill, blockLimit, piece;
-        } specs[] = {
+        } shapes[] = {
             {37, 700, pxBGRA16, fillTransparentBlack, 37 * 8 * 10, 700}, // 4-byte units
             {21, 500, pxBGRAFloat, fillWhite, 4000, 1000},              // bytes
             {333, 900, pxGrey8, fillBlack, 3000, 500},                  // bytes, padded lines
@@ -102,7 +102,7 @@ TEST_F(StreamTransferTest, WorkersUnderATinyBudgetKeepEveryPixel)
         std::vector<StreamImage*> images;
         std::vector<int> firstIndex;
         int total = 0;
-        for (const Spec& s : specs) {
+        for (const Shape& s : shapes) {
             owned.emplace_back(StreamImage::create(s.w, s.h, s.type, s.fill, s.blockLimit, s.piece));
             images.push_back(owned.back().get());
             firstIndex.push_back(total);
