@@ -2,9 +2,10 @@
 // length and lens estimate of the single-row aligner over every photo of the
 // folder (img*.jpg in name order), on working images WORK_WIDTH wide (the
 // photos' own width when 0 or absent), with the pool's 8 workers. Prints the
-// wall time of each run (the photos are restored between runs), the focal
-// length against truth.json's, and the fitted lens (LENS_MODEL as the
-// project's lens setting, 1 when absent; 0 fits no distortion).
+// wall time of each run (each starts again from the same field of view, with
+// no lens and no features), the focal length against truth.json's, and the
+// fitted lens (LENS_MODEL as the project's lens setting, 1 when absent; 0
+// fits no distortion).
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -83,7 +84,6 @@ int main(int argc, char** argv)
     }
 
     std::vector<std::unique_ptr<InputImage>> owned;
-    std::vector<std::unique_ptr<PanoImage>> originals;
     InputImages row;
     std::vector<PanoImage*> work;
     for (const QString& f : files) {
@@ -97,7 +97,6 @@ int main(int argc, char** argv)
         auto image = std::make_unique<InputImage>();
         image->workImage = toPano(q).release();
         image->useCount = 1;
-        originals.push_back(std::make_unique<PanoImage>(image->workImage));
         row.push_back(image.get());
         work.push_back(image->workImage);
         owned.push_back(std::move(image));
