@@ -6,6 +6,7 @@
 // no lens and no features), the focal length against truth.json's, and the
 // fitted lens (LENS_MODEL as the project's lens setting, 1 when absent; 0
 // fits no distortion).
+#include "bench/common/PanoFromQImage.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 #include "project/InputImage.h"
@@ -38,18 +39,7 @@ constexpr int kMaxPhotos = 1000;
 constexpr int kMaxRuns = 100;
 constexpr int kMaxWidth = 65535;
 
-std::unique_ptr<PanoImage> toPano(const QImage& source)
-{
-    const QImage q = source.convertToFormat(QImage::Format_RGB32);
-    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
-    for (int y = 0; y < q.height(); ++y) {
-        uint8_t* out = img->line(y);
-        std::memcpy(out, q.constScanLine(y), size_t(q.width()) * 4);
-        for (int x = 0; x < q.width(); ++x)
-            out[4 * x + 3] = 0; // opaque
-    }
-    return img;
-}
+using benchsupport::toPano;
 
 // Nothing is warped on the feature path; the older estimate is not timed here.
 struct NoReload : UnwarpedSource {

@@ -30,6 +30,8 @@
 #include "render/RenderPath.h"
 #include "render/Renderer.h"
 #include "singlerow/FeatureExtraction.h"
+// After the engine headers: Qt defines macros the engine uses as names.
+#include "bench/common/PanoFromQImage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,19 +113,7 @@ struct Photo {
     bool placed = false;
 };
 
-std::unique_ptr<PanoImage> toPano(const QImage& source)
-{
-    const QImage q = source.convertToFormat(QImage::Format_RGB32);
-    auto img = std::make_unique<PanoImage>(q.width(), q.height(), pxBGRA8);
-    for (int y = 0; y < q.height(); ++y) {
-        const uint8_t* in = q.constScanLine(y);
-        uint8_t* out = img->line(y);
-        std::memcpy(out, in, size_t(q.width()) * 4);
-        for (int x = 0; x < q.width(); ++x)
-            out[4 * x + 3] = 0; // opaque
-    }
-    return img;
-}
+using benchsupport::toPano;
 
 // Zeroed pixels straight from the system, in huge pages where it gives
 // them: a layer is tens of megabytes, and faulting it in page by page costs
@@ -314,11 +304,7 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
         QSize fullSize;
         if (decodeJpeg(path, target, 0, &fullSize)) {
             // The decoder fills the fourth byte; here it means opaque.
-            for (int y = 0; y < image->height; ++y) {
-                uint8_t* line = image->line(y);
-                for (int x = 0; x < image->width; ++x)
-                    line[4 * x + 3] = 0;
-            }
+            benchsupport::markOpaque(*image);
             return image;
         }
         const QImage q = QImageReader(path).read();
