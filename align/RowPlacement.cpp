@@ -27,12 +27,13 @@ std::vector<int32_t> placeRowPhotos(ImageAdjustment& adjust, int32_t imageCount,
         placed.push_back(next);
         in[size_t(next)] = true;
         if (placed.size() > 1) {
-            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), pairsAmongPlaced());
+            const std::vector<ZTMatching::MatchingImgPair*> among = pairsAmongPlaced();
+            adjust.setOntoBestMatchingPartner(int32_t(placed.size()), placed.data(), among);
             // The adjustment after each photo only gives the next photo a
             // good start; the last pass converges from there.
             const int32_t limit = adjust.iterationLimit;
             adjust.iterationLimit = kPlacementIterations;
-            adjust.adjust(int32_t(placed.size()), placed.data(), pairsAmongPlaced(), false, false, &mean, false);
+            adjust.adjust(int32_t(placed.size()), placed.data(), among, false, false, &mean, false);
             adjust.iterationLimit = limit;
         }
         // The unplaced photo with the most points shared with a placed one.

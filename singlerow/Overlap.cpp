@@ -65,6 +65,16 @@ void tileStats(PanoImage* tile, double& contrast, bool& dark)
     dark = h.red().mean + h.green().mean + h.blue().mean < kDarkSum;
 }
 
+// A tile's share at distance d from its centre along a side of length n:
+// falls linearly to zero at the neighbouring centres, but stays whole
+// towards an edge of the overlap, where no neighbour takes over.
+float tentWeight(int d, int n, bool atStartEdge, bool atEndEdge)
+{
+    if ((atStartEdge && d <= 0) || (atEndEdge && d > 0))
+        return 1.0f;
+    return float(n - std::abs(d)) / float(n);
+}
+
 void reportProgress(int done, int total)
 {
     if (panoInterface.setProgress)
@@ -349,17 +359,13 @@ void Overlap::tile_warp(timageMem* field, bool leftSide, bool progress)
             const int y = cy + j;
             if (y < 0 || y >= height || y >= int(field->height))
                 continue;
-            const float fy = (t.rect.top == 0 && j <= 0) || (t.rect.bottom == height && j > 0)
-                                 ? 1.0f
-                                 : float(H - std::abs(j)) / float(H);
+            const float fy = tentWeight(j, H, t.rect.top == 0, t.rect.bottom == height);
             float* row = reinterpret_cast<float*>(field->rows[y]);
             for (int k = -W; k < W; ++k) {
                 const int x = cx + k;
                 if (x < 0 || x >= width || x >= int(field->width))
                     continue;
-                const float fx = (t.rect.left == 0 && k <= 0) || (t.rect.right == width && k > 0)
-                                     ? 1.0f
-                                     : float(W - std::abs(k)) / float(W);
+                const float fx = tentWeight(k, W, t.rect.left == 0, t.rect.right == width);
                 const float p = leftSide ? float(x) / float(width) : 1.0f - float(x) / float(width);
                 const float w = p * (fx * fy);
                 row[2 * x] += ox * w;
@@ -469,13 +475,19 @@ void Overlap::multiband_overlap_blend()
     }
 }
 
+std::unique_ptr<timageMem> Overlap::displacementField(bool leftSide)
+{
+    auto field = std::make_unique<timageMem>(uint32_t(width), uint32_t(height), 8);
+    for (int y = 0; y < height; ++y)
+        std::memset(field->rows[y], 0, size_t(width) * 8);
+    tile_warp(field.get(), leftSide, false);
+    return field;
+}
+
 void Overlap::warpSide(bool leftSide, PanoImage* strip)
 {
-    timageMem field(uint32_t(width), uint32_t(height), 8);
-    for (int y = 0; y < height; ++y)
-        std::memset(field.rows[y], 0, size_t(width) * 8);
-    tile_warp(&field, leftSide, false);
-    warp_overlap(leftSide ? left : right, strip, &field, leftSide, false);
+    const std::unique_ptr<timageMem> field = displacementField(leftSide);
+    warp_overlap(leftSide ? left : right, strip, field.get(), leftSide, false);
 }
 
 void Overlap::warpStrips()
