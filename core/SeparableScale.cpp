@@ -1,7 +1,6 @@
 #include "core/SeparableScale.h"
 
 #include "core/ImageData.h"
-#include "core/ThreadPool.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -350,17 +349,6 @@ void SeparableScale::rowsHere(int first, int last, uint8_t* const* out, Scratch&
         band<uint16_t>(first, last, out, scratch);
     else
         band<uint8_t>(first, last, out, scratch);
-}
-
-void SeparableScale::rows(int first, int last, uint8_t* const* out) const
-{
-    if (last <= first) return;
-    const int bands = (last - first + kBandRows - 1) / kBandRows;
-    ComputeParallel::forInterleaved(0, bands, 0, [&](int b, void*) {
-        const int y0 = first + b * kBandRows, y1 = std::min(last, y0 + kBandRows);
-        Scratch scratch;
-        rowsHere(y0, y1, out + (y0 - first), scratch);
-    });
 }
 
 } // namespace kvl

@@ -2,8 +2,8 @@
 // axis gets a table of integer weights (linear when enlarging, box average
 // when reducing, a copy when the size stays); a result row is the vertical
 // weighted sum of horizontally resampled source rows, in fixed point, so a
-// band of result rows needs only two resampled rows at a time. Bands are
-// spread over the pool. Images of 4 bytes per pixel (8-bit BGRA) and
+// band of result rows needs only two resampled rows at a time. Callers
+// spread bands over their threads. Images of 4 bytes per pixel (8-bit BGRA) and
 // 8 bytes per pixel (16-bit BGRA, results stop at 65280).
 #pragma once
 
@@ -41,13 +41,11 @@ public:
     };
 
     // Writes result rows first .. last - 1 to out[0 .. last - first - 1], each
-    // newWidth pixels of the source's pixel type, on the pool.
-    void rows(int first, int last, uint8_t* const* out) const;
-    // The same on the calling thread only, for callers that spread bands
-    // themselves.
+    // newWidth pixels of the source's pixel type, on the calling thread; the
+    // caller spreads bands over threads itself.
     void rowsHere(int first, int last, uint8_t* const* out, Scratch& scratch) const;
 
-    // Result rows per work item of rows().
+    // Result rows per band, the work item callers spread over threads.
     static constexpr int kBandRows = 16;
 
 private:

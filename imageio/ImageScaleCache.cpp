@@ -56,10 +56,10 @@ struct BandWorker {
 };
 
 // Reads the finished cache file back into the image at w x h and deletes it.
-bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath, bool alwaysReallocate)
+bool readBack(tbaseImageData* image, int w, int h, const wchar_t* cachePath)
 {
     try {
-        if (alwaysReallocate || image->width != w || image->height != h || !image->hasMemory())
+        if (image->width != w || image->height != h || !image->hasMemory())
             reallocate(image, w, h);
     } catch (...) {
         removeFile(cachePath);
@@ -142,9 +142,6 @@ bool tImageScale::scaleWithCache(tbaseImageData* image, int newWidth, int newHei
     BmpIO writer;
     if (!writer.saveAsRGBBMP_start(newWidth, newHeight, cachePath, bpp)) return false;
 
-    // Result rows are computed in bands on the pool and each band is written
-    // straight to its place in the file: the file is bottom-up, so a band's
-    // rows, last row first, are one contiguous run.
     const size_t rowBytes = size_t(newWidth) * size_t(bpp);
     const int64_t dataOffset = std::fflush(writer.file) == 0 ? int64_t(std::ftell(writer.file)) : -1;
     if (dataOffset <= 0 || size_t(writer.rowBytes) != rowBytes) {
@@ -236,7 +233,7 @@ bool tImageScale::mapWithCache(tbaseImageData* image, const _tmapping* mapping, 
         removeFile(cachePath);
         return false;
     }
-    return readBack(image, W, H, cachePath, false);
+    return readBack(image, W, H, cachePath);
 }
 
 } // namespace kvl

@@ -475,13 +475,19 @@ void Overlap::multiband_overlap_blend()
     }
 }
 
+std::unique_ptr<timageMem> Overlap::displacementField(bool leftSide)
+{
+    auto field = std::make_unique<timageMem>(uint32_t(width), uint32_t(height), 8);
+    for (int y = 0; y < height; ++y)
+        std::memset(field->rows[y], 0, size_t(width) * 8);
+    tile_warp(field.get(), leftSide, false);
+    return field;
+}
+
 void Overlap::warpSide(bool leftSide, PanoImage* strip)
 {
-    timageMem field(uint32_t(width), uint32_t(height), 8);
-    for (int y = 0; y < height; ++y)
-        std::memset(field.rows[y], 0, size_t(width) * 8);
-    tile_warp(&field, leftSide, false);
-    warp_overlap(leftSide ? left : right, strip, &field, leftSide, false);
+    const std::unique_ptr<timageMem> field = displacementField(leftSide);
+    warp_overlap(leftSide ? left : right, strip, field.get(), leftSide, false);
 }
 
 void Overlap::warpStrips()

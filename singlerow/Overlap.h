@@ -89,6 +89,8 @@ public:
     void finetune_quarter(_trect rect, tpoint offset, int depth, bool splitAcrossX, bool progress);
     // Field of width x height pairs of floats (dx, dy), zeroed by the caller.
     void tile_warp(timageMem* field, bool leftSide, bool progress);
+    // A zeroed width x height field holding one side's tile displacements.
+    std::unique_ptr<timageMem> displacementField(bool leftSide);
     void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
     void do_overlapping_hist(const PanoImage* leftStrip, const PanoImage* rightStrip);
     void multiband_overlap_blend();

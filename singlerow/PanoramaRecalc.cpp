@@ -22,11 +22,7 @@ timageMem* fieldOf(Overlap* o, bool leftSide)
 {
     if (!o || o->width <= 0 || o->height <= 0)
         return nullptr;
-    std::unique_ptr<timageMem> f(new timageMem(uint32_t(o->width), uint32_t(o->height), 8));
-    for (int y = 0; y < o->height; ++y)
-        std::memset(f->rows[y], 0, size_t(o->width) * 8);
-    o->tile_warp(f.get(), leftSide, false);
-    return f.release();
+    return o->displacementField(leftSide).release();
 }
 
 // The field value at overlap point (ix, iy) with fractions (fx, fy); false

@@ -12,6 +12,7 @@
 #include "render/Mapper.h"
 #include "singlerow/FeatureExtraction.h"
 #include "singlerow/FocalRefinementRules.h"
+#include "singlerow/StitchLevels.h"
 
 #include <QCoreApplication>
 
@@ -172,28 +173,14 @@ int32_t lensKindFor(int32_t lensModel)
 
 void sensorSizeFor(int32_t format, double& width, double& height)
 {
-    switch (format) {
-    case 0:
-    case 1:
-        width = 36.0, height = 24.0;
-        break;
-    case 2:
-        width = 30.2, height = 10.0;
-        break;
-    case 3:
-        width = 30.2, height = 16.7;
-        break;
-    case 4:
-        width = 25.2, height = 16.7;
-        break;
-    case 5:
-        // The user's own film size; a size that is not a number becomes the smallest.
-        width = std::isfinite(width) ? std::clamp(width, 2.0, 100.0) : 2.0;
-        height = std::isfinite(height) ? std::clamp(height, 2.0, 100.0) : 2.0;
-        break;
-    default:
-        break;
+    // The user's own film size; a size that is not a number becomes the smallest.
+    if (format == 5) {
+        if (!std::isfinite(width))
+            width = 0.0;
+        if (!std::isfinite(height))
+            height = 0.0;
     }
+    applySensorFormat(format, width, height);
 }
 
 void offerPartner(PartnerSlot (&table)[kPartnerSlots], int32_t partner, int32_t matches)

@@ -188,6 +188,37 @@ TEST(AlignSettings, ValuesFromTheSettingsAreClampedToTheirRanges)
     EXPECT_EQ(s.defaultFocal, 40.0);
 }
 
+// How many sampled pixels of a warp differ from the bilinear sample of the
+// original at their projected position; 16-bit samples also carry the
+// projection's vignetting correction. Every stepX-th column of every
+// stepY-th row of the original's height is compared.
+int differingFromProjection(const PanoImage& warped, PanoImage& original, const SRPlaneProjection& p, int stepX, int stepY)
+{
+    original.interpolationMode = ipBilinear;
+    const bool sixteen = original.pixelType == pxBGRA16;
+    int differing = 0;
+    for (int y = 0; y < original.height; y += stepY)
+        for (int x = 0; x < warped.width; x += stepX) {
+            double sx, sy;
+            p.getPixel(x, y, &sx, &sy);
+            if (sixteen) {
+                pixel16 sample;
+                original.remapPixel<pixel16>(sx, sy, sample);
+                uint64_t want;
+                std::memcpy(&want, sample.c, 8);
+                want = p.applyVignetting_16(want, sx, sy);
+                if (std::memcmp(&want, warped.line(y) + 8 * x, 8) != 0)
+                    ++differing;
+            } else {
+                pixel8 want;
+                original.remapPixel<pixel8>(sx, sy, want);
+                if (std::memcmp(want.c, warped.line(y) + 4 * x, 4) != 0)
+                    ++differing;
+            }
+        }
+    return differing;
+}
+
 TEST(FocalCorrection, WarpsOntoTheCylinderWithItsOutline)
 {
     const Scene scene(500, 300, 11);
@@ -202,18 +233,7 @@ TEST(FocalCorrection, WarpsOntoTheCylinderWithItsOutline)
     EXPECT_TRUE(img->srState.warped);
     EXPECT_EQ(img->srState.placeX, 0);
     // Every warped pixel is the bilinear sample at its projected position.
-    original->interpolationMode = ipBilinear;
-    int differing = 0;
-    for (int y = 0; y < 300; y += 7)
-        for (int x = 0; x < img->width; x += 5) {
-            double sx, sy;
-            p.getPixel(x, y, &sx, &sy);
-            pixel8 want;
-            original->remapPixel<pixel8>(sx, sy, want);
-            if (std::memcmp(want.c, img->line(y) + 4 * x, 4) != 0)
-                ++differing;
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingFromProjection(*img, *original, p, 5, 7), 0);
     // The outline: the rows whose first column inside the photo maps inside
     // it vertically; the top edge bows on the cylinder, so the corners lie
     // lower and higher than the photo's edges. Right corners mirrored.
@@ -270,21 +290,7 @@ TEST(FocalCorrection, SixteenBitPhotosWarpWithTheirOwnPixels)
     EXPECT_EQ(img->pixelType, pxBGRA16);
     const SRPlaneProjection p(false, 300, 200, 36, 24, 18.0, 0.5, 0, nullptr, false, false, 30, 0.5, 1, nullptr);
     ASSERT_EQ(img->width, p.warpedWidth());
-    original->interpolationMode = ipBilinear;
-    int differing = 0;
-    for (int y = 0; y < 200; y += 9)
-        for (int x = 0; x < img->width; x += 7) {
-            double sx, sy;
-            p.getPixel(x, y, &sx, &sy);
-            pixel16 sample;
-            original->remapPixel<pixel16>(sx, sy, sample);
-            uint64_t want;
-            std::memcpy(&want, sample.c, 8);
-            want = p.applyVignetting_16(want, sx, sy);
-            if (std::memcmp(&want, img->line(y) + 8 * x, 8) != 0)
-                ++differing;
-        }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingFromProjection(*img, *original, p, 7, 9), 0);
 }
 
 class Sweep : public ::testing::Test {

@@ -69,6 +69,15 @@ public:
     }
 };
 
+// The rendered panorama's rows, copied out to compare with later.
+std::vector<std::vector<uint8_t>> resultRows(const RowDocument& doc)
+{
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < int(doc.result->height); ++y)
+        rows.emplace_back(doc.result->line(y), doc.result->line(y) + size_t(doc.result->width) * 4);
+    return rows;
+}
+
 class SingleRowProject : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -369,8 +378,7 @@ TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)
         ASSERT_TRUE(doc->render());
         ASSERT_EQ(p.state.stage, kStageRendered);
         ASSERT_NE(doc->result, nullptr);
-        for (int y = 0; y < int(doc->result->height); ++y)
-            pixels.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(doc->result->width) * 4);
+        pixels = resultRows(*doc);
         ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
     }
     PanoramaProject p;
@@ -393,9 +401,7 @@ TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
     stitchedRow(p, *doc);
     ASSERT_TRUE(doc->render());
     const int W = int(doc->result->width), H = int(doc->result->height);
-    std::vector<std::vector<uint8_t>> before;
-    for (int y = 0; y < H; ++y)
-        before.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(W) * 4);
+    const std::vector<std::vector<uint8_t>> before = resultRows(*doc);
 
     _SimpleImage d{};
     int32_t w = 0, h = 0;
@@ -445,9 +451,7 @@ TEST_F(SingleRowProject, RenderToDiskWritesTheSamePixelsAsTheInMemoryRender)
     stitchedRow(p, *doc);
     ASSERT_TRUE(doc->render());
     const int W = int(doc->result->width), H = int(doc->result->height);
-    std::vector<std::vector<uint8_t>> memory;
-    for (int y = 0; y < H; ++y)
-        memory.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(W) * 4);
+    const std::vector<std::vector<uint8_t>> memory = resultRows(*doc);
 
     const std::string tiff = dir.file("pano.tif");
     ImgMetadata meta;
