@@ -48,7 +48,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -714,7 +713,8 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     if (files.size() > kMaxPhotos)
         return fail("too many photos");
 
-    const int workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // As many as the pool has (the driver starts it, STITCH_WORKERS sets it).
+    const int workers = std::max(1, ThreadPool::pool.threadCount());
     StageClock timer, total;
 
     // Load, in parallel: the working images the alignment works on. The full
