@@ -226,16 +226,13 @@ bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, in
         if (pos >= stop && pos < units) {
             marks.push_back({flushed + used, pos * unit});
             nextMark = (pos * unit / piece + 1) * piece;
-        } else if (pos < units || used > 0) {
-            // The chunk is full (or the block is coded): write it out.
+        } else {
+            // The chunk is full or the block is coded (the last call coded
+            // something, so the chunk is not empty): write it out.
             if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
             flushed += used;
             used = 0;
         }
-    }
-    if (used > 0) {
-        if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
-        flushed += used;
     }
     int32_t length = int32_t(flushed);
     uint8_t header[4];

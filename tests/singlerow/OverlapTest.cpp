@@ -315,7 +315,6 @@ TEST(Overlap, FineTuningAndBlendEditingAreReversible)
     o.alignDetails(false);
     o.WarpNBlend();
     const std::unique_ptr<PanoImage> blendedRight(new PanoImage(right.get()));
-    const std::unique_ptr<PanoImage> blendedLeft(new PanoImage(left.get()));
     auto same = [](const PanoImage& a, const PanoImage& b) {
         for (int y = 0; y < a.height; ++y)
             if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * 4))
@@ -346,8 +345,6 @@ TEST(Overlap, FineTuningAndBlendEditingAreReversible)
 
     // Blend editing: buffers from the current images, every zone change
     // blends from them, so going back to a zone gives the same pixels.
-    const std::unique_ptr<PanoImage> r0(new PanoImage(right.get()));
-    const std::unique_ptr<PanoImage> l0(new PanoImage(left.get()));
     o.makeBlendBuffers();
     ASSERT_TRUE(o.hasBlendBuffers());
     o.setBlendZone(40, 120);
@@ -355,12 +352,10 @@ TEST(Overlap, FineTuningAndBlendEditingAreReversible)
     const std::unique_ptr<PanoImage> r1(new PanoImage(right.get()));
     o.setBlendZone(0, 200);
     o.manual_overlap_blend();
+    EXPECT_FALSE(same(*right, *r1)) << "another zone blends other pixels";
     o.setBlendZone(40, 120);
     o.manual_overlap_blend();
     EXPECT_TRUE(same(*right, *r1));
     o.deleteBlendBuffers();
     EXPECT_FALSE(o.hasBlendBuffers());
-    (void)blendedLeft;
-    (void)l0;
-    (void)r0;
 }
