@@ -314,15 +314,8 @@ bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
         ok = reloadAllWarped(true);
         state->stage = kStageOverlapChecked;
         const int n = int(images.size());
-        bool complete = true;
-        for (int i = 0; i + 1 < n; ++i) {
-            if (cancelled()) {
-                complete = false;
-                break;
-            }
+        for (int i = 0; i + 1 < n && !cancelled(); ++i)
             MaxOverlapCheck(i);
-        }
-        if (n >= 2 && complete) SizeUpdate();
         SizeUpdate();
         state->stage = kStageDetailsAligned;
         WarpNBlendAll();
