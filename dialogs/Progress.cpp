@@ -1,0 +1,207 @@
+#include "dialogs/Progress.h"
+
+#include "core/HostInterface.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ProgressDialog.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+#include <climits>
+
+namespace {
+
+// The bar never holds more steps than this, whatever the total.
+constexpr int kMaxBarSteps = 32767;
+// A status line holds at most this many characters (what its formatting
+// buffer of 512 wide characters held, terminator excluded).
+constexpr int kMaxStatusChars = 511;
+// Events are processed on every this many-th report.
+constexpr int kReportsPerEventRound = 3;
+
+ProgressDialog* progdlg = nullptr;
+int pp_counter = 0;
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The bar's range and value for a report.
+void barSteps(int done, int total, int& maximum, int& value)
+{
+    if (total < kMaxBarSteps) {
+        maximum = total;
+        value = done;
+        return;
+    }
+    const double scale = double(total) / double(kMaxBarSteps);
+    maximum = int(double(total) / scale);
+    value = int(double(done) / scale);
+}
+
+void setBar(QProgressBar* bar, int maximum, int value)
+{
+    bar->setMaximum(maximum);
+    bar->setValue(value);
+}
+
+void slotShow(int cancellable) { Progress::Show(cancellable); }
+
+void slotClear()
+{
+    if (ProgressDialog* dialog = Progress::dialog()) {
+        dialog->progressBar()->setValue(0);
+        dialog->statusLabel()->setText(QString());
+    }
+}
+
+void slotSetStatus(const wchar_t* text) { Progress::setStatusMsg(text); }
+
+void slotSetProgress(int done, int total) { Progress::setProgress(done, total); }
+
+int slotCanceled() { return Progress::Canceled ? 1 : 0; }
+
+void slotResetCanceled() { Progress::Canceled = false; }
+
+int slotMessageBoxError(const wchar_t* text, const wchar_t* caption)
+{
+    Progress::MessageBoxCritical(text, caption);
+    return 0;
+}
+
+} // namespace
+
+std::atomic<bool> Progress::Canceled{false};
+int Progress::Type = 0;
+bool Progress::open = false;
+bool Progress::opening = false;
+bool Progress::close = false;
+int Progress::prev_done = 0;
+int Progress::prev_all = 0;
+std::mutex Progress::prog_mutex;
+
+ProgressDialog* Progress::dialog() { return progdlg; }
+
+void Progress::Show(int cancellable)
+{
+    if (opening)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(prog_mutex);
+        prev_all = 0;
+        prev_done = 0;
+        Canceled = false;
+        opening = true;
+        if (!progdlg)
+            progdlg = new ProgressDialog(PanoMain);
+        pp_counter = 0;
+    }
+    if (!open) {
+        progdlg->cancelButton()->setEnabled(cancellable != 0);
+        if (!progdlg->isVisible()) {
+            open = true;
+            progdlg->open();
+        }
+    }
+    opening = false;
+    if (PanoMain)
+        PanoMain->repaint();
+    if (close)
+        Close();
+    close = false;
+}
+
+void Progress::Close()
+{
+    if (opening) {
+        close = true;
+        return;
+    }
+    // Reports from other threads read the pointer under the lock.
+    ProgressDialog* dialog = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(prog_mutex);
+        dialog = progdlg;
+        progdlg = nullptr;
+        open = false;
+    }
+    if (dialog) {
+        dialog->close();
+        delete dialog;
+    }
+    Type = 0;
+}
+
+void Progress::setProgress(int done, int total)
+{
+    const bool gui = onGuiThread();
+    bool processEvents = false;
+    {
+        std::lock_guard<std::mutex> lock(prog_mutex);
+        // Another thread cannot ask a widget whether it is visible; the
+        // window is open exactly while Show's open stands.
+        if (!progdlg || !(gui ? progdlg->isVisible() : open))
+            return;
+        if (total >= 0) {
+            if (total == 0)
+                total = 1;
+            if (done != prev_done || total != prev_all) {
+                int maximum = 0, value = 0;
+                barSteps(done, total, maximum, value);
+                QProgressBar* bar = progdlg->progressBar();
+                if (gui)
+                    setBar(bar, maximum, value);
+                else
+                    // Queued to the bar: dropped if the window goes first.
+                    QMetaObject::invokeMethod(bar, [bar, maximum, value]() { setBar(bar, maximum, value); },
+                                              Qt::QueuedConnection);
+                prev_done = done;
+                prev_all = total;
+            }
+        }
+        if (gui && ++pp_counter >= kReportsPerEventRound) {
+            pp_counter = 0;
+            processEvents = true;
+        }
+    }
+    if (processEvents)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Progress::setStatusMsg(const wchar_t* text)
+{
+    if (!text || !progdlg)
+        return;
+    QString line = QCoreApplication::translate("QObject", "Status: %ls");
+    const int at = line.indexOf(QLatin1String("%ls"));
+    if (at >= 0)
+        line.replace(at, 3, QString::fromWCharArray(text));
+    progdlg->statusLabel()->setText(line.left(kMaxStatusChars));
+    progdlg->repaint();
+}
+
+void Progress::MessageBoxCritical(const wchar_t* text, const wchar_t* caption)
+{
+    if (!progdlg)
+        return;
+    QMessageBox::critical(progdlg, caption ? QString::fromWCharArray(caption) : QString(),
+                          text ? QString::fromWCharArray(text) : QString(), QMessageBox::Ok);
+}
+
+void installProgressSlots(kvl::tPanoInterface& table)
+{
+    table.show = slotShow;
+    table.clear = slotClear;
+    table.setStatus = slotSetStatus;
+    table.setProgress = slotSetProgress;
+    table.canceled = slotCanceled;
+    table.resetCanceled = slotResetCanceled;
+    table.progMsgBoxError = slotMessageBoxError;
+}

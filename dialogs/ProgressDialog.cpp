@@ -1,0 +1,60 @@
+#include "dialogs/ProgressDialog.h"
+
+#include "dialogs/DialogShellServices.h"
+#include "dialogs/Progress.h"
+#include "ui_ProgressDialog.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+
+ProgressDialog::ProgressDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint), ui(new Ui::ProgressDialog)
+{
+    ui->setupUi(this);
+    shellDpiScale(this);
+}
+
+ProgressDialog::~ProgressDialog() = default;
+
+QProgressBar* ProgressDialog::progressBar() const { return ui->progressBar; }
+
+QPushButton* ProgressDialog::cancelButton() const { return ui->cancelButton; }
+
+QLabel* ProgressDialog::statusLabel() const { return ui->statusLabel; }
+
+void ProgressDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape never rejects the window: it is Cancel while Cancel may be
+    // pressed, and nothing otherwise.
+    if (event->key() == Qt::Key_Escape) {
+        if (ui->cancelButton->isEnabled())
+            on_cancelButton_clicked();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ProgressDialog::showEvent(QShowEvent* event) { QDialog::showEvent(event); }
+
+void ProgressDialog::on_cancelButton_clicked()
+{
+    if (Progress::Type != 1) {
+        // The question runs its own event loop; the operation may end and
+        // close this window meanwhile.
+        const QPointer<ProgressDialog> self(this);
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            this, QCoreApplication::translate("QObject", "Hinweis"),
+            QCoreApplication::translate("QObject", "Bei Abbruch werden die Einzelbilder wiederhergestellt.\n"
+                                                   "Alle Berechnungen am Panorama gehen verloren !\n"
+                                                   "Wirklich abbrechen?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (!self || answer != QMessageBox::Yes)
+            return;
+    }
+    Progress::Canceled = true;
+    Progress::setStatusMsg(QCoreApplication::translate("QObject", "Vorgang wird abgebrochen").toStdWString().c_str());
+    ui->cancelButton->setEnabled(false);
+}

@@ -1,0 +1,139 @@
+#include "dialogs/SizeDialog.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+int SizeDialog::_ratio = 1;
+int SizeDialog::_dpi = 100;
+int SizeDialog::_unit = 1;
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr double kCentimetresPerInch = 2.54;
+
+// Sets a field from code without re-entering its slot.
+void setQuietly(QSpinBox* field, int value)
+{
+    const QSignalBlocker blocker(field);
+    field->setValue(value);
+}
+
+// The percent a side of `pixels` shows of `original`: 50 is added before
+// the division, the result truncated.
+int percentOf(int pixels, float original) { return int(float(pixels * 100 + 50) / original); }
+
+} // namespace
+
+SizeDialog::SizeDialog(QWidget* parent) : QDialog(parent) { setupUi(this); }
+
+void SizeDialog::showEvent(QShowEvent* event)
+{
+    FormUpdate();
+    QDialog::showEvent(event);
+}
+
+void SizeDialog::FormUpdate()
+{
+    setQuietly(pixelXEdit, int(newWidth));
+    setQuietly(pixelYEdit, int(newHeight));
+    setQuietly(prozXEdit, int((newWidth * 100.0f + 50.0f) / origWidth));
+    setQuietly(prozYEdit, int((newHeight * 100.0f + 50.0f) / origHeight));
+    setQuietly(dpiEdit, _dpi);
+    DpiUpdate();
+}
+
+void SizeDialog::DpiUpdate()
+{
+    const double dpi = dpiEdit->value();
+    const double wi = newWidth / dpi;
+    const double hi = newHeight / dpi;
+    QByteArray text;
+    switch (mBox->currentIndex()) {
+    case 0:
+        text = QString::asprintf("%.1f x %.1f ", wi * kMillimetresPerInch, hi * kMillimetresPerInch).toLatin1();
+        break;
+    case 1:
+        text = QString::asprintf("%.2f x %.2f ", wi * kCentimetresPerInch, hi * kCentimetresPerInch).toLatin1();
+        break;
+    case 2:
+        text = QString::asprintf("%.2f x %.2f ", wi, hi).toLatin1();
+        break;
+    default:
+        break;
+    }
+    sizeLabel->setText(QString::fromLatin1(text));
+}
+
+void SizeDialog::alignY()
+{
+    const int h = int(double(newWidth) / (double(origWidth) / double(origHeight)) + 0.5);
+    newHeight = h != 0 ? float(h) : 1.0f;
+    setQuietly(pixelYEdit, int(newHeight));
+    setQuietly(prozYEdit, prozXEdit->value());
+}
+
+void SizeDialog::alignX()
+{
+    const int w = int(double(newHeight) / (double(origHeight) / double(origWidth)) + 0.5);
+    newWidth = w != 0 ? float(w) : 1.0f;
+    setQuietly(pixelXEdit, int(newWidth));
+    setQuietly(prozXEdit, prozYEdit->value());
+}
+
+void SizeDialog::on_pixelXEdit_valueChanged(int value)
+{
+    newWidth = float(value);
+    setQuietly(prozXEdit, percentOf(value, origWidth));
+    if (ratioBox->isChecked())
+        alignY();
+    DpiUpdate();
+}
+
+void SizeDialog::on_pixelYEdit_valueChanged(int value)
+{
+    newHeight = float(value);
+    setQuietly(prozYEdit, percentOf(value, origHeight));
+    if (ratioBox->isChecked())
+        alignX();
+    DpiUpdate();
+}
+
+void SizeDialog::on_prozXEdit_valueChanged(int value)
+{
+    newWidth = std::max((float(value) * origWidth + 50.0f) / 100.0f, 1.0f);
+    setQuietly(pixelXEdit, int(newWidth));
+    if (ratioBox->isChecked())
+        alignY();
+    DpiUpdate();
+}
+
+void SizeDialog::on_prozYEdit_valueChanged(int value)
+{
+    newHeight = std::max((float(value) * origHeight + 50.0f) / 100.0f, 1.0f);
+    setQuietly(pixelYEdit, int(newHeight));
+    if (ratioBox->isChecked())
+        alignX();
+    DpiUpdate();
+}
+
+void SizeDialog::on_dpiEdit_valueChanged(int) { DpiUpdate(); }
+
+void SizeDialog::on_ratioBox_stateChanged(int)
+{
+    // The width leads when the ratio is locked again.
+    if (ratioBox->isChecked())
+        alignY();
+    DpiUpdate();
+}
+
+void SizeDialog::on_mBox_currentIndexChanged(int) { DpiUpdate(); }
+
+void SizeDialog::on_buttonBox_accepted()
+{
+    _ratio = ratioBox->isChecked() ? 1 : 0;
+    _unit = mBox->currentIndex();
+    _dpi = dpiEdit->value();
+    accept();
+}

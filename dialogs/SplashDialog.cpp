@@ -1,0 +1,128 @@
+#include "dialogs/SplashDialog.h"
+
+#include "dialogs/DialogShellServices.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+const char* const SplashDialog::kGermanSite = "http://www.zentrel.de";
+const char* const SplashDialog::kInternationalSite = "http://www.zentrel.com";
+
+namespace {
+
+const char* const kLogo = ":/splash/BMPS/splash.png";
+const char* const kProductName = "Zentrel";
+const char* const kShortVersion = "3.6";
+const char* const kCopyright = "\u00a9 2009-2026 Korvell";
+
+} // namespace
+
+SplashDialog::SplashDialog(QWidget* parent) : QDialog(parent), closeTimer(new QTimer(this))
+{
+    initDialogResources();
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+
+    QFont own = font();
+    own.setPixelSize(11);
+    setFont(own);
+
+    Button1->resize(Button1->width(), Button1->height() * 120 / 100);
+    QFont buttonFont = Button1->font();
+    buttonFont.setPointSize(11);
+    Button1->setFont(buttonFont);
+
+    QFont nameFont(QStringLiteral("Helvetica"), 12);
+    nameFont.setBold(true);
+    Label1->setFont(nameFont);
+    QFont plain(QStringLiteral("Helvetica"), 12, QFont::Normal);
+    Label2->setFont(plain);
+    plain.setUnderline(true);
+    Label7->setFont(plain);
+
+    const QPixmap logo(QString::fromLatin1(kLogo));
+    setMinimumSize(logo.size());
+    setMaximumSize(logo.size());
+    bgLabel->setMinimumSize(logo.size());
+    bgLabel->setMaximumSize(logo.size());
+    bgLabel->setPixmap(logo);
+
+    bgLabel->installEventFilter(this);
+    Label1->installEventFilter(this);
+    Label2->installEventFilter(this);
+    installEventFilter(this);
+
+    Label7->setText(QCoreApplication::translate(
+        "QObject", "<a href=\"http://www.zentrel.com\"><span style=\"color:blue;\">www.zentrel.com</span></a>"));
+    connect(Label7, &QLabel::linkActivated, this, &SplashDialog::Label7Click);
+
+    // One timer for every showing, so that a close of an earlier showing
+    // cannot cut a later one short.
+    closeTimer->setSingleShot(true);
+    connect(closeTimer, &QTimer::timeout, this, &SplashDialog::on_Button1_clicked);
+}
+
+SplashDialog::~SplashDialog() = default;
+
+void SplashDialog::showEvent(QShowEvent* event)
+{
+    Label1->setText(QStringLiteral("<font color='black'>%1 %2</font>")
+                        .arg(QLatin1String(kProductName), QLatin1String(kShortVersion)));
+    Label2->setText(QString::fromUtf8(kCopyright));
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    int index = shellMainWindowScreen();
+    if (index < 0 || index >= screens.size())
+        index = 0;
+    if (!screens.isEmpty()) {
+        const QPoint centre = screens.at(index)->geometry().center();
+        move(centre.x() - (width() - 1) / 2, centre.y() - (height() - 1) / 2);
+    }
+    QDialog::showEvent(event);
+}
+
+bool SplashDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::Show)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kAutoCloseEvent)));
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+        && (watched == bgLabel || watched == Label1 || watched == Label2 || watched == this))
+        close();
+    return QDialog::eventFilter(watched, event);
+}
+
+void SplashDialog::customEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Type(kAutoCloseEvent) && isVisible())
+        closeTimer->start(kAutoCloseDelayMs);
+}
+
+void SplashDialog::closeEvent(QCloseEvent* event)
+{
+    closeTimer->stop();
+    Label1->setText(QString());
+    Label2->setText(QString());
+    QDialog::closeEvent(event);
+}
+
+void SplashDialog::on_Button1_clicked() { close(); }
+
+void SplashDialog::Label7Click(const QString&)
+{
+    const QString probe = QCoreApplication::translate("QObject", "Abbrechen");
+    QString site;
+    if (probe == QLatin1String("Abbrechen"))
+        site = QString::fromLatin1(kGermanSite);
+    else if (probe == QLatin1String("Annuler"))
+        site = QString::fromLatin1(kInternationalSite) + QLatin1String("/fr");
+    else
+        site = QString::fromLatin1(kInternationalSite);
+    QDesktopServices::openUrl(QUrl(site));
+}
