@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
-const char* const SplashDialog::kGermanSite = "http://www.zentrel.de";
-const char* const SplashDialog::kInternationalSite = "http://www.zentrel.com";
+const char* const SplashDialog::kGermanSite = "http://zentrel.de";
+const char* const SplashDialog::kInternationalSite = "http://zentrel.com";
 
 namespace {
 
@@ -59,7 +59,7 @@ SplashDialog::SplashDialog(QWidget* parent) : QDialog(parent), closeTimer(new QT
     installEventFilter(this);
 
     Label7->setText(QCoreApplication::translate(
-        "QObject", "<a href=\"http://www.zentrel.com\"><span style=\"color:blue;\">www.zentrel.com</span></a>"));
+        "QObject", "<a href=\"http://zentrel.com\"><span style=\"color:blue;\">zentrel.com</span></a>"));
     connect(Label7, &QLabel::linkActivated, this, &SplashDialog::Label7Click);
 
     // One timer for every showing, so that a close of an earlier showing

@@ -88,7 +88,7 @@ TEST_F(Splash, FramelessAtTheLogosSize)
     EXPECT_EQ(child<QPushButton>(splash, "Button1")->text(), QString("Ok"));
     EXPECT_TRUE(child<QLabel>(splash, "Label1")->font().bold());
     EXPECT_TRUE(child<QLabel>(splash, "Label7")->font().underline());
-    EXPECT_TRUE(child<QLabel>(splash, "Label7")->text().contains("www.zentrel.com"));
+    EXPECT_TRUE(child<QLabel>(splash, "Label7")->text().contains("zentrel.com"));
 }
 
 TEST_F(Splash, TextsAreFilledOnEveryShowAndEmptiedOnClose)
@@ -162,8 +162,8 @@ TEST_F(Splash, LinkOpensTheSiteOfTheInterfaceLanguage)
     struct Case {
         const char* cancel; // the translation of "Abbrechen", null for none
         const char* url;
-    } cases[] = {{nullptr, "http://www.zentrel.de"}, {"Annuler", "http://www.zentrel.com/fr"},
-                 {"Cancel", "http://www.zentrel.com"}};
+    } cases[] = {{nullptr, "http://zentrel.de"}, {"Annuler", "http://zentrel.com/fr"},
+                 {"Cancel", "http://zentrel.com"}};
     for (const Case& c : cases) {
         std::unique_ptr<CancelTranslator> translator;
         if (c.cancel) {
@@ -174,7 +174,7 @@ TEST_F(Splash, LinkOpensTheSiteOfTheInterfaceLanguage)
         splash.show();
         recorder.opened.clear();
         QMetaObject::invokeMethod(child<QLabel>(splash, "Label7"), "linkActivated",
-                                  Q_ARG(QString, "http://www.zentrel.com"));
+                                  Q_ARG(QString, "http://zentrel.com"));
         ASSERT_EQ(recorder.opened.size(), 1u) << c.url;
         EXPECT_EQ(recorder.opened[0], QUrl(c.url));
         EXPECT_TRUE(splash.isVisible()) << "the link leaves the window open";
