@@ -97,16 +97,27 @@ void Progress::Show(int cancellable)
         std::lock_guard<std::mutex> lock(prog_mutex);
         prev_all = 0;
         prev_done = 0;
-        Canceled = false;
-        opening = true;
-        if (!progdlg)
-            progdlg = new ProgressDialog(PanoMain);
+    }
+    Canceled = false;
+    opening = true;
+    // Built outside the lock: building may run code of the shell (the
+    // display scaling) that must be free to report.
+    if (!progdlg) {
+        ProgressDialog* dialog = new ProgressDialog(PanoMain);
+        std::lock_guard<std::mutex> lock(prog_mutex);
+        progdlg = dialog;
+    }
+    {
+        std::lock_guard<std::mutex> lock(prog_mutex);
         pp_counter = 0;
     }
     if (!open) {
         progdlg->cancelButton()->setEnabled(cancellable != 0);
         if (!progdlg->isVisible()) {
-            open = true;
+            {
+                std::lock_guard<std::mutex> lock(prog_mutex);
+                open = true;
+            }
             progdlg->open();
         }
     }

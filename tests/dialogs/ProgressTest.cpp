@@ -173,6 +173,7 @@ TEST_F(ProgressFacade, CloseDuringShowIsCarriedOutWhenShowEnds)
     services.dpiScale = [](QWidget*, bool) {
         ++nestedCalls;
         Progress::Show(1); // ignored: a Show is running
+        Progress::setProgress(1, 2); // no window yet, and no lock held
         Progress::Close(); // deferred to the end of Show
     };
     installDialogShellServices(services);
