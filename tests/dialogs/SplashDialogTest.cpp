@@ -173,8 +173,8 @@ TEST_F(Splash, LinkOpensTheSiteOfTheInterfaceLanguage)
         SplashDialog splash(&mainWindow);
         splash.show();
         recorder.opened.clear();
-        QMetaObject::invokeMethod(child<QLabel>(splash, "Label7"), "linkActivated",
-                                  Q_ARG(QString, "http://zentrel.com"));
+        QLabel* link = child<QLabel>(splash, "Label7");
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
         ASSERT_EQ(recorder.opened.size(), 1u) << c.url;
         EXPECT_EQ(recorder.opened[0], QUrl(c.url));
         EXPECT_TRUE(splash.isVisible()) << "the link leaves the window open";
