@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <climits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -52,9 +53,20 @@ void setBar(QProgressBar* bar, int maximum, int value)
     bar->setValue(value);
 }
 
+// The engine's status and error slots may be reached from a worker; the
+// window is the GUI thread's, so such calls are handed to it and carried
+// out from its event loop (without blocking the worker, which the GUI
+// thread may be waiting for).
+template <class Call>
+void onGuiThreadLater(Call call)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
 void slotShow(int cancellable) { Progress::Show(cancellable); }
 
-void slotClear()
+void clearWindow()
 {
     if (ProgressDialog* dialog = Progress::dialog()) {
         dialog->progressBar()->setValue(0);
@@ -62,7 +74,22 @@ void slotClear()
     }
 }
 
-void slotSetStatus(const wchar_t* text) { Progress::setStatusMsg(text); }
+void slotClear()
+{
+    if (onGuiThread())
+        clearWindow();
+    else
+        onGuiThreadLater(clearWindow);
+}
+
+void slotSetStatus(const wchar_t* text)
+{
+    if (onGuiThread() || !text) {
+        Progress::setStatusMsg(text);
+        return;
+    }
+    onGuiThreadLater([copy = std::wstring(text)] { Progress::setStatusMsg(copy.c_str()); });
+}
 
 void slotSetProgress(int done, int total) { Progress::setProgress(done, total); }
 
@@ -72,7 +99,13 @@ void slotResetCanceled() { Progress::Canceled = false; }
 
 int slotMessageBoxError(const wchar_t* text, const wchar_t* caption)
 {
-    Progress::MessageBoxCritical(text, caption);
+    if (onGuiThread()) {
+        Progress::MessageBoxCritical(text, caption);
+        return 0;
+    }
+    onGuiThreadLater([message = std::wstring(text ? text : L""), title = std::wstring(caption ? caption : L"")] {
+        Progress::MessageBoxCritical(message.c_str(), title.c_str());
+    });
     return 0;
 }
 

@@ -9,8 +9,10 @@
 // thread: on the GUI thread it moves the bar and, every third report, lets
 // the application process its events (outside the lock, so a report made
 // from that processing does not deadlock); from another thread it only
-// queues the bar update to the GUI thread. Canceled is atomic and may be
-// polled anywhere. Nothing is reported as a failure: calls without a window
+// queues the bar update to the GUI thread. The engine's slots may be called
+// from any thread: status text, clear and error box reached from a worker
+// are handed to the GUI thread. Canceled is atomic and may be polled
+// anywhere. Nothing is reported as a failure: calls without a window
 // do nothing.
 #pragma once
 

@@ -368,6 +368,17 @@ TEST_F(ProgressFacade, ReportsFromOtherThreadsReachTheBarThroughTheGuiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar()->maximum(), 200);
     EXPECT_EQ(bar()->value(), 60);
+    // Status and clear from a worker are carried out by the GUI thread.
+    std::thread status([] { panoInterface.setStatus(L"Kacheln schreiben"); });
+    status.join();
+    EXPECT_EQ(Progress::dialog()->statusLabel()->text(), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Progress::dialog()->statusLabel()->text(), QString("Status: Kacheln schreiben"));
+    std::thread clear([] { panoInterface.clear(); });
+    clear.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_EQ(Progress::dialog()->statusLabel()->text(), QString());
     // Updates still queued when the window goes are dropped with it.
     std::thread late([] { Progress::setProgress(1, 2); });
     late.join();
