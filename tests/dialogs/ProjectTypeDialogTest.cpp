@@ -232,6 +232,8 @@ TEST_F(ProjectType, EveryShowStartsDisarmed)
 
 TEST_F(ProjectType, ShellServicesAreUsedWhenInstalled)
 {
+    EXPECT_EQ(missingDialogShellServices(),
+              (std::vector<std::string>{"dpiScale", "setIconAtNx", "addDropShadow", "mainWindowPositionFromInI"}));
     static std::vector<QString> icons;
     static int scaled = 0, shadows = 0;
     icons.clear();
