@@ -5,8 +5,13 @@
 // each and the ratio convert / ours.
 //
 // The machine is shared, so every figure is the best of a few runs.
+// convert's resource policy (Debian: 256 MiB memory, 1 GiB disk cache, as
+// maximums no option can raise) refuses a second 100-megapixel image, so it
+// runs on the image's top rows up to peer megapixels and its times are
+// scaled up by the share of rows, which if anything favours it: its pixels
+// stay in memory.
 //
-//   bench_filters [megapixels=100] [scratch folder=/tmp] [runs=3]
+//   bench_filters [megapixels=100] [scratch folder=/tmp] [runs=3] [peer megapixels=25]
 #include "core/ImageData.h"
 #include "core/Pixel.h"
 #include "filters/EffectRecord.h"
@@ -105,6 +110,7 @@ int main(int argc, char** argv)
     const double megapixels = argc > 1 ? std::atof(argv[1]) : 100.0;
     const std::string scratch = argc > 2 ? argv[2] : "/tmp";
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const double peerMegapixels = argc > 4 ? std::atof(argv[4]) : 25.0;
     const int width = int(std::sqrt(megapixels * 1e6 * 1.5));
     const int height = int(megapixels * 1e6 / width);
 
@@ -129,10 +135,12 @@ int main(int argc, char** argv)
         }
     }
     const std::string raw = scratch + "/zentrel_filters_bench.bgra";
+    const int peerRows = std::clamp(int(height * std::min(1.0, peerMegapixels / megapixels)), 1, height);
+    const double peerScale = double(height) / peerRows;
     bool peer = false;
     if (FILE* f = std::fopen(raw.c_str(), "wb")) {
         std::vector<uint8_t> row(size_t(width) * 4);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < peerRows; ++y) {
             std::memcpy(row.data(), image.line(y), row.size());
             for (int x = 0; x < width; ++x)
                 row[size_t(4 * x + 3)] = 255;
@@ -162,7 +170,10 @@ int main(int argc, char** argv)
         {"gamma 2.0", 1803, bytesOf(kvl::BrightnessValues{0, 0, 2.0f}), kvl::fxIdBrightnessContrast, {"-gamma", "2.0"}},
     };
 
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string size = std::to_string(width) + "x" + std::to_string(peerRows);
+    if (peer)
+        std::printf("convert runs on %d x %d (%.1f MP); its times are scaled by %.2f\n", width, peerRows,
+                    double(width) * peerRows / 1e6, peerScale);
     const std::vector<std::string> read = {"convert", "-size", size, "-depth", "8", "bgra:" + raw};
     Child bare;
     if (peer) {
@@ -172,9 +183,10 @@ int main(int argc, char** argv)
         if (bare.wall < 0)
             peer = false;
         else
-            std::printf("convert bare read: %.2f s, peak %.0f MiB\n", bare.wall, bare.peakKiB / 1024.0);
+            std::printf("convert bare read: %.2f s (scaled %.2f s), peak %.0f MiB\n", bare.wall, bare.wall * peerScale,
+                        bare.peakKiB / 1024.0);
     }
-    std::printf("%-22s %10s %12s %14s %12s %8s\n", "operation", "ours [s]", "convert [s]", "convert-read", "peak conv",
+    std::printf("%-22s %10s %12s %14s %12s %8s\n", "operation", "ours [s]", "convert [s]", "net, scaled", "peak conv",
                 "ratio");
     for (const Operation& op : operations) {
         kvl::RawFilterParams block{op.id, int32_t(op.block.size()), const_cast<uint8_t*>(op.block.data())};
@@ -198,7 +210,7 @@ int main(int argc, char** argv)
             args.push_back("null:");
             c = run(args, runs);
         }
-        const double net = c.wall >= 0 ? c.wall - bare.wall : -1;
+        const double net = c.wall >= 0 ? (c.wall - bare.wall) * peerScale : -1;
         std::printf("%-22s %10.2f %12.2f %14.2f %9.0f MiB %8.2f\n", op.name, ours, c.wall, net, c.peakKiB / 1024.0,
                     net > 0 ? net / ours : 0.0);
     }
