@@ -373,3 +373,9 @@ void fillFilterSlots(kvl::tPanoInterface& table)
     table.filterGetID = filterGetID;
     table.filterSetParams = filterSetParams;
 }
+
+void fillFilterHooks(kvl::DocumentHooks& hooks)
+{
+    if (FX && FX->count > 0)
+        hooks.filters = FX->historyBridge();
+}

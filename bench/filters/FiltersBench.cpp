@@ -54,33 +54,42 @@ struct Child {
 };
 
 // Runs a program and waits for it: wall time and its peak resident memory.
-Child runOnce(const std::vector<std::string>& args)
+// The peak comes from /usr/bin/time, which starts the program from a small
+// process: a child spawned from this one would count our image in its peak.
+Child runOnce(const std::vector<std::string>& args, const std::string& scratch)
 {
+    const std::string peakFile = scratch + "/zentrel_filters_bench.peak";
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    timed.insert(timed.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const std::string& a : args)
+    for (const std::string& a : timed)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return {};
     int status = 0;
-    rusage u{};
-    wait4(pid, &status, 0, &u);
+    waitpid(pid, &status, 0);
     Child c;
     c.wall = seconds(start);
-    c.peakKiB = u.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         c.wall = -1;
+    if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &c.peakKiB) != 1)
+            c.peakKiB = 0;
+        std::fclose(f);
+    }
+    std::remove(peakFile.c_str());
     return c;
 }
 
 // The best of several runs.
-Child run(const std::vector<std::string>& args, int runs)
+Child run(const std::vector<std::string>& args, int runs, const std::string& scratch)
 {
     Child best;
     for (int i = 0; i < runs; ++i) {
-        const Child c = runOnce(args);
+        const Child c = runOnce(args, scratch);
         if (c.wall < 0)
             return c;
         if (best.wall < 0 || c.wall < best.wall)
@@ -179,7 +188,7 @@ int main(int argc, char** argv)
     if (peer) {
         std::vector<std::string> args = read;
         args.push_back("null:");
-        bare = run(args, runs);
+        bare = run(args, runs, scratch);
         if (bare.wall < 0)
             peer = false;
         else
@@ -208,7 +217,7 @@ int main(int argc, char** argv)
             std::vector<std::string> args = read;
             args.insert(args.end(), op.peer.begin(), op.peer.end());
             args.push_back("null:");
-            c = run(args, runs);
+            c = run(args, runs, scratch);
         }
         const double net = c.wall >= 0 ? (c.wall - bare.wall) * peerScale : -1;
         std::printf("%-22s %10.2f %12.2f %14.2f %9.0f MiB %8.2f\n", op.name, ours, c.wall, net, c.peakKiB / 1024.0,

@@ -114,6 +114,18 @@ TEST_F(FilterPlugin, EntriesAnswerTheProtocol)
     }
 }
 
+// The library shows its six entries and nothing else: its helpers share
+// names with the program's and must not bind to them.
+TEST_F(FilterPlugin, OnlyTheEntriesAreExported)
+{
+    QLibrary library(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile));
+    ASSERT_TRUE(library.load());
+    EXPECT_EQ(library.resolve("FXEntry7"), nullptr);
+    for (const char* hidden : {"_ZN3kvl6pallocEi", "_ZN3kvl6rand_rEPj", "_ZN3kvl14readCurveBlockEPKhiRNS_12_CurveStructE",
+                               "effect2", "_ZN3kvl2fx13setBatchValueERNS_12FXBatchValueEiiiPKc"})
+        EXPECT_EQ(library.resolve(hidden), nullptr) << hidden;
+}
+
 TEST_F(FilterPlugin, DescriptorsCarryTheBatchValues)
 {
     struct Value {

@@ -8,6 +8,7 @@
 #include "core/Pixel.h"
 #include "output/PFilters.h"
 #include "project/ImgHistory.h"
+#include "project/PanoramaBase.h"
 
 #include <QCoreApplication>
 
@@ -274,6 +275,41 @@ TEST_F(FilterBridge, HistoryReplayReappliesTheFilter)
     EXPECT_EQ(fault.record, 0);
     EXPECT_EQ(fault.type, kvl::hrFilter);
     EXPECT_TRUE(normal(*untouched, false).bytes == src.bytes);
+}
+
+// The record as the filter dialog gets it, and the dialog's answer while the
+// plug-in has none: neither accepted nor rejected.
+TEST_F(FilterBridge, DialogFillAndHooks)
+{
+    kvl::tbaseImageData image(7, 5, kvl::pxBGRA16);
+    bridge().dialogFill(nullptr, &image);
+    const kvl::_EffectRecord& r = bridge().record;
+    EXPECT_EQ(r.imageWidth, 7);
+    EXPECT_EQ(r.imageHeight, 5);
+    EXPECT_EQ(r.areaX0, 0);
+    EXPECT_EQ(r.areaY0, 0);
+    EXPECT_EQ(r.areaX1, 7);
+    EXPECT_EQ(r.areaY1, 5);
+    EXPECT_EQ(r.is16Bit, 1);
+    EXPECT_EQ(r.dstLineFn, nullptr);
+    ASSERT_NE(r.srcLineFn, nullptr);
+    EXPECT_EQ(r.srcLineFn(4), image.line(4));
+    EXPECT_EQ(r.srcLineFn(5), nullptr);
+    ASSERT_NE(r.getDpiScaleFn, nullptr);
+    EXPECT_EQ(r.getDpiScaleFn(), 1.2);
+    EXPECT_NE(r.progressFn, nullptr);
+    EXPECT_NE(r.displayCmsLineFn, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        intptr_t io = 0;
+        bridge().entryOf(1801 + i)->fn(kvl::fxAvailable, &bridge().record, &io);
+        EXPECT_EQ(io, 1);
+        bridge().entryOf(1801 + i)->fn(kvl::fxDialog, &bridge().record, &io);
+        EXPECT_EQ(io, kvl::kFilterDialogMissing);
+    }
+
+    kvl::DocumentHooks hooks;
+    fillFilterHooks(hooks);
+    EXPECT_EQ(hooks.filters, bridge().historyBridge());
 }
 
 } // namespace
