@@ -41,6 +41,11 @@ enum FilterCommand : unsigned {
     fxSetParams = 33,
 };
 
+// Rows above and below its own that an effect may read from the source: the
+// unsharp mask's largest radius. A host that writes results back into the
+// image it filters keeps this many rows above the current area unwritten.
+constexpr int kMaxFilterReach = 30;
+
 // Written to io by command 1 while the plug-in carries no dialogs: neither
 // "accepted" (1) nor "rejected" (0), so that a host can tell the user why
 // nothing happened.

@@ -67,7 +67,7 @@ constexpr int32_t kMaxSharpenStrength = 2;
 // The unsharp mask's column ring holds 2R + 1 <= 256 columns, its Gaussian
 // table 1024 taps; the batch descriptor offers radii up to 30.
 constexpr float kMinUnsharpRadius = 1.0f;
-constexpr float kMaxUnsharpRadius = 30.0f;
+constexpr float kMaxUnsharpRadius = float(kMaxFilterReach);
 constexpr float kDefaultUnsharpRadius = 2.0f;
 
 int32_t clampStrength(int32_t strength);

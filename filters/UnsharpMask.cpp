@@ -30,9 +30,10 @@ static_assert(sizeof(UnsharpDescriptor) == 176);
 // and the ring of column sums per colour.
 constexpr int kGaussSamples = 1024;
 constexpr int kRing = 256;
-// The largest integer radius the ring and the table take: 2R + 1 <= 256 and
-// the supported range of radii ends at 30.
-constexpr int kMaxRadius = 30;
+// The largest integer radius: the host keeps this many source rows for the
+// effect; the ring (2R + 1 <= 256) and the table take it.
+constexpr int kMaxRadius = kMaxFilterReach;
+static_assert(2 * kMaxRadius + 1 <= kRing && 2 * kMaxRadius + 1 <= kGaussSamples);
 double normalgauss[kGaussSamples];
 double gweight = 0;
 double rcols[kRing], gcols[kRing], bcols[kRing];

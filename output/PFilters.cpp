@@ -29,9 +29,9 @@ int filter_line_rows = 0; // rows of the current strip
 kvl::tbaseImageData* filterimg_line_img = nullptr;
 
 // Strip buffers in use at once: a strip is written back only when no strip
-// still to come can read its rows as source (kMaxFilterReach rows up).
-constexpr int kStripBuffers = (kMaxFilterReach + 2 * kFilterStripRows - 1) / kFilterStripRows;
-static_assert(kStripBuffers * kFilterStripRows - (kFilterStripRows - 1) > kMaxFilterReach,
+// still to come can read its rows as source (kvl::kMaxFilterReach rows up).
+constexpr int kStripBuffers = (kvl::kMaxFilterReach + 2 * kFilterStripRows - 1) / kFilterStripRows;
+static_assert(kStripBuffers * kFilterStripRows - (kFilterStripRows - 1) > kvl::kMaxFilterReach,
               "the oldest pending strip lies beyond every source row a strip reads");
 
 const void* rowOf(const kvl::tbaseImageData* image, int y)

@@ -103,11 +103,9 @@ private:
 // The bridge, created by the main window at its first show.
 extern PFilters* FX;
 
-// Rows of the strip being filtered, above which a filter may still read its
-// source: the unsharp mask reaches 30 rows (its largest radius); rows
-// further up are written back while later strips run.
+// Rows of one strip; strips more than kvl::kMaxFilterReach rows above the one
+// being filtered are written back while later strips run.
 constexpr int kFilterStripRows = 16;
-constexpr int kMaxFilterReach = 30;
 
 // Host slots 24 to 26, on FX.
 int filterGetParams(int menuId, kvl::RawFilterParams* params);
