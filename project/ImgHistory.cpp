@@ -231,8 +231,9 @@ bool replayFilter(const _hrFilter* record, tbaseImageData* image, FilterBridge* 
 {
     if (!bridge || !panoInterface.filterGetID || !panoInterface.filterSetParams)
         return false;
+    // The host answers 0 for a parameter id no loaded filter registered.
     const int index = panoInterface.filterGetID(record->identifier);
-    if (index < 0)
+    if (index <= 0)
         return false;
     // The filter's own parameters are put back afterwards; the bridge's block
     // may be overwritten by the set call, so keep a copy.

@@ -325,10 +325,12 @@ TEST(ImgHistory, ReplayFaultNamesTheFirstRecordNotApplied)
         bool stopped;
     };
     const auto unknown = [](int) { return -1; };
+    const auto unregistered = [](int) { return 0; }; // the host's answer for an id no filter registered
     const Case cases[] = {
         {"all applied", false, withFilters, filterIndex, true, -1, -1, false},
         {"no plug-in", false, {}, nullptr, true, 1, hrFilter, false},
         {"unknown filter", false, withFilters, unknown, true, 1, hrFilter, false},
+        {"unregistered filter", false, withFilters, unregistered, true, 1, hrFilter, false},
         {"no crop", true, withFilters, filterIndex, false, 2, hrCrop, true},
         {"no crop after a skipped filter", true, {}, nullptr, false, 2, hrCrop, true},
         {"crop and filter", true, {&recordingCropTool, &bridgeTool}, filterIndex, true, -1, -1, false},

@@ -13,7 +13,9 @@
 #include "core/HostInterface.h"
 #include "core/ImageDistortion.h"
 #include "core/ThreadPool.h"
+#include "filters/EffectRecord.h"
 #include "imageio/ImageFormats.h"
+#include "output/PFilters.h"
 #include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "project/LayerImages.h"
@@ -995,3 +997,69 @@ TEST_F(ProjectFileDocument, StoredResizesAreReplayedUnlessTheyCannotBeEdits)
 }
 
 } // namespace
+
+// A photo sharpened through the filter plug-in keeps the filter in its edit
+// history: a load with the plug-in's bridge set replays it with the stored
+// parameters to the same pixels; a load without the plug-in keeps the photo
+// as it was read and says which step was not applied.
+TEST_F(ProjectFileDocument, AFilteredPhotoIsReplayedThroughTheFilterBridge)
+{
+    PFilters fx;
+    QString error;
+    ASSERT_EQ(fx.load(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kFilterPluginFile), nullptr, &error), 6)
+        << error.toStdString();
+    FX = &fx;
+    fillFilterSlots(panoInterface);
+    const int32_t strong = 2, light = 0;
+    RawFilterParams block{fxIdSharpen, 4, reinterpret_cast<uint8_t*>(const_cast<int32_t*>(&strong))};
+    fx.setParams(&block);
+
+    const std::string photo = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img01.jpg";
+    const std::string file = dir.file("p.dud");
+    auto pixels = [](const PanoImage* image) {
+        Bytes b;
+        for (int y = 0; y < image->height; ++y)
+            b.insert(b.end(), image->line(y), image->line(y) + size_t(image->width) * size_t(image->bytesPerPixel));
+        return b;
+    };
+    Bytes read, filtered;
+    {
+        PanoramaProject p;
+        auto* doc = newDocument<StitchDocument>(p);
+        ASSERT_TRUE(loadPhotos(*doc, {photo}));
+        InputImage& img = *doc->images[0];
+        read = pixels(img.workImage);
+        ASSERT_TRUE(fx.applyFilter(doc, img.workImage, &img.history, kFilterMenuIdFirst));
+        filtered = pixels(img.workImage);
+        ASSERT_NE(filtered, read);
+        ASSERT_EQ(img.history.records.size(), 1u);
+        ASSERT_EQ(ProjectFile::saveProject(wide(file), &p), 1);
+    }
+    // The filter's own parameters differ now: the replay must use the stored ones.
+    block.bytes = reinterpret_cast<uint8_t*>(const_cast<int32_t*>(&light));
+    fx.setParams(&block);
+    {
+        PanoramaProject p;
+        auto* back = newDocument<StitchDocument>(p);
+        back->hooks.filters = fx.historyBridge();
+        std::wstring message;
+        ASSERT_EQ(load(file, p, nullptr, &message), kProjectReadOk) << WStringToUtf8(message);
+        EXPECT_TRUE(message.empty()) << WStringToUtf8(message);
+        ASSERT_EQ(back->images.size(), 1u);
+        EXPECT_TRUE(pixels(back->images[0]->workImage) == filtered) << "byte for byte the filtered photo";
+        RawFilterParams own{};
+        ASSERT_TRUE(fx.getParams(kFilterMenuIdFirst, &own));
+        EXPECT_EQ(std::memcmp(own.bytes, &light, 4), 0) << "the filter's own parameters come back";
+    }
+    {
+        PanoramaProject p;
+        auto* back = newDocument<StitchDocument>(p);
+        std::wstring message;
+        EXPECT_EQ(load(file, p, nullptr, &message), kProjectHistoryNotReplayed);
+        EXPECT_NE(message.find(L"Filter"), std::wstring::npos) << WStringToUtf8(message);
+        EXPECT_NE(message.find(wide(photo)), std::wstring::npos) << WStringToUtf8(message);
+        ASSERT_EQ(back->images.size(), 1u);
+        EXPECT_TRUE(pixels(back->images[0]->workImage) == read);
+    }
+    FX = nullptr;
+}

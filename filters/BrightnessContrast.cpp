@@ -1,0 +1,168 @@
+// The brightness, contrast and gamma filter (entry FXEntry3, parameter id 6):
+// every colour component goes through a contrast table shifted by the
+// brightness, then through a gamma table. Both tables are rebuilt on every
+// call of the effect.
+#include "filters/EffectFrame.h"
+#include "filters/EntryCommon.h"
+#include "filters/FilterParams.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvl {
+
+namespace {
+
+_EffectRecord* gfx7 = nullptr;
+BrightnessValues Vals7{0, 0, 1.0f};
+RawFilterParams par7{fxIdBrightnessContrast, kBrightnessBlockBytes, nullptr};
+fx::DisplayName fxname7("Helligkeit/Kontrast");
+
+struct BrightnessDescriptor {
+    FXBatchDescriptor head;
+    FXBatchValue values[3];
+} ba_hk;
+static_assert(sizeof(BrightnessDescriptor) == 256);
+
+int32_t Lut[256];
+int32_t GammaLut[256];
+
+// Contrasts beyond this saturate the tables anyway; the bound keeps the
+// fixed-point arithmetic within 32 bits for values from edit histories.
+constexpr int kMaxContrast = 255;
+
+void ContrastLut(int contrast)
+{
+    const int c = std::clamp(contrast, -kMaxContrast, kMaxContrast);
+    if (c < 0) {
+        const int s = (c * 131072 + 16842752) / 255;
+        for (int i = 0; i < 256; ++i)
+            Lut[i] = ((-c) * 65536 + i * s) >> 16;
+        return;
+    }
+    const int m = std::min(c, 127);
+    for (int i = 0; i < m; ++i)
+        Lut[i] = 0;
+    const int d = 16777216 / (255 - 2 * m);
+    for (int k = 0; k <= 255 - 2 * m; ++k)
+        Lut[m + k] = (k * d) >> 16;
+    if (c > 0)
+        for (int i = c < 128 ? 256 - c : 129; i < 256; ++i)
+            Lut[i] = 255;
+}
+
+void BCLut(int contrast, int brightness)
+{
+    ContrastLut(contrast);
+    for (int& v : Lut)
+        v = int(std::clamp<long long>((long long)v + brightness, 0, 255));
+}
+
+void fill_gamma_lut()
+{
+    const double gamma = Vals7.gamma;
+    for (int i = 0; i < 256; ++i) {
+        double v = std::pow(i / 255.0, 1.0 / gamma) * 255.0;
+        // Keeps a gamma from outside the dialog's range within the table.
+        v = v >= 0 ? std::min(v, 255.0) : 0.0;
+        GammaLut[i] = int(v);
+    }
+}
+
+template <class C, unsigned Max>
+void apply(const _EffectRecord* r, const fx::FrameArea& a)
+{
+    fx::forEachRow(r, a, fx::kProgressBound, [&](int, const void* src, void* dst) {
+        fx::mapRow<C, Max>(static_cast<const C*>(src), static_cast<C*>(dst), a.x0, a.x1,
+                           [](const C* s, unsigned out[3]) {
+                               for (int c = 0; c < 3; ++c) {
+                                   if constexpr (Max == 255)
+                                       out[c] = unsigned(GammaLut[Lut[s[c]]]);
+                                   else
+                                       out[c] = fx::lookup16(GammaLut, fx::lookup16(Lut, s[c]));
+                               }
+                           });
+    });
+}
+
+int effect7()
+{
+    fx::FrameArea a;
+    if (!fx::beginFrame(gfx7, a))
+        return 0;
+    BCLut(Vals7.contrast, Vals7.brightness);
+    fill_gamma_lut();
+    fx::reportStart(gfx7);
+    if (a.is16)
+        apply<uint16_t, 65535>(gfx7, a);
+    else
+        apply<uint8_t, 255>(gfx7, a);
+    return 0;
+}
+
+void fillDescriptor()
+{
+    ba_hk.head = {sizeof(BrightnessDescriptor), 1, fxIdBrightnessContrast, 3};
+    fx::setBatchValue(ba_hk.values[0], -127, 128, 0, "Kontrast");
+    fx::setBatchValue(ba_hk.values[1], -255, 255, 0, "Helligkeit");
+    fx::setBatchValue(ba_hk.values[2], 0, 250, 100, "Gamma");
+}
+
+void sanitize() { Vals7.gamma = float(fx::saneGamma(Vals7.gamma)); }
+
+} // namespace
+
+} // namespace kvl
+
+using namespace kvl;
+
+FX_ENTRY void FXEntry3(unsigned cmd, _EffectRecord* rec, intptr_t* io)
+{
+    gfx7 = rec;
+    switch (cmd) {
+    case fxDialog:
+        fx::answer(io, kFilterDialogMissing);
+        break;
+    case fxAvailable:
+        fx::answer(io, 1);
+        break;
+    case fxReset:
+        Vals7 = {0, 0, 1.0f};
+        fx::answer(io, 7);
+        break;
+    case fxApply:
+        fx::answer(io, effect7());
+        break;
+    case fxName:
+        fx::answer(io, reinterpret_cast<intptr_t>(fxname7.wide()));
+        break;
+    case fxDescriptor:
+        fillDescriptor();
+        fx::answer(io, reinterpret_cast<intptr_t>(&ba_hk));
+        break;
+    case fxApplyBatch: {
+        const BrightnessValues saved = Vals7;
+        Vals7.contrast = ba_hk.values[0].value;
+        Vals7.brightness = ba_hk.values[1].value;
+        Vals7.gamma = std::max(0.25f, float(ba_hk.values[2].value) / 100.0f);
+        sanitize();
+        const int result = effect7();
+        Vals7 = saved;
+        fx::answer(io, result);
+        break;
+    }
+    case fxGetParams:
+        par7 = {fxIdBrightnessContrast, kBrightnessBlockBytes, reinterpret_cast<uint8_t*>(&Vals7)};
+        fx::answer(io, reinterpret_cast<intptr_t>(&par7));
+        break;
+    case fxSetParams:
+        if (const RawFilterParams* block = fx::blockOf(io)) {
+            fx::copyLeading(Vals7, *block, kBrightnessBlockBytes);
+            sanitize();
+        }
+        break;
+    default:
+        fx::answer(io, 0);
+        break;
+    }
+}
