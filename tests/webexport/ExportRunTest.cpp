@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -316,6 +317,28 @@ TEST_F(ExportRun, YesOpensThePageInTheBrowser)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdWString(out.wpath() + L"B.html")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Under Xvfb: ZENTREL_SCREENSHOT_DIR=<folder> grabs the write step's own
+// question box with the summary of a real export into <folder>.
+TEST_F(ExportRun, SummaryBoxScreenshot)
+{
+    const char* folder = std::getenv("ZENTREL_SCREENSHOT_DIR");
+    if (!folder) GTEST_SKIP() << "no screenshot folder";
+    writeBytes(program.wpath() + L"src/logo.png", 3000);
+    fixture.setInitialPath(out.wpath() + L"Bergpanorama.html");
+    run(kvl::kExportShowDialog);
+    Settings::aconfig.LogoImage = program.wpath() + L"src/logo.png";
+    fixture.record.noDialog = 0;
+    bool grabbed = false;
+    QTimer::singleShot(200, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        grabbed = box->grab().save(QString::fromLocal8Bit(folder) + "/export-summary.png");
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    EXPECT_TRUE(grabbed);
 }
 
 } // namespace
