@@ -1,9 +1,12 @@
 #include "output/PanoExport.h"
 
+#include "output/TiledImageExport.h"
+
 #include "core/Config.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/StreamImage.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/LocationInformation.h"
@@ -29,7 +32,6 @@ using kvl::_PAQTVRRecord;
 using kvl::kRecordPathChars;
 
 _PAQTVRRecord PanoExport::rec{};
-TiledImageWriter* PanoExport::tileWriter = nullptr;
 QWidget* PanoExport::mainWindow = nullptr;
 
 namespace {
@@ -265,7 +267,7 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
             rec.width = pano->width;
             rec.height = pano->height;
         } else {
-            auto* stream = static_cast<kvl::tbaseImageProperties*>(image);
+            auto* stream = static_cast<kvl::ZTRenderer::StreamImage*>(image);
             rec.width = stream->width;
             rec.height = stream->height;
         }
@@ -340,13 +342,9 @@ int PanoExport::WriteTiledImageData(void* image, int imageKind, const wchar_t* d
                                     int* viewWidths, int* viewHeights)
 {
     if (!image) return 0;
-    if (!tileWriter) {
-        qWarning("web export: this build has no tile writer");
-        return 0;
-    }
     auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
     void* transform = cm ? cm->workingToDefaultTransform : nullptr;
-    return tileWriter->exportTiledImage(image, imageKind, destFolder, urlPrefix, baseName, json, width, height,
+    return kvl::ttiledImageExport::exportTiledImage(image, imageKind, destFolder, urlPrefix, baseName, json, width, height,
                                         notSpherical, outputKind, quality, hfov, minTilt, maxTilt, spherical,
                                         transform, planetSize, viewWidths, viewHeights);
 }

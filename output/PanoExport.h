@@ -2,7 +2,8 @@
 // record from the settings and the project, hands the project's stored
 // viewer settings to the library, runs its dialog and write commands and
 // takes the results back into the project and the settings; the record's
-// callbacks (JPEG writing, tiles, resource pictures, location) are here too.
+// callbacks (JPEG writing, tiles through kvl::ttiledImageExport, resource
+// pictures, location) are here too.
 // GUI thread, one export at a time (the record is one global). Failures are
 // returned as the library's result codes and shown unless quiet.
 #pragma once
@@ -20,20 +21,6 @@ namespace kvl {
 class PanoramaBase;
 }
 
-// What the web export needs of the tile writer: the tiles of all levels and
-// the preview images of one panorama, and the image description in the
-// parameter file's node. Set on PanoExport by whoever builds it; without one
-// WriteTiledImageData writes nothing and answers 0, which fails the export.
-class TiledImageWriter {
-public:
-    virtual ~TiledImageWriter() = default;
-    virtual int exportTiledImage(void* image, int imageKind, const wchar_t* destFolder, const wchar_t* urlPrefix,
-                                 const wchar_t* baseName, QJsonObject& json, int width, int height, int notSpherical,
-                                 int outputKind, int quality, double hfov, double minTilt, double maxTilt,
-                                 int spherical, void* outputTransform, int planetSize, int* viewWidths,
-                                 int* viewHeights) = 0;
-};
-
 class PanoExport {
 public:
     // Runs the export dialog for a panorama rendered at width x height; the
@@ -49,7 +36,6 @@ public:
     // The message shown for a failed write (empty for 0).
     static QString errorMessage(int result);
 
-    static void setTileWriter(TiledImageWriter* writer) { tileWriter = writer; }
     static void setMainWindow(QWidget* window) { mainWindow = window; }
     static kvl::_PAQTVRRecord& record() { return rec; }
 
@@ -75,7 +61,6 @@ private:
     static void storeLibraryBlobs(kvl::PanoramaBase* panorama);
 
     static kvl::_PAQTVRRecord rec;
-    static TiledImageWriter* tileWriter;
     static QWidget* mainWindow;
 };
 

@@ -4,6 +4,7 @@
 #include "output/PanoExport.h"
 
 #include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
 #include "imageio/ImageFormats.h"
@@ -233,6 +234,26 @@ TEST_F(Bridge, WriteJpegSavesTheImageAtTheAskedSize)
     EXPECT_EQ(QImage(QString::fromStdWString(whole)).size(), QSize(40, 20));
     EXPECT_EQ(PanoExport::WriteJPEG(nullptr, file.c_str(), 20, 10, nullptr), 0);
     Formats = nullptr;
+}
+
+TEST_F(Bridge, TileCallbackRunsTheTileWriter)
+{
+    // The tile writer's levels are stream images, as in the running program.
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    PanoImage image(200, 100, pxBGRA8);
+    for (int y = 0; y < 100; ++y) std::memset(image.line(y), 0x40, 200 * 4);
+    QJsonObject node;
+    std::wstring folder = out.wpath();
+    EXPECT_EQ(PanoExport::WriteTiledImageData(nullptr, 0, folder.c_str(), L"", L"pano", node, 200, 100, 0, 2, 80, 360,
+                                              -90, 90, 1, nullptr, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(PanoExport::WriteTiledImageData(&image, 0, folder.c_str(), L"", L"pano", node, 200, 100, 0, 2, 80, 360,
+                                              -90, 90, 1, nullptr, 0, nullptr, nullptr),
+              1);
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(folder) + "pano_tiles/pano_t_1_1_1.jpg"));
+    EXPECT_EQ(node["image"].toObject()["projection"].toString(), "planar");
+    ZTRenderer::DiskStreamImgManager::shutdown();
 }
 
 TEST_F(Bridge, LocationMembersOnlyWhereKnown)
