@@ -6,6 +6,7 @@
 #include "core/PathUtils.h"
 #include "core/StreamImage.h"
 #include "imageio/ColorManagement.h"
+#include "render/PanoramaTransform.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,185 @@ int writeLevelRect(const std::wstring& path, const LevelImage& level, int x, int
                                         tPixelType(level.props()->pixelType), x, y, transform);
 }
 
+
+// The cube's faces in the order a level writes them.
+struct Face {
+    int index;
+    const char* letter;
+    const char* member;
+    double pitch;
+    double pan;
+};
+constexpr Face kFaces[6] = {
+    {1, "f", "front", 0, 0}, {3, "b", "back", 0, 180}, {0, "l", "left", 0, 270},
+    {2, "r", "right", 0, 90}, {4, "u", "up", 90, 0},  {5, "d", "down", -90, 0},
+};
+// A face looks 45 degrees to each side; the up and down faces begin at the
+// tilt of the cube's corners.
+constexpr double kCornerTilt = 35.264;
+constexpr double kBigTileTilt = 0.6108652381980153; // 35 degrees
+constexpr int kPreviewFace = 200;
+constexpr int kPlanetFov = 45;
+constexpr double kPlanetParameter = 18.0;
+
+void faceDirection(int face, double u, double v, double& x, double& y, double& z)
+{
+    switch (face) {
+    case 0: x = -0.5; y = 0.5 - v; z = u - 0.5; break;
+    case 1: x = u - 0.5; y = 0.5 - v; z = 0.5; break;
+    case 2: x = 0.5; y = 0.5 - v; z = 0.5 - u; break;
+    case 3: x = 0.5 - u; y = 0.5 - v; z = -0.5; break;
+    case 4: x = u - 0.5; y = 0.5; z = v - 0.5; break;
+    default: x = u - 0.5; y = -0.5; z = 0.5 - v; break;
+    }
+}
+
+void cornerAngles(int face, double u, double v, double& azimuth, double& tilt)
+{
+    double x, y, z;
+    faceDirection(face, u, v, x, y, z);
+    double a = (x == 0.0 && z == 0.0) ? 0.0 : std::atan2(z, x);
+    if (a < 0) a += 2 * M_PI;
+    azimuth = M_PI / 2 - a;
+    if (azimuth < 0) azimuth += 2 * M_PI;
+    tilt = -std::atan2(y, std::sqrt(x * x + z * z));
+}
+
+// Sets a view on the transform: output size, camera and the view scale.
+void setView(PanoramaTransform& t, int w, int h, double pitch, double pan, double fov)
+{
+    t.outWidth = w;
+    t.outHeight = h;
+    t.camera.pitch = pitch;
+    t.camera.yaw = pan;
+    t.camera.roll = 0.0;
+    t.camera.fov = std::clamp(fov, t.camera.fovMin, t.camera.fovMax);
+    t.viewScale = std::tan(t.camera.fov * M_PI / 180.0 / 2.0) * t.pixelsPerRadian / (w / 2);
+}
+
+// What the cube part of one export shares between levels.
+struct CubeRun {
+    void* colorTransform = nullptr;
+    int quality = 80;
+    double hfov = 360, minTilt = -90, maxTilt = 90;
+    bool spherical = true;
+    QString folder;
+    QString base;
+    int digits = 1;
+    std::unique_ptr<ZTRenderer::StreamImage> previews[6];
+    bool ok = true;
+
+    std::unique_ptr<PanoramaTransform> transformOn(const LevelImage& level) const
+    {
+        _tFOVSection section{0.0, hfov * M_PI / 180.0, minTilt * M_PI / 180.0, maxTilt * M_PI / 180.0};
+        return std::make_unique<PanoramaTransform>(level.image, level.streamed ? 1 : 0, section,
+                                                   spherical ? kTransformSpherical : kTransformCylindrical,
+                                                   colorTransform, nullptr, nullptr);
+    }
+    QString tileName(int level, const char* letter, int r, int c) const
+    {
+        if (digits == 1) return base + QStringLiteral("_t_%1%2_%3_%4.jpg").arg(level).arg(letter).arg(r).arg(c);
+        return base + QStringLiteral("_t_%1%2_%3_%4.jpg")
+                          .arg(level)
+                          .arg(letter)
+                          .arg(r, digits, 10, QLatin1Char('0'))
+                          .arg(c, digits, 10, QLatin1Char('0'));
+    }
+    bool writeImage(ZTRenderer::StreamImage* image, const QString& name) const
+    {
+        if (!image) return false;
+        return ttiledImageExport::writeJpeg((folder + name).toStdWString().c_str(), unsigned(image->width),
+                                            unsigned(image->height), unsigned(quality), image, streamLine,
+                                            streamUnlock, pxBGRA8, 0, 0, colorTransform) == 1;
+    }
+};
+
+// Writes the tiles of one face that show the panorama.
+bool writeTilesCubeface(CubeRun& run, PanoramaTransform& t, int tileSize, int level, const Face& face)
+{
+    const int W = t.outWidth, H = t.outHeight;
+    const int columns = (W + tileSize - 1) / tileSize, rows = (H + tileSize - 1) / tileSize;
+    const bool partial = run.hfov < 360.0 || run.maxTilt - run.minTilt < 180.0;
+    bool ok = true;
+    for (int r = 0; r < rows; ++r) {
+        const int y = r * tileSize, th = std::min(tileSize, H - y);
+        for (int c = 0; c < columns; ++c) {
+            const int x = c * tileSize, tw = std::min(tileSize, W - x);
+            bool skip = tw < 1 || th < 1 ||
+                        (partial && !ttiledImageExport::tileCovered(face.index, r, c, tileSize, W, run.hfov,
+                                                                    run.minTilt, run.maxTilt));
+            if (!skip) {
+                std::unique_ptr<ZTRenderer::StreamImage> tile(t.renderDSTile(x, y, tw, th));
+                if (!run.writeImage(tile.get(), run.tileName(level, face.letter, r + 1, c + 1))) {
+                    ok = false;
+                    break;
+                }
+            }
+            reportProgress(cur_tiles, totaltiles);
+            ++cur_tiles;
+        }
+    }
+    return ok;
+}
+
+// The faces of one level, and at the last level their preview slots.
+void writeCubeLevel(CubeRun& run, const LevelImage& level, const TileLevel& lv, int levelNumber, bool last)
+{
+    std::unique_ptr<PanoramaTransform> t = run.transformOn(level);
+    for (const Face& face : kFaces) {
+        const bool needed = ttiledImageExport::faceNeeded(face.index, run.hfov, run.minTilt, run.maxTilt);
+        setView(*t, lv.faceSize, lv.faceSize, face.pitch, face.pan, 90.0);
+        if (needed) run.ok &= writeTilesCubeface(run, *t, lv.tileSize, levelNumber, face);
+        if (last) {
+            setView(*t, kPreviewFace, kPreviewFace, face.pitch, face.pan, 90.0);
+            run.previews[face.index].reset(t->renderDSImage(tInterpolationMode(0), false));
+            run.ok &= run.previews[face.index] != nullptr;
+        }
+    }
+}
+
+// The six preview faces side by side: left, front, right, back, up, down.
+bool writePreviewStrip(CubeRun& run)
+{
+    std::unique_ptr<ZTRenderer::StreamImage> strip(
+        ZTRenderer::StreamImage::create(6 * kPreviewFace, kPreviewFace, pxBGRA8, 0));
+    for (int k = 0; k < 6; ++k) {
+        ZTRenderer::StreamImage* slot = run.previews[k].get();
+        if (!slot) return false;
+        for (int y = 0; y < kPreviewFace; ++y) {
+            uint8_t* to = strip->getLine(y, false);
+            std::memcpy(to + size_t(k) * kPreviewFace * 4, slot->getLine(y, true), size_t(kPreviewFace) * 4);
+            slot->unlockLine(y);
+            strip->unlockLine(y);
+        }
+        run.previews[k].reset();
+    }
+    return run.writeImage(strip.get(), run.base + QStringLiteral("_preview.jpg"));
+}
+
+bool writePlanet(CubeRun& run, const LevelImage& level, int size)
+{
+    std::unique_ptr<PanoramaTransform> t = run.transformOn(level);
+    t->outputType = kTransformLittlePlanet;
+    t->planetScale = kPlanetParameter;
+    setView(*t, size, size, -90.0, 0.0, kPlanetFov);
+    std::unique_ptr<ZTRenderer::StreamImage> image(t->renderDSImage(tInterpolationMode(0), false));
+    return run.writeImage(image.get(), run.base + QStringLiteral("_planet.jpg"));
+}
+
+bool writeViewImage(CubeRun& run, const LevelImage& level, int k, int w, int h, const QJsonObject& view)
+{
+    static const char* const names[3] = {"_rect.jpg", "_rect2.jpg", "_rect3.jpg"};
+    std::unique_ptr<PanoramaTransform> t = run.transformOn(level);
+    t->outputType = kTransformRectilinear;
+    const double pan = std::clamp(view.value(QStringLiteral("pan")).toDouble(0.0), 0.0, 360.0);
+    const double tilt = view.value(QStringLiteral("tilt")).toDouble(0.0);
+    const double pitch = tilt > 90.0 ? -90.0 : tilt < -90.0 ? 90.0 : -tilt;
+    setView(*t, w, h, pitch, pan, view.value(QStringLiteral("hfov")).toDouble(0.0));
+    std::unique_ptr<ZTRenderer::StreamImage> image(t->renderDSImage(tInterpolationMode(0), false));
+    return run.writeImage(image.get(), run.base + QString::fromLatin1(names[k]));
+}
+
 } // namespace
 
 uint8_t* getPanoImgLine(void* image, int y)
@@ -228,6 +408,60 @@ uint8_t* getPanoImgLine(void* image, int y)
 }
 
 void unlockPanoImgLine(void*, int) {}
+
+bool ttiledImageExport::faceNeeded(int faceIndex, double hfov, double minTilt, double maxTilt)
+{
+    const bool front = minTilt <= 45.0 && maxTilt >= -45.0;
+    switch (faceIndex) {
+    case 1: return front;
+    case 3: return front && hfov >= 135.0;
+    case 0: return front && hfov >= 225.0;
+    case 2: return front && hfov >= 45.0;
+    case 4: return minTilt <= -kCornerTilt;
+    default: return maxTilt >= kCornerTilt;
+    }
+}
+
+bool ttiledImageExport::tileCovered(int faceIndex, int r, int c, int tileSize, int W, double hfov, double minTilt,
+                                    double maxTilt)
+{
+    const double H = hfov * M_PI / 180.0, tmin = minTilt * M_PI / 180.0, tmax = maxTilt * M_PI / 180.0;
+    const double ul = double(c) * tileSize / W, ur = std::min(1.0, double(c + 1) * tileSize / W);
+    const double vt = double(r) * tileSize / W, vb = std::min(1.0, double(r + 1) * tileSize / W);
+    const double corners[4][2] = {{ul, vt}, {ul, vb}, {ur, vt}, {ur, vb}};
+    double a[4], t[4];
+    for (int k = 0; k < 4; ++k) cornerAngles(faceIndex, corners[k][0], corners[k][1], a[k], t[k]);
+
+    if (faceIndex < 4) {
+        const bool above = std::min(t[0], t[2]) < tmax;
+        const bool below = std::max(t[1], t[3]) >= tmin;
+        const bool straddles = a[2] > H && a[2] < M_PI / 2 && a[0] > 3 * M_PI / 2 && a[0] > a[2];
+        return above && below && (std::min(a[0], a[2]) < H || straddles);
+    }
+    const bool up = faceIndex == 4;
+    auto tiltInside = [&](int k) { return up ? t[k] > tmin : t[k] < tmax; };
+    auto beyondEdge = [&](int k) { return up ? t[k] < tmax : t[k] > tmin; };
+    const double limit = up ? 0.75 * std::tan(tmax + M_PI / 2) : 0.75 * std::tan(M_PI / 2 - tmin);
+    const bool big = (up ? tmax < -kBigTileTilt : tmin > kBigTileTilt) && (ur - ul > limit || vb - vt > limit);
+    bool anyTilt = false, anyBeyond = false, both = false, azOnly = false, tiltOnly = false;
+    bool tiltNearEnd = false, tiltNearStart = false;
+    for (int k = 0; k < 4; ++k) {
+        const bool ti = tiltInside(k), ai = a[k] < H;
+        anyTilt |= ti;
+        anyBeyond |= beyondEdge(k);
+        both |= ti && ai;
+        azOnly |= ai && !ti;
+        tiltOnly |= ti && !ai;
+        tiltNearEnd |= ti && a[k] > H && a[k] < H + M_PI / 2;
+        tiltNearStart |= ti && a[k] > 3 * M_PI / 2;
+    }
+    if (!anyTilt) return false;
+    if (!anyBeyond && !big) return false;
+    if (both) return true;
+    if (azOnly && tiltOnly) return true;
+    if (H >= M_PI) return false;
+    return tiltNearEnd && tiltNearStart;
+}
 
 int ttiledImageExport::faceSize(int width, double hfov)
 {
@@ -352,19 +586,15 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
                                         void* colorTransform, int planetSize, int* viewWidths, int* viewHeights)
 {
     if (!image) return 0;
-    if (outputKind == kCube) {
-        // The cube faces are rendered by a part of the tile writer that this
-        // build does not have; a 3D export cannot be written.
-        qWarning("web export: cube faces are not part of this build");
-        return 0;
-    }
     const LevelImage sourceLevel{image, imageKind == 1, false};
     const tbaseImageProperties* source = sourceLevel.props();
-    if (width < 1 || height < 1) return 0;
+    if (width < 1 || height < 1 || hfov <= 0.0) return 0;
 
-    const std::vector<TileLevel> levels = planLevels(width, height, faceSize(width, hfov), false);
+    const bool cube = outputKind == kCube;
+    const std::vector<TileLevel> levels = planLevels(width, height, faceSize(width, hfov), cube);
     totaltiles = 0;
     for (const TileLevel& level : levels) totaltiles += level.columns * level.rows;
+    if (cube) totaltiles *= 6;
     cur_tiles = 0;
 
     // Absolute paths throughout: pool threads and the progress slot run
@@ -377,80 +607,119 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
     if (!QDir().mkpath(folder)) return 0;
     for (const QString& old : tiles.entryList({QStringLiteral("*.jpg")}, QDir::Files)) tiles.remove(old);
 
-    QString base = name;
-    int slash = base.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0) base = base.mid(slash + 1);
-    int dot = base.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && base.size() - dot - 1 <= 5) base.truncate(dot);
-    const int digits = paddedDigits(std::max(levels[0].columns, levels[0].rows));
+    CubeRun run;
+    run.colorTransform = colorTransform;
+    run.quality = quality;
+    run.hfov = hfov;
+    run.minTilt = minTilt;
+    run.maxTilt = maxTilt;
+    run.spherical = spherical != 0;
+    run.folder = folder;
+    run.base = name;
+    int slash = run.base.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) run.base = run.base.mid(slash + 1);
+    int dot = run.base.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && run.base.size() - dot - 1 <= 5) run.base.truncate(dot);
+    run.digits = paddedDigits(std::max(levels[0].columns, levels[0].rows));
+    const QString& base = run.base;
     const QString urlBase = QString::fromWCharArray(urlPrefix) + name + QStringLiteral("_tiles/");
+    const QJsonObject view = json.value(QStringLiteral("view")).toObject();
+    const double viewHfov = view.value(QStringLiteral("hfov")).toDouble(0.0);
 
     QJsonObject description;
-    description.insert(QStringLiteral("projection"), QStringLiteral("planar"));
+    description.insert(QStringLiteral("projection"), cube                  ? QStringLiteral("cubic")
+                                                     : outputKind == kFlat ? QStringLiteral("planar")
+                                                     : notSpherical        ? QStringLiteral("cylindrical")
+                                                                           : QStringLiteral("shperical"));
     description.insert(QStringLiteral("multilevel"), levels.size() > 1);
     description.insert(QStringLiteral("baseindex"), 1);
 
-    bool ok = true;
+    bool& ok = run.ok;
     LevelImage previous;
-    bool thumbDone = false;
+    bool thumbDone = false, planetDone = false, viewDone[3] = {false, false, false};
     try {
         for (size_t i = 0; i < levels.size() && ok; ++i) {
             const TileLevel& lv = levels[i];
+            const bool last = i + 1 == levels.size();
             LevelImage current;
             if (i == 0 && lv.width == source->width && lv.height == source->height) current = sourceLevel;
             else current = scaledLevel(i == 0 || !previous.image ? sourceLevel : previous, lv.width, lv.height, 0);
 
-            for (int r = 1; r <= lv.rows && ok; ++r) {
-                const int y = (r - 1) * lv.tileSize, th = std::min(lv.tileSize, lv.height - y);
-                for (int c = 1; c <= lv.columns; ++c) {
-                    const int x = (c - 1) * lv.tileSize, tw = std::min(lv.tileSize, lv.width - x);
-                    QString file = base + QStringLiteral("_t_%1_%2_%3.jpg")
-                                              .arg(i + 1)
-                                              .arg(r, digits, 10, QLatin1Char('0'))
-                                              .arg(c, digits, 10, QLatin1Char('0'));
-                    if (digits == 1) file = base + QStringLiteral("_t_%1_%2_%3.jpg").arg(i + 1).arg(r).arg(c);
-                    if (!writeLevelRect((folder + file).toStdWString(), current, x, y, tw, th, quality,
-                                        colorTransform)) {
-                        ok = false;
-                        break;
+            const bool planet =
+                planetSize > 0 && !planetDone && (3.0 * planetSize > lv.width * 360.0 / hfov || last);
+            bool views[3] = {false, false, false};
+            for (int k = 0; k < 3 && viewWidths; ++k)
+                views[k] = viewWidths[k] > 0 && !viewDone[k] && (last || 2.0 * viewWidths[k] > viewHfov * lv.width / 360.0);
+
+            if (cube) {
+                writeCubeLevel(run, current, lv, int(i + 1), last);
+            } else {
+                for (int r = 1; r <= lv.rows && ok; ++r) {
+                    const int y = (r - 1) * lv.tileSize, th = std::min(lv.tileSize, lv.height - y);
+                    for (int c = 1; c <= lv.columns; ++c) {
+                        const int x = (c - 1) * lv.tileSize, tw = std::min(lv.tileSize, lv.width - x);
+                        QString file = run.tileName(int(i + 1), "", r, c);
+                        if (!writeLevelRect((folder + file).toStdWString(), current, x, y, tw, th, quality,
+                                            colorTransform)) {
+                            ok = false;
+                            break;
+                        }
+                        reportProgress(cur_tiles, totaltiles);
+                        ++cur_tiles;
                     }
-                    reportProgress(cur_tiles, totaltiles);
-                    ++cur_tiles;
                 }
+            }
+            if (cube && planet) {
+                ok &= writePlanet(run, current, planetSize);
+                planetDone = true;
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (!cube || !views[k]) continue;
+                if (viewHeights && viewHeights[k] > 0) ok &= writeViewImage(run, current, k, viewWidths[k], viewHeights[k], view);
+                viewDone[k] = true;
             }
             previous.release();
             previous = current;
 
-            const bool last = i + 1 == levels.size();
             if (ok && !thumbDone && (std::max(lv.width, lv.height) < kThumbFromBelow || last)) {
                 int tw = lv.width > lv.height ? kThumbSide : lv.width * kThumbSide / lv.height;
                 int th = lv.width > lv.height ? lv.height * kThumbSide / lv.width : kThumbSide;
                 LevelImage thumb = scaledLevel(current, std::max(tw, 1), std::max(th, 1), 1);
                 ok &= writeLevelRect((folder + base + QStringLiteral("_thumb.jpg")).toStdWString(), thumb, 0, 0,
                                      thumb.props()->width, thumb.props()->height, quality, colorTransform) == 1;
-                ok &= writeLevelRect((folder + base + QStringLiteral("_preview.jpg")).toStdWString(), thumb, 0, 0,
-                                     thumb.props()->width, thumb.props()->height, quality, colorTransform) == 1;
+                if (!cube)
+                    ok &= writeLevelRect((folder + base + QStringLiteral("_preview.jpg")).toStdWString(), thumb, 0,
+                                         0, thumb.props()->width, thumb.props()->height, quality,
+                                         colorTransform) == 1;
                 thumb.release();
-                description.insert(QStringLiteral("preview"),
-                                   QJsonObject{{QStringLiteral("src"), urlBase + base + QStringLiteral("_preview.jpg")}});
                 thumbDone = true;
             }
         }
+        if (cube && ok) ok &= writePreviewStrip(run);
     } catch (const std::bad_alloc&) {
         ok = false;
     } catch (const std::exception&) {
         ok = false; // the stream-image manager could not take another image
     }
     previous.release();
+    description.insert(QStringLiteral("preview"),
+                       QJsonObject{{QStringLiteral("src"), urlBase + base + QStringLiteral("_preview.jpg")}});
 
     QJsonArray bitmap;
     for (size_t i = 0; i < levels.size(); ++i) {
         QJsonObject entry;
-        entry.insert(QStringLiteral("width"), levels[i].width);
-        entry.insert(QStringLiteral("height"), levels[i].height);
+        entry.insert(QStringLiteral("width"), cube ? levels[i].faceSize : levels[i].width);
+        entry.insert(QStringLiteral("height"), cube ? levels[i].faceSize : levels[i].height);
         entry.insert(QStringLiteral("tilesize"), levels[i].tileSize);
-        entry.insert(QStringLiteral("src"),
-                     urlBase + base + QStringLiteral("_t_%1").arg(i + 1) + addressSuffix(digits));
+        const QString pattern = urlBase + base + QStringLiteral("_t_%1").arg(i + 1);
+        if (cube) {
+            for (const Face& face : kFaces)
+                entry.insert(QString::fromLatin1(face.member),
+                             QJsonObject{{QStringLiteral("src"),
+                                          pattern + QString::fromLatin1(face.letter) + addressSuffix(run.digits)}});
+        } else {
+            entry.insert(QStringLiteral("src"), pattern + addressSuffix(run.digits));
+        }
         bitmap.append(entry);
     }
     description.insert(QStringLiteral("bitmap"), bitmap);

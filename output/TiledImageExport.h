@@ -61,6 +61,14 @@ public:
                          TileLineGetter getLine, TileLineReleaser releaseLine, tPixelType type, int x0, int y0,
                          void* colorTransform);
 
+    // Whether a cube tile (row r, column c from 0, of a face of side W)
+    // shows part of a partial panorama (degrees).
+    static bool tileCovered(int faceIndex, int r, int c, int tileSize, int W, double hfov, double minTilt,
+                            double maxTilt);
+    // Whether the face (by its index: 0 left, 1 front, 2 right, 3 back, 4
+    // up, 5 down) shows any of the panorama.
+    static bool faceNeeded(int faceIndex, double hfov, double minTilt, double maxTilt);
+
     // The cube's face size for a panorama width x hfov.
     static int faceSize(int width, double hfov);
     // The levels of a flat image (or of cube faces of side face).

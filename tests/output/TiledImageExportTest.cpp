@@ -8,6 +8,7 @@
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
 #include "core/StreamImage.h"
+#include "render/PanoramaTransform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -60,7 +62,7 @@ protected:
                 row[x * 4] = uint8_t(x * 255 / (w - 1));
                 row[x * 4 + 1] = uint8_t(y * 255 / (h - 1));
                 row[x * 4 + 2] = 128;
-                row[x * 4 + 3] = 255;
+                row[x * 4 + 3] = 0; // 0 marks pixels with data
             }
         }
         return image;
@@ -222,11 +224,106 @@ TEST_F(TileWriter, FailuresAnswerZero)
                                                   ttiledImageExport::kFlat, 80, 360, -90, 90, 1, nullptr, 0, nullptr,
                                                   nullptr),
               0);
-    // The cube faces are not part of this build: a 3D export is refused.
-    EXPECT_EQ(ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"pano", json, 64, 32, 0,
-                                                  ttiledImageExport::kCube, 80, 360, -90, 90, 1, nullptr, 0, nullptr,
-                                                  nullptr),
-              0);
+}
+
+TEST_F(TileWriter, FacesNeededByTheSection)
+{
+    struct Case {
+        double hfov, minTilt, maxTilt;
+        std::vector<bool> needed; // by face index: left, front, right, back, up, down
+    };
+    const Case cases[] = {
+        {360, -90, 90, {true, true, true, true, true, true}},
+        {360, -30, 30, {true, true, true, true, false, false}},
+        {100, -40, 40, {false, true, true, false, true, true}},
+        {360, 50, 90, {false, false, false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> got;
+        for (int f = 0; f < 6; ++f) got.push_back(ttiledImageExport::faceNeeded(f, c.hfov, c.minTilt, c.maxTilt));
+        EXPECT_EQ(got, c.needed) << c.hfov << " " << c.minTilt;
+    }
+}
+
+TEST_F(TileWriter, CoverageOfPartialPanoramas)
+{
+    // hfov 100, tilts -40..40, four columns a face: the front's first column
+    // (315 to 333.4 degrees) and the right's last (116.6 to 135) show nothing.
+    std::vector<bool> front, right;
+    for (int c = 0; c < 4; ++c) {
+        front.push_back(ttiledImageExport::tileCovered(1, 1, c, 100, 400, 100, -40, 40));
+        right.push_back(ttiledImageExport::tileCovered(2, 1, c, 100, 400, 100, -40, 40));
+    }
+    EXPECT_EQ(front, (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(right, (std::vector<bool>{true, true, true, false}));
+    // hfov 3: a tile from 353 to 5.7 degrees passes by straddling azimuth 0.
+    EXPECT_TRUE(ttiledImageExport::tileCovered(1, 4, 4, 110, 1000, 3, -90, 90));
+    EXPECT_FALSE(ttiledImageExport::tileCovered(1, 4, 6, 110, 1000, 3, -90, 90));
+    // A cap below the horizon: the one big tile of the down face is written.
+    EXPECT_TRUE(ttiledImageExport::tileCovered(5, 0, 0, 480, 400, 360, 50, 90));
+}
+
+TEST_F(TileWriter, TileRendersItsPartOfTheWholeFace)
+{
+    std::unique_ptr<PanoImage> image(gradient(720, 360));
+    _tFOVSection section{0.0, 2 * M_PI, -M_PI / 2, M_PI / 2};
+    PanoramaTransform t(image.get(), 0, section, kTransformSpherical, nullptr, nullptr, nullptr);
+    t.outWidth = t.outHeight = 229;
+    t.camera.pitch = 0;
+    t.camera.yaw = 90;
+    t.camera.fov = 90;
+    t.viewScale = std::tan(M_PI / 4) * t.pixelsPerRadian / (229 / 2);
+    std::unique_ptr<ZTRenderer::StreamImage> whole(t.renderDSImage(tInterpolationMode(0), false));
+    std::unique_ptr<ZTRenderer::StreamImage> tile(t.renderDSTile(100, 50, 64, 40));
+    ASSERT_TRUE(whole && tile);
+    for (int y = 0; y < 40; ++y) {
+        ASSERT_EQ(std::memcmp(tile->getLine(y, true), whole->getLine(50 + y, true) + 100 * 4, 64 * 4), 0) << y;
+        tile->unlockLine(y);
+        whole->unlockLine(50 + y);
+    }
+}
+
+TEST_F(TileWriter, CubeExportWritesFacesPreviewStripPlanetAndView)
+{
+    std::unique_ptr<PanoImage> image(gradient(720, 360));
+    QJsonObject json;
+    json.insert("view", QJsonObject{{"pan", -20}, {"tilt", 100}});
+    int widths[3] = {400, 0, 0}, heights[3] = {300, 0, 0};
+    ASSERT_EQ(ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"pano", json, 720, 360,
+                                                  0, ttiledImageExport::kCube, 80, 360, -90, 90, 1, nullptr, 300,
+                                                  widths, heights),
+              1);
+    // Face 229: one level, one tile a face.
+    for (const char* letter : {"f", "b", "l", "r", "u", "d"})
+        EXPECT_EQ(QImage(tilesFolder() + "pano_t_1" + letter + "_1_1.jpg").size(), QSize(229, 229)) << letter;
+    // Pan 0 is the panorama's left edge: the right face looks at a quarter
+    // of its width, the back face at half of it (blue counts the columns).
+    EXPECT_NEAR(qBlue(QImage(tilesFolder() + "pano_t_1r_1_1.jpg").pixel(114, 114)), 64, 6);
+    EXPECT_NEAR(qBlue(QImage(tilesFolder() + "pano_t_1b_1_1.jpg").pixel(114, 114)), 128, 6);
+    EXPECT_NEAR(qGreen(QImage(tilesFolder() + "pano_t_1r_1_1.jpg").pixel(114, 114)), 128, 6); // the horizon
+    EXPECT_EQ(QImage(tilesFolder() + "pano_preview.jpg").size(), QSize(1200, 200));
+    EXPECT_EQ(QImage(tilesFolder() + "pano_thumb.jpg").size(), QSize(1024, 512));
+    EXPECT_EQ(QImage(tilesFolder() + "pano_planet.jpg").size(), QSize(300, 300));
+    EXPECT_EQ(QImage(tilesFolder() + "pano_rect.jpg").size(), QSize(400, 300));
+    QJsonObject d = json["image"].toObject();
+    EXPECT_EQ(d["projection"].toString(), "cubic");
+    EXPECT_FALSE(d["multilevel"].toBool());
+    QJsonObject level = d["bitmap"].toArray()[0].toObject();
+    EXPECT_EQ(level["width"].toInt(), 229);
+    EXPECT_EQ(level["front"].toObject()["src"].toString(), "pano_tiles/pano_t_1f_%y_%x.jpg");
+    EXPECT_EQ(level["down"].toObject()["src"].toString(), "pano_tiles/pano_t_1d_%y_%x.jpg");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(100, 100));
+    EXPECT_EQ(progress.size(), 7u); // six tiles, then the end
+
+    // A band of +-30 degrees needs no up or down tiles.
+    QJsonObject band;
+    ASSERT_EQ(ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"band", band, 720, 120,
+                                                  0, ttiledImageExport::kCube, 80, 360, -30, 30, 1, nullptr, 0,
+                                                  nullptr, nullptr),
+              1);
+    QDir bandTiles(QString::fromStdString(out.path()) + "band_tiles");
+    EXPECT_EQ(bandTiles.entryList({"band_t_*"}, QDir::Files).size(), 4);
 }
 
 } // namespace
