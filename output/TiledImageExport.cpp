@@ -139,7 +139,7 @@ void storeRow(ZTRenderer::StreamImage* dest, int y, const float* values, int cou
     dest->unlockLine(y);
 }
 
-void getScaledImage(const LevelImage& source, ZTRenderer::StreamImage* dest, int mode)
+void scaleLevel(const LevelImage& source, ZTRenderer::StreamImage* dest, int mode)
 {
     RowSource src(source);
     const int sh = source.props()->height, dh = dest->height, dw = dest->width, ch = dest->channels;
@@ -155,24 +155,43 @@ void getScaledImage(const LevelImage& source, ZTRenderer::StreamImage* dest, int
             storeRow(dest, j, a.data(), count, wide);
         }
     } else if (sh < dh) {
-        int loaded = -1;
+        // Enlarging keeps the last four rows it resampled.
+        std::vector<float> cache[4] = {std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+                                       std::vector<float>(n)};
+        int held[4] = {-1, -1, -1, -1}, turn = 0;
+        auto row = [&](int y) -> const float* {
+            for (int k = 0; k < 4; ++k)
+                if (held[k] == y) return cache[k].data();
+            int k = turn++ % 4;
+            src.fetch(y, cache[k].data(), dw, mode);
+            held[k] = y;
+            return cache[k].data();
+        };
         for (int j = 0; j < dh; ++j) {
-            double s0 = j * step;
-            int p = std::max(0, int(s0));
-            if (p >= sh - 1) {
-                if (loaded != sh - 1) src.fetch(sh - 1, a.data(), dw, mode);
-                loaded = sh - 1;
-                storeRow(dest, j, a.data(), count, wide);
-                continue;
+            const double s0 = j * step;
+            const int p = std::max(0, int(s0));
+            const double f = s0 - p;
+            if (mode == 12) {
+                storeRow(dest, j, row(std::min(p, sh - 1)), count, wide);
+            } else if (mode == 1) {
+                // Catmull-Rom; a neighbour outside the image is row p itself.
+                const int last = sh - 1, pp = std::min(p, last);
+                const int rows[4] = {pp - 1 >= 0 ? pp - 1 : pp, pp, pp + 1 <= last ? pp + 1 : pp,
+                                     pp + 2 <= last ? pp + 2 : pp};
+                const double w[4] = {((2 - f) * f - 1) * f / 2, ((3 * f - 5) * f * f + 2) / 2,
+                                     ((-3 * f + 4) * f + 1) * f / 2, (f - 1) * f * f / 2};
+                const float* r[4] = {row(rows[0]), row(rows[1]), row(rows[2]), row(rows[3])};
+                for (int i = 0; i < count; ++i)
+                    acc[size_t(i)] = float(w[0] * r[0][i] + w[1] * r[1][i] + w[2] * r[2][i] + w[3] * r[3][i]);
+                storeRow(dest, j, acc.data(), count, wide);
+            } else if (p >= sh - 1) {
+                storeRow(dest, j, row(sh - 1), count, wide);
+            } else {
+                const float* r0 = row(p);
+                const float* r1 = row(p + 1);
+                for (int i = 0; i < count; ++i) acc[size_t(i)] = float(r0[i] + (r1[i] - r0[i]) * f);
+                storeRow(dest, j, acc.data(), count, wide);
             }
-            if (loaded != p) {
-                src.fetch(p, a.data(), dw, mode);
-                src.fetch(p + 1, b.data(), dw, mode);
-                loaded = p;
-            }
-            double f = s0 - p;
-            for (int i = 0; i < count; ++i) acc[size_t(i)] = float(a[size_t(i)] + (b[size_t(i)] - a[size_t(i)]) * f);
-            storeRow(dest, j, acc.data(), count, wide);
         }
     } else {
         int loadedK1 = -1;
@@ -205,7 +224,7 @@ LevelImage scaledLevel(const LevelImage& source, int w, int h, int mode)
 {
     LevelImage level;
     auto* dest = ZTRenderer::StreamImage::create(w, h, pxBGRA8, 0);
-    getScaledImage(source, dest, mode);
+    scaleLevel(source, dest, mode);
     level.image = dest;
     level.streamed = true;
     level.owned = true;
@@ -461,6 +480,11 @@ bool ttiledImageExport::tileCovered(int faceIndex, int r, int c, int tileSize, i
     if (azOnly && tiltOnly) return true;
     if (H >= M_PI) return false;
     return tiltNearEnd && tiltNearStart;
+}
+
+void ttiledImageExport::getScaledImage(void* source, int sourceKind, ZTRenderer::StreamImage* dest, int mode)
+{
+    scaleLevel(LevelImage{source, sourceKind == 1, false}, dest, mode);
 }
 
 int ttiledImageExport::faceSize(int width, double hfov)

@@ -20,7 +20,9 @@ class QJsonObject;
 
 namespace kvl {
 
-class StreamImageBase;
+namespace ZTRenderer {
+class StreamImage;
+}
 
 // One level of the pyramid, the largest first.
 struct TileLevel {
@@ -68,6 +70,12 @@ public:
     // Whether the face (by its index: 0 left, 1 front, 2 right, 3 back, 4
     // up, 5 down) shows any of the panorama.
     static bool faceNeeded(int faceIndex, double hfov, double minTilt, double maxTilt);
+
+    // Scales a whole image (kind 0 in memory, 1 streamed) into dest, whose
+    // size is the target: rows resampled horizontally, then area averages
+    // when reducing; enlarging by mode (0 linear, 1 Catmull-Rom, 12 the row
+    // at or above).
+    static void getScaledImage(void* source, int sourceKind, ZTRenderer::StreamImage* dest, int mode);
 
     // The cube's face size for a panorama width x hfov.
     static int faceSize(int width, double hfov);

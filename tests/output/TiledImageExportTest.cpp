@@ -210,6 +210,46 @@ TEST_F(TileWriter, EncoderRules)
               0);
 }
 
+TEST_F(TileWriter, ScalerRows)
+{
+    // One column; rows 30, 90, 150 (16-bit samples in the last case).
+    auto column = [](std::vector<int> values, tPixelType type) {
+        auto* image = new PanoImage(1, int(values.size()), type);
+        for (size_t y = 0; y < values.size(); ++y) {
+            if (type == pxBGRA16) {
+                auto* p = reinterpret_cast<uint16_t*>(image->line(int(y)));
+                for (int c = 0; c < 4; ++c) p[c] = uint16_t(values[y]);
+            } else {
+                std::memset(image->line(int(y)), values[y], 4);
+            }
+        }
+        return std::unique_ptr<PanoImage>(image);
+    };
+    auto scaled = [](PanoImage* source, int height, int mode, tPixelType type = pxBGRA8) {
+        std::unique_ptr<ZTRenderer::StreamImage> dest(ZTRenderer::StreamImage::create(1, height, type, 0));
+        ttiledImageExport::getScaledImage(source, 0, dest.get(), mode);
+        std::vector<int> rows;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* p = dest->getLine(y, true);
+            rows.push_back(type == pxBGRA16 ? reinterpret_cast<const uint16_t*>(p)[0] : p[0]);
+            dest->unlockLine(y);
+        }
+        return rows;
+    };
+    auto three = column({30, 90, 150}, pxBGRA8);
+    // 3 rows to 2: (r0 + r1 / 2) / 1.5 and (r1 / 2 + r2) / 1.5.
+    EXPECT_EQ(scaled(three.get(), 2, 0), (std::vector<int>{50, 130}));
+    EXPECT_EQ(scaled(three.get(), 3, 0), (std::vector<int>{30, 90, 150}));
+    auto four = column({10, 30, 50, 70}, pxBGRA8);
+    EXPECT_EQ(scaled(four.get(), 2, 0), (std::vector<int>{20, 60}));
+    auto one = column({77}, pxBGRA8);
+    EXPECT_EQ(scaled(one.get(), 2, 1), (std::vector<int>{77, 77}));
+    EXPECT_EQ(scaled(three.get(), 6, 12), (std::vector<int>{30, 30, 90, 90, 150, 150}));
+    auto wide = column({65280, 65280}, pxBGRA16);
+    EXPECT_EQ(scaled(wide.get(), 2, 0), (std::vector<int>{255, 255}));
+    EXPECT_EQ(scaled(wide.get(), 2, 0, pxBGRA16), (std::vector<int>{65280, 65280}));
+}
+
 TEST_F(TileWriter, FailuresAnswerZero)
 {
     std::unique_ptr<PanoImage> image(gradient(64, 32));
