@@ -356,7 +356,9 @@ TEST_F(TileWriter, CubeExportWritesFacesPreviewStripPlanetAndView)
     EXPECT_EQ(progress.back(), std::make_pair(100, 100));
     EXPECT_EQ(progress.size(), 7u); // six tiles, then the end
 
-    // A band of +-30 degrees needs no up or down tiles.
+    // A band of +-30 degrees needs no up or down tiles; its four tiles
+    // report progress 0 to 3 of the whole cube's six.
+    progress.clear();
     QJsonObject band;
     ASSERT_EQ(ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"band", band, 720, 120,
                                                   0, ttiledImageExport::kCube, 80, 360, -30, 30, 1, nullptr, 0,
@@ -364,6 +366,7 @@ TEST_F(TileWriter, CubeExportWritesFacesPreviewStripPlanetAndView)
               1);
     QDir bandTiles(QString::fromStdString(out.path()) + "band_tiles");
     EXPECT_EQ(bandTiles.entryList({"band_t_*"}, QDir::Files).size(), 4);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {100, 100}}));
 }
 
 } // namespace
