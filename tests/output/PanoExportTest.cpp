@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstring>
 #include <fstream>
@@ -197,6 +199,25 @@ TEST_F(Bridge, WriteResultsAreReportedAndAFailedWriteKeepsTheBlobs)
               "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
     EXPECT_EQ(PanoExport::errorMessage(kExportPageNotWritable),
               "Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+}
+
+TEST_F(Bridge, AFailedWriteIsShownUnlessQuiet)
+{
+    storeSettingsBlob(42);
+    PanoImage image(64, 32, pxBGRA8);
+    QFile::remove(QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js")));
+    PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + L"pano.html");
+    QString caption, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, false), kExportViewerMissing);
+    EXPECT_EQ(caption, "Fehler");
+    EXPECT_EQ(text, "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
 }
 
 TEST_F(Bridge, OverlongPathIsRefused)
