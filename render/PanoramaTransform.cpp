@@ -336,8 +336,13 @@ PanoImage* PanoramaTransform::renderPanoImage(tInterpolationMode mode, bool cent
 
 ZTRenderer::StreamImage* PanoramaTransform::renderDSImage(tInterpolationMode, bool)
 {
+    return renderDSTile(0, 0, outWidth, outHeight);
+}
+
+ZTRenderer::StreamImage* PanoramaTransform::renderDSTile(int x, int y, int w, int h)
+{
     std::unique_ptr<ZTRenderer::StreamImage> result(
-        ZTRenderer::StreamImage::create(outWidth, outHeight, pxBGRA8, ZTRenderer::fillBlack));
+        ZTRenderer::StreamImage::create(w, h, pxBGRA8, ZTRenderer::fillBlack));
     RenderInStreamImage destination(result.get());
 
     std::unique_ptr<BorrowedInput> borrowed;
@@ -355,11 +360,14 @@ ZTRenderer::StreamImage* PanoramaTransform::renderDSImage(tInterpolationMode, bo
         entries.push_back(memoryEntry(borrowed->input, source, ipBilinear, closed));
     }
     tmapLineInfo info = whiteLineInfo(entries, &destination, blendCopy, true);
+    // The tile's own pixels start at the rectangle's corner.
+    info.xOffset = -x;
+    info.yOffset = -y;
     RenderPath path(entries, &destination, lineBackground, stripeNone, &info);
 
     updateProjection(outWidth, outHeight, false, false);
     if (!entries.empty()) {
-        _trect area{0, 0, outWidth, outHeight};
+        _trect area{x, y, x + w, y + h};
         map(area, &path, -1, false, nullptr, progressFunc, progressInfo);
     }
     // A block that could not be swapped reads back as fill: the view is not

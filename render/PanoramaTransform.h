@@ -63,6 +63,10 @@ public:
     // owned by the caller; sampled bilinearly, opaque white without data.
     // Null when a swap file of the stream source or of the view failed.
     ZTRenderer::StreamImage* renderDSImage(tInterpolationMode mode, bool flag);
+    // The rectangle at (x, y) of w x h of the same view, rendered into a new
+    // w x h stream image exactly as renderDSImage renders it (the web
+    // viewer's cube tiles); null as there.
+    ZTRenderer::StreamImage* renderDSTile(int x, int y, int w, int h);
     // Rebuilds the tiled projection for an output of width x height.
     void updateProjection(int width, int height, bool approximate, bool centredLongitudes);
 

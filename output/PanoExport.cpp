@@ -1,0 +1,407 @@
+#include "output/PanoExport.h"
+
+#include "output/TiledImageExport.h"
+
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "core/StreamImage.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/LocationInformation.h"
+#include "project/Hotspots.h"
+#include "project/PanoramaBase.h"
+#include "project/PanoramaOptions.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+using kvl::_PAQTVRRecord;
+using kvl::kRecordPathChars;
+
+_PAQTVRRecord PanoExport::rec{};
+QWidget* PanoExport::mainWindow = nullptr;
+
+namespace {
+
+// The JPEG saver takes no side longer than this.
+constexpr int kMaxJpegSide = 65500;
+// The interface scale factor the library's dialogs are enlarged by.
+constexpr double kDpiScale = 1.2;
+// The record's fixed value at 0x0C0.
+constexpr int32_t kRecordFixed0C0 = 100;
+
+wchar_t htmlPathBuffer[kRecordPathChars];
+wchar_t initPathBuffer[kRecordPathChars];
+wchar_t programPathBuffer[kRecordPathChars];
+std::wstring tempFolder;
+std::wstring appDataFolder;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Copies a path into one of the record's buffers; false when it does not fit.
+bool copyPath(wchar_t* buffer, const std::wstring& path)
+{
+    if (path.size() >= kRecordPathChars) {
+        buffer[0] = 0;
+        return false;
+    }
+    std::wmemcpy(buffer, path.c_str(), path.size());
+    buffer[path.size()] = 0;
+    return true;
+}
+
+// Every document of a project window is a single-row stitcher, which holds
+// the panorama's section.
+const kvl::_tFOVSection& sectionOf(kvl::PanoramaBase* panorama)
+{
+    return static_cast<kvl::singlerow::PanoramaSingleRow*>(panorama)->section;
+}
+
+void showProgress(int cancellable)
+{
+    if (kvl::panoInterface.show) kvl::panoInterface.show(cancellable);
+}
+
+void closeProgress()
+{
+    if (kvl::panoInterface.clear) kvl::panoInterface.clear();
+}
+
+void setProgress(int done, int total)
+{
+    if (kvl::panoInterface.setProgress) kvl::panoInterface.setProgress(done, total);
+}
+
+// Runs one command of the library; exceptions from its restore and dialog
+// commands must not end the export.
+int64_t command(unsigned cmd, void* io)
+{
+    try {
+        export_applet(cmd, &PanoExport::record(), io);
+    } catch (...) {
+    }
+    return 0;
+}
+
+uint8_t* copyBlob(const uint8_t* blob)
+{
+    if (!blob) return nullptr;
+    int32_t length = 0;
+    std::memcpy(&length, blob, 4);
+    if (length < 8) return nullptr;
+    auto* copy = new uint8_t[size_t(length)];
+    std::memcpy(copy, blob, size_t(length));
+    return copy;
+}
+
+} // namespace
+
+std::wstring ExtractFileName(const std::wstring& path)
+{
+    return kvl::fromQString(QFileInfo(kvl::toQString(path)).fileName());
+}
+
+std::wstring PanoExport::proposedOutputPath(kvl::PanoramaBase* panorama)
+{
+    const kvl::_CONFIG& config = kvl::globalConfig;
+    std::wstring path = config.useImportAsExportDir ? config.importDir : config.appletSaveDir;
+    std::wstring name = ExtractFileName(panorama->name);
+    bool neverSaved = panorama->name.find(L'/') == std::wstring::npos;
+    if (config.suggestNameFromSrc && neverSaved && !panorama->images.empty() && panorama->images[0]->image) {
+        QFileInfo first(kvl::toQString(panorama->images[0]->image->_fileInfo.path));
+        name = kvl::fromQString(first.completeBaseName()) + L"_pano";
+    }
+    if (!path.empty() && path.back() != L'/') path += L'/';
+    size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos) name.resize(dot);
+    return path + name;
+}
+
+QString PanoExport::errorMessage(int result)
+{
+    if (result == kvl::kExportOk) return QString();
+    if (result == kvl::kExportViewerMissing)
+        return tr("Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
+    return tr("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+}
+
+void PanoExport::fillFromProject(kvl::PanoramaBase* panorama)
+{
+    const kvl::_tFOVSection& section = sectionOf(panorama);
+    const kvl::PanoramaOptions* options = panorama->options;
+    rec.tiltMin = section.tiltTop;
+    rec.tiltMax = section.tiltBottom;
+    rec.reserved040 = 0.0;
+    rec.panStart = 0.0;
+    rec.panEnd = section.panRight - section.panLeft;
+    rec.reserved058 = 0.0;
+    rec.closed360 = options && options->config.repeatFirst ? 1 : 0;
+    rec.spherical = options && options->config.spherical ? 1 : 0;
+    rec.viewPan = options ? options->viewPan : 0.0;
+    rec.viewTilt = options ? options->viewTilt : 0.0;
+    rec.viewHfov = options ? options->viewHfov : 0.0;
+    rec.viewHfovMin = options ? options->viewHfovMin : 5.0;
+    rec.viewHfovMax = options ? options->viewHfovMax : 165.0;
+    rec.parentWindow = mainWindow;
+    rec.panoramaBase = panorama;
+}
+
+void PanoExport::storeLibraryBlobs(kvl::PanoramaBase* panorama)
+{
+    kvl::PanoramaOptions* options = panorama->options;
+    if (!options) return;
+    delete[] options->viewerSettingsBlob;
+    delete[] options->viewerFovBlob;
+    options->viewerSettingsBlob = options->viewerFovBlob = nullptr;
+    uint8_t* blob = nullptr;
+    command(kvl::kExportGetConfig, &blob);
+    options->viewerSettingsBlob = copyBlob(blob);
+    command(kvl::kExportFreeConfig, &blob);
+    blob = nullptr;
+    command(kvl::kExportGetFov, &blob);
+    options->viewerFovBlob = copyBlob(blob);
+    command(kvl::kExportFreeFov, &blob);
+}
+
+wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int width, int height, bool noDialog,
+                                            const std::wstring& initialPath)
+{
+    kvl::_CONFIG& config = kvl::globalConfig;
+    std::wstring proposed = proposedOutputPath(panorama);
+    htmlPathBuffer[0] = 0;
+    std::wstring program = kvl::ExeDir;
+    if (!program.empty() && program.back() != L'/') program += L'/';
+    tempFolder = config.tempBaseDir + config.tempSubDir;
+    appDataFolder = kvl::AppDataDir;
+    // A path that does not fit the record's buffers is refused, not cut.
+    if (!copyPath(initPathBuffer, initialPath.empty() ? proposed : initialPath) ||
+        !copyPath(programPathBuffer, program))
+        return htmlPathBuffer;
+
+    std::memset(&rec, 0, sizeof(rec));
+    rec.image = nullptr;
+    rec.imageKind = 1;
+    rec.width = width;
+    rec.height = height;
+    rec.setProgressCb = setProgress;
+    rec.showProgressCb = showProgress;
+    rec.closeProgressCb = closeProgress;
+    fillFromProject(panorama);
+    rec.tempFolder = tempFolder.c_str();
+    rec.hiQualityMotion = config.hiQualityMotion ? 1 : 0;
+    rec.initialPath = initPathBuffer;
+    rec.reserved0C0 = kRecordFixed0C0;
+    rec.hotspots = panorama->hotspots ? &panorama->hotspots->list : nullptr;
+    rec.pagePath = htmlPathBuffer;
+    rec.programFolder = programPathBuffer;
+    rec.writeJpegCb = WriteJPEG;
+    rec.showJpegOptionsCb = ShowJPEGOptions;
+    rec.colorManagement = panorama->colorManagement;
+    rec.appDataFolder = appDataFolder.c_str();
+    rec.fovPreviewCb = nullptr; // the flat-projection dialog is not part of this build
+    rec.scrQuality = config.scrQuality;
+    rec.writeTiledImageDataCb = WriteTiledImageData;
+    rec.exportResourceHotspotCb = ExportResourceHotspot;
+    rec.getDpiScaleCb = GetDpiScale;
+    rec.applyDpiScaleCb = ApplyDpiScale;
+    rec.getJsonLocationDataCb = GetJsonLocationData;
+    rec.hasLocationDataCb = HasLocationData;
+    rec.editLocationDataCb = nullptr; // the location dialog is not part of this build
+    rec.isDocument = panorama->type == kvl::panoDocument ? 1 : 0;
+    rec.pageWidthPx = config.appletWinX;
+    rec.pageHeightPx = config.appletWinY;
+    rec.pageWidthPct = config.appletWinXPct;
+    rec.pageHeightPct = config.appletWinYPct;
+    rec.pageInPercent = config.appletWinUnit != 0 ? 1 : 0;
+    rec.pageFullWindow = config.appletWinAdjust;
+    rec.jpegQuality = config.appletJpegQuality;
+    rec.noDialog = noDialog ? 1 : 0;
+
+    kvl::PanoramaOptions* options = panorama->options;
+    uint8_t* settingsBlob = options ? options->viewerSettingsBlob : nullptr;
+    uint8_t* fovBlob = options ? options->viewerFovBlob : nullptr;
+    command(kvl::kExportSetConfig, &settingsBlob);
+    command(kvl::kExportSetFov, &fovBlob);
+    int64_t io = 0;
+    command(kvl::kExportShowDialog, &io);
+
+    if (!noDialog) {
+        // After every dialog, a cancelled one too, the project keeps what the
+        // library holds now, and the page fields go back to the settings.
+        storeLibraryBlobs(panorama);
+        config.appletWinX = rec.pageWidthPx;
+        config.appletWinY = rec.pageHeightPx;
+        config.appletWinXPct = rec.pageWidthPct;
+        config.appletWinYPct = rec.pageHeightPct;
+        config.appletWinUnit = rec.pageInPercent;
+        config.appletWinAdjust = rec.pageFullWindow;
+        config.appletJpegQuality = rec.jpegQuality;
+    }
+    return htmlPathBuffer;
+}
+
+int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet)
+{
+    int result = kvl::kExportWriteFailed;
+    if (rec.pagePath && image) {
+        rec.image = image;
+        rec.imageKind = imageKind;
+        if (imageKind == 0) {
+            auto* pano = static_cast<kvl::PanoImage*>(image);
+            rec.width = pano->width;
+            rec.height = pano->height;
+        } else {
+            auto* stream = static_cast<kvl::ZTRenderer::StreamImage*>(image);
+            rec.width = stream->width;
+            rec.height = stream->height;
+        }
+        fillFromProject(panorama);
+        // The library puts the written page here; a write step that had
+        // nothing to write leaves it empty and has not exported anything.
+        rec.pagePath[0] = 0;
+        int64_t io = kvl::kExportWriteFailed;
+        command(kvl::kExportSave, &io);
+        result = int(io);
+        if (result == kvl::kExportOk && rec.pagePath[0] == 0) result = kvl::kExportWriteFailed;
+    }
+    if (result == kvl::kExportOk) {
+        storeLibraryBlobs(panorama);
+        return result;
+    }
+    if (!quiet) {
+        closeProgress();
+        QMessageBox::critical(mainWindow, tr("Fehler"), errorMessage(result), QMessageBox::Ok);
+    }
+    return result;
+}
+
+void PanoExport::limitJpegSize(int& width, int& height)
+{
+    if (width > kMaxJpegSide) {
+        double f = double(kMaxJpegSide) / width;
+        width = int(width * f + 0.5);
+        height = int(height * f + 0.5);
+    }
+    if (height > kMaxJpegSide) {
+        double f = double(kMaxJpegSide) / height;
+        width = int(width * f + 0.5);
+        height = int(height * f + 0.5);
+    }
+}
+
+int PanoExport::WriteJPEG(void* image, const wchar_t* file, int width, int height, void* colorManagement)
+{
+    auto* pano = static_cast<kvl::PanoImage*>(image);
+    if (!pano || !file || !Formats) return 0;
+    auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
+    void* transform = cm && kvl::ColorManagement::cmsEnabled ? cm->workingToDefaultTransform : nullptr;
+    limitJpegSize(width, height);
+    kvl::PanoImage* scaled = nullptr;
+    try {
+        if (width == pano->width && height == pano->height) return Formats->saveAsJPEG(pano, file, transform);
+        scaled = pano->scale(width, height, kvl::tPixelType(pano->pixelType));
+        bool ok = scaled && Formats->saveAsJPEG(scaled, file, transform);
+        delete scaled;
+        return ok ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        delete scaled;
+        QMessageBox::critical(mainWindow, tr("Fehler"),
+                              tr("Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit "
+                                 "verkleinerten Ausgangsbildern neu zu erzeugen!"),
+                              QMessageBox::Ok);
+        return 0;
+    }
+}
+
+int PanoExport::ShowJPEGOptions(void* parent)
+{
+    if (!Formats || Formats->jpegId < 0) return 0;
+    return Formats->ShowOptions(Formats->jpegId, static_cast<QWidget*>(parent)) ? 1 : 0;
+}
+
+int PanoExport::WriteTiledImageData(void* image, int imageKind, const wchar_t* destFolder, const wchar_t* urlPrefix,
+                                    const wchar_t* baseName, QJsonObject& json, int width, int height,
+                                    int notSpherical, int outputKind, int quality, double hfov, double minTilt,
+                                    double maxTilt, int spherical, void* colorManagement, int planetSize,
+                                    int* viewWidths, int* viewHeights)
+{
+    if (!image) return 0;
+    auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
+    void* transform = cm ? cm->workingToDefaultTransform : nullptr;
+    return kvl::ttiledImageExport::exportTiledImage(image, imageKind, destFolder, urlPrefix, baseName, json, width, height,
+                                        notSpherical, outputKind, quality, hfov, minTilt, maxTilt, spherical,
+                                        transform, planetSize, viewWidths, viewHeights);
+}
+
+int PanoExport::ExportResourceHotspot(const wchar_t* source, wchar_t* target)
+{
+    if (!source || !target) return 0;
+    QImage picture(QString::fromWCharArray(source));
+    if (picture.width() < 1 || picture.height() < 1) return 0;
+    return picture.save(QString::fromWCharArray(target)) ? 1 : 0;
+}
+
+double PanoExport::GetDpiScale()
+{
+    return kDpiScale;
+}
+
+void PanoExport::ApplyDpiScale(void* widget, bool withPosition)
+{
+    auto* w = static_cast<QWidget*>(widget);
+    if (!w) return;
+    auto scaled = [](int v) { return v >= QWIDGETSIZE_MAX ? v : int(std::lround(v * kDpiScale)); };
+    w->setMinimumSize(scaled(w->minimumWidth()), scaled(w->minimumHeight()));
+    w->setMaximumSize(scaled(w->maximumWidth()), scaled(w->maximumHeight()));
+    w->resize(scaled(w->width()), scaled(w->height()));
+    if (withPosition) w->move(scaled(w->x()), scaled(w->y()));
+    QFont font = w->font();
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * kDpiScale);
+    else if (font.pixelSize() > 0) font.setPixelSize(scaled(font.pixelSize()));
+    w->setFont(font);
+}
+
+void PanoExport::GetJsonLocationData(void* panorama, void* jsonObject, bool position, bool heading)
+{
+    if (!panorama || !jsonObject) return;
+    const kvl::LocationInformation* location = static_cast<kvl::PanoramaBase*>(panorama)->location();
+    if (!location) return;
+    QJsonObject& json = *static_cast<QJsonObject*>(jsonObject);
+    if (position) {
+        if (location->hasPosition) {
+            json.insert(QStringLiteral("lat"), location->latitude);
+            json.insert(QStringLiteral("lon"), location->longitude);
+        }
+        if (location->hasAltitude) json.insert(QStringLiteral("alt"), location->altitude);
+        if (location->hasXY) {
+            json.insert(QStringLiteral("x"), location->x);
+            json.insert(QStringLiteral("y"), location->y);
+        }
+        if (location->hasZ) json.insert(QStringLiteral("z"), location->z);
+    }
+    if (heading && location->hasDirection) json.insert(QStringLiteral("heading"), location->direction);
+}
+
+void PanoExport::HasLocationData(void* panorama, bool& hasPosition, bool& hasHeading)
+{
+    if (!panorama) return;
+    const kvl::LocationInformation* location = static_cast<kvl::PanoramaBase*>(panorama)->location();
+    hasPosition = location && location->hasPosition;
+    hasHeading = location && location->hasDirection;
+}

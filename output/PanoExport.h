@@ -1,0 +1,68 @@
+// The application's side of the web export: PanoExport fills the export
+// record from the settings and the project, hands the project's stored
+// viewer settings to the library, runs its dialog and write commands and
+// takes the results back into the project and the settings; the record's
+// callbacks (JPEG writing, tiles through kvl::ttiledImageExport, resource
+// pictures, location) are here too.
+// GUI thread, one export at a time (the record is one global). Failures are
+// returned as the library's result codes and shown unless quiet.
+#pragma once
+
+#include "webexport/PAQTVRRecord.h"
+
+#include <QString>
+
+#include <string>
+
+class QJsonObject;
+class QWidget;
+
+namespace kvl {
+class PanoramaBase;
+}
+
+class PanoExport {
+public:
+    // Runs the export dialog for a panorama rendered at width x height; the
+    // chosen page path, or an empty text when cancelled or refused.
+    static wchar_t* exportAppletShowDialog(kvl::PanoramaBase* panorama, int width, int height, bool noDialog,
+                                           const std::wstring& initialPath);
+    // Writes the web export of the rendered image (kind 0 in memory, 1
+    // stream image); the library's result code (0 written).
+    static int exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet);
+
+    // The folder and name proposed for the page, without extension.
+    static std::wstring proposedOutputPath(kvl::PanoramaBase* panorama);
+    // The message shown for a failed write (empty for 0).
+    static QString errorMessage(int result);
+
+    static void setMainWindow(QWidget* window) { mainWindow = window; }
+    static kvl::_PAQTVRRecord& record() { return rec; }
+
+    // The record's callbacks.
+    static int WriteJPEG(void* image, const wchar_t* file, int width, int height, void* colorManagement);
+    static int ShowJPEGOptions(void* parent);
+    static int WriteTiledImageData(void* image, int imageKind, const wchar_t* destFolder, const wchar_t* urlPrefix,
+                                   const wchar_t* baseName, QJsonObject& json, int width, int height,
+                                   int notSpherical, int outputKind, int quality, double hfov, double minTilt,
+                                   double maxTilt, int spherical, void* colorManagement, int planetSize,
+                                   int* viewWidths, int* viewHeights);
+    static int ExportResourceHotspot(const wchar_t* source, wchar_t* target);
+    static double GetDpiScale();
+    static void ApplyDpiScale(void* widget, bool withPosition);
+    static void GetJsonLocationData(void* panorama, void* jsonObject, bool position, bool heading);
+    static void HasLocationData(void* panorama, bool& hasPosition, bool& hasHeading);
+
+    // The size WriteJPEG saves for an image of width x height.
+    static void limitJpegSize(int& width, int& height);
+
+private:
+    static void fillFromProject(kvl::PanoramaBase* panorama);
+    static void storeLibraryBlobs(kvl::PanoramaBase* panorama);
+
+    static kvl::_PAQTVRRecord rec;
+    static QWidget* mainWindow;
+};
+
+// The file-name part of a path, extension included.
+std::wstring ExtractFileName(const std::wstring& path);

@@ -1,0 +1,328 @@
+// The application's side of the web export: the record it fills, the blobs
+// it keeps in the project, the results it reports and the callbacks it
+// offers, with the built libquillet.so.1 behind it.
+#include "output/PanoExport.h"
+
+#include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/LocationInformation.h"
+#include "project/Hotspots.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+using namespace kvl;
+
+namespace {
+
+std::vector<uint8_t> blobBytes(const uint8_t* blob)
+{
+    if (!blob) return {};
+    int32_t length = 0;
+    std::memcpy(&length, blob, 4);
+    return std::vector<uint8_t>(blob, blob + length);
+}
+
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedConfig = globalConfig;
+        savedExeDir = ExeDir;
+        savedAppData = AppDataDir;
+        QDir().mkpath(QString::fromStdString(program.path() + "ZentrelViewer"));
+        std::ofstream(program.file("ZentrelViewer/zentrelViewer.js")) << "'use strict';";
+        ExeDir = program.wpath();
+        AppDataDir = appData.wpath();
+        globalConfig.appletSaveDir = out.wpath() + L"exports";
+        globalConfig.appletWinX = 1024;
+        globalConfig.appletWinY = 540;
+        globalConfig.appletWinXPct = 80;
+        globalConfig.appletWinYPct = 80;
+        globalConfig.appletWinAdjust = 1;
+        globalConfig.appletJpegQuality = 80;
+        doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"/projects/moon.dud");
+        project.document = doc;
+        doc->section = {0.0, 360.0, -60.0, 60.0};
+        project.options.config.repeatFirst = true;
+        project.options.config.spherical = true;
+    }
+    void TearDown() override
+    {
+        globalConfig = savedConfig;
+        ExeDir = savedExeDir;
+        AppDataDir = savedAppData;
+    }
+    // A settings blob of the library's own making with a changed value.
+    void storeSettingsBlob(int32_t restart)
+    {
+        std::vector<uint8_t> blob(281, 0);
+        uint8_t* address = nullptr;
+        int64_t none = 0;
+        export_applet(kExportSetConfig, &PanoExport::record(), &none);
+        export_applet(kExportGetConfig, &PanoExport::record(), &address);
+        blob = blobBytes(address);
+        export_applet(kExportFreeConfig, &PanoExport::record(), &address);
+        std::memcpy(blob.data() + 32, &restart, 4);
+        delete[] project.options.viewerSettingsBlob;
+        project.options.viewerSettingsBlob = new uint8_t[blob.size()];
+        std::memcpy(project.options.viewerSettingsBlob, blob.data(), blob.size());
+    }
+
+    _CONFIG savedConfig;
+    std::wstring savedExeDir, savedAppData;
+    testsupport::TempDir program, appData, out;
+    PanoramaProject project;
+    singlerow::PanoramaSingleRow* doc = nullptr;
+};
+
+TEST_F(Bridge, ProposedPath)
+{
+    struct Case {
+        bool importAsExport, suggest;
+        std::wstring importDir, saveDir, name, firstImage, want;
+    };
+    const Case cases[] = {
+        {false, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/exp/moon"},
+        {false, false, L"/imp", L"/exp/", L"/projects/moon", L"", L"/exp/moon"},
+        {true, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/imp/moon"},
+        {false, false, L"/imp", L"", L"/projects/moon.dud", L"", L"moon"},
+        {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/IMG_0001_pano"},
+        {false, true, L"/imp", L"/exp", L"/saved/moon.dud", L"/photos/IMG_0001.jpg", L"/exp/moon"},
+        {false, false, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/Unbenannt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(c.want));
+        globalConfig.useImportAsExportDir = c.importAsExport;
+        globalConfig.suggestNameFromSrc = c.suggest;
+        globalConfig.importDir = c.importDir;
+        globalConfig.appletSaveDir = c.saveDir;
+        singlerow::PanoramaSingleRow pano(&project, panoSingleRow, c.name);
+        if (!c.firstImage.empty()) {
+            auto* photo = new InputImage();
+            photo->useCount = 1;
+            photo->image = new PanoImage(4, 4, pxBGRA8);
+            photo->image->_fileInfo.path = c.firstImage;
+            pano.images.push_back(photo);
+        }
+        EXPECT_EQ(PanoExport::proposedOutputPath(&pano), c.want);
+    }
+}
+
+TEST_F(Bridge, RecordIsFilledFromSettingsAndProject)
+{
+    globalConfig.appletWinUnit = 1;
+    globalConfig.appletJpegQuality = 70;
+    PanoExport::exportAppletShowDialog(doc, 3000, 1500, true, out.wpath() + L"pano.html");
+    const _PAQTVRRecord& r = PanoExport::record();
+    EXPECT_EQ(r.width, 3000);
+    EXPECT_EQ(r.height, 1500);
+    EXPECT_EQ(r.imageKind, 1);
+    EXPECT_EQ(r.image, nullptr);
+    EXPECT_EQ(r.tiltMin, -60.0);
+    EXPECT_EQ(r.tiltMax, 60.0);
+    EXPECT_EQ(r.panEnd, 360.0);
+    EXPECT_EQ(r.closed360, 1);
+    EXPECT_EQ(r.spherical, 1);
+    EXPECT_EQ(r.isDocument, 0);
+    EXPECT_EQ(r.reserved0C0, 100);
+    EXPECT_EQ(r.pageInPercent, 1);
+    EXPECT_EQ(r.jpegQuality, 70);
+    EXPECT_EQ(std::wstring(r.programFolder), program.wpath());
+    EXPECT_EQ(std::wstring(r.appDataFolder), appData.wpath());
+    // The project's view defaults.
+    EXPECT_EQ(r.viewHfov, 0.0);
+    EXPECT_EQ(r.viewHfovMin, 5.0);
+    EXPECT_EQ(r.viewHfovMax, 165.0);
+    EXPECT_EQ(r.noDialog, 1);
+    EXPECT_EQ(r.initialPath[0], L'\0'); // emptied by the dialog step
+    EXPECT_EQ(r.hotspots, &doc->hotspots->list);
+    EXPECT_NE(r.writeTiledImageDataCb, nullptr);
+    EXPECT_EQ(r.fovPreviewCb, nullptr);
+}
+
+TEST_F(Bridge, EveryDialogRefreshesTheProjectBlobsAndPageFields)
+{
+    storeSettingsBlob(42);
+    const std::vector<uint8_t> stored = blobBytes(project.options.viewerSettingsBlob);
+    // This build has no export dialog: the dialog step ends as cancelled.
+    wchar_t* page = PanoExport::exportAppletShowDialog(doc, 3000, 1500, false, L"");
+    EXPECT_EQ(page[0], L'\0');
+    ASSERT_NE(project.options.viewerSettingsBlob, nullptr);
+    EXPECT_EQ(blobBytes(project.options.viewerSettingsBlob), stored);
+    ASSERT_NE(project.options.viewerFovBlob, nullptr);
+    std::vector<uint8_t> fov = blobBytes(project.options.viewerFovBlob);
+    ASSERT_EQ(fov.size(), 48u);
+    double hfov = 0.0;
+    std::memcpy(&hfov, fov.data() + 8, 8);
+    EXPECT_NEAR(hfov, 90.0, 1e-9); // derived from 360 x 120
+    EXPECT_EQ(globalConfig.appletWinX, 1024);
+    EXPECT_EQ(globalConfig.appletWinAdjust, 1);
+}
+
+TEST_F(Bridge, WriteResultsAreReportedAndAFailedWriteKeepsTheBlobs)
+{
+    storeSettingsBlob(42);
+    const uint8_t* before = project.options.viewerSettingsBlob;
+    PanoImage image(64, 32, pxBGRA8);
+
+    // Before any dialog step nothing can be written.
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportWriteFailed);
+
+    wchar_t* page = PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + L"pano.html");
+    EXPECT_EQ(std::wstring(page), out.wpath() + L"pano.html");
+    // This build has no configuration writer: an honest failure.
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportWriteFailed);
+    EXPECT_EQ(project.options.viewerSettingsBlob, before);
+
+    QFile::remove(QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js")));
+    PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + L"pano.html");
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportViewerMissing);
+    EXPECT_EQ(PanoExport::errorMessage(kExportViewerMissing),
+              "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
+    EXPECT_EQ(PanoExport::errorMessage(kExportPageNotWritable),
+              "Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+}
+
+TEST_F(Bridge, AFailedWriteIsShownUnlessQuiet)
+{
+    storeSettingsBlob(42);
+    PanoImage image(64, 32, pxBGRA8);
+    QFile::remove(QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js")));
+    PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + L"pano.html");
+    QString caption, text;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, false), kExportViewerMissing);
+    EXPECT_EQ(caption, "Fehler");
+    EXPECT_EQ(text, "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
+}
+
+TEST_F(Bridge, OverlongPathIsRefused)
+{
+    wchar_t* page = PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + std::wstring(1100, L'x'));
+    EXPECT_EQ(page[0], L'\0');
+}
+
+TEST_F(Bridge, JpegSidesAreLimited)
+{
+    struct Case {
+        int w, h, wantW, wantH;
+    };
+    for (const Case& c : {Case{70000, 30000, 65500, 28071}, Case{1000, 70000, 936, 65500}, Case{640, 480, 640, 480},
+                          Case{65500, 65500, 65500, 65500}}) {
+        int w = c.w, h = c.h;
+        PanoExport::limitJpegSize(w, h);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+    }
+}
+
+TEST_F(Bridge, WriteJpegSavesTheImageAtTheAskedSize)
+{
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+    PanoImage image(40, 20, pxBGRA8);
+    for (int y = 0; y < 20; ++y) std::memset(image.line(y), 0x80, 40 * 4);
+    std::wstring file = out.wpath() + L"half.jpg";
+    EXPECT_EQ(PanoExport::WriteJPEG(&image, file.c_str(), 20, 10, nullptr), 1);
+    EXPECT_EQ(QImage(QString::fromStdWString(file)).size(), QSize(20, 10));
+    std::wstring whole = out.wpath() + L"whole.jpg";
+    EXPECT_EQ(PanoExport::WriteJPEG(&image, whole.c_str(), 40, 20, nullptr), 1);
+    EXPECT_EQ(QImage(QString::fromStdWString(whole)).size(), QSize(40, 20));
+    EXPECT_EQ(PanoExport::WriteJPEG(nullptr, file.c_str(), 20, 10, nullptr), 0);
+    Formats = nullptr;
+}
+
+TEST_F(Bridge, TileCallbackRunsTheTileWriter)
+{
+    // The tile writer's levels are stream images, as in the running program.
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    PanoImage image(200, 100, pxBGRA8);
+    for (int y = 0; y < 100; ++y) std::memset(image.line(y), 0x40, 200 * 4);
+    QJsonObject node;
+    std::wstring folder = out.wpath();
+    EXPECT_EQ(PanoExport::WriteTiledImageData(nullptr, 0, folder.c_str(), L"", L"pano", node, 200, 100, 0, 2, 80, 360,
+                                              -90, 90, 1, nullptr, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(PanoExport::WriteTiledImageData(&image, 0, folder.c_str(), L"", L"pano", node, 200, 100, 0, 2, 80, 360,
+                                              -90, 90, 1, nullptr, 0, nullptr, nullptr),
+              1);
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(folder) + "pano_tiles/pano_t_1_1_1.jpg"));
+    EXPECT_EQ(node["image"].toObject()["projection"].toString(), "planar");
+    ZTRenderer::DiskStreamImgManager::shutdown();
+}
+
+TEST_F(Bridge, LocationMembersOnlyWhereKnown)
+{
+    LocationInformation* location = doc->location();
+    ASSERT_NE(location, nullptr);
+    location->hasDirection = 1;
+    location->direction = 270.0;
+    QJsonObject json;
+    PanoExport::GetJsonLocationData(doc, &json, true, false);
+    EXPECT_TRUE(json.isEmpty());
+    PanoExport::GetJsonLocationData(doc, &json, false, true);
+    EXPECT_EQ(json.keys(), QStringList{"heading"});
+    location->hasPosition = 1;
+    location->latitude = 47.5;
+    location->longitude = 11.25;
+    location->hasAltitude = 1;
+    location->altitude = 900;
+    location->hasXY = 1;
+    location->hasZ = 1;
+    QJsonObject all;
+    PanoExport::GetJsonLocationData(doc, &all, true, true);
+    EXPECT_EQ(all.keys(), (QStringList{"alt", "heading", "lat", "lon", "x", "y", "z"}));
+    EXPECT_EQ(all["lat"].toDouble(), 47.5);
+    PanoExport::GetJsonLocationData(nullptr, &all, true, true);
+    bool position = false, heading = false;
+    PanoExport::HasLocationData(doc, position, heading);
+    EXPECT_TRUE(position && heading);
+}
+
+TEST_F(Bridge, ResourcePicturesAreConverted)
+{
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    std::wstring source = out.wpath() + L"marker.png", target = out.wpath() + L"marker.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdWString(source)));
+    EXPECT_EQ(PanoExport::ExportResourceHotspot(source.c_str(), target.data()), 1);
+    EXPECT_EQ(QImage(QString::fromStdWString(target)).size(), QSize(8, 8));
+    std::wstring missing = out.wpath() + L"missing.png", nowhere = out.wpath() + L"nowhere.png";
+    EXPECT_EQ(PanoExport::ExportResourceHotspot(missing.c_str(), nowhere.data()), 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdWString(nowhere)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,353 @@
+// One web export driven through the entry point: the dialog step without a
+// dialog, the write step, the files and page it leaves, its result codes and
+// its summary. The configuration writer of this build is a stand-in here
+// that writes what the real one would name, so that the run can be followed
+// to the end.
+#include "RecordFixture.h"
+#include "support/TempDir.h"
+#include "webexport/ExportApplet.h"
+#include "webexport/ExportFiles.h"
+#include "webexport/ExportHooks.h"
+#include "webexport/ExportUtils.h"
+#include "webexport/ViewerProperties.h"
+#include "webexport/ViewerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+using kvl::Settings;
+
+namespace {
+
+std::string readAll(const std::wstring& path)
+{
+    QFile f(QString::fromStdWString(path));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll().toStdString();
+}
+
+void writeBytes(const std::wstring& path, size_t n)
+{
+    QDir().mkpath(QString::fromStdWString(ExtractFilePath(path)));
+    std::ofstream(wstringToUtf8(path), std::ios::binary) << std::string(n, 'x');
+}
+
+// Writes the parameter and controls files and has the tiles written through
+// the record's tile writer, as the real configuration writer does.
+class StandInWriter : public kvl::ConfigurationWriter {
+public:
+    int createJSONandImageData(const std::wstring& tilesFolder, const std::wstring& pageFolder,
+                               const std::wstring& resourceFolder, const std::wstring& tileRefPrefix,
+                               const std::wstring& paramFile, const std::wstring& controlsFile, const std::wstring&,
+                               const std::wstring& galleryFile, kvl::_PAQTVRRecord* record,
+                               kvl::ViewerProperties&) override
+    {
+        calls++;
+        lastGallery = galleryFile;
+        if (fail) return 0;
+        writeBytes(resourceFolder + paramFile, 100);
+        writeBytes(resourceFolder + controlsFile, 10);
+        QJsonObject node;
+        std::wstring base = kvl::changeFileType(paramFile, L"");
+        if (!record->writeTiledImageDataCb) return 0;
+        return record->writeTiledImageDataCb(record->image, record->imageKind, tilesFolder.c_str(),
+                                             tileRefPrefix.c_str(), base.c_str(), node, 100, 50, 0, 1, 80, 360,
+                                             -90, 90, 1, nullptr, 0, nullptr, nullptr);
+    }
+    int calls = 0;
+    bool fail = false;
+    std::wstring lastGallery;
+};
+
+int fakeTiles(void*, int, const wchar_t* folder, const wchar_t*, const wchar_t* base, QJsonObject&, int, int, int,
+              int, int, double, double, double, int, void*, int, int*, int*)
+{
+    std::wstring tiles = std::wstring(folder) + base + L"_tiles/";
+    writeBytes(tiles + base + L"_thumb.jpg", 2048);
+    writeBytes(tiles + L"0_0.jpg", 1024);
+    return 1;
+}
+
+class ExportRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBytes(program.wpath() + L"ZentrelViewer/zentrelViewer.js", 100);
+        fixture.setProgramFolder(program.wpath());
+        fixture.record.noDialog = 1;
+        fixture.record.writeTiledImageDataCb = fakeTiles;
+        kvl::exportHooks().configuration = &writer;
+        kvl::exportHooks().dialog = nullptr;
+        int64_t none = 0;
+        export_applet(kvl::kExportSetConfig, &fixture.record, &none);
+        export_applet(kvl::kExportSetFov, &fixture.record, &none);
+    }
+    void TearDown() override { kvl::exportHooks().configuration = nullptr; }
+
+    int64_t run(unsigned command)
+    {
+        int64_t io = -7;
+        export_applet(command, &fixture.record, &io);
+        return io;
+    }
+    // The dialog step starts from the defaults; `settings` then stands for
+    // what the user chose in the dialog.
+    int64_t exportTo(const std::wstring& page, const std::function<void(kvl::_ViewerSettings&)>& settings = {})
+    {
+        fixture.setInitialPath(page);
+        EXPECT_EQ(run(kvl::kExportShowDialog), 0);
+        if (settings) settings(Settings::aconfig);
+        return run(kvl::kExportSave);
+    }
+    bool exists(const std::wstring& name) { return QFile::exists(QString::fromStdWString(out.wpath() + name)); }
+
+    testsupport::TempDir program, out;
+    RecordFixture fixture;
+    StandInWriter writer;
+};
+
+const char* const kFullWindowPage =
+    "<!DOCTYPE HTML>\n  \t   <html><head>\n"
+    "\t    <meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\">\n"
+    "\t\t<meta property=\"og:image\" content=\"B_tiles/B_thumb.jpg\">\n"
+    "\t\t<title>Berg & Tal</title>\n\t\t</head>\n\t\t<body>\n"
+    "\t\t\t \t<div align=\"center\" style=\"height: 100%; overflow:hidden;\">\n"
+    "\t\t\t\t<noscript><div style=\"color: red; width: 30%; border: 1px solid red; padding: 4px; font-family: "
+    "sans-serif;\">ERROR: Your web browser must have JavaScript enabled to show this panorama.</div></noscript>\n"
+    "\t\t\t\t<div id=\"zentrelViewerID\" style=\"position: absolute; left: 0px; top: 0px; width: 100% ; height: "
+    "100% ;\"></div>\n"
+    "\t\t\t\t<script type=\"text/javascript\" src=\"zentrelViewer.js\"></script>\n"
+    "\t\t\t\t<script type=\"text/javascript\">zentrelViewer.insert(\"zentrelViewerID\",\"B.js\","
+    "{html5:\"viewport_fit_cover|disable_webgl_warning\"});</script>\n"
+    "\t\t\t</div>\n\t\t</body></html>\n";
+
+TEST_F(ExportRun, WritesTheFolderAndThePage)
+{
+    writeBytes(program.wpath() + L"src/logo.png", 100);
+    writeBytes(program.wpath() + L"src/wind.mp3", 100);
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html",
+                       [&](auto& c) {
+                           c.Title = L"<b>Berg</b> & Tal";
+                           c.LogoImage = program.wpath() + L"src/logo.png";
+                           c.Sound = program.wpath() + L"src/wind.mp3";
+                       }),
+              kvl::kExportOk);
+    EXPECT_EQ(Settings::aconfig.LogoFile, L"logo.png");
+    for (const wchar_t* name : {L"B.html", L"zentrelViewer.js", L"B.js", L"B_controls.js", L"B_tiles/B_thumb.jpg",
+                                L"logo.png", L"wind.mp3"})
+        EXPECT_TRUE(exists(name)) << wstringToUtf8(name);
+    EXPECT_EQ(writer.lastGallery, L"zentrelViewerGallery.js");
+    EXPECT_EQ(readAll(out.wpath() + L"B.html"), kFullWindowPage);
+    EXPECT_EQ(std::wstring(fixture.pagePath), out.wpath() + L"B.html");
+    EXPECT_EQ(std::wstring(fixture.initialPath), out.wpath() + L"B.html");
+    // The exported view goes back into the record: derived from 360 x 180.
+    EXPECT_EQ(fixture.record.viewHfov, 90.0);
+    EXPECT_EQ(fixture.record.viewPan, 180.0);
+    EXPECT_EQ(fixture.record.viewHfovMax, 140.0);
+    // The run is over.
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    EXPECT_EQ(writer.calls, 1);
+}
+
+TEST_F(ExportRun, PageOptionsAndBlockSizes)
+{
+    struct Case {
+        bool warning;
+        int fullWindow;
+        uint8_t percent;
+        const char* want;
+    };
+    const Case cases[] = {
+        {true, 1, 0, "{viewport_fit_cover}"},
+        {false, 0, 0, "width: 1024px; height: 540px;"},
+        {false, 0, 1, "width: 80%; height: 80vh;"},
+        {false, 0, 1, "<body style=\"margin: 0px;\">"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        fixture.record.pageFullWindow = c.fullWindow;
+        fixture.record.pageInPercent = c.percent;
+        ASSERT_EQ(exportTo(out.wpath() + L"B.html", [&](auto& s) { s.ShowWebGLWarning = c.warning; }),
+                  kvl::kExportOk);
+        std::string page = readAll(out.wpath() + L"B.html");
+        EXPECT_NE(page.find(c.want), std::string::npos) << page;
+        EXPECT_EQ(page.find("disable_webgl_warning") == std::string::npos, c.warning);
+    }
+}
+
+TEST_F(ExportRun, NamesKeepADottedBaseWhole)
+{
+    ASSERT_EQ(exportTo(out.wpath() + L"my.pano.html", [](auto& c) { c.ExtensionJSON = true; }), kvl::kExportOk);
+    for (const wchar_t* name : {L"my.pano.html", L"my.pano.json", L"my.pano_controls.json"})
+        EXPECT_TRUE(exists(name)) << wstringToUtf8(name);
+    EXPECT_EQ(writer.lastGallery, L"zentrelViewerGallery.json");
+    // A page path without ".html" still gives base + ".html".
+    ASSERT_EQ(exportTo(out.wpath() + L"plain"), kvl::kExportOk);
+    EXPECT_TRUE(exists(L"plain.html"));
+
+    kvl::ExportFileNames names = kvl::createFileNames(L"tour.a", L".js");
+    EXPECT_EQ(names.page, L"tour.a.html");
+    EXPECT_EQ(names.parameters, L"tour.a.js");
+    EXPECT_EQ(names.controls, L"tour.a_controls.js");
+    EXPECT_EQ(kvl::getTileFolderName(L"/x/", L"pano.json"), L"/x/pano_tiles");
+}
+
+TEST_F(ExportRun, BaseNameIsEscapedInThePage)
+{
+    ASSERT_EQ(exportTo(out.wpath() + L"q\"&<\\.html"), kvl::kExportOk);
+    std::string page = readAll(out.wpath() + L"q\"&<\\.html");
+    EXPECT_NE(page.find("content=\"q&quot;&amp;<\\_tiles/q&quot;&amp;<\\_thumb.jpg\""), std::string::npos) << page;
+    EXPECT_NE(page.find("\"zentrelViewerID\",\"q\\\"&<\\\\.js\""), std::string::npos) << page;
+    EXPECT_EQ(kvl::escapeScriptString("a</script>"), "a<\\/script>");
+}
+
+TEST_F(ExportRun, ResultCodes)
+{
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk); // no accepted dialog step
+
+    // Page folder missing: the page cannot be written.
+    EXPECT_EQ(exportTo(out.wpath() + L"missing/B.html"), kvl::kExportPageNotWritable);
+
+    writer.fail = true;
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html"), kvl::kExportWriteFailed);
+    EXPECT_FALSE(exists(L"B.html") && QFile(QString::fromStdWString(out.wpath() + L"B.html")).size() > 0);
+    writer.fail = false;
+
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.LogoImage = L"/nonexistent/logo.png"; }),
+              kvl::kExportWriteFailed);
+
+    kvl::exportHooks().configuration = nullptr;
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html"), kvl::kExportWriteFailed);
+    kvl::exportHooks().configuration = &writer;
+
+    fixture.setProgramFolder(out.wpath() + L"no-viewer/");
+    int calls = writer.calls;
+    EXPECT_EQ(exportTo(out.wpath() + L"C.html"), kvl::kExportViewerMissing);
+    EXPECT_FALSE(exists(L"C.html"));
+    EXPECT_EQ(writer.calls, calls);
+}
+
+TEST_F(ExportRun, DialogStepWithoutDialogOrWithAnOverlongPathAcceptsNothing)
+{
+    fixture.record.noDialog = 0; // this build has no export dialog
+    fixture.setInitialPath(out.wpath() + L"B");
+    std::wcscpy(fixture.pagePath, L"kept");
+    EXPECT_EQ(run(kvl::kExportShowDialog), 0);
+    EXPECT_EQ(fixture.initialPath[0], L'\0');
+    EXPECT_EQ(std::wstring(fixture.pagePath), L"kept");
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    EXPECT_EQ(writer.calls, 0);
+
+    fixture.record.noDialog = 1;
+    std::wstring longName(1020, L'n');
+    EXPECT_EQ(exportTo(out.wpath() + longName), kvl::kExportOk);
+    EXPECT_EQ(writer.calls, 0);
+    EXPECT_EQ(std::wstring(fixture.pagePath), L"kept");
+}
+
+TEST_F(ExportRun, SummaryListsSizesInKilobytes)
+{
+    std::wstring f = out.wpath();
+    writeBytes(f + L"zentrelViewer.js", 100);
+    writeBytes(f + L"B.html", 300);
+    writeBytes(f + L"B.js", 100);
+    writeBytes(f + L"B_controls.js", 5000);
+    writeBytes(f + L"B_tiles/t1.jpg", 2048);
+    writeBytes(f + L"B_tiles/t2.jpg", 1024);
+    writeBytes(f + L"B_tiles/.hidden", 4096);
+    writeBytes(f + L"src/logo.png", 100);
+    writeBytes(f + L"src/wind.mp3", 100);
+    Settings::aconfig.LogoImage = f + L"src/logo.png";
+    Settings::aconfig.LogoFile = L"logo.png";
+    Settings::aconfig.Sound = f + L"src/wind.mp3";
+    Settings::aconfig.SoundFile = L"wind.mp3";
+    kvl::ExportSummary s = kvl::exportSummary(f, L"B.html", L"B.js");
+    const QString line = QStringLiteral("            (%1 KB)\n");
+    EXPECT_EQ(s.list, "zentrelViewer" + line.arg(0) + "B.html" + line.arg(1) + "B.js" + line.arg(1) + "logo.png" +
+                          line.arg(0) + "wind.mp3" + line.arg(0) + "Bilddaten: " + line.arg(3));
+    EXPECT_EQ(s.totalKB, (100 + 1024 + 1024 + 100 + 100 + 3072) / 1024);
+    EXPECT_TRUE(s.message.startsWith("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich "
+                                     "gespeichert!\nIm Ordner " + QString::fromStdWString(f) +
+                                     " wurden folgende Dateien erstellt:\nzentrelViewer"));
+    EXPECT_TRUE(s.message.endsWith("Gesamtgröße der Dateien: 5 KB\n\nJetzt im Browser anzeigen?"));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(ExportRun, YesOpensThePageInTheBrowser)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    fixture.record.noDialog = 0;
+    fixture.record.parentWindow = nullptr;
+    // The dialog step runs without a dialog; the question box comes from the
+    // write step, which is the one that asks.
+    fixture.record.noDialog = 1;
+    fixture.setInitialPath(out.wpath() + L"B.html");
+    run(kvl::kExportShowDialog);
+    fixture.record.noDialog = 0;
+    QString question;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        question = box->windowTitle();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    EXPECT_EQ(question, "Hinweis");
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(QString::fromStdWString(out.wpath() + L"B.html")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Under Xvfb: ZENTREL_SCREENSHOT_DIR=<folder> grabs the write step's own
+// question box with the summary of a real export into <folder>.
+TEST_F(ExportRun, SummaryBoxScreenshot)
+{
+    const char* folder = std::getenv("ZENTREL_SCREENSHOT_DIR");
+    if (!folder) GTEST_SKIP() << "no screenshot folder";
+    writeBytes(program.wpath() + L"src/logo.png", 3000);
+    fixture.setInitialPath(out.wpath() + L"Bergpanorama.html");
+    run(kvl::kExportShowDialog);
+    Settings::aconfig.LogoImage = program.wpath() + L"src/logo.png";
+    fixture.record.noDialog = 0;
+    bool grabbed = false;
+    QTimer::singleShot(200, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        grabbed = box->grab().save(QString::fromLocal8Bit(folder) + "/export-summary.png");
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    EXPECT_TRUE(grabbed);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "ExportRunTest.moc"

@@ -1,0 +1,244 @@
+#include "webexport/ExportApplet.h"
+
+#include "webexport/ExportFiles.h"
+#include "webexport/ExportHooks.h"
+#include "webexport/ExportUtils.h"
+#include "webexport/PAQTVRRecord.h"
+#include "webexport/PresetStore.h"
+#include "webexport/ViewerProperties.h"
+#include "webexport/ViewerSettings.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvl {
+
+namespace {
+
+// The page and parameter file count as at least one KB in the summary.
+constexpr int64_t kMinListedBytes = 1024;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Copies a zero-terminated path into one of the record's buffers.
+void copyToRecordBuffer(wchar_t* buffer, const std::wstring& path)
+{
+    if (!buffer) return;
+    size_t n = std::min(path.size(), kRecordPathChars - 1);
+    std::wmemcpy(buffer, path.c_str(), n);
+    buffer[n] = 0;
+}
+
+// The record's initial path, read no further than its buffer.
+std::wstring recordPath(const wchar_t* buffer)
+{
+    if (!buffer) return std::wstring();
+    size_t n = 0;
+    while (n < kRecordPathChars && buffer[n]) ++n;
+    return std::wstring(buffer, n);
+}
+
+QString summaryLine(const QString& name, int64_t kilobytes)
+{
+    QString line = tr("            (%d KB)\n");
+    line.replace(QLatin1String("%d"), QString::number(kilobytes));
+    return name + line;
+}
+
+} // namespace
+
+ExportHooks& exportHooks()
+{
+    static ExportHooks hooks;
+    return hooks;
+}
+
+void wireExportHooks()
+{
+    // Neither the configuration writer nor the export dialog is part of this
+    // build yet: their hooks stay empty and their callers report so.
+}
+
+int showDialog(_PAQTVRRecord* record)
+{
+    ViewerProperties& props = viewerProps;
+    props.accepted = false;
+    Settings::init(record);
+    props.imageWidth = record->width;
+    props.imageHeight = record->height;
+    props.viewType = 0;
+    props.planetSize = 0;
+    std::fill(std::begin(props.rectWidth), std::end(props.rectWidth), 0);
+    std::fill(std::begin(props.rectHeight), std::end(props.rectHeight), 0);
+    props.reservedFlags = 0;
+
+    std::wstring path;
+    if (record->noDialog != 0) {
+        path = recordPath(record->initialPath);
+    } else {
+        ExportDialog* dialog = exportHooks().dialog;
+        if (!dialog) qWarning("web export: this build has no export dialog");
+        std::wstring chosen;
+        if (!dialog || !dialog->run(record->parentWindow, recordPath(record->initialPath), props, chosen)) {
+            if (record->initialPath) record->initialPath[0] = 0;
+            return 0;
+        }
+        path = chosen;
+    }
+
+    std::wstring folder = getPath(path);
+    addSeparator(folder);
+    std::wstring base = changeFileType(removePath(path), std::wstring());
+    // Every path the run writes into the record must fit its buffers: the
+    // page itself and the written page (folder + base + ".html").
+    size_t longest = std::max(path.size(), folder.size() + base.size() + 5);
+    if (path.empty() || longest >= kRecordPathChars) {
+        if (!path.empty()) qWarning("web export: the page path is too long");
+        if (record->initialPath) record->initialPath[0] = 0;
+        return 0;
+    }
+    props.pagePath = path;
+    props.tilesFolder = props.resourceFolder = props.pageFolder = folder;
+    props.baseName = base;
+    props.paramRefPrefix.clear();
+    props.tileRefPrefix.clear();
+    props.accepted = true;
+    copyToRecordBuffer(record->pagePath, path);
+    if (record->initialPath) record->initialPath[0] = 0;
+    return 0;
+}
+
+ExportSummary exportSummary(const std::wstring& folder, const std::wstring& pageName,
+                            const std::wstring& paramFile)
+{
+    const _ViewerSettings& c = Settings::aconfig;
+    int64_t script = fileSize(folder + L"zentrelViewer.js");
+    int64_t page = std::max(fileSize(folder + pageName), kMinListedBytes);
+    int64_t params = std::max(fileSize(folder + paramFile), kMinListedBytes);
+    int64_t logo = c.LogoFile.empty() ? 0 : fileSize(c.LogoImage);
+    int64_t sound = c.SoundFile.empty() ? 0 : fileSize(c.Sound);
+    int64_t tiles = int64_t(sizeOfFilesInDirectory(getTileFolderName(folder, paramFile)));
+
+    ExportSummary summary;
+    summary.list += summaryLine(QStringLiteral("zentrelViewer"), script / 1024);
+    summary.list += summaryLine(toQ(pageName), page / 1024);
+    summary.list += summaryLine(toQ(paramFile), params / 1024);
+    if (!c.LogoFile.empty()) summary.list += summaryLine(toQ(c.LogoFile), logo / 1024);
+    if (!c.SoundFile.empty()) summary.list += summaryLine(toQ(c.SoundFile), sound / 1024);
+    summary.list += summaryLine(tr("Bilddaten: "), tiles / 1024);
+    summary.totalKB = (script + page + params + logo + sound + tiles) / 1024;
+
+    QString message = tr("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!\n"
+                         "Im Ordner %ls wurden folgende Dateien erstellt:\n%lsGesamtgröße der Dateien: %d KB\n\n"
+                         "Jetzt im Browser anzeigen?");
+    // One pass over the placeholders, so that a "%" in a name stays text.
+    QString filled;
+    const QString values[] = {toQ(folder), summary.list, QString::number(summary.totalKB)};
+    int next = 0;
+    for (int i = 0; i < message.size(); ++i) {
+        if (next < 2 && message.midRef(i, 3) == QLatin1String("%ls")) {
+            filled += values[next++];
+            i += 2;
+        } else if (next == 2 && message.midRef(i, 2) == QLatin1String("%d")) {
+            filled += values[next++];
+            i += 1;
+        } else {
+            filled += message[i];
+        }
+    }
+    summary.message = filled;
+    return summary;
+}
+
+int executeSave(_PAQTVRRecord* record)
+{
+    ViewerProperties& props = viewerProps;
+    if (!props.accepted) return kExportOk;
+    props.accepted = false;
+
+    if (!FileExists(toQ(getZentrelViewerJSPath()))) return kExportViewerMissing;
+
+    std::wstring folder = ExtractFilePath(props.pagePath);
+    addSeparator(folder);
+    std::wstring extension = Settings::aconfig.ExtensionJSON ? L".json" : L".js";
+    ExportFileNames names = createFileNames(props.baseName, extension);
+    if (!isWritable(props.pageFolder + names.page, record->parentWindow)) return kExportPageNotWritable;
+
+    if (Settings::fovconfig.hfov == 0.0) Settings::initFov();
+    if (createAppletFiles(props.tilesFolder, props.pageFolder, props.resourceFolder, names.page, names.parameters,
+                          names.controls, props.tileRefPrefix, props.paramRefPrefix + names.parameters) != kExportOk)
+        return kExportWriteFailed;
+
+    copyToRecordBuffer(record->pagePath, folder + names.page);
+    copyToRecordBuffer(record->initialPath, folder + names.page);
+    const _FovSettings& f = Settings::fovconfig;
+    record->viewPan = f.pan;
+    record->viewTilt = f.tilt;
+    record->viewHfov = f.hfov;
+    record->viewHfovMin = f.hfovMin;
+    record->viewHfovMax = f.hfovMax;
+
+    ExportSummary summary = exportSummary(folder, names.page, names.parameters);
+    if (record->noDialog == 0) {
+        QMessageBox::StandardButton answer = QMessageBox::question(
+            record->parentWindow, tr("Hinweis"), summary.message, QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(folder + names.page)));
+    }
+    return kExportOk;
+}
+
+} // namespace kvl
+
+extern "C" __attribute__((visibility("default"))) int export_applet(unsigned command, kvl::_PAQTVRRecord* record,
+                                                                    void* io)
+{
+    using namespace kvl;
+    static bool wired = false;
+    if (!wired) {
+        wireExportHooks();
+        wired = true;
+    }
+    parcd = record;
+    auto slot = static_cast<int64_t*>(io);
+    auto blobSlot = static_cast<uint8_t**>(io);
+    switch (command) {
+    case kExportShowDialog:
+        showDialog(record);
+        *slot = 0;
+        break;
+    case kExportSave:
+        *slot = int64_t(executeSave(record));
+        break;
+    case kExportGetConfig:
+        *blobSlot = Settings::getConfigAsBinary();
+        break;
+    case kExportFreeConfig:
+        Settings::freeBinaryConfig();
+        break;
+    case kExportGetFov:
+        *blobSlot = Settings::getFovAsBinary();
+        break;
+    case kExportFreeFov:
+        Settings::freeBinaryFov();
+        break;
+    case kExportSetConfig:
+        if (io) Settings::setConfigFromBinary(*blobSlot);
+        break;
+    case kExportSetFov:
+        if (io) Settings::setFovFromBinary(*blobSlot);
+        break;
+    default:
+        *slot = 0;
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+// Writing one web export into a folder: the copied viewer script, logo and
+// sound, the configuration files and tiles (through the configuration
+// writer), and the HTML page; plus the names of an export's files, the
+// writability test and the sizes listed in the summary. GUI thread; results
+// are codes, nothing is thrown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+namespace kvl {
+
+struct _PAQTVRRecord;
+
+struct ExportFileNames {
+    std::wstring page;
+    std::wstring parameters;
+    std::wstring controls;
+};
+
+// 0 written, 2 failed (tExportResult).
+int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageFolder,
+                      const std::wstring& resourceFolder, const std::wstring& pageName,
+                      const std::wstring& paramFile, const std::wstring& controlsFile,
+                      const std::wstring& tileRefPrefix, const std::wstring& paramRef);
+// 1 written, 0 when the page cannot be written.
+int createHtml(const std::wstring& pagePath, const std::wstring& paramFile, const std::wstring& paramRef,
+               const _PAQTVRRecord& record);
+// The page, parameter and controls names of a base name (the base kept
+// whole, dots included).
+ExportFileNames createFileNames(const std::wstring& baseName, const std::wstring& extension);
+std::wstring getTileFolderName(const std::wstring& folder, const std::wstring& fileName);
+// Sum of the sizes of the plain, visible files directly in the folder.
+uint64_t sizeOfFilesInDirectory(const std::wstring& folder);
+// Size in bytes; 0 when nothing is there.
+int64_t fileSize(const std::wstring& path);
+// Opens the file read-write (creating it); on failure shows the error box
+// when a parent is given.
+bool isWritable(const std::wstring& path, QWidget* parent);
+std::wstring getZentrelViewerJSPath();
+std::wstring getControlsTemplatePath();
+std::string removeTags(const std::string& text);
+// The page's escapes: inside a double-quoted script string, and inside a
+// double-quoted attribute value.
+std::string escapeScriptString(const std::string& text);
+std::string escapeAttribute(const std::string& text);
+
+} // namespace kvl
