@@ -30,11 +30,15 @@ public:
         static bool resources = (initZentrelResources(), true);
         (void)resources;
         qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        // The system temporary folder of the program lies in here too.
+        QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toUtf8());
         kvl::AppDataDir = kvl::fromQString(dir.path()) + L"/Zentrel3/";
         QDir().mkpath(dir.path() + QStringLiteral("/Zentrel3"));
         OwnFilesDir = kvl::fromQString(dir.path()) + L"/home/";
         kvl::globalConfig = kvl::_CONFIG();
     }
+    ~Folders() { qunsetenv("TMPDIR"); }
     QString settingsPath() const { return dir.path() + QStringLiteral("/Zentrel3/Zentrel.INIq"); }
     QTemporaryDir dir;
 };
