@@ -226,6 +226,7 @@ TEST(Settings, ProjectionTextIsReadFieldByField)
 
 TEST(Settings, GeometryOffEveryScreenFallsBackToTheFirstScreensDefaults)
 {
+    dialogtest::application();
     const QRect g = QGuiApplication::screens().first()->geometry();
     const int W = g.width(), H = g.height();
     struct Case {
