@@ -513,3 +513,49 @@ TEST(MainWindow, OnlyTheFirstInstanceClearsLeftOverImages)
     }
     if (!first.firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
 }
+
+TEST(MainWindow, DarkThemeInvertsTheImageListIconExactlyOnce)
+{
+    apptest::Folders folders;
+    ZentrelQT main;
+    QAction* manage = action(main, "actionImgManage2");
+    const QImage light = manage->icon().pixmap(QSize(16, 16)).toImage();
+    const bool saved = kvl::globalConfig.darkTheme;
+    kvl::globalConfig.darkTheme = !saved;
+    main.updateStyle();
+    main.updateStyle(); // unchanged theme: nothing more
+    QEvent style(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&main, &style);
+    const QImage dark = manage->icon().pixmap(QSize(16, 16)).toImage();
+    EXPECT_EQ(manage->property("dark").toBool(), !saved);
+    QImage expected = light;
+    expected.invertPixels(QImage::InvertRgb);
+    EXPECT_EQ(dark.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    kvl::globalConfig.darkTheme = saved;
+}
+
+TEST(MainWindow, BusyBracketDisablesTheWorkflowAndEnableAllRecomputesIt)
+{
+    apptest::Folders folders;
+    ZentrelQT main;
+    main.show();
+    apptest::FakeProjectWindow project(main.mdiArea);
+    project.state.images = 3;
+    main.addProjectWindow(&project);
+    project.sub->show();
+    main.mdiArea->setActiveSubWindow(project.sub);
+    main.UpdateControls();
+    EXPECT_TRUE(main.stitchTBAction->isEnabled());
+    main.DisableAll();
+    EXPECT_TRUE(project.controlsDisabled);
+    EXPECT_FALSE(main.stitchTBAction->isEnabled());
+    EXPECT_FALSE(action(main, "actionNewProject")->isEnabled());
+    EXPECT_TRUE(action(main, "actionOpenManual")->isEnabled());
+    EXPECT_FALSE(main.findChild<QMenu*>(QStringLiteral("menuFile"))->menuAction()->isEnabled());
+    main.EnableAll();
+    EXPECT_FALSE(project.controlsDisabled);
+    EXPECT_TRUE(main.stitchTBAction->isEnabled());
+    EXPECT_TRUE(action(main, "actionNewProject")->isEnabled());
+    EXPECT_TRUE(main.findChild<QMenu*>(QStringLiteral("menuFile"))->menuAction()->isEnabled());
+    main.removeProjectWindow(&project);
+}
