@@ -116,6 +116,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     imgLabel->setMaximumSize(logo.size());
     titleLabel->setText(QStringLiteral("Zentrel 3"));
 
+    // The scaled title may be taller than its box: the logo starts below it.
+    titleLabel->adjustSize();
+    if (imgLabel->y() < titleLabel->geometry().bottom() + 2)
+        imgLabel->move(imgLabel->x(), titleLabel->geometry().bottom() + 2);
     // Text beside and below the logo, wherever scaling put it.
     const int right = int(imgLabel->x() + imgLabel->width() + 7.2);
     versionLabel->move(right, versionLabel->y());
@@ -124,7 +128,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     noticeLabel->move(noticeLabel->x(), below);
     comments->move(comments->x(), below + 32);
     // The scaled fonts may be wider than the form's boxes: keep texts whole.
-    for (QLabel* l : {titleLabel, versionLabel, linkLabel, noticeLabel}) l->adjustSize();
+    for (QLabel* l : {versionLabel, linkLabel, noticeLabel}) l->adjustSize();
 }
 
 void AboutDialog::run(QWidget* parent)
