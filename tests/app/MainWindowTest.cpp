@@ -7,6 +7,9 @@
 #include "app/ToolboxHost.h"
 #include "app/ViewFlags.h"
 #include "app/ZentrelQT.h"
+#include "project/InputImage.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -558,4 +561,27 @@ TEST(MainWindow, BusyBracketDisablesTheWorkflowAndEnableAllRecomputesIt)
     EXPECT_TRUE(action(main, "actionNewProject")->isEnabled());
     EXPECT_TRUE(main.findChild<QMenu*>(QStringLiteral("menuFile"))->menuAction()->isEnabled());
     main.removeProjectWindow(&project);
+}
+
+TEST(MainWindow, DocumentStateIsReadFromTheDocument)
+{
+    kvl::PanoramaProject project;
+    kvl::singlerow::PanoramaSingleRow document(&project, kvl::panoDocument, L"Karte");
+    for (bool selected : {true, false, false}) {
+        auto* image = new kvl::InputImage;
+        image->selected = selected;
+        document.images.push_back(image);
+    }
+    project.state.stage = 9;
+    const ProjectControlState s = documentControlState(document);
+    EXPECT_TRUE(s.document);
+    EXPECT_EQ(s.stage, 9);
+    EXPECT_EQ(s.images, 3);
+    EXPECT_EQ(s.selected, 1);
+    EXPECT_TRUE(s.firstSelected);
+    EXPECT_FALSE(s.lastSelected);
+    EXPECT_EQ(s.kind, 1);
+    EXPECT_FALSE(s.imported);
+    EXPECT_FALSE(s.result);
+    EXPECT_EQ(s.hotspots, 0);
 }
