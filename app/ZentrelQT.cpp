@@ -12,6 +12,7 @@
 #include "core/PathUtils.h"
 #include "ui_ZentrelQT.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -114,6 +115,21 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
     strpmain22 = fromQString(qo("Multiple TIFFs (*.tif;*.tiff)|*.tif;*.tiff"));
     strpmain23 = fromQString(qo("Multipage-TIFF (*.tif;*.tiff)|*.tif;*.tiff"));
     UpdateControls();
+    disableActionsWithoutCommand();
+}
+
+void ZentrelQT::disableActionsWithoutCommand()
+{
+    // A command whose window or dialog is not part of this build has no
+    // slot yet: its action stays off rather than doing nothing when chosen.
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        if (!name.startsWith(QLatin1String("action")) && !name.startsWith(QLatin1String("window"))) continue;
+        const QByteArray slot = name == QLatin1String("actionNewProject")
+                                    ? QByteArray("onNewProject()")
+                                    : "on_" + name.toLatin1() + "_triggered()";
+        if (metaObject()->indexOfSlot(slot.constData()) < 0) action->setEnabled(false);
+    }
 }
 
 ZentrelQT::~ZentrelQT()

@@ -167,6 +167,7 @@ private:
     void clearLeftoverImages();
     void setupStreamManager();
     void setMainToolTexts(bool document, bool busy, int stage);
+    void disableActionsWithoutCommand();
 
     Ui::ZentrelQTClass* ui = nullptr;
     std::vector<ProjectWindowView*> projectWindows;

@@ -318,7 +318,10 @@ TEST(MainWindow, WithoutAProjectWindowTheWorkflowIsOff)
     // Menus opened without a project window disable their entries.
     main.on_menuFile_aboutToShow();
     EXPECT_FALSE(action(main, "actionSaveProject")->isEnabled());
-    EXPECT_TRUE(action(main, "actionNewProject")->isEnabled());
+    EXPECT_TRUE(action(main, "actionAbout")->isEnabled());
+    EXPECT_TRUE(action(main, "actionQuit")->isEnabled());
+    // Commands whose windows this build lacks stay off.
+    EXPECT_FALSE(action(main, "actionOpenProject")->isEnabled());
     main.on_menuView_aboutToShow();
     EXPECT_FALSE(action(main, "actionZoomIn")->isEnabled());
 }
@@ -549,11 +552,13 @@ TEST(MainWindow, BusyBracketDisablesTheWorkflowAndEnableAllRecomputesIt)
     main.mdiArea->setActiveSubWindow(project.sub);
     main.UpdateControls();
     EXPECT_TRUE(main.stitchTBAction->isEnabled());
+    const bool manual = action(main, "actionOpenManual")->isEnabled();
     main.DisableAll();
     EXPECT_TRUE(project.controlsDisabled);
     EXPECT_FALSE(main.stitchTBAction->isEnabled());
     EXPECT_FALSE(action(main, "actionNewProject")->isEnabled());
-    EXPECT_TRUE(action(main, "actionOpenManual")->isEnabled());
+    EXPECT_EQ(action(main, "actionOpenManual")->isEnabled(), manual); // left alone
+    EXPECT_TRUE(action(main, "actionAbout")->isEnabled());            // Help stays usable
     EXPECT_FALSE(main.findChild<QMenu*>(QStringLiteral("menuFile"))->menuAction()->isEnabled());
     main.EnableAll();
     EXPECT_FALSE(project.controlsDisabled);
