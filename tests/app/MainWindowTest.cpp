@@ -200,6 +200,9 @@ TEST(MainWindow, EveryActionHasItsTextsShortcutIconAndCheckability)
     EXPECT_EQ(action(main, "actionPresets")->menuRole(), QAction::NoRole);
     EXPECT_EQ(action(main, "actionImportImages")->iconText(), QStringLiteral("Importieren..."));
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Zentrel 3.6.7"));
+    EXPECT_EQ(main.centralWidget(), main.mdiArea);
+    EXPECT_EQ(main.mdiArea->background().color(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(kvl::globalConfig.tempSubDir, L"pano_temp/");
 }
 
 TEST(MainWindow, MenusHoldTheirEntriesInOrderAndHideTheNeverShownOnes)
@@ -383,6 +386,7 @@ TEST(MainWindow, ControlStateFollowsTheActiveProject)
         EXPECT_FALSE(action(main, "actionPrintPanorama")->isEnabled()); // no printer here
         EXPECT_EQ(main.taskBox->currentIndex(), c.busy ? c.kind : c.kind);
         EXPECT_EQ(project.viewPages, c.viewPages);
+        EXPECT_EQ(project.canvas()->acceptDrops(), !c.busy && c.stage < 2);
         if (c.busy) {
             EXPECT_TRUE(action(main, "actionShowImgNumbers")->isVisible());
             EXPECT_TRUE(main.viewBox->isEnabled());
