@@ -10,6 +10,11 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
 #include "core/PathUtils.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/IOpenDialog.h"
+#include "dialogs/IOpenProjectDialog.h"
+#include "dialogs/ISaveDialog.h"
+#include "imageio/ImageFormats.h"
 #include "ui_ZentrelQT.h"
 
 #include <QAction>
@@ -134,6 +139,17 @@ void ZentrelQT::disableActionsWithoutCommand()
 
 ZentrelQT::~ZentrelQT()
 {
+    // The file dialogs and the format registry are made at the first show
+    // and belong to the main window from then on.
+    delete OpenDialog;
+    OpenDialog = nullptr;
+    delete SaveDialog;
+    SaveDialog = nullptr;
+    delete OpenProjectDialog;
+    OpenProjectDialog = nullptr;
+    delete SaveLayerDialog;
+    SaveLayerDialog = nullptr;
+    delete Formats; // clears Formats itself
     delete instanceMarker;
     delete ui;
     if (current == this) current = nullptr;

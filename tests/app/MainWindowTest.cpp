@@ -7,6 +7,10 @@
 #include "app/ToolboxHost.h"
 #include "app/ViewFlags.h"
 #include "app/ZentrelQT.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/IOpenDialog.h"
+#include "dialogs/IOpenProjectDialog.h"
+#include "imageio/ImageFormats.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -593,4 +597,17 @@ TEST(MainWindow, DocumentStateIsReadFromTheDocument)
     EXPECT_FALSE(s.imported);
     EXPECT_FALSE(s.result);
     EXPECT_EQ(s.hotspots, 0);
+}
+
+TEST(MainWindow, DestructionReleasesTheFileDialogsOfTheFirstShow)
+{
+    apptest::Folders folders;
+    {
+        ZentrelQT main;
+        OpenDialog = new IOpenDialog;
+        OpenProjectDialog = new IOpenProjectDialog;
+    }
+    EXPECT_EQ(OpenDialog, nullptr);
+    EXPECT_EQ(OpenProjectDialog, nullptr);
+    EXPECT_EQ(Formats, nullptr);
 }
