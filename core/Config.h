@@ -22,6 +22,16 @@ struct ProjectionSettings {
     int32_t maxHeight = 1500;
     bool validAreaOnly = false;
     bool isSet = false;
+
+    // Text form "%d;%.4f;%.4f;%.4f;%.4f;%.4f;%d;%d;%d;%d;" of the ten fields
+    // from kind to validAreaOnly, always in the "C" locale; empty when isSet
+    // is false.
+    std::string toString() const;
+    // Reads the text form field by field, clamping each to its range. isSet
+    // becomes true only for exactly ten fields with nothing after them; a
+    // first field other than 1, 8 or 256 stops at once. An empty text clears
+    // isSet and keeps the other fields.
+    void fromString(const std::string& text);
 };
 
 struct _CONFIG {

@@ -1,0 +1,192 @@
+#include "app/Startup.h"
+
+#include "app/HostTable.h"
+#include "app/PanoApplication.h"
+#include "app/Translate.h"
+#include "app/Translator.h"
+#include "app/ZentrelQT.h"
+#include "align/RegistrationConfig.h"
+#include "core/ByteLUTs.h"
+#include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/PathUtils.h"
+#include "core/ThreadPool.h"
+#include "dialogs/FileDialogs.h"
+#include "imageio/CamDB.h"
+#include "imageio/ColorManagement.h"
+#include "platform/DisplayProfile.h"
+#include "singlerow/EngineStart.h"
+#include "singlerow/ImageCompare.h"
+#include "singlerow/SRPlaneProjection.h"
+
+#include <QChildEvent>
+#include <QMdiSubWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QSettings>
+#include <QThread>
+
+#include <lcms2.h>
+
+using kvl::fromQString;
+using kvl::toQString;
+
+namespace zentrel {
+
+namespace {
+
+// Profiles of a million bytes or more are not display profiles.
+constexpr size_t kMaxMonitorProfileBytes = 999999;
+
+std::wstring withSlash(const QString& folder)
+{
+    std::wstring text = fromQString(QDir::toNativeSeparators(folder));
+    if (text.empty() || text.back() != L'/') text += L'/';
+    return text;
+}
+
+int defaultEventLoop(ZentrelQT&) { return QApplication::exec(); }
+
+} // namespace
+
+std::vector<std::string> unfilledHooks(const ProgramHooks& hooks)
+{
+    std::vector<std::string> names;
+    if (!hooks.processCommandLine) names.emplace_back("processCommandLine");
+    if (!hooks.makeSplash) names.emplace_back("makeSplash");
+    if (!hooks.fillProgressSlots) names.emplace_back("fillProgressSlots");
+    if (!hooks.closeProgress) names.emplace_back("closeProgress");
+    if (!hooks.progressShown) names.emplace_back("progressShown");
+    return names;
+}
+
+int workerCount(int idealThreads) { return idealThreads > 31 ? 32 : std::max(1, idealThreads); }
+
+void setProcessFolders()
+{
+    kvl::ExeDir = withSlash(QCoreApplication::applicationDirPath());
+    const QSettings user(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName());
+    std::wstring data = withSlash(QFileInfo(user.fileName()).absolutePath());
+    QDir().mkpath(toQString(data + L"Zentrel3"));
+    kvl::AppDataDir = data + L"Zentrel3/";
+    OwnFilesDir = withSlash(QDir::homePath());
+    kvl::globalConfig.ownFilesDir = OwnFilesDir;
+}
+
+void openMonitorProfile()
+{
+    using kvl::ColorManagement;
+    ColorManagement::hMonitorProfile = nullptr;
+    ColorManagement::monitorProfileDescription = fromQString(qo("keines (sRGB)"));
+    const std::vector<uint8_t> data = kvl::platform::mainDisplayIccProfile();
+    if (data.empty() || data.size() > kMaxMonitorProfileBytes) return;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(data.data(), cmsUInt32Number(data.size()));
+    if (!profile) return;
+    ColorManagement::hMonitorProfile = profile;
+    ColorManagement::monitorProfileDescription = ColorManagement::getProfileInfo(profile, cmsInfoDescription);
+}
+
+void computeTables()
+{
+    kvl::singlerow::ImageCompare::Gamma18();
+    kvl::singlerow::acos_lut();
+    kvl::ByteLUTs::compute();
+}
+
+void readCameraDatabase()
+{
+    auto* db = new kvl::CamDB;
+    db->programDbPath = kvl::ExeDir + L"camdb.dat";
+    db->userDbPath = kvl::AppDataDir + L"camdb.dat";
+    db->readDB(db->programDbPath);
+    db->readDB(db->userDbPath);
+    kvl::Digicams = db;
+}
+
+void installHostTable(const ProgramHooks& hooks)
+{
+    kvl::tPanoInterface table = applicationHostTable();
+    if (hooks.fillProgressSlots) hooks.fillProgressSlots(table);
+    kvl::startEngine(&table);
+}
+
+void shutDownServices()
+{
+    delete kvl::Digicams;
+    kvl::Digicams = nullptr;
+    kvl::ZTRenderer::DiskStreamImgManager::shutdown();
+    kvl::ThreadPool::pool.stop();
+    if (kvl::ColorManagement::hMonitorProfile) {
+        cmsCloseProfile(kvl::ColorManagement::hMonitorProfile);
+        kvl::ColorManagement::hMonitorProfile = nullptr;
+    }
+}
+
+int runProgram(int argc, char** argv, const ProgramHooks& hooks)
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvell"));
+    if (argc > 0) {
+        QStringList paths = QCoreApplication::libraryPaths();
+        paths.append(QString::fromLocal8Bit(argv[0]));
+        QCoreApplication::setLibraryPaths(paths);
+        QDir frameworks = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteDir();
+        frameworks.cdUp();
+        QCoreApplication::addLibraryPath(frameworks.absoluteFilePath(QStringLiteral("Frameworks")));
+    }
+    PanoApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zentrel"));
+    initZentrelResources();
+
+    setProcessFolders();
+    tTranslator::buildLanguageList();
+    installHostTable(hooks);
+    openMonitorProfile();
+    kvl::ThreadPool::pool.start(workerCount(QThread::idealThreadCount()));
+    kvl::InitRegistrationConfig();
+    computeTables();
+    readCameraDatabase();
+    tTranslator::installTranslators();
+
+    int exitCode = 0;
+    {
+        ZentrelQT main;
+        PanoMain = &main;
+        if (hooks.closeProgress) main.closeProgress = hooks.closeProgress;
+        if (hooks.progressShown) main.progressShown = hooks.progressShown;
+        if (!main.tempFolderUsable) {
+            // Without a temporary folder every checkpoint write would fail.
+            QMessageBox::critical(nullptr, qo("Fehler"),
+                                  qo("Der temporäre Ordner %1 kann nicht angelegt werden.")
+                                      .arg(toQString(kvl::globalConfig.tempPath)));
+            exitCode = 1;
+        } else {
+            labDialog = hooks.makeSplash ? hooks.makeSplash(main) : nullptr;
+            const QStringList arguments = QCoreApplication::arguments();
+            main.show();
+            bool batch = false;
+            if (arguments.size() >= 2 && hooks.processCommandLine) batch = hooks.processCommandLine(main, arguments);
+            if (main.startupPending) {
+                ProjectWindowView* active = main.activeProjectWindow();
+                QCoreApplication::postEvent(
+                    &main, new QChildEvent(QEvent::Type(kStartupEvent), active ? active->subWindow() : nullptr));
+            }
+            if (batch) {
+                main.close();
+                exitCode = 0;
+            } else {
+                exitCode = (hooks.eventLoop ? hooks.eventLoop : defaultEventLoop)(main);
+            }
+        }
+        shutDownServices();
+        labDialog = nullptr;
+        PanoMain = nullptr;
+    }
+    tTranslator::removeTranslators();
+    return exitCode;
+}
+
+} // namespace zentrel

@@ -1,0 +1,18 @@
+// What the main window and the host table need of the floating tool box:
+// its update, visibility, overlap focus and the buttons that end a mode.
+// The tool box implements it and is set on the main window
+// (ZentrelQT::setToolbox); without one the tool box counts as closed.
+// GUI thread only.
+#pragma once
+
+class ToolboxHost {
+public:
+    virtual ~ToolboxHost() = default;
+
+    virtual void formUpdate() = 0;
+    virtual bool isVisible() = 0;
+    virtual void setOverlap(int index, bool flag, int control) = 0;
+    // Clicks ReadyButton when it is visible, else OkButton.
+    virtual void clickReadyOrOk() = 0;
+    virtual void close() = 0;
+};

@@ -1,0 +1,2 @@
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
+set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)

@@ -1,0 +1,77 @@
+// Shared set-up of the application tests: one application object, the
+// program's resources, a fresh settings folder per test (XDG_CONFIG_HOME and
+// AppDataDir), and a stand-in project window whose control state a test sets
+// directly, registered with the main window as the document window will be.
+#pragma once
+
+#include "app/ProjectWindowView.h"
+#include "app/Startup.h"
+#include "core/Config.h"
+#include "core/PathUtils.h"
+#include "dialogs/DialogDriver.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace apptest {
+
+// A fresh per-test settings and data folder.
+class Folders {
+public:
+    Folders()
+    {
+        dialogtest::application();
+        static bool resources = (initZentrelResources(), true);
+        (void)resources;
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        // The system temporary folder of the program lies in here too.
+        QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toUtf8());
+        kvl::AppDataDir = kvl::fromQString(dir.path()) + L"/Zentrel3/";
+        QDir().mkpath(dir.path() + QStringLiteral("/Zentrel3"));
+        OwnFilesDir = kvl::fromQString(dir.path()) + L"/home/";
+        kvl::globalConfig = kvl::_CONFIG();
+    }
+    ~Folders() { qunsetenv("TMPDIR"); }
+    QString settingsPath() const { return dir.path() + QStringLiteral("/Zentrel3/Zentrel.INIq"); }
+    QTemporaryDir dir;
+};
+
+// A project window whose state the test writes.
+class FakeProjectWindow : public ProjectWindowView {
+public:
+    explicit FakeProjectWindow(QMdiArea* area, const QString& name = QStringLiteral("Neues Panorama 1"))
+        : name(name)
+    {
+        auto* scroll = new QScrollArea;
+        auto* content = new QWidget;
+        content->resize(2000, 1500);
+        scroll->setWidget(content);
+        sub = area->addSubWindow(scroll);
+        sub->setWindowTitle(name);
+        area_ = scroll;
+        state.document = true;
+        state.stage = 1;
+    }
+    QMdiSubWindow* subWindow() override { return sub; }
+    ProjectControlState controlState() override { return state; }
+    QString documentName() override { return name; }
+    QAbstractScrollArea* canvas() override { return area_; }
+    void updateTitle() override { ++titleUpdates; }
+    void setViewPages(bool present) override { viewPages = present; }
+
+    ProjectControlState state;
+    QString name;
+    QMdiSubWindow* sub = nullptr;
+    QScrollArea* area_ = nullptr;
+    int titleUpdates = 0;
+    int viewPages = -1; // -1 never set
+};
+
+} // namespace apptest

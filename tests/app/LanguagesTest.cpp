@@ -1,0 +1,73 @@
+// The language table from the program folder's translation files and the
+// choice of the translators from the settings.
+#include "AppFixture.h"
+
+#include "app/Translator.h"
+#include "app/ZentrelQT.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+struct Languages : ::testing::Test {
+    void SetUp() override
+    {
+        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        tTranslator::buildLanguageList();
+    }
+    void TearDown() override { tTranslator::removeTranslators(); }
+    void store(const char* key, const QVariant& value)
+    {
+        QSettings s(folders.settingsPath(), QSettings::IniFormat);
+        s.setValue(QLatin1String(key), value);
+    }
+    apptest::Folders folders;
+};
+
+} // namespace
+
+TEST_F(Languages, TableHoldsTheAutomaticEntryAndEachAcceptedFile)
+{
+    ASSERT_EQ(tTranslator::languageList.size(), 3);
+    EXPECT_EQ(tTranslator::languageList[0].name, QStringLiteral("automatisch"));
+    EXPECT_EQ(tTranslator::languageList[0].locale, QStringLiteral("system"));
+    EXPECT_EQ(tTranslator::languageList[1].file, QStringLiteral("zentrel_en.qm"));
+    EXPECT_EQ(tTranslator::languageList[1].locale, QStringLiteral("en-US"));
+    EXPECT_EQ(tTranslator::languageList[2].locale, QStringLiteral("fr-FR"));
+    EXPECT_EQ(tTranslator::languageList[2].name, QStringLiteral("Français"));
+}
+
+TEST_F(Languages, SettingsChooseTheTranslators)
+{
+    struct Case {
+        const char* locale; // Form/LanguageLocale, or nullptr for missing
+        int older;          // Form/Language, -1 for missing
+        int index;
+        const char* fileMenu;
+    };
+    const Case cases[] = {
+        {"fr-FR", -1, 2, "Fichier"}, {"0", 3, 2, "Fichier"}, {nullptr, 1, 1, "File"},
+        {"it-IT", -1, 0, nullptr},   {"0", 9, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(folders.settingsPath());
+        if (c.locale) store("Form/LanguageLocale", QLatin1String(c.locale));
+        if (c.older >= 0) store("Form/Language", c.older);
+        tTranslator::installTranslators();
+        EXPECT_EQ(tTranslator::currentIndex, c.index) << (c.locale ? c.locale : "-");
+        if (c.fileMenu) {
+            ZentrelQT main;
+            EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("menuFile"))->title(), QString::fromUtf8(c.fileMenu));
+            main.close();
+            QSettings s(folders.settingsPath(), QSettings::IniFormat);
+            EXPECT_EQ(s.value(QStringLiteral("Form/LanguageLocale")).toString(),
+                      tTranslator::languageList[c.index].locale);
+        }
+        tTranslator::removeTranslators();
+    }
+    tTranslator::currentIndex = 7; // out of range: stored as the automatic entry
+    EXPECT_EQ(tTranslator::currentLocaleForStore(), QStringLiteral("system"));
+    EXPECT_EQ(tTranslator::currentIndex, 0);
+}

@@ -1,0 +1,271 @@
+// Start-up and shutdown of the whole program through runProgram, with the
+// event loop replaced by the test: the folders, workers, tables, host table
+// and start-up event before the loop, the file-open request, the batch run,
+// the missing temporary folder, and the services taken down afterwards.
+// This program makes its own application objects (one per run).
+#include "app/HostTable.h"
+#include "app/PanoApplication.h"
+#include "app/Startup.h"
+#include "app/ZentrelQT.h"
+#include "core/ByteLUTs.h"
+#include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/PathUtils.h"
+#include "core/ThreadPool.h"
+#include "imageio/CamDB.h"
+#include "imageio/ColorManagement.h"
+#include "singlerow/EngineStart.h"
+#include "singlerow/ImageCompare.h"
+#include "singlerow/SRPlaneProjection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the test's event loop saw; filled inside runProgram.
+struct Seen {
+    bool ran = false;
+    bool startupPending = false;
+    std::vector<int> postedTypes;
+    std::wstring openPath;
+    int workers = 0;
+    std::vector<std::string> emptyHooks;
+    std::vector<std::string> headless;
+    std::wstring exeDir, appDataDir, ownFilesDir;
+    std::wstring monitorText;
+    bool monitorNull = false;
+    bool digicams = false;
+    bool streamManager = false;
+    bool droppedBeforeMain = false;
+};
+Seen seen;
+std::function<void(ZentrelQT&)> inLoop;
+QStringList messageBoxTexts;
+
+class Recorder : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() >= QEvent::User) {
+            seen.postedTypes.push_back(int(event->type()));
+            if (event->type() == QEvent::Type(kOpenProjectEvent))
+                seen.openPath = static_cast<OpenProjectEvent*>(event)->path;
+        }
+        return false;
+    }
+};
+
+int testLoop(ZentrelQT& main)
+{
+    seen.ran = true;
+    seen.startupPending = main.startupPending;
+    seen.workers = kvl::ThreadPool::pool.threadCount();
+    seen.emptyHooks = kvl::emptyEngineHooks();
+    seen.headless = zentrel::headlessSlotNames();
+    seen.exeDir = kvl::ExeDir;
+    seen.appDataDir = kvl::AppDataDir;
+    seen.ownFilesDir = OwnFilesDir;
+    seen.monitorText = kvl::ColorManagement::monitorProfileDescription;
+    seen.monitorNull = kvl::ColorManagement::hMonitorProfile == nullptr;
+    seen.digicams = kvl::Digicams != nullptr;
+    seen.streamManager = kvl::ZTRenderer::DiskStreamImgManager::initialized;
+    Recorder recorder;
+    main.installEventFilter(&recorder);
+    if (inLoop) inLoop(main);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    main.removeEventFilter(&recorder);
+    main.close();
+    return 7;
+}
+
+bool projectFileCommandLine(ZentrelQT& main, const QStringList&)
+{
+    // As the command line's project mode does before loading.
+    main.startupPending = false;
+    return false;
+}
+
+bool batchCommandLine(ZentrelQT& main, const QStringList&)
+{
+    main.startupPending = false;
+    return true;
+}
+
+// Closes every message box the program shows, noting its text.
+void closeMessageBoxes()
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messageBoxTexts << box->text();
+            box->close();
+        }
+    });
+    timer->start(10);
+}
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seen = Seen();
+        inLoop = nullptr;
+        messageBoxTexts.clear();
+        // The toolkit reads the user settings folder once per process: one
+        // folder for every run of this program, the settings file removed.
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        QFile::remove(dir.path() + QStringLiteral("/Korvell/Zentrel3/Zentrel.INIq"));
+        QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        kvl::globalConfig = kvl::_CONFIG();
+    }
+    void TearDown() override { qunsetenv("TMPDIR"); }
+
+    int run(std::vector<std::string> words, zentrel::ProgramHooks hooks)
+    {
+        hooks.eventLoop = testLoop;
+        words.insert(words.begin(), std::string(ZENTREL_BINARY_DIR "/bin/Zentrel"));
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        return zentrel::runProgram(int(words.size()), argv.data(), hooks);
+    }
+
+    static QTemporaryDir dir;
+};
+QTemporaryDir Run::dir;
+
+} // namespace
+
+TEST(Startup, WorkerCountIsClampedToOneToThirtyTwo)
+{
+    const std::pair<int, int> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {8, 8}, {31, 31}, {32, 32}, {64, 32}};
+    for (auto [ideal, workers] : cases) EXPECT_EQ(zentrel::workerCount(ideal), workers) << ideal;
+}
+
+TEST(Startup, SharedTablesHoldTheirEndValues)
+{
+    zentrel::computeTables();
+    const auto& acos = kvl::singlerow::acos_lut();
+    ASSERT_EQ(acos.size(), 262145u);
+    EXPECT_DOUBLE_EQ(acos[0], M_PI / 2);
+    EXPECT_DOUBLE_EQ(acos[262144], 0.0);
+    const uint8_t* gamma = kvl::singlerow::ImageCompare::Gamma18();
+    EXPECT_EQ(gamma[0], 0);
+    EXPECT_EQ(gamma[255], 255);
+    EXPECT_EQ(kvl::ByteLUTs::mul[255][255], 65025);
+    EXPECT_EQ(kvl::ByteLUTs::mul[17][3], 51);
+    EXPECT_EQ(kvl::ByteLUTs::div255[127], 0);
+    EXPECT_EQ(kvl::ByteLUTs::div255[128], 1);
+    EXPECT_EQ(kvl::ByteLUTs::div255[65025], 255);
+    // The blend of two colours with weights adding up to 255 stays exact.
+    for (int a : {0, 1, 128, 255})
+        for (int w : {0, 1, 100, 255}) {
+            const int v = kvl::ByteLUTs::mul[a][w] + kvl::ByteLUTs::mul[a][255 - w];
+            EXPECT_EQ(kvl::ByteLUTs::div255[v], a);
+        }
+}
+
+TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
+{
+    EXPECT_EQ(run({}, zentrel::programHooks()), 7);
+    ASSERT_TRUE(seen.ran);
+    EXPECT_TRUE(seen.startupPending);
+    EXPECT_EQ(seen.postedTypes, std::vector<int>{kStartupEvent});
+    EXPECT_EQ(seen.workers, zentrel::workerCount(QThread::idealThreadCount()));
+    EXPECT_TRUE(seen.emptyHooks.empty());
+    // Every slot the program answers itself is the program's; the progress
+    // slots wait for the progress dialog's wiring.
+    EXPECT_EQ(seen.headless, (std::vector<std::string>{"show", "clear", "setStatus", "setProgress", "canceled",
+                                                       "resetCanceled", "progMsgBoxError"}));
+    EXPECT_EQ(zentrel::unfilledHooks(zentrel::programHooks()),
+              (std::vector<std::string>{"processCommandLine", "makeSplash", "fillProgressSlots", "closeProgress",
+                                        "progressShown"}));
+    EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
+    EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());
+    EXPECT_EQ(seen.ownFilesDir.back(), L'/');
+    EXPECT_TRUE(seen.monitorNull);
+    EXPECT_EQ(seen.monitorText, L"keines (sRGB)");
+    EXPECT_TRUE(seen.digicams);
+    EXPECT_TRUE(seen.streamManager);
+
+    EXPECT_EQ(kvl::Digicams, nullptr);
+    EXPECT_EQ(kvl::ThreadPool::pool.threadCount(), 0);
+    EXPECT_FALSE(kvl::ZTRenderer::DiskStreamImgManager::initialized);
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Korvell/Zentrel3/Zentrel.INIq")));
+}
+
+TEST_F(Run, AProjectFileOnTheCommandLinePostsNoStartupEvent)
+{
+    zentrel::ProgramHooks hooks = zentrel::programHooks();
+    hooks.processCommandLine = projectFileCommandLine;
+    EXPECT_EQ(run({"projekt.dud"}, hooks), 7);
+    EXPECT_FALSE(seen.startupPending);
+    EXPECT_TRUE(seen.postedTypes.empty());
+}
+
+TEST_F(Run, ABatchRunEndsWithZeroWithoutTheEventLoop)
+{
+    zentrel::ProgramHooks hooks = zentrel::programHooks();
+    hooks.processCommandLine = batchCommandLine;
+    EXPECT_EQ(run({"-x", "projekt.dud"}, hooks), 0);
+    EXPECT_FALSE(seen.ran);
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Korvell/Zentrel3/Zentrel.INIq")));
+}
+
+TEST_F(Run, AFileOpenRequestBecomesAnOpenProjectEvent)
+{
+    inLoop = [](ZentrelQT& main) {
+        // Before the main window exists the request is accepted and dropped.
+        ZentrelQT* saved = ZentrelQT::current;
+        ZentrelQT::current = nullptr;
+        QFileOpenEvent early(QStringLiteral("/bilder/frueh.dud"));
+        seen.droppedBeforeMain = QCoreApplication::sendEvent(qApp, &early);
+        ZentrelQT::current = saved;
+        QCoreApplication::processEvents();
+        seen.postedTypes.clear();
+        auto* splash = new QWidget(&main, Qt::Dialog);
+        splash->show();
+        labDialog = splash;
+        QCoreApplication::postEvent(qApp, new QFileOpenEvent(QStringLiteral("/bilder/über.dud")));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_FALSE(main.startupPending);
+    };
+    run({}, zentrel::programHooks());
+    EXPECT_TRUE(seen.droppedBeforeMain);
+    EXPECT_EQ(seen.postedTypes, std::vector<int>{kOpenProjectEvent});
+    EXPECT_EQ(seen.openPath, L"/bilder/über.dud");
+}
+
+TEST_F(Run, WithoutAUsableTemporaryFolderTheProgramStopsWithAMessage)
+{
+    // The system temporary folder lies below a plain file: nothing can be made.
+    QFile blocker(dir.path() + QStringLiteral("/plain-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TMPDIR", blocker.fileName().toUtf8());
+    qAddPreRoutine(closeMessageBoxes);
+    EXPECT_EQ(run({}, zentrel::programHooks()), 1);
+    qRemovePostRoutine(closeMessageBoxes);
+    EXPECT_FALSE(seen.ran);
+    ASSERT_EQ(messageBoxTexts.size(), 1);
+    EXPECT_TRUE(messageBoxTexts[0].contains(QStringLiteral("pano_temp"))) << messageBoxTexts[0].toStdString();
+}
