@@ -1,6 +1,5 @@
 #include "app/HostTable.h"
 
-#include "app/FilterHost.h"
 #include "app/PanoImportView.h"
 #include "app/ToolboxHost.h"
 #include "app/Translate.h"
@@ -9,6 +8,7 @@
 #include "core/PathUtils.h"
 #include "dialogs/TFileDialog.h"
 #include "imageio/ImageFormats.h"
+#include "output/PFilters.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -112,24 +112,6 @@ void toolboxSetOverlap(int index, int flag, int control)
 int jpegFormatId() { return Formats ? Formats->jpegId : -1; }
 
 const wchar_t* tempPath() { return globalConfig.tempPath.c_str(); }
-
-int filterGetParams(int menuId, kvl::RawFilterParams* params)
-{
-    FilterHost* fx = mainWindow() ? mainWindow()->filterHost() : nullptr;
-    return fx && fx->getParams(menuId, params);
-}
-
-int filterGetID(int parameterId)
-{
-    FilterHost* fx = mainWindow() ? mainWindow()->filterHost() : nullptr;
-    return fx ? fx->menuIdOf(parameterId) : 0;
-}
-
-void filterSetParams(kvl::RawFilterParams* params)
-{
-    FilterHost* fx = mainWindow() ? mainWindow()->filterHost() : nullptr;
-    if (params && fx) fx->setParams(params);
-}
 
 void panExit(int status) { std::exit(status); }
 
@@ -268,9 +250,8 @@ kvl::tPanoInterface applicationHostTable()
     t.panoTempPath = tempPath;
     t.scrollBars = scrollBarsSlot;
     t.setCursor = setCursorSlot;
-    t.filterGetParams = filterGetParams;
-    t.filterGetID = filterGetID;
-    t.filterSetParams = filterSetParams;
+    // 24 to 26: the filter bridge.
+    fillFilterSlots(t);
     t.pan_exit = panExit;
     t.getHotspotBitmapFilename = hotspotBitmapSlot;
     t.getOverlayBitmapFilename = overlayBitmapSlot;

@@ -1,15 +1,44 @@
 // The one place where the program wires the hooks that later parts of the
-// user interface fill. A hook left empty here keeps the engine's headless
-// behaviour (see unfilledHooks): the command line is not processed, no
-// splash dialog is made, and the progress slots 34 to 40 keep the engine's
-// silent entries until the progress dialog is wired in.
+// user interface fill, and the services the dialogs take from the shell. A
+// hook left empty here keeps the engine's headless behaviour (see
+// unfilledHooks): until the command line is built, arguments are not
+// processed.
+#include "app/DpiScale.h"
 #include "app/Startup.h"
+#include "app/ZentrelQT.h"
+#include "dialogs/DialogShellServices.h"
+#include "dialogs/Progress.h"
+#include "dialogs/SplashDialog.h"
 
 namespace zentrel {
 
+namespace {
+
+QWidget* makeSplashDialog(ZentrelQT& main)
+{
+    return new SplashDialog(&main);
+}
+
+bool progressWindowShown()
+{
+    return Progress::open;
+}
+
+} // namespace
+
 ProgramHooks programHooks()
 {
+    DialogShellServices services;
+    services.dpiScale = &dpiScale;
+    services.setIconAtNx = &setIconAtNx;
+    services.mainWindowPositionFromInI = &ZentrelQT::mainWindowPositionFromInI;
+    installDialogShellServices(services);
+
     ProgramHooks hooks;
+    hooks.makeSplash = &makeSplashDialog;
+    hooks.fillProgressSlots = &installProgressSlots;
+    hooks.closeProgress = &Progress::Close;
+    hooks.progressShown = &progressWindowShown;
     return hooks;
 }
 

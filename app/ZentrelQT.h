@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class FilterHost;
 class PanoImportView;
 class QAction;
 class QComboBox;
@@ -98,8 +97,6 @@ public:
     ProjectWindowView* activeProjectWindow();
     void setToolbox(ToolboxHost* host) { toolbox = host; }
     ToolboxHost* toolboxHost() const { return toolbox; }
-    void setFilterHost(FilterHost* host) { filters = host; }
-    FilterHost* filterHost() const { return filters; }
     void alternativePath(const wchar_t* path, wchar_t* buffer);
 
     QCursor cursorRotate, cursorLeft, cursorRight, cursorUp, cursorDown, cursorLeftUp, cursorRightUp,
@@ -172,6 +169,5 @@ private:
     Ui::ZentrelQTClass* ui = nullptr;
     std::vector<ProjectWindowView*> projectWindows;
     ToolboxHost* toolbox = nullptr;
-    FilterHost* filters = nullptr;
     bool noUpdate = false;
 };

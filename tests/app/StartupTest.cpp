@@ -190,13 +190,10 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     EXPECT_EQ(seen.postedTypes, std::vector<int>{kStartupEvent});
     EXPECT_EQ(seen.workers, zentrel::workerCount(QThread::idealThreadCount()));
     EXPECT_TRUE(seen.emptyHooks.empty());
-    // Every slot the program answers itself is the program's; the progress
-    // slots wait for the progress dialog's wiring.
-    EXPECT_EQ(seen.headless, (std::vector<std::string>{"show", "clear", "setStatus", "setProgress", "canceled",
-                                                       "resetCanceled", "progMsgBoxError"}));
-    EXPECT_EQ(zentrel::unfilledHooks(zentrel::programHooks()),
-              (std::vector<std::string>{"processCommandLine", "makeSplash", "fillProgressSlots", "closeProgress",
-                                        "progressShown"}));
+    // Every slot is the program's own, the progress slots included.
+    EXPECT_TRUE(seen.headless.empty());
+    // Only the command line waits for its wiring.
+    EXPECT_EQ(zentrel::unfilledHooks(zentrel::programHooks()), std::vector<std::string>{"processCommandLine"});
     EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
     EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());
