@@ -149,20 +149,57 @@ TEST_F(StitchTool, BadInputEndsInOneLineAndNoPanorama)
     struct Case {
         const char* what;
         QStringList args;
+        const char* says = nullptr; // part of the reason
     };
     const QString out = QString::fromStdString(dir.path()) + "bad";
-    const Case cases[] = {
-        {"no photos", {out}},
-        {"a missing photo", {out, kRow + "img01.jpg", QString::fromStdString(dir.path()) + "missing.jpg"}},
-        {"a photo that is not an image", {out, kRow + "img01.jpg", kRow + "truth.json"}},
-    };
-    for (const Case& c : cases) {
-        const ToolRun run = stitch(c.args);
-        EXPECT_NE(run.exitCode, 0) << c.what;
-        EXPECT_EQ(run.err.trimmed().count('\n'), 0) << c.what << ": " << run.err.constData();
-        EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.what;
-        EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+    // img02 cut to half its bytes: the decoder would paint the rest grey.
+    const QString cut = QString::fromStdString(dir.path()) + "img02-truncated.jpg";
+    {
+        QFile whole(kRow + "img02.jpg");
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile half(cut);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(bytes.left(bytes.size() / 2));
     }
+    // img01 again under another name.
+    const QString copy = QString::fromStdString(dir.path()) + "copy-of-img01.jpg";
+    ASSERT_TRUE(QFile::copy(kRow + "img01.jpg", copy));
+    const QString img = kRow + "img%1.jpg";
+    for (const QString& path : {QStringLiteral("--features"), QStringLiteral("--engine")}) {
+        const Case cases[] = {
+            {"no photos", {path, out}},
+            {"a missing photo", {path, out, kRow + "img01.jpg", QString::fromStdString(dir.path()) + "missing.jpg"}},
+            {"a photo that is not an image", {path, out, kRow + "img01.jpg", kRow + "truth.json"}},
+            {"a damaged photo", {path, out, img.arg("01"), cut, img.arg("03")}, "damaged"},
+            {"a photo given twice", {path, out, img.arg("01"), img.arg("02"), img.arg("01")}, "twice"},
+            {"a photo given twice under two names", {path, out, img.arg("01"), img.arg("02"), copy}, "twice"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(path.toStdString());
+            const ToolRun run = stitch(c.args);
+            EXPECT_NE(run.exitCode, 0) << c.what;
+            EXPECT_EQ(run.err.trimmed().count('\n'), 0) << c.what << ": " << run.err.constData();
+            EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.what;
+            if (c.says) EXPECT_TRUE(run.err.contains(c.says)) << c.what << ": " << run.err.constData();
+            EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+        }
+    }
+}
+
+// Photos that share no overlap: the program's stitch asks whether to go on
+// with only tiny overlaps; the tool answers No and stops with that reason,
+// instead of laying unrelated photos over each other.
+TEST_F(StitchTool, PhotosWithoutOverlapAreNotLaidOverEachOther)
+{
+    const QString out = QString::fromStdString(dir.path()) + "apart";
+    // A quarter turn and more between neighbours, each 55 degrees wide.
+    const ToolRun run = stitch({QStringLiteral("--engine"), out, kRow + "img01.jpg", kRow + "img04.jpg",
+                                kRow + "img07.jpg"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("overlap")) << run.err.constData();
+    EXPECT_FALSE(QFile::exists(out + "/pano.jpg"));
 }
 
 #endif
