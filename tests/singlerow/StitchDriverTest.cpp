@@ -388,6 +388,57 @@ TEST_F(StitchDriver, ResumedRunWithoutOverlapsCreatesThemWithoutTheOverlapCheck)
     EXPECT_EQ(project.state.stage, kStageStitched);
 }
 
+// A resumed stitch whose photo moved since its overlaps were made gives the
+// row that a run with a freshly made record for the moved overlap gives:
+// the moved overlap is made anew for the new placement, not kept for the
+// old one (the other overlap is kept in both).
+TEST_F(StitchDriver, ResumedRunWithAMovedPhotoMatchesAFreshRun)
+{
+    constexpr int kShift = 24; // pixels more overlap for the last photo
+    // Stitches three photos, moves the last one and resumes after the
+    // overlap check, with the moved overlap's record kept (resumed) or made
+    // afresh for the new placement.
+    auto moveAndResume = [&](Doc& d, PanoramaProject& p, bool keepOverlaps) {
+        std::vector<std::wstring> paths;
+        for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"})
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+        if (!d.loadImages(paths, false, nullptr, 12, true) || !d.Stitch(false, false, nullptr, nullptr, true))
+            return false;
+        if (d.overlaps.size() != 2) return false;
+        for (InputImage* in : d.images)
+            in->workImage->srState.blended = false;
+        d.images[2]->workImage->srState.overlapX += kShift;
+        if (!keepOverlaps) {
+            delete d.overlaps[1];
+            d.overlaps[1] = new Overlap(d.images[1]->workImage, d.images[2]->workImage, p.options.adaptiveBlending, 1, 2);
+        }
+        p.state.stage = kStageOverlapChecked;
+        return d.Stitch(false, false, nullptr, nullptr, true);
+    };
+    ASSERT_TRUE(moveAndResume(*doc, project, true));
+    PanoramaProject freshProject(3);
+    freshProject.options.initConfig();
+    auto* fresh = new Doc(&freshProject, panoSingleRow, L"Reihe");
+    freshProject.document = fresh;
+    ASSERT_TRUE(moveAndResume(*fresh, freshProject, false));
+
+    ASSERT_EQ(doc->overlaps.size(), 2u);
+    ASSERT_EQ(fresh->overlaps.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Overlap& a = *doc->overlaps[i];
+        const Overlap& b = *fresh->overlaps[i];
+        EXPECT_EQ(a.alignedWidth, b.alignedWidth);
+        EXPECT_EQ(a.alignedOffsetY, b.alignedOffsetY);
+        EXPECT_EQ(a.alignedWidth, a.right->srState.overlapX) << "made for the photo's placement";
+        EXPECT_EQ(a.tiles, b.tiles);
+    }
+    for (size_t i = 0; i < doc->images.size(); ++i)
+        EXPECT_TRUE(samePixels(*doc->images[i]->workImage, *fresh->images[i]->workImage)) << "photo " << i;
+    delete freshProject.document;
+    freshProject.document = nullptr;
+}
+
 TEST_F(StitchDriver, CheckpointsAreNamedAfterProcessDocumentAndSlot)
 {
     stitched(2);
