@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -115,6 +116,35 @@ TEST_F(StitchTool, TheDefaultPathFindsTheAnglesTheRowWasTakenAt)
         const int j = (i + 1) % kPhotos;
         EXPECT_NEAR(wrapDegrees(r.yaw[j] - r.yaw[i]), kYawStep, 0.06) << "photos " << i << " and " << j;
         EXPECT_NEAR(r.hfov[i], kFieldOfView, 0.1) << "photo " << i;
+    }
+}
+
+// The tool reads photos through the program's format modules: the sample
+// row as 16-bit TIFF and PNG files stitches on both paths, the default one
+// to the same angles as the JPEG row.
+TEST_F(StitchTool, ARowOfSixteenBitTiffAndPngPhotosStitchesAsJpegDoes)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    QStringList row;
+    for (int i = 1; i <= kPhotos; ++i) {
+        const QString name = QStringLiteral("img%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString file = QString::fromStdString(dir.path()) + name + (i % 2 ? ".tif" : ".png");
+        const QString depth = i % 2 ? QStringLiteral("-depth 16 ") : QString();
+        ASSERT_EQ(std::system(qPrintable("convert '" + kRow + name + ".jpg' " + depth + "'" + file + "'")), 0);
+        row << file;
+    }
+    for (const QString& path : {QStringLiteral("--features"), QStringLiteral("--engine")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString out = QString::fromStdString(dir.path()) + path.mid(2);
+        const ToolRun run = stitch(QStringList{path, out} + row);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_FALSE(QImage(out + "/pano.jpg").isNull());
+        const Report r = readReport(out);
+        ASSERT_EQ(r.yaw.size(), size_t(kPhotos));
+        EXPECT_EQ(r.dropped, 0);
+        if (path == QStringLiteral("--features"))
+            for (int i = 0; i < kPhotos; ++i)
+                EXPECT_NEAR(wrapDegrees(r.yaw[(i + 1) % kPhotos] - r.yaw[i]), kYawStep, 0.2) << "photo " << i;
     }
 }
 
