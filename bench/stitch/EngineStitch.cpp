@@ -427,7 +427,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             if (!declinedQuestion.empty()) {
                 status = failWith("the photos share too little overlap (answered No)", declinedQuestion);
             } else if (!stitched) {
-                status = fail("the stitch failed");
+                status = engineMessage.empty() ? fail("the stitch failed")
+                                               : failWith("the stitch failed", engineMessage);
             } else {
                 // The render panel starts from the crop of the whole row.
                 if (!doc->cropSet()) doc->calcCrop(closed);
@@ -443,7 +444,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     doc, &meta, Utf8ToWString(pano.toStdString()).c_str(), Formats->jpegId, nullptr, true);
                 lap("render");
                 if (!written) {
-                    status = fail("the final render could not be written");
+                    status = engineMessage.empty() ? fail("the final render could not be written")
+                                                   : failWith("the final render could not be written", engineMessage);
                 } else if (!writeReport(outDir + QStringLiteral("/cams.txt"), files, *doc, project.options,
                                         doc->lastRenderMapping, closed)) {
                     status = fail("cannot write cams.txt");
