@@ -410,7 +410,8 @@ TEST_F(StitchDriver, ResumedRunWithAMovedPhotoMatchesAFreshRun)
         d.images[2]->workImage->srState.overlapX += kShift;
         if (!keepOverlaps) {
             delete d.overlaps[1];
-            d.overlaps[1] = new Overlap(d.images[1]->workImage, d.images[2]->workImage, p.options.adaptiveBlending, 1, 2);
+            d.overlaps[1] =
+                new Overlap(d.images[1]->workImage, d.images[2]->workImage, p.options.adaptiveBlending, 1, 2);
         }
         p.state.stage = kStageOverlapChecked;
         return d.Stitch(false, false, nullptr, nullptr, true);
