@@ -25,6 +25,9 @@ constexpr int64_t kSeamBytesPerPixel = 14;
 constexpr int kMaskTaps[5] = {1, 4, 6, 4, 1};
 // Workers of one parallel loop at most.
 constexpr int kMaxLoopWorkers = 32;
+// Columns of one block of the column-block merge: fixed, so that the
+// blocks (and with them the dither) do not follow the worker count.
+constexpr int32_t kMergeBlockColumns = 256;
 
 } // namespace
 
@@ -56,19 +59,9 @@ int DiskBlending::poolThreads() const
     return std::max(1, ThreadPool::pool.threadCount()); // reads the count under the thread-list lock
 }
 
-int DiskBlending::prepareSeeds(int items)
+int DiskBlending::mergeWorkers(int items) const
 {
-    const int workers = std::max(1, std::min({items, poolThreads(), kMaxLoopWorkers}));
-    if (int(seeds.size()) < workers) seeds.resize(size_t(workers));
-    return workers;
-}
-
-DitherSeed& DiskBlending::ditherSeed(int item, int workers)
-{
-    // A loop of n workers hands item i to worker i mod n, in order, so the
-    // generator of a residue class is one worker's and its sequence does
-    // not depend on which thread that worker is or on the memory budget.
-    return seeds[size_t(item % workers)];
+    return std::max(1, std::min({items, poolThreads(), kMaxLoopWorkers}));
 }
 
 void DiskBlending::update(const _tFOVSection& section, tTransformType type, int32_t w, int32_t h)
@@ -330,15 +323,16 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
                                  bool dither)
 {
     if (rect.left >= rect.right || rect.top >= rect.bottom) return;
-    const int threads = poolThreads();
+    // The blocks are as wide whatever the worker count, and each row of a
+    // block starts its own dither: the merge is the same on any count.
     const int32_t span = rect.right - rect.left;
-    const int32_t blockWidth = std::max<int32_t>(64, (span + threads - 1) / threads);
+    const int32_t blockWidth = kMergeBlockColumns;
     const int count = (span + blockWidth - 1) / blockWidth;
-    const int workers = prepareSeeds(count);
+    const int workers = mergeWorkers(count);
     auto body = [&](int b, void*) {
         const int32_t xs = rect.left + b * blockWidth, xe = std::min(xs + blockWidth, rect.right);
-        DitherSeed& seed = ditherSeed(b, workers);
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            DitherSeed seed = DitherSeed::forRow(y, b);
             int16_t* r = reinterpret_cast<int16_t*>(result->getLine(y, false));
             const int16_t* c = reinterpret_cast<const int16_t*>(current->getLine(y, true));
             const uint8_t* m = mask->getLine(y, true);
@@ -364,12 +358,13 @@ void DiskBlending::mergeLevels(_trect rect)
         rect.bottom = std::min(rect.bottom, result->height);
         if (rect.left < rect.right && rect.top < rect.bottom) {
             const _trect r = rect;
-            const int workers = prepareSeeds(r.bottom - r.top);
+            const int workers = mergeWorkers(r.bottom - r.top);
             auto body = [&](int y, void*) {
+                DitherSeed seed = DitherSeed::forRow(y);
                 int16_t* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
                 const int16_t* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
                 const uint8_t* ml = mask->getLine(y, true);
-                mergeLine(rl, cl, r.left, r.right, ml, true, ditherSeed(y - r.top, workers));
+                mergeLine(rl, cl, r.left, r.right, ml, true, seed);
                 mask->unlockLine(y);
                 current->unlockLine(y);
                 result->unlockLine(y);

@@ -35,10 +35,23 @@ public:
     bool computeSeam(const SeamLevels& levels, _trect& rect, bool wrap360, bool optimize) override;
 };
 
-// The weight generator of the merge's dither: one per worker so that a
-// blend on one thread is reproducible.
+// The weight generator of the merge's dither. A merge starts one afresh
+// for every row (forRow), so the dither of a pixel depends on its row and
+// column alone, never on how rows or columns were shared among workers:
+// the blend is the same on any worker count.
 struct DitherSeed {
     uint32_t s = 12345678u;
+    // The generator of row `row` (and, for a merge in column blocks, of the
+    // block `part`): the first state mixed with both, so that neighbouring
+    // rows do not repeat each other's pattern.
+    static DitherSeed forRow(int32_t row, int32_t part = 0)
+    {
+        uint32_t h = 12345678u ^ (uint32_t(row) * 0x9E3779B1u) ^ (uint32_t(part) * 0x85EBCA77u);
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 13;
+        return DitherSeed{h};
+    }
     // Next value in [0, 32767].
     int next()
     {
@@ -134,15 +147,13 @@ private:
         if (progress) progress(-1, -1);
     }
     int poolThreads() const;
-    // Workers of a merge loop over `items`, with a dither generator each.
-    int prepareSeeds(int items);
-    DitherSeed& ditherSeed(int item, int workers);
+    // Workers of a merge loop over `items`.
+    int mergeWorkers(int items) const;
     // Merges rows [y0, y1) of one level in column blocks.
     void mergeLevel_mp(StreamImage* result, StreamImage* current, StreamImage* mask, _trect rect, bool dither);
     _trect halveRect(const _trect& r, int32_t w, int32_t h) const;
 
     int32_t levelBlockLimit;
-    std::vector<DitherSeed> seeds;
 };
 
 } // namespace kvl::ZTRenderer

@@ -90,12 +90,15 @@ struct RowWindow {
     T* at(int dy, int x) const { return rows[dy + 1].as<T>() + x; }
 };
 
-void runSide(SearchSide& s)
+// One expansion of one side: pops its best entry and, unless that entry's
+// pixel is closed or pruned, reaches its neighbours. Sets `finished` when
+// the side reaches its target or has nothing left to expand.
+void expandOnce(SearchSide& s)
 {
     PNBAstar& st = *s.state;
     const bool low = s.forward;
     const int* order = s.forward ? kForwardOrder : kBackwardOrder;
-    while (!st.finished.load()) {
+    {
         std::pop_heap(s.open.begin(), s.open.end(), HeapOrder());
         const AStarPath cur = s.open.back();
         s.open.pop_back();
@@ -172,6 +175,12 @@ void runSide(SearchSide& s)
         }
         s.ownMinF->store(s.open.front().f);
     }
+}
+
+void runSide(SearchSide& s)
+{
+    while (!s.state->finished.load())
+        expandOnce(s);
 }
 
 // Follows one side's parent directions from p until stop; false when the
@@ -274,15 +283,15 @@ bool PNBAstar::bidirectional_A_star_search(StreamImage* energy, StreamImage* vis
         StreamRow c(s.ownCost, s.source.y, false);
         storeFloat(c.as<float>() + s.source.x, g);
     }
-    // The sides run one after the other on this thread. Run at the same
-    // time, where they meet, the best length that prunes each side and the
-    // parent directions both write into the shared visited bytes depend on
-    // thread timing, so the seam (and the blend) changed from run to run.
-    // In this order the forward side searches until it reaches the end and
-    // the backward side finds the search finished: the course a single
-    // worker has always produced, now on any number of workers.
-    for (int index = 0; index < 3; ++index)
-        pbnaIterationMT(index, sides);
+    // Both sides search, in a fixed alternation on this thread: one
+    // expansion forward, one backward, until a side reaches its target or
+    // runs out. Run at the same time on two workers, where they meet, the
+    // best length that prunes each side and the parent directions both
+    // write into the shared visited bytes would follow thread timing, and
+    // the seam (and the blend) would change from run to run and with the
+    // worker count.
+    for (int turn = 0; !finished.load(); turn ^= 1)
+        expandOnce(sides[turn]);
 
     if (!met)
         return false;

@@ -2,8 +2,8 @@
 // cheapest course through a cost image (one byte per pixel, 255 forbidden)
 // between the piece's fixed ends. The search is a bidirectional A*
 // (PNBAstar) whose two sides share the visited map, the best path length and
-// a finished flag; they run one after the other on the calling thread, so a
-// course does not depend on thread timing. A piece with no fixed ends
+// a finished flag; they take turns, one expansion each, on the calling
+// thread, so a course does not depend on thread timing or worker count. A piece with no fixed ends
 // gets a cheapest closed cycle through one point. Used by the seam optimiser,
 // one group of pieces of one contour at a time, from one thread. Nothing is
 // reported: a piece without a course keeps its old one.
@@ -77,7 +77,9 @@ public:
     tpoint astar_end;
 };
 
-// Worker of one side: index 0 the forward side, 2 the backward side, 1 none.
+// One side searched alone until the search is finished: index 0 the
+// forward side, 2 the backward side, 1 none. The search itself alternates
+// the sides instead.
 void pbnaIterationMT(int index, void* sides);
 
 class PathFinder {

@@ -11,6 +11,7 @@ void ImageLoadOptions::resetReported()
     formatId = -1;
     useRawOptions = false;
     rawOptions = _RawLoadOptions();
+    damage = 0;
 }
 
 } // namespace kvl

@@ -27,7 +27,8 @@ static_assert(sizeof(_RawLoadOptions) == 32, "stored as 32 bytes per image");
 static_assert(offsetof(_RawLoadOptions, brightness) == 12 && offsetof(_RawLoadOptions, colorSpace) == 16,
               "field offsets of the stored record");
 
-// The in/out record of a load. loadImage resets the fields up to rawOptions;
+// The in/out record of a load. loadImage resets the fields up to rawOptions
+// and damage;
 // the last three belong to the image object that owns the record.
 struct ImageLoadOptions {
     int32_t width = 0;
@@ -43,6 +44,10 @@ struct ImageLoadOptions {
     int32_t sourcePixelType = 0; // owners copy pixelType here after a load
     uint32_t loadState = 0;      // 2 after a failed load
     bool keepHighBitDepth = false;
+    // What the loader said of the file's data (kFormatDamage*, 0 whole): a
+    // damaged file still loads, with the invented part grey, and its owner
+    // tells the user.
+    int32_t damage = 0;
 
     // What loadImage does at its start: every reported field back to its
     // default, the owner's three fields untouched.

@@ -33,7 +33,7 @@ struct _FormatRecord {
     int32_t xResolution;                                       // 0x018, 16.16 dpi
     int32_t yResolution;                                       // 0x01c
     uint8_t reserved020[8];                                    // 0x020
-    int32_t reserved028;                                       // 0x028
+    int32_t loadDamage;                                        // 0x028, set by a read: kFormatDamage*
     int32_t pad02c;
     void (*progressProc)(int32_t done, int32_t total);         // 0x030
     int32_t (*newImageProc)();                                 // 0x038
@@ -128,6 +128,12 @@ enum FormatCommand : int32_t {
 constexpr int32_t kFormatBinaryPixelType = 0x4000000;
 // Read and XMP results that mean failure besides 0.
 constexpr int32_t kFormatResultRejected = 3000;
+// What a successful read says of the file's data in loadDamage: whole, or
+// decoded with a part the decoder had to invent (the rows after a premature
+// end, or blocks after corrupt data, come out grey). The host tells the user.
+constexpr int32_t kFormatDamageNone = 0;
+constexpr int32_t kFormatDamageTruncated = 1;
+constexpr int32_t kFormatDamageCorrupt = 2;
 // Bytes a module may write into the XMP buffer of command 21.
 constexpr int32_t kFormatXmpCapacity = 16383;
 // 72 dpi in 16.16 fixed point.
@@ -152,7 +158,7 @@ static_assert(offsetof(_FormatRecord, height) == 0x014);
 static_assert(offsetof(_FormatRecord, xResolution) == 0x018);
 static_assert(offsetof(_FormatRecord, yResolution) == 0x01c);
 static_assert(offsetof(_FormatRecord, reserved020) == 0x020);
-static_assert(offsetof(_FormatRecord, reserved028) == 0x028);
+static_assert(offsetof(_FormatRecord, loadDamage) == 0x028);
 static_assert(offsetof(_FormatRecord, progressProc) == 0x030);
 static_assert(offsetof(_FormatRecord, newImageProc) == 0x038);
 static_assert(offsetof(_FormatRecord, newLayerProc) == 0x040);

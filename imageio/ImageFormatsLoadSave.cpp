@@ -139,6 +139,7 @@ bool ImageFormats::loadImage(const wchar_t* path, LineGetter getLine, LineUnlock
         options.loaderValueA = block.loaderValueA;
         options.loaderValueB = block.loaderValueB;
         options.formatId = id;
+        options.damage = block.loadDamage;
         return true;
     } catch (...) {
         return false;

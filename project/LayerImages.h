@@ -12,6 +12,9 @@
 // skipped by every operation.
 #pragma once
 
+#include "core/Point4D.h"
+#include "core/VirtualCamera.h"
+#include "project/InputImage.h"
 #include "project/LayerImagesAccess.h"
 #include "project/ProjectFileStitchAccess.h"
 
@@ -71,6 +74,23 @@ public:
     // 165 degrees across and, for the picture's aspect, down.
     static void Layer3DIn2DScale(double longitude, double latitude, double startLongitude, double startLatitude,
                                  _LayerImage& layer, double startFov, bool spherical);
+
+    // Where the picture point (x, y) of a 2D layer lies in the 3D view: its
+    // direction (w = 0) in the frame of the camera (+x right, +y down, +z
+    // forward), the picture placed by the layer's view set on the spherical
+    // or cylindrical 360-degree view.
+    static tP4D get2DLayer3DCoord(const VirtualCamera& camera, const _LayerImage& layer, double x, double y,
+                                  bool spherical);
+    // Where the picture point (x, y) of a 3D layer, of the picture the size
+    // variant names, lies in the 3D view: a point (w = 1) in the camera's
+    // frame, the picture placed by its projection model.
+    static tP4D get3DLayer3DCoord(const VirtualCamera& camera, InputImage& image, tInputSize size, double x,
+                                  double y);
+    // The resize cursor at picture point (x, y) of a layer, from how its
+    // nearest edge runs on screen: 4 horizontal, 5 vertical, 6 falling and 7
+    // rising diagonal (the cursor slot's numbers); 4 without a picture.
+    static int getSizeCursorType3D(const VirtualCamera& camera, double x, double y, const _LayerImage& layer,
+                                   bool spherical);
 
     // viewY of a latitude (radians) in either vertical mapping, and back.
     static double viewYOf(double latitude, bool spherical);

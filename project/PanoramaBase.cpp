@@ -296,6 +296,33 @@ std::wstring PanoramaBase::imageLoadErrorText(const std::wstring& path, int stat
     return fromQString(text.left(kMaxMessageChars));
 }
 
+std::wstring PanoramaBase::imageDamageText(const std::wstring& path, int damage)
+{
+    const char* pattern = nullptr;
+    switch (damage) {
+    case kFormatDamageTruncated:
+        pattern = "Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.";
+        break;
+    case kFormatDamageCorrupt:
+        pattern = "Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.";
+        break;
+    default:
+        return {};
+    }
+    QString text = QCoreApplication::translate(kTrContext, pattern);
+    const int at = text.indexOf(QStringLiteral("%ls"));
+    if (at >= 0) text.replace(at, 3, toQString(path));
+    return fromQString(text.left(kMaxMessageChars));
+}
+
+void PanoramaBase::showImageDamage(const std::wstring& path, int damage)
+{
+    const std::wstring text = imageDamageText(path, damage);
+    if (text.empty() || !panoInterface.messageBoxError) return;
+    const std::wstring caption = fromQString(QCoreApplication::translate(kTrContext, "Fehler"));
+    panoInterface.messageBoxError(text.c_str(), caption.c_str());
+}
+
 void PanoramaBase::showImageLoadError(const std::wstring& path, int status)
 {
     const std::wstring text = imageLoadErrorText(path, status);

@@ -176,6 +176,13 @@ public:
     static void showImageLoadError(const std::wstring& path, int status);
     // The message of showImageLoadError; empty for statuses without one.
     static std::wstring imageLoadErrorText(const std::wstring& path, int status);
+    // The notice of a photo that loaded from a damaged file (damage as the
+    // loader reported it, kFormatDamage*): it names the file and what is
+    // wrong, in the same box as a photo that cannot be read, because the
+    // invented part would otherwise be stitched in silence.
+    static void showImageDamage(const std::wstring& path, int damage);
+    // Its text; empty for a whole file.
+    static std::wstring imageDamageText(const std::wstring& path, int damage);
 
     // What a load leaves per photo before it is added (one loader per slot).
     struct LoadJob {
@@ -185,6 +192,7 @@ public:
         bool applyOrientation = false;
         std::vector<InputImage*> results;
         std::vector<int32_t> status;
+        std::vector<int32_t> damage; // what the loader said of each file's data
         const PhotoProbe* firstProbe = nullptr; // what probing photo 0 found, when it was probed
     };
     // The loader of one photo (a worker thread).

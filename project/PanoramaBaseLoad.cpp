@@ -109,6 +109,7 @@ void PanoramaBase::loadOne(int index, void* context)
                                     index == 0 ? job->firstProbe : nullptr);
             job->results[size_t(index)] = loaded;
             job->status[size_t(index)] = loaded->loadStatus;
+            if (loaded->image) job->damage[size_t(index)] = loaded->image->_fileInfo.options.damage;
             if (loaded->loadStatus != loadOk) recordFailure(doc, index);
         } else {
             job->status[size_t(index)] = loadFileMissing;
@@ -176,6 +177,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.applyOrientation = applyOrientation;
         job.results.assign(size_t(n), nullptr);
         job.status.assign(size_t(n), loadOk);
+        job.damage.assign(size_t(n), 0);
         job.firstProbe = &firstProbe;
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
@@ -197,6 +199,8 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             images.push_back(img);
             ++img->useCount;
             SizeUpdate();
+            if (!quiet && job.damage[size_t(added)] != 0)
+                showImageDamage(paths[size_t(added)], job.damage[size_t(added)]);
         }
         allAdded = added == n;
         for (int i = added; i < n; ++i) delete job.results[size_t(i)];

@@ -113,7 +113,13 @@ std::vector<uint8_t> writeProjectContents(const ProjectContents& c, const Panora
     if (header.level < 1)
         return out.bytes();
 
-    writeStitchConfig(out, options.config);
+    // The configuration is stored only from level 1, where the lens step is
+    // done: a stitch that ran without the focal panel (a headless stitch)
+    // has done it too. The reader takes it as done in any case, so the
+    // stored byte says so, and a file saved again after loading is the same.
+    _panoconfig stored = options.config;
+    stored.lensConfirmed = true;
+    writeStitchConfig(out, stored);
     if (c.imported())
         writeImportedView(out, c.importedView);
     if (header.level < 2)

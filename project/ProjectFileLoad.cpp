@@ -388,14 +388,24 @@ bool Loader::rebuildStitch()
 
 void Loader::restoreLayers()
 {
-    if (!layers_ || c_.level() < 2 || v_ < kVersionLayers)
+    if (c_.level() < 2 || v_ < kVersionLayers)
         return;
     // A bare name lies in the project file's folder, which is current.
     const std::wstring here = currentFolder();
     for (const StoredLayer& layer : c_.layers) {
         const std::wstring path = resolveStoredPath(Utf8ToWString(layer.path), here, std::wstring());
+        // A layer that does not come back is named, never dropped in
+        // silence: a picture not found (nor in the folder the user gave),
+        // or a document without a layer list to put it in. A picture that
+        // cannot be read names itself while it loads.
+        if (!layers_) {
+            PanoramaBase::showImageLoadError(path, loadFailed);
+            continue;
+        }
         const std::wstring found = ProjectFile::checkExistence(path, ProjectFile::altImagePath);
-        if (!found.empty())
+        if (found.empty())
+            PanoramaBase::showImageLoadError(path, loadFileMissing);
+        else
             layers_->restoreLayer(layer, found);
     }
 }

@@ -115,6 +115,9 @@ void writeLayers(ProjectOutStream& out, const std::vector<StoredLayer>& layers);
 // "\" in a stored path becomes "/".
 bool readLayers(ProjectInStream& in, std::vector<StoredLayer>& layers);
 
+// Crop corners are stored as fixed point with 8 fraction bits.
+constexpr double kStoredCropUnit = 256.0;
+
 // The crop of the finished panorama (level 3).
 struct StoredCrop {
     bool present = false;      // the document held a finished panorama

@@ -12,6 +12,7 @@
 #include "imageio/ImageFormats.h"
 #include "core/PathUtils.h"
 #include "project/Hotspots.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"
 #include "project/ProjectFileStitchAccess.h"
@@ -164,6 +165,10 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
         c.entries.push_back(std::move(e));
     }
     c.layers.clear();
+    // Layers the document holds but cannot hand over would vanish from the
+    // file: refuse to save rather than lose them.
+    if (!layers && doc.layers && !doc.layers->layers.empty())
+        return false;
     if (layers) {
         layers->storedLayers(c.layers);
         for (StoredLayer& l : c.layers)

@@ -408,7 +408,10 @@ bool readStitchConfigIntoOptions(ProjectInStream& in, int32_t v, uint8_t flagsA,
     // The interpolation came from the header or the settings block already;
     // the stored configuration's byte never counts.
     c.interpolation = v < kVersionInterpolationByte ? ((flagsA & kFlagAInterpolation) ? 1 : 0) : interpolation;
-    if (c.focalSearch == 2)
+    // A file that stores the user's own preset keeps it: the stitch's fixed
+    // focal length is in focalLength already. Only older files, which never
+    // stored the preset, take it from there.
+    if (c.focalSearch == 2 && v < kVersionFocalSettings)
         o.focalLengthSetting = c.focalLength;
     return true;
 }

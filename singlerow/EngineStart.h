@@ -17,8 +17,9 @@
 //   crop of a rotated rectangle (fillDocumentHooks: the single-image crop,
 //   which needs no stitcher, so every document's edit histories replay
 //   their crop records),
-//   the overlay layer list (fillDocumentHooks of the document, or the
-//   host), the filter plug-in's bridge
+//   the overlay layer list (fillDocumentHooks of the document, which the
+//   single-row document calls itself when it is built, or the host), the
+//   filter plug-in's bridge
 //   (the application, once the plug-in is loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
 //   layer images, by constructor (the layer images default to the

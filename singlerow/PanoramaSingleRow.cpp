@@ -1,4 +1,5 @@
 #include "singlerow/PanoramaSingleRow.h"
+#include "singlerow/EngineStart.h"
 
 #include "core/ExposureCorrection.h"
 #include "core/HostInterface.h"
@@ -90,6 +91,9 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
 {
     hooks.crop = &SingleRowCrop::instance();
     hooks.stitch = &stitchAccess;
+    // Its own layer list access, so that a project's layers are saved and
+    // loaded whoever built the document; a host may set another.
+    fillDocumentHooks(*this);
 }
 
 PanoramaSingleRow::~PanoramaSingleRow()

@@ -16,6 +16,7 @@
 #include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
 #include "project/PanoramaOptions.h"
+#include "project/ProjectFileRecords.h"
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/FinalRender.h"
 #include "singlerow/OldSRExposureCorrection.h"
@@ -368,6 +369,13 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
 int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
 {
     dropResult();
+    // The panorama is rendered from the crop as the project file keeps it
+    // (fixed point), so that a saved project renders the same pixels again
+    // when it is opened.
+    for (auto& corner : cropQuad.p) {
+        corner.x = std::round(corner.x * kStoredCropUnit) / kStoredCropUnit;
+        corner.y = std::round(corner.y * kStoredCropUnit) / kStoredCropUnit;
+    }
     int w = 0, h = 0;
     _tmapping mapping{};
     projectedRenderSize(w, h, &mapping);

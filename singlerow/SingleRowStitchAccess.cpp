@@ -5,6 +5,7 @@
 
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
+#include "project/ProjectFileRecords.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 
@@ -14,8 +15,7 @@
 namespace kvl::singlerow {
 
 namespace {
-// Crop corners are stored as fixed point with 8 fraction bits.
-constexpr double kCropUnit = 256.0;
+constexpr double kCropUnit = kStoredCropUnit;
 // Largest tile count of one stored overlap: more than any overlap can hold
 // at 1-pixel tiles of a 65536-pixel-high strip is a damaged file.
 constexpr int32_t kMaxStoredTiles = 1 << 24;
@@ -97,7 +97,10 @@ StoredCrop PanoramaSingleRow::StitchAccess::appliedCrop()
         c.values[2 * k + 1] = int32_t(std::lround(q.p[k].y * kCropUnit));
     }
     c.closedRowValue = doc.result ? doc.renderedPanOffset : doc.panOffset;
-    if (doc.options) c.fillColour = doc.options->fillColour;
+    // The colour counts only while gaps are filled with it; otherwise the
+    // reader takes white, so white is what is stored, and a project saved
+    // again after opening is the same file.
+    if (doc.options) c.fillColour = doc.options->fillGaps == 1 ? doc.options->fillColour : 0xFFFFFFu;
     return c;
 }
 

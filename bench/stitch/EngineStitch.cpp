@@ -27,7 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -82,15 +82,36 @@ void hostDebug(const char* text, int)
     std::fflush(stdout);
 }
 
+// The engine's messages (a photo it cannot read or that is damaged) are
+// kept, not printed: the first becomes the tool's one-line reason.
+std::wstring engineMessage;
+
 int hostError(const wchar_t* text, const wchar_t*)
 {
-    std::fprintf(stderr, "stitch: the engine reports: %ls\n", text ? text : L"");
+    if (engineMessage.empty()) engineMessage = text ? text : L"";
     return kAnswerOk;
 }
 
-// Every question of the stitch and render is answered with its default
-// button (Yes).
-int hostQuestion(const wchar_t*, const wchar_t*) { return kAnswerYes; }
+// The one question of the stitch is whether to go on with photos that
+// barely overlap. A headless stitch cannot look: it answers No and stops
+// (through the cancel slot), rather than lay unrelated photos over each
+// other.
+std::wstring declinedQuestion;
+
+int hostQuestion(const wchar_t* text, const wchar_t*)
+{
+    if (declinedQuestion.empty()) declinedQuestion = text && *text ? text : L"?";
+    return kAnswerNo;
+}
+
+int hostCanceled() { return declinedQuestion.empty() ? 0 : 1; }
+
+// "stitch: WHY: the engine's text" (its first line), exit code 1.
+int failWith(const char* why, const std::wstring& text)
+{
+    const QString first = QString::fromStdWString(text).section(QLatin1Char('\n'), 0, 0);
+    return fail(qPrintable(QString::fromUtf8(why) + QStringLiteral(": ") + first));
+}
 
 // A point of the output panorama.
 struct OutPoint {
@@ -158,11 +179,10 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
     const bool debug = std::getenv("STITCH_DEBUG") != nullptr;
     for (int i = 0; i < n && i < int(doc.images.size()); ++i) {
         const PanoImage* work = doc.images[size_t(i)]->workImage;
-        // The photo as loaded: turned by its EXIF orientation.
-        QImageReader reader(files[i]);
-        QSize size = reader.size();
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-        if (!work || !size.isValid()) continue;
+        // The photo as loaded (turned by its EXIF orientation), at full size.
+        const PanoImage* full = doc.images[size_t(i)]->image;
+        if (!work || !full || full->width <= 0 || full->height <= 0) continue;
+        const QSize size(int(full->width), int(full->height));
         const SingleRowState& st = work->srState;
         Cam& c = cams[size_t(i)];
         c.used = true;
@@ -312,10 +332,8 @@ bool rowCloses(const QStringList& files)
 int stitchWithEngine(const QString& outDir, const QStringList& files)
 {
     if (files.size() > kMaxPhotos) return fail("too many photos");
-    // Unreadable photos are named before the project takes the rest.
-    for (const QString& file : files)
-        if (!QImageReader(file).canRead())
-            return fail(qPrintable(QStringLiteral("cannot read photo ") + file));
+    engineMessage.clear();
+    declinedQuestion.clear();
     StageClock clock;
     stageClock = &clock;
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/stitchXXXXXX"));
@@ -330,6 +348,7 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
     host.messageBoxError = hostError;
     host.progMsgBoxError = hostError;
     host.messageBoxQuestion = hostQuestion;
+    host.canceled = hostCanceled;
     startEngine(&host);
     useDefaultSettings();
     ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
@@ -342,10 +361,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             ZTRenderer::DiskStreamImgManager::limitBudget(
                 int(std::max<int64_t>(1, int64_t(megabytes) * 1048576 / ZTRenderer::StreamImage::kBlockLimit)));
     }
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
-    const std::string modules = QCoreApplication::applicationDirPath().toStdString() + "/io/";
-    if (!formats.setup(Utf8ToWString(modules)).ok() || formats.jpegId < 0) {
+    // The tool's main has set up the program's format modules.
+    if (!Formats || Formats->jpegId < 0) {
         ZTRenderer::DiskStreamImgManager::shutdown();
         return fail("cannot load the image format modules");
     }
@@ -360,11 +377,17 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
         std::vector<std::wstring> paths;
         for (const QString& f : files)
             paths.push_back(Utf8ToWString(f.toStdString()));
-        // Photos are turned by their EXIF orientation, as the setting's default says.
-        const bool loaded = doc->loadImages(paths, true, nullptr, kWorkingMegapixels, true);
+        // Photos are turned by their EXIF orientation, as the setting's
+        // default says. The load reports a photo it cannot read, or one
+        // whose file is damaged, through the host's message slot.
+        const bool loaded = doc->loadImages(paths, true, nullptr, kWorkingMegapixels, false);
         lap("load");
         if (!loaded || doc->images.size() != size_t(files.size())) {
-            status = fail("cannot load the photos");
+            status = engineMessage.empty() ? fail("cannot load the photos")
+                                           : failWith("cannot load the photos", engineMessage);
+        } else if (!engineMessage.empty()) {
+            // A damaged photo's invented part would show as a grey block.
+            status = failWith("a photo is damaged", engineMessage);
         } else {
             // The working depth follows the photos: 16 bits when any is deeper.
             for (InputImage* in : doc->images)
@@ -401,8 +424,11 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             lap("closure");
             const bool stitched = doc->Stitch(closed, false, nullptr, nullptr, true);
             lap("stitch");
-            if (!stitched) {
-                status = fail("the stitch failed");
+            if (!declinedQuestion.empty()) {
+                status = failWith("the photos share too little overlap (answered No)", declinedQuestion);
+            } else if (!stitched) {
+                status = engineMessage.empty() ? fail("the stitch failed")
+                                               : failWith("the stitch failed", engineMessage);
             } else {
                 // The render panel starts from the crop of the whole row.
                 if (!doc->cropSet()) doc->calcCrop(closed);
@@ -414,11 +440,12 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                             project.options.config.focalLength);
                 const QString pano = outDir + QStringLiteral("/pano.jpg");
                 ImgMetadata meta;
-                const bool written = formats.saveDiskRenderImgAndFlash(
-                    doc, &meta, Utf8ToWString(pano.toStdString()).c_str(), formats.jpegId, nullptr, true);
+                const bool written = Formats->saveDiskRenderImgAndFlash(
+                    doc, &meta, Utf8ToWString(pano.toStdString()).c_str(), Formats->jpegId, nullptr, true);
                 lap("render");
                 if (!written) {
-                    status = fail("the final render could not be written");
+                    status = engineMessage.empty() ? fail("the final render could not be written")
+                                                   : failWith("the final render could not be written", engineMessage);
                 } else if (!writeReport(outDir + QStringLiteral("/cams.txt"), files, *doc, project.options,
                                         doc->lastRenderMapping, closed)) {
                     status = fail("cannot write cams.txt");
@@ -427,7 +454,6 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             }
         }
     }
-    Formats = nullptr;
     ZTRenderer::DiskStreamImgManager::shutdown();
     return status;
 }

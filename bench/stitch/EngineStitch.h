@@ -55,6 +55,11 @@ void writeCamLine(FILE* out, int i, const QString& file, double yaw, double pitc
 // The line of a photo left out of the panorama.
 void writeDroppedLine(FILE* out, int i, const QString& file);
 
+// The first photo of files that repeats an earlier one (the same file, or
+// the same bytes under another name), with the earlier one's name; empty
+// when every photo is distinct.
+QString repeatedPhoto(const QStringList& files);
+
 // Prints "stitch: WHY" on stderr and returns 1.
 int fail(const char* why);
 

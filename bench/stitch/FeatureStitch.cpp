@@ -9,6 +9,7 @@
 // and OUT_FOLDER/cams.txt (one CAM line per photo, DROPPED for a photo left
 // out, and the PANO_MAP line of the panorama's geometry).
 #include "bench/stitch/EngineStitch.h"
+#include "bench/stitch/PhotoFiles.h"
 #include "align/FeatureMatch.h"
 #include "align/ImageAdjustment.h"
 #include "align/MinimizeExposureTask.h"
@@ -39,11 +40,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -51,6 +52,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -110,6 +112,7 @@ struct Photo {
     InputImage input;                    // working image and pose
     double workScale = 1.0;              // working width over full width
     bool placed = false;
+    int damage = 0;                      // what reading the file found (kFormatDamage*)
 };
 
 using benchsupport::toPano;
@@ -189,10 +192,30 @@ struct DecodeTarget {
 struct JpegErrors {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool damaged = false;
 };
 
 void jumpOnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 void keepJpegWarnings(j_common_ptr) {}
+
+// The warnings after which libjpeg has invented rows or blocks (grey) to
+// go on; such a photo is left to the format modules, which name the damage.
+void noteJpegDamage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_HUFF_BAD_CODE:
+        reinterpret_cast<JpegErrors*>(info->err)->damaged = true;
+        break;
+    default:
+        break;
+    }
+}
 
 // Ends a decode of a progressive file built with endless scans.
 void limitJpegScans(j_common_ptr info)
@@ -208,7 +231,7 @@ void limitJpegScans(j_common_ptr info)
 // 2, 4 or 8 in its own transform as far as the width stays at least
 // minWidth, which is much cheaper than decoding it whole. False when the
 // file is not such a JPEG, is damaged or too large; the caller then falls
-// back to the image formats, which report what is wrong.
+// back to the program's format modules, which report what is wrong.
 bool decodeJpeg(const QString& path, const DecodeTarget& target, int minWidth, QSize* fullSize)
 {
     FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
@@ -227,6 +250,7 @@ bool decodeJpeg(const QString& path, const DecodeTarget& target, int minWidth, Q
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jumpOnJpegError;
     errors.base.output_message = keepJpegWarnings;
+    errors.base.emit_message = noteJpegDamage;
     jpeg_create_decompress(&info);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -263,14 +287,16 @@ bool decodeJpeg(const QString& path, const DecodeTarget& target, int minWidth, Q
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     std::fclose(file);
-    return true;
+    return !errors.damaged;
 }
 
 // A photo as a QImage of 32-bit pixels at least minWidth wide where the
-// photo is (0: whole), through the direct JPEG decode where it applies;
-// *fullSize receives the photo's own size.
-QImage readPhoto(const QString& path, int minWidth, QSize* fullSize)
+// photo is (0: whole), through the direct JPEG decode where it applies and
+// the program's format modules otherwise; *fullSize receives the photo's
+// own size, *damage what the module found wrong with the file's data.
+QImage readPhoto(const QString& path, int minWidth, QSize* fullSize, int* damage)
 {
+    *damage = 0;
     QImage image;
     const DecodeTarget target{[&](int w, int h) {
                                   image = QImage(w, h, QImage::Format_RGB32);
@@ -279,7 +305,20 @@ QImage readPhoto(const QString& path, int minWidth, QSize* fullSize)
                               [&](int y) { return image.scanLine(y); }};
     if (decodeJpeg(path, target, minWidth, fullSize))
         return image;
-    image = QImageReader(path).read();
+    image = QImage();
+    *fullSize = QSize();
+    const std::unique_ptr<PanoImage> photo = readPhotoFile(path, damage);
+    if (!photo)
+        return image;
+    image = QImage(int(photo->width), int(photo->height), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        uint8_t* out = image.scanLine(y);
+        std::memcpy(out, photo->line(y), size_t(image.width()) * 4);
+        for (int x = 0; x < image.width(); ++x)
+            out[4 * x + 3] = 0xFF;
+    }
     *fullSize = image.size();
     return image;
 }
@@ -306,8 +345,8 @@ std::unique_ptr<PanoImage> readFullPhoto(const QString& path)
             benchsupport::markOpaque(*image);
             return image;
         }
-        const QImage q = QImageReader(path).read();
-        return q.isNull() ? nullptr : toPano(q);
+        int damage = 0;
+        return readPhotoFile(path, &damage);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -682,16 +721,13 @@ int verifiedMatches(const QString& fileA, const QString& fileB)
 {
     InputImage a, b;
     for (auto [input, file] : {std::pair{&a, &fileA}, std::pair{&b, &fileB}}) {
-        QImageReader reader(*file);
-        const QSize size = reader.size();
-        if (!size.isValid() || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
+        QSize size;
+        int damage = 0;
+        const QImage q = readPhoto(*file, kWorkWidth, &size, &damage);
+        if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
             return 0;
-        if (size.width() > kWorkWidth)
-            reader.setScaledSize(QSize(kWorkWidth, int(std::lround(double(size.height()) * kWorkWidth / size.width()))));
-        const QImage q = reader.read();
-        if (q.isNull())
-            return 0;
-        input->workImage = toPano(q).release();
+        input->workImage =
+            toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
         input->projection.fov = kStartFov;
         detectFeatures(*input);
     }
@@ -728,7 +764,7 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
     ComputeParallel::forInterleaved(0, int(photos.size()), workers, [&](int k, void*) {
         Photo& ph = *photos[size_t(k)];
         QSize fullSize;
-        const QImage q = readPhoto(ph.file, kWorkWidth, &fullSize);
+        const QImage q = readPhoto(ph.file, kWorkWidth, &fullSize, &ph.damage);
         if (q.isNull() || fullSize.width() > kMaxPhotoSide || fullSize.height() > kMaxPhotoSide)
             return;
         ph.width = fullSize.width();
@@ -741,9 +777,13 @@ int stitchByFeatures(const QString& outDir, const QStringList& files)
         ph.input.projection.fov = kStartFov;
         loaded[size_t(k)] = 1;
     });
-    for (size_t k = 0; k < photos.size(); ++k)
+    for (size_t k = 0; k < photos.size(); ++k) {
         if (!loaded[k])
             return fail(qPrintable(QStringLiteral("cannot read photo ") + photos[k]->file));
+        // A damaged photo's invented part would be stitched as a grey block.
+        if (photos[k]->damage != 0)
+            return fail(qPrintable(damageReason(photos[k]->file, photos[k]->damage)));
+    }
     timer.lap("load");
 
     // Detect, a photo per worker; match and verify.

@@ -7,6 +7,9 @@
 // panorama was written; otherwise one line on stderr says why. Per-stage
 // times go to stdout, with the peak memory so far. A benchmark driver, not
 // part of the program.
+// A photo given twice (by name or by content) stops the tool before any
+// work, and so does a damaged photo or, on the engine path, photos that
+// share too little overlap (the program's question is answered No).
 // Environment: STITCH_WORKERS (the pool's workers; default one per core, at
 // most eight); for --engine also STITCH_DEBUG (the row's geometry),
 // STITCH_BUDGET_MB (caps the memory the streamed images keep),
@@ -15,10 +18,13 @@
 // height from the top; the program starts from the middle).
 #include "align/RegistrationConfig.h"
 #include "bench/stitch/EngineStitch.h"
+#include "bench/stitch/PhotoFiles.h"
 #include "core/ThreadPool.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,6 +76,38 @@ int fail(const char* why)
     return 1;
 }
 
+QString repeatedPhoto(const QStringList& files)
+{
+    // The same file under two names, or two files with the same bytes:
+    // either way one photo. Sizes first, so that only files of equal size
+    // are read and hashed.
+    QHash<QString, int> byPath;
+    QMultiHash<qint64, int> bySize;
+    QHash<int, QByteArray> digests;
+    auto digestOf = [&](int i) {
+        auto it = digests.find(i);
+        if (it != digests.end()) return *it;
+        QFile file(files[i]);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly)) hash.addData(&file);
+        return *digests.insert(i, hash.result());
+    };
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files[i]);
+        const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+        const auto same = byPath.constFind(path);
+        if (same != byPath.constEnd())
+            return files[i] + QStringLiteral(" (the same file as ") + files[*same] + QLatin1Char(')');
+        byPath.insert(path, i);
+        if (!info.exists()) continue;
+        for (auto it = bySize.constFind(info.size()); it != bySize.constEnd() && it.key() == info.size(); ++it)
+            if (digestOf(*it) == digestOf(i))
+                return files[i] + QStringLiteral(" (the same bytes as ") + files[*it] + QLatin1Char(')');
+        bySize.insert(info.size(), i);
+    }
+    return {};
+}
+
 } // namespace stitchtool
 
 int main(int argc, char** argv)
@@ -84,6 +122,13 @@ int main(int argc, char** argv)
     if (args.size() < 2)
         return stitchtool::fail("usage: stitch [--engine | --features] OUT_FOLDER PHOTO...");
     const QString outDir = args.takeFirst();
+    if (args.size() > stitchtool::kMaxPhotos)
+        return stitchtool::fail("too many photos");
+    // A photo given twice would match itself perfectly and close the row
+    // into a full turn that was never shot.
+    const QString repeated = stitchtool::repeatedPhoto(args);
+    if (!repeated.isEmpty())
+        return stitchtool::fail(qPrintable(QStringLiteral("photo given twice: ") + repeated));
     if (!QDir().mkpath(outDir))
         return stitchtool::fail("cannot create the output folder");
 
@@ -94,8 +139,13 @@ int main(int argc, char** argv)
         workers = unsigned(std::clamp(std::atoi(w), 1, stitchtool::kMaxWorkers));
     kvl::ThreadPool::pool.start(int(workers));
     kvl::InitRegistrationConfig();
-    const int status =
-        features ? stitchtool::stitchByFeatures(outDir, args) : stitchtool::stitchWithEngine(outDir, args);
+    // Both paths read the photos through the program's format modules.
+    int status = 0;
+    if (!stitchtool::setupImageFormats())
+        status = stitchtool::fail("cannot load the image format modules");
+    else
+        status = features ? stitchtool::stitchByFeatures(outDir, args) : stitchtool::stitchWithEngine(outDir, args);
+    stitchtool::closeImageFormats();
     kvl::ThreadPool::pool.stop();
     return status;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace kvl::io {
 
@@ -21,6 +22,7 @@ const uint8_t kExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
 struct ErrorJump {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    int32_t damage = kFormatDamageNone;
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -28,6 +30,32 @@ void errorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
 }
 void outputNothing(j_common_ptr) {}
+
+// libjpeg decodes past a premature end or a corrupt stretch by inventing
+// grey rows and blocks, and only warns. Those warnings are the damage the
+// host must hear of; the harmless ones (stray bytes before a marker, which
+// some cameras write) are not.
+void noteDamage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    auto* err = reinterpret_cast<ErrorJump*>(cinfo->err);
+    ++err->pub.num_warnings;
+    switch (err->pub.msg_code) {
+    case JWRN_JPEG_EOF:
+        err->damage = kFormatDamageTruncated;
+        break;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_HUFF_BAD_CODE:
+        if (err->damage == kFormatDamageNone)
+            err->damage = kFormatDamageCorrupt;
+        break;
+    default:
+        break;
+    }
+}
 
 struct JpegIn {
     FILE* file = nullptr;
@@ -49,6 +77,7 @@ struct JpegIn {
         cinfo.err = jpeg_std_error(&err.pub);
         err.pub.error_exit = errorExit;
         err.pub.output_message = outputNothing;
+        err.pub.emit_message = noteDamage;
         return true;
     }
 };
@@ -181,6 +210,7 @@ bool readJpeg(_FormatRecord* r)
     }
     // The remaining lines (a smaller target) need not be decoded.
     jpeg_abort_decompress(&in.cinfo);
+    r->loadDamage = in.err.damage;
     return true;
 }
 

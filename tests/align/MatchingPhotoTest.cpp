@@ -186,6 +186,9 @@ void photo1To2(double x, double y, double& u, double& v)
     u += 400 - 0.5, v += 300 - 0.5;
 }
 
+// A match this far from where the truth puts it is a false one (pixels).
+constexpr double kFarOffPixels = 20.0;
+
 TEST(MatchingPhoto, NeighbouringPhotosGiveSubPixelInliers)
 {
     const QImage a(QString::fromStdString(kData + "img01.jpg"));
@@ -208,6 +211,22 @@ TEST(MatchingPhoto, NeighbouringPhotosGiveSubPixelInliers)
         }
         EXPECT_LT(percentile(residual, 0.5), 0.5);
         EXPECT_LT(percentile(residual, 0.9), 1.0);
+        // The raw matches of these photos hold false ones, far off the truth;
+        // the verification must leave them out. A verification that keeps
+        // every match fails here.
+        auto farOff = [](const std::vector<_ControlPointPair>& list, int count) {
+            int n = 0;
+            for (int i = 0; i < count; ++i) {
+                double u, v;
+                photo1To2(list[std::size_t(i)].x1, list[std::size_t(i)].y1, u, v);
+                n += std::hypot(u - list[std::size_t(i)].x2, v - list[std::size_t(i)].y2) > kFarOffPixels;
+            }
+            return n;
+        };
+        const int rawFarOff = farOff(r.pair->matches, int(r.pair->matches.size()));
+        EXPECT_GE(rawFarOff, 10) << "the raw matches hold false ones";
+        EXPECT_LE(farOff(r.pair->inliers, r.pair->inlierCount), rawFarOff / 10) << "false matches kept";
+        EXPECT_LT(size_t(r.pair->inlierCount), r.pair->matches.size());
         std::printf("moon360 1-2 (%d threads): %d matches, %d inliers (%d in overlap), median residual %.3f px, "
                     "90%% %.3f px, worst %.3f px\n",
                     threads, r.matches, r.pair->inlierCount, r.pair->inOverlapCount, percentile(residual, 0.5),

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -118,6 +119,35 @@ TEST_F(StitchTool, TheDefaultPathFindsTheAnglesTheRowWasTakenAt)
     }
 }
 
+// The tool reads photos through the program's format modules: the sample
+// row as 16-bit TIFF and PNG files stitches on both paths, the default one
+// to the same angles as the JPEG row.
+TEST_F(StitchTool, ARowOfSixteenBitTiffAndPngPhotosStitchesAsJpegDoes)
+{
+    if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    QStringList row;
+    for (int i = 1; i <= kPhotos; ++i) {
+        const QString name = QStringLiteral("img%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString file = QString::fromStdString(dir.path()) + name + (i % 2 ? ".tif" : ".png");
+        const QString depth = i % 2 ? QStringLiteral("-depth 16 ") : QString();
+        ASSERT_EQ(std::system(qPrintable("convert '" + kRow + name + ".jpg' " + depth + "'" + file + "'")), 0);
+        row << file;
+    }
+    for (const QString& path : {QStringLiteral("--features"), QStringLiteral("--engine")}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString out = QString::fromStdString(dir.path()) + path.mid(2);
+        const ToolRun run = stitch(QStringList{path, out} + row);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_FALSE(QImage(out + "/pano.jpg").isNull());
+        const Report r = readReport(out);
+        ASSERT_EQ(r.yaw.size(), size_t(kPhotos));
+        EXPECT_EQ(r.dropped, 0);
+        if (path == QStringLiteral("--features"))
+            for (int i = 0; i < kPhotos; ++i)
+                EXPECT_NEAR(wrapDegrees(r.yaw[(i + 1) % kPhotos] - r.yaw[i]), kYawStep, 0.2) << "photo " << i;
+    }
+}
+
 TEST_F(StitchTool, TheProgramsOwnPipelineClosesTheRow)
 {
     const QString out = QString::fromStdString(dir.path()) + "engine";
@@ -149,20 +179,57 @@ TEST_F(StitchTool, BadInputEndsInOneLineAndNoPanorama)
     struct Case {
         const char* what;
         QStringList args;
+        const char* says = nullptr; // part of the reason
     };
     const QString out = QString::fromStdString(dir.path()) + "bad";
-    const Case cases[] = {
-        {"no photos", {out}},
-        {"a missing photo", {out, kRow + "img01.jpg", QString::fromStdString(dir.path()) + "missing.jpg"}},
-        {"a photo that is not an image", {out, kRow + "img01.jpg", kRow + "truth.json"}},
-    };
-    for (const Case& c : cases) {
-        const ToolRun run = stitch(c.args);
-        EXPECT_NE(run.exitCode, 0) << c.what;
-        EXPECT_EQ(run.err.trimmed().count('\n'), 0) << c.what << ": " << run.err.constData();
-        EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.what;
-        EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+    // img02 cut to half its bytes: the decoder would paint the rest grey.
+    const QString cut = QString::fromStdString(dir.path()) + "img02-truncated.jpg";
+    {
+        QFile whole(kRow + "img02.jpg");
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile half(cut);
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(bytes.left(bytes.size() / 2));
     }
+    // img01 again under another name.
+    const QString copy = QString::fromStdString(dir.path()) + "copy-of-img01.jpg";
+    ASSERT_TRUE(QFile::copy(kRow + "img01.jpg", copy));
+    const QString img = kRow + "img%1.jpg";
+    for (const QString& path : {QStringLiteral("--features"), QStringLiteral("--engine")}) {
+        const Case cases[] = {
+            {"no photos", {path, out}},
+            {"a missing photo", {path, out, kRow + "img01.jpg", QString::fromStdString(dir.path()) + "missing.jpg"}},
+            {"a photo that is not an image", {path, out, kRow + "img01.jpg", kRow + "truth.json"}},
+            {"a damaged photo", {path, out, img.arg("01"), cut, img.arg("03")}, "damaged"},
+            {"a photo given twice", {path, out, img.arg("01"), img.arg("02"), img.arg("01")}, "twice"},
+            {"a photo given twice under two names", {path, out, img.arg("01"), img.arg("02"), copy}, "twice"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(path.toStdString());
+            const ToolRun run = stitch(c.args);
+            EXPECT_NE(run.exitCode, 0) << c.what;
+            EXPECT_EQ(run.err.trimmed().count('\n'), 0) << c.what << ": " << run.err.constData();
+            EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.what;
+            if (c.says) EXPECT_TRUE(run.err.contains(c.says)) << c.what << ": " << run.err.constData();
+            EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+        }
+    }
+}
+
+// Photos that share no overlap: the program's stitch asks whether to go on
+// with only tiny overlaps; the tool answers No and stops with that reason,
+// instead of laying unrelated photos over each other.
+TEST_F(StitchTool, PhotosWithoutOverlapAreNotLaidOverEachOther)
+{
+    const QString out = QString::fromStdString(dir.path()) + "apart";
+    // A quarter turn and more between neighbours, each 55 degrees wide.
+    const ToolRun run = stitch({QStringLiteral("--engine"), out, kRow + "img01.jpg", kRow + "img04.jpg",
+                                kRow + "img07.jpg"});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("overlap")) << run.err.constData();
+    EXPECT_FALSE(QFile::exists(out + "/pano.jpg"));
 }
 
 #endif

@@ -1,10 +1,11 @@
 // The seam path search on small cost grids: the bidirectional search
 // returns a cheapest course (checked against a plain Dijkstra), with one
-// worker and with the pool, meets in between, respects forbidden pixels and
+// worker and with the pool, both sides searching, meets in between, respects forbidden pixels and
 // the rectangle; the cycle search closes around a forbidden island; short
 // pieces keep their course.
 #include "blend/PathFinder.h"
 #include "blend/ScanlinePolygon.h"
+#include "blend/StreamRow.h"
 #include "tests/blend/StreamFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,24 @@ protected:
         m.forward = make(g.w, g.h, pxBGRA8);
         m.backward = make(g.w, g.h, pxBGRA8);
         return m;
+    }
+
+    // Pixels each side closed (its nibble's bit 3 clear) inside r.
+    struct ClosedCounts {
+        int forward = 0, backward = 0;
+    };
+    static ClosedCounts closedPixels(StreamImage* visited, const _trect& r)
+    {
+        ClosedCounts n;
+        for (int y = r.top; y < r.bottom; ++y) {
+            StreamRow row(visited, y, true);
+            for (int x = r.left; x < r.right; ++x) {
+                const uint8_t b = row.bytes()[x];
+                n.forward += (b & 0x08) == 0;
+                n.backward += (b & 0x80) == 0;
+            }
+        }
+        return n;
     }
 
     // Checks that course is an 8-connected walk from s to t over routable
@@ -164,6 +183,12 @@ TEST_F(PathTest, BidirectionalSearchFindsACheapestCourse)
                 }
                 EXPECT_NEAR(courseCost(g, course, c.s, c.t, c.rect, c.singleRow), best, 1e-3 * best);
                 EXPECT_NE(std::find(course.begin(), course.end(), search.finishNode), course.end());
+                // Both sides searched: each closed pixels beyond its own end.
+                if (std::max(std::abs(c.s.x - c.t.x), std::abs(c.s.y - c.t.y)) >= 4) {
+                    const ClosedCounts closed = closedPixels(m.visited, c.rect);
+                    EXPECT_GT(closed.forward, 1);
+                    EXPECT_GT(closed.backward, 1);
+                }
                 ++compared;
             });
     }

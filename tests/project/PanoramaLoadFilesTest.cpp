@@ -7,6 +7,10 @@
 #include "PanoramaDocumentSupport.h"
 
 #include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/ImageLoadOptions.h"
+#include "core/ImageData.h"
+#include "imageio/FormatRecord.h"
 #include "core/ThreadPool.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
@@ -276,6 +280,70 @@ TEST_F(PanoramaLoadFiles, ABadPhotoEndsTheLoadWithItsMessage)
         for (InputImage* img : doc.images) EXPECT_NE(img->workImage, nullptr);
         EXPECT_EQ(project.state.stage, 1);
         EXPECT_TRUE(project.state.hasImages);
+    }
+}
+
+// A damaged JPEG (cut short, or with its entropy data overwritten) still
+// decodes, with the rest invented grey: the load reports it, naming the
+// file and the damage, and keeps the photo; a whole file and a quiet load
+// say nothing.
+TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
+{
+    const std::string whole = jpeg("whole.jpg", 400, 300, "#406080", "-seed 1 +noise Gaussian");
+    std::ifstream in(whole, std::ios::binary);
+    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 4000u);
+    auto write = [&](const std::string& name, const Bytes& b) {
+        const std::string path = dir.file(name);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return path;
+    };
+    const Bytes cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+    Bytes scrambled = bytes;
+    // Markers in the middle of the entropy data: the decoder hits one and
+    // must resynchronise.
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; i += 2) {
+        scrambled[i] = 0xFF;
+        scrambled[i + 1] = 0xD3;
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        int damage;
+        const wchar_t* says; // part of the notice
+    } cases[] = {
+        {"whole", whole, kFormatDamageNone, nullptr},
+        {"cut short", write("cut.jpg", cut), kFormatDamageTruncated, L"enden vorzeitig"},
+        {"corrupt", write("scrambled.jpg", scrambled), kFormatDamageCorrupt, L"fehlerhafte Bilddaten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageLoadOptions probe;
+        ASSERT_TRUE(Formats->loadImage(wide(c.path).c_str(), nullptr, nullptr, nullptr, probe, nullptr, nullptr, true,
+                                       0, nullptr, false));
+        PanoImage image(probe.width, probe.height, pxBGRA8);
+        ImageLoadOptions options;
+        ASSERT_TRUE(Formats->loadImage(wide(c.path).c_str(), panoImgGetLine, panoImgUnlockLine,
+                                       static_cast<tbaseImageData*>(&image), options, nullptr, nullptr, false, 0,
+                                       nullptr, false));
+        EXPECT_EQ(options.damage, c.damage);
+
+        for (const bool quiet : {false, true}) {
+            lastError.clear();
+            errorCount = 0;
+            PanoramaProject project;
+            TestDocument doc(&project, panoSingleRow, L"Beschädigt");
+            std::vector<std::wstring> paths{wide(whole), wide(c.path)};
+            EXPECT_TRUE(doc.loadImages(paths, true, nullptr, 12, quiet));
+            EXPECT_EQ(doc.images.size(), 2u) << "the damaged photo is kept";
+            if (quiet || !c.says) {
+                EXPECT_EQ(errorCount, 0) << (quiet ? "quiet" : "loud");
+                continue;
+            }
+            EXPECT_EQ(errorCount, 1);
+            EXPECT_NE(lastError.find(wide(c.path)), std::wstring::npos) << "names the file";
+            EXPECT_NE(lastError.find(c.says), std::wstring::npos) << "names the damage";
+        }
     }
 }
 

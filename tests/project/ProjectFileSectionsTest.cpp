@@ -442,15 +442,19 @@ TEST(ProjectFileStitchConfig, ReaderCorrectsOldVersions)
         EXPECT_TRUE(o.config.lensConfirmed);
         EXPECT_FALSE(o.config.reservedC);
     }
-    // A focal search of 2 always takes the configuration's focal length.
+    // A focal search of 2 (the stitch fixed its focal length) gives the
+    // preset the configuration's focal length only in files that never
+    // stored the preset; a later file keeps the user's own.
     c.focalSearch = 2;
     ProjectOutStream two;
     writeStitchConfig(two, c);
-    PanoramaOptions o;
-    o.focalLengthSetting = 99.0;
-    ProjectInStream in(two.bytes().data(), two.size());
-    ASSERT_TRUE(readStitchConfigIntoOptions(in, 46, 0x01, o));
-    EXPECT_EQ(o.focalLengthSetting, 24.0);
+    for (const auto& [version, preset] : {std::pair{16, 24.0}, std::pair{17, 99.0}, std::pair{46, 99.0}}) {
+        PanoramaOptions o;
+        o.focalLengthSetting = 99.0;
+        ProjectInStream in(two.bytes().data(), two.size());
+        ASSERT_TRUE(readStitchConfigIntoOptions(in, version, 0x01, o));
+        EXPECT_EQ(o.focalLengthSetting, preset) << "version " << version;
+    }
 }
 
 TEST(ProjectFileImportedView, FieldsByVersionAndTheOldYawOrigin)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -347,24 +348,57 @@ TEST_F(SingleRowProject, EngineFilledDocumentSavesAndLoadsItsLayers)
     EXPECT_EQ(doc->layers->layers[0].viewX, 0.25);
 }
 
-// A layer access the host set stays the document's.
-TEST(EngineFilledDocument, KeepsTheLayerAccessTheHostSet)
+// A layer whose picture is gone when the project is opened is named, not
+// dropped in silence; the rest of the project loads.
+TEST_F(SingleRowProject, MissingLayerPictureIsReported)
+{
+    static std::vector<std::wstring> errors;
+    errors.clear();
+    panoInterface.messageBoxError = [](const wchar_t* text, const wchar_t*) {
+        errors.push_back(text ? text : L"");
+        return kAnswerOk;
+    };
+    const std::string picture = dir.file("logo.jpg"), file = dir.file("logo.dud");
+    {
+        std::ifstream in(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img03.jpg", std::ios::binary);
+        std::ofstream(picture, std::ios::binary) << in.rdbuf();
+    }
+    StoredLayer stored;
+    stored.viewWidth = stored.renderWidth = 0.2;
+    {
+        PanoramaProject p;
+        RowDocument* doc = newDocument(p);
+        stitchedRow(p, *doc);
+        ASSERT_TRUE(doc->hooks.layers->restoreLayer(stored, Utf8ToWString(picture)));
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &p), 1);
+    }
+    ASSERT_EQ(std::remove(picture.c_str()), 0);
+    PanoramaProject p;
+    RowDocument* doc = newDocument(p);
+    EXPECT_EQ(load(file, p), kProjectReadOk);
+    EXPECT_TRUE(!doc->layers || doc->layers->layers.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], L"Datei " + Utf8ToWString(picture) + L" nicht gefunden!");
+}
+
+// The single-row document wires its own layer access when it is built, so
+// no binary can forget it; a layer access the host sets replaces it and is
+// kept by a later fill.
+TEST(EngineFilledDocument, HasItsOwnLayerAccessAndKeepsTheOneTheHostSet)
 {
     PanoramaProject p;
     PanoramaSingleRow doc(&p, panoSingleRow, L"Reihe");
+    ASSERT_NE(doc.ownLayerStore, nullptr);
+    EXPECT_EQ(doc.hooks.layers, doc.ownLayerStore);
+    EXPECT_EQ(doc.hooks.layerImages, doc.ownLayerStore);
+
     LayerImagesStore hostStore(&doc);
     doc.hooks.layers = &hostStore;
     fillDocumentHooks(doc);
     EXPECT_EQ(doc.hooks.layers, &hostStore);
-    EXPECT_EQ(doc.hooks.layerImages, nullptr);
-    EXPECT_EQ(doc.ownLayerStore, nullptr);
-
-    PanoramaSingleRow other(&p, panoSingleRow, L"Reihe 2");
-    fillDocumentHooks(other);
-    ProjectLayerAccess* installed = other.hooks.layers;
-    ASSERT_NE(installed, nullptr);
-    fillDocumentHooks(other); // a second call keeps the first store
-    EXPECT_EQ(other.hooks.layers, installed);
+    ProjectLayerAccess* installed = doc.hooks.layers;
+    fillDocumentHooks(doc); // a second call changes nothing
+    EXPECT_EQ(doc.hooks.layers, installed);
 }
 
 TEST_F(SingleRowProject, RenderedProjectLoadsBackRenderedWithTheSamePixels)

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -387,6 +388,58 @@ TEST_F(StitchDriver, ResumedRunWithoutOverlapsCreatesThemWithoutTheOverlapCheck)
     EXPECT_EQ(project.state.stage, kStageStitched);
 }
 
+// A resumed stitch whose photo moved since its overlaps were made gives the
+// row that a run with a freshly made record for the moved overlap gives:
+// the moved overlap is made anew for the new placement, not kept for the
+// old one (the other overlap is kept in both).
+TEST_F(StitchDriver, ResumedRunWithAMovedPhotoMatchesAFreshRun)
+{
+    constexpr int kShift = 24; // pixels more overlap for the last photo
+    // Stitches three photos, moves the last one and resumes after the
+    // overlap check, with the moved overlap's record kept (resumed) or made
+    // afresh for the new placement.
+    auto moveAndResume = [&](Doc& d, PanoramaProject& p, bool keepOverlaps) {
+        std::vector<std::wstring> paths;
+        for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"})
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+        if (!d.loadImages(paths, false, nullptr, 12, true) || !d.Stitch(false, false, nullptr, nullptr, true))
+            return false;
+        if (d.overlaps.size() != 2) return false;
+        for (InputImage* in : d.images)
+            in->workImage->srState.blended = false;
+        d.images[2]->workImage->srState.overlapX += kShift;
+        if (!keepOverlaps) {
+            delete d.overlaps[1];
+            d.overlaps[1] =
+                new Overlap(d.images[1]->workImage, d.images[2]->workImage, p.options.adaptiveBlending, 1, 2);
+        }
+        p.state.stage = kStageOverlapChecked;
+        return d.Stitch(false, false, nullptr, nullptr, true);
+    };
+    ASSERT_TRUE(moveAndResume(*doc, project, true));
+    PanoramaProject freshProject(3);
+    freshProject.options.initConfig();
+    auto* fresh = new Doc(&freshProject, panoSingleRow, L"Reihe");
+    freshProject.document = fresh;
+    ASSERT_TRUE(moveAndResume(*fresh, freshProject, false));
+
+    ASSERT_EQ(doc->overlaps.size(), 2u);
+    ASSERT_EQ(fresh->overlaps.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Overlap& a = *doc->overlaps[i];
+        const Overlap& b = *fresh->overlaps[i];
+        EXPECT_EQ(a.alignedWidth, b.alignedWidth);
+        EXPECT_EQ(a.alignedOffsetY, b.alignedOffsetY);
+        EXPECT_EQ(a.alignedWidth, a.right->srState.overlapX) << "made for the photo's placement";
+        EXPECT_EQ(a.tiles, b.tiles);
+    }
+    for (size_t i = 0; i < doc->images.size(); ++i)
+        EXPECT_TRUE(samePixels(*doc->images[i]->workImage, *fresh->images[i]->workImage)) << "photo " << i;
+    delete freshProject.document;
+    freshProject.document = nullptr;
+}
+
 TEST_F(StitchDriver, CheckpointsAreNamedAfterProcessDocumentAndSlot)
 {
     stitched(2);
@@ -507,6 +560,77 @@ TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
     EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
 }
 
+// Save, load, save again writes the same bytes, for projects the real
+// driver brought to each stage a project is saved at: photos loaded,
+// stitched, rendered. The user's own focal-length preset (40 mm) must come
+// back although the stitch found and fixed another one.
+TEST_F(StitchDriver, ProjectSavedAgainAfterLoadingIsTheSameFileAtEveryStage)
+{
+    struct Case {
+        const char* what;
+        int32_t stage;
+    };
+    const Case cases[] = {
+        {"photos loaded", kStageImagesLoaded},
+        {"stitched", kStageStitched},
+        {"rendered", kStageRendered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanoramaProject first(3);
+        first.options.initConfig();
+        first.options.config.focalSearch = 1; // estimate, around the preset
+        first.options.focalSearchSetting = 1;
+        auto* d = new Doc(&first, panoSingleRow, L"Reihe");
+        first.document = d;
+        std::vector<std::wstring> paths;
+        for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"})
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+        ASSERT_TRUE(d->loadImages(paths, false, nullptr, 12, true));
+        if (c.stage >= kStageStitched) {
+            ASSERT_TRUE(d->Stitch(false, false, nullptr, nullptr, true));
+            ASSERT_TRUE(d->calcCrop(false));
+        }
+        if (c.stage >= kStageRendered) ASSERT_TRUE(d->render());
+        ASSERT_EQ(first.state.stage, c.stage);
+        if (c.stage >= kStageStitched)
+            ASSERT_NE(first.options.config.focalLength, 40.0) << "the stitch estimates its own focal length";
+        const std::string file = temp.file("stage.dud"), again = temp.file("stage2.dud");
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &first), 1);
+
+        PanoramaProject second(3);
+        auto* loaded = new Doc(&second, panoSingleRow, L"Reihe");
+        second.document = loaded;
+        {
+            auto* in = new std::ifstream(file, std::ios::binary);
+            pano_header header;
+            in->read(reinterpret_cast<char*>(&header), sizeof header);
+            ASSERT_TRUE(in->good() && headerIsReadable(header));
+            wchar_t message[1024] = {};
+            int level = -1;
+            ASSERT_EQ(ProjectFile::loadSingleRow(in, header, &second, &level, message, nullptr), kProjectReadOk);
+        }
+        EXPECT_EQ(second.state.stage, c.stage);
+        EXPECT_EQ(second.options.focalLengthSetting, 40.0) << "the user's preset";
+        if (c.stage >= kStageRendered) {
+            ASSERT_TRUE(d->result && loaded->result);
+            EXPECT_TRUE(samePixels(*d->result, *loaded->result)) << "the panorama renders the same again";
+        }
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(again), &second), 1);
+        std::ifstream a(file, std::ios::binary), b(again, std::ios::binary);
+        const std::vector<char> x{std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>()};
+        const std::vector<char> y{std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(x.empty());
+        const auto diff = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+        EXPECT_TRUE(diff.first == x.end() && diff.second == y.end())
+            << "first difference at byte " << (diff.first - x.begin()) << " of " << x.size() << " / " << y.size();
+        delete first.document;
+        first.document = nullptr;
+        delete second.document;
+        second.document = nullptr;
+    }
+}
+
 // Warp and blend with adaptive seams gives the same pixels on any number of
 // workers and on every run: a row stitched on eight workers, several times,
 // is byte for byte the row stitched on one.
@@ -553,6 +677,35 @@ TEST_F(StitchDriver, AdaptiveBlendIsTheSameOnEveryRunAndWorkerCount)
         for (size_t i = 0; i < one.size(); ++i)
             EXPECT_TRUE(samePixels(*one[i], *many[i])) << "run " << run << ", photo " << i;
     }
+}
+
+// The final render of the whole sample row, closed into a full turn, is
+// the same byte for byte on one worker and on eight: its dither follows the
+// row, not the way rows were shared among the workers.
+TEST_F(StitchDriver, FinalRenderOfTheClosedRowIsTheSameOnOneAndEightWorkers)
+{
+    struct PoolSize {
+        ~PoolSize()
+        {
+            ThreadPool::pool.stop();
+            ThreadPool::pool.start(4);
+        }
+    } restore;
+    load(10);
+    ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+    ASSERT_TRUE(doc->calcCrop(true));
+    auto renderOn = [&](int workers) {
+        ThreadPool::pool.stop();
+        ThreadPool::pool.start(workers);
+        std::unique_ptr<PanoImage> copy;
+        if (doc->render() && doc->result) copy.reset(new PanoImage(doc->result));
+        return copy;
+    };
+    const std::unique_ptr<PanoImage> one = renderOn(1);
+    const std::unique_ptr<PanoImage> eight = renderOn(8);
+    ASSERT_TRUE(one && eight);
+    ASSERT_GT(one->width, 1000) << "the whole row";
+    EXPECT_TRUE(samePixels(*one, *eight));
 }
 
 // The edit-mode snapshot of a stitched row: editing the tiles of an overlap
