@@ -101,154 +101,6 @@ var zentrelViewer = (function () {
   }
 
   // ---------------------------------------------------------------------------
-  // Sprite sheets: the viewer draws its own icons, so an export needs no
-  // picture files for its buttons and compass.
-
-  var sheets = null;
-  function spriteSheets() {
-    if (sheets) return sheets;
-    var skin = document.createElement('canvas');
-    skin.width = 256; skin.height = 512;
-    var c = skin.getContext('2d');
-    c.fillStyle = '#fff'; c.strokeStyle = '#fff'; c.lineCap = 'round'; c.lineJoin = 'round';
-    var cell = function (x, y, draw) { c.save(); c.translate(x, y); c.beginPath(); draw(); c.restore(); };
-    var tri = function (pts) { c.moveTo(pts[0], pts[1]); for (var i = 2; i < pts.length; i += 2) c.lineTo(pts[i], pts[i + 1]); c.closePath(); c.fill(); };
-    var ring = function (r, w) { c.lineWidth = w; c.arc(32, 32, r, 0, 2 * Math.PI); c.stroke(); };
-    cell(0, 0, function () { ring(26, 5); c.beginPath(); c.fillRect(28, 27, 8, 22); c.arc(32, 17, 5, 0, 2 * Math.PI); c.fill(); });
-    cell(64, 0, function () { tri([18, 10, 52, 32, 18, 54]); });
-    cell(128, 0, function () { c.fillRect(14, 10, 13, 44); c.fillRect(37, 10, 13, 44); });
-    cell(192, 0, function () { c.lineWidth = 7; c.moveTo(8, 22); c.lineTo(8, 8); c.lineTo(22, 8); c.moveTo(42, 8); c.lineTo(56, 8); c.lineTo(56, 22); c.moveTo(56, 42); c.lineTo(56, 56); c.lineTo(42, 56); c.moveTo(22, 56); c.lineTo(8, 56); c.lineTo(8, 42); c.stroke(); });
-    // Arrow cells in the order of the toolbar's arrow types 1 to 4: up, down, left, right.
-    cell(128, 64, function () { tri([32, 8, 56, 48, 8, 48]); });
-    cell(0, 64, function () { tri([32, 56, 8, 16, 56, 16]); });
-    cell(192, 64, function () { tri([8, 32, 50, 8, 50, 56]); });
-    cell(64, 64, function () { tri([56, 32, 14, 8, 14, 56]); });
-    cell(0, 128, function () {
-      var g = c.createRadialGradient(32, 32, 2, 32, 32, 31);
-      g.addColorStop(0, 'rgba(255,255,255,0.9)'); g.addColorStop(1, 'rgba(255,255,255,0)');
-      c.fillStyle = g; c.arc(32, 32, 31, 0, 2 * Math.PI); c.fill();
-    });
-    cell(64, 128, function () { c.lineWidth = 5; c.rect(20, 8, 24, 48); c.stroke(); c.beginPath(); c.arc(32, 48, 3, 0, 2 * Math.PI); c.fill(); });
-    cell(128, 128, function () { ring(20, 6); c.beginPath(); c.lineWidth = 6; c.moveTo(23, 28); c.lineTo(41, 28); c.moveTo(46, 44); c.lineTo(58, 56); c.stroke(); });
-    cell(192, 128, function () { ring(20, 6); c.beginPath(); c.lineWidth = 6; c.moveTo(23, 28); c.lineTo(41, 28); c.moveTo(32, 19); c.lineTo(32, 37); c.moveTo(46, 44); c.lineTo(58, 56); c.stroke(); });
-    cell(0, 192, function () { tri([8, 24, 56, 24, 32, 52]); c.fillRect(8, 8, 48, 7); });
-    cell(128, 192, function () { tri([8, 40, 56, 40, 32, 12]); c.fillRect(8, 49, 48, 7); });
-    cell(0, 256, function () { tri([8, 24, 20, 24, 36, 10, 36, 54, 20, 40, 8, 40]); c.beginPath(); c.lineWidth = 5; c.moveTo(44, 22); c.lineTo(56, 42); c.moveTo(56, 22); c.lineTo(44, 42); c.stroke(); });
-    cell(64, 256, function () { tri([8, 24, 20, 24, 36, 10, 36, 54, 20, 40, 8, 40]); c.beginPath(); c.lineWidth = 4; c.arc(36, 32, 12, -0.9, 0.9); c.stroke(); c.beginPath(); c.arc(36, 32, 20, -0.9, 0.9); c.stroke(); });
-    cell(128, 256, function () { ring(22, 5); c.beginPath(); c.arc(32, 32, 9, 0, 2 * Math.PI); c.fill(); });
-    cell(192, 256, function () { c.lineWidth = 5; c.rect(6, 18, 52, 28); c.stroke(); c.beginPath(); c.arc(20, 32, 6, 0, 2 * Math.PI); c.arc(44, 32, 6, 0, 2 * Math.PI); c.fill(); });
-    cell(128, 320, function () { c.fillRect(6, 10, 22, 18); c.fillRect(36, 10, 22, 18); c.fillRect(6, 36, 22, 18); c.fillRect(36, 36, 22, 18); });
-    cell(192, 384, function () { c.lineWidth = 9; c.moveTo(40, 10); c.lineTo(18, 32); c.lineTo(40, 54); c.stroke(); });
-    cell(128, 384, function () { c.lineWidth = 9; c.moveTo(24, 10); c.lineTo(46, 32); c.lineTo(24, 54); c.stroke(); });
-    cell(64, 448, function () { c.arc(32, 32, 28, 0, 2 * Math.PI); c.fill(); });
-    cell(128, 448, function () { c.arc(32, 24, 16, Math.PI, 0); c.lineTo(32, 58); c.closePath(); c.fill(); c.beginPath(); c.fillStyle = 'rgba(0,0,0,1)'; c.globalCompositeOperation = 'destination-out'; c.arc(32, 24, 6, 0, 2 * Math.PI); c.fill(); });
-
-    var compass = document.createElement('canvas');
-    compass.width = 512; compass.height = 128;
-    var k = compass.getContext('2d');
-    k.strokeStyle = '#fff'; k.fillStyle = '#fff';
-    k.save(); k.translate(64, 64);                      // dial: ticks and the four letters
-    for (var i = 0; i < 36; i++) {
-      k.beginPath(); k.lineWidth = i % 9 === 0 ? 4 : 2;
-      var r0 = i % 9 === 0 ? 40 : 48;
-      k.moveTo(Math.sin(i * 10 * D2R) * r0, -Math.cos(i * 10 * D2R) * r0);
-      k.lineTo(Math.sin(i * 10 * D2R) * 56, -Math.cos(i * 10 * D2R) * 56); k.stroke();
-    }
-    k.font = 'bold 20px sans-serif'; k.textAlign = 'center'; k.textBaseline = 'middle';
-    k.fillText('N', 0, -26); k.fillText('S', 0, 26); k.fillText('O', 26, 0); k.fillText('W', -26, 0);
-    k.restore();
-    k.beginPath(); k.moveTo(256 - 14, 64); k.lineTo(256, 10); k.lineTo(256 + 14, 64); k.closePath();  // half needle
-    k.translate(0, 0); k.fill();
-    k.beginPath(); k.lineWidth = 8; k.arc(320, 64, 58, 0, 2 * Math.PI); k.stroke();             // frame ring
-    k.beginPath(); k.fillStyle = 'rgba(0,0,0,0.55)'; k.arc(448, 64, 62, 0, 2 * Math.PI); k.fill();  // disc
-    k.clearRect(0, 0, 1, 1);   // drawDial copies the 1 x 1 corner: keep it empty
-    sheets = { defaultSkin: skin, defaultCompass: compass };
-    return sheets;
-  }
-
-  // Splits a skin program into commands with their arguments; colours such as
-  // rgba(0,0,0,1) keep their own commas.
-  function parseSkin(text) {
-    var cmds = [];
-    if (typeof text !== 'string') return cmds;
-    var depth = 0, name = '', arg = '', args = null;
-    for (var i = 0; i < text.length; i++) {
-      var ch = text.charAt(i);
-      if (depth === 0) {
-        if (ch === '(') { depth = 1; args = []; arg = ''; }
-        else if (ch === ';') { name = ''; }
-        else name += ch;
-      } else if (ch === '(') { depth++; arg += ch; }
-      else if (ch === ')') {
-        depth--;
-        if (depth === 0) { args.push(arg.trim()); cmds.push({ op: name.trim(), args: args }); name = ''; }
-        else arg += ch;
-      } else if (ch === ',' && depth === 1) { args.push(arg.trim()); arg = ''; }
-      else arg += ch;
-    }
-    return cmds;
-  }
-
-  function cssOffset(v, size) {
-    var s = String(v || '0').trim();
-    if (s.charAt(s.length - 1) === '%') return num(s, 0) * size / 100;
-    return num(s, 0);
-  }
-
-  // Draws a skin program into a fresh canvas for a box of w x h CSS pixels;
-  // named functions of the actions list come from `actions`.
-  function renderSkin(text, w, h, viewer, owner) {
-    var cmds = parseSkin(text);
-    if (!cmds.length) return null;
-    var dpr = window.devicePixelRatio || 1;
-    var box = { x: 0, y: 0, w: w, h: h, bw: Math.max(1, Math.round(w)), bh: Math.max(1, Math.round(h)) };
-    cmds.forEach(function (c) {
-      if (c.op === 'dim' && c.args.length >= 6) {
-        box = { x: cssOffset(c.args[0], w), y: cssOffset(c.args[1], h), w: cssOffset(c.args[2], w), h: cssOffset(c.args[3], h),
-          bw: clamp(Math.round(num(c.args[4], w)), 1, 4096), bh: clamp(Math.round(num(c.args[5], h)), 1, 4096) };
-      }
-    });
-    var canvas = document.createElement('canvas');
-    canvas.width = Math.ceil(box.bw * dpr); canvas.height = Math.ceil(box.bh * dpr);
-    canvas.style.cssText = 'position:absolute;pointer-events:none;left:' + box.x + 'px;top:' + box.y + 'px;width:' + box.w + 'px;height:' + box.h + 'px;';
-    var ctx = canvas.getContext('2d');
-    ctx.scale(dpr, dpr);
-    var sh = spriteSheets();
-    cmds.forEach(function (c) {
-      var a = c.args;
-      if (c.op === 'shadow' && a.length >= 4) {
-        ctx.shadowBlur = num(a[0], 0); ctx.shadowOffsetX = num(a[1], 0); ctx.shadowOffsetY = num(a[2], 0); ctx.shadowColor = a[3];
-      } else if (c.op === 'comp') {
-        ctx.globalAlpha = clamp(num(a[0], 1), 0, 1);
-      } else if (c.op === 'copy' && a.length >= 9) {
-        var sheet = sh[a[0]];
-        if (!sheet) return;
-        var sx = num(a[1], 0), sy = num(a[2], 0), sw = num(a[3], 1), shh = num(a[4], 1);
-        var tx = num(a[5], 0), ty = num(a[6], 0), tw = num(a[7], 1), th = num(a[8], 1);
-        var colour = a.length > 9 && a[9] ? a[9] : null;
-        var fname = a.length > 10 && a[10] ? a[10] : null;
-        var src = sheet, srx = sx, sry = sy, srw = sw, srh = shh;
-        if (colour && tw > 0 && th > 0) {
-          var tint = document.createElement('canvas');
-          tint.width = Math.max(1, Math.ceil(tw * dpr)); tint.height = Math.max(1, Math.ceil(th * dpr));
-          var tc = tint.getContext('2d');
-          tc.drawImage(sheet, sx, sy, sw, shh, 0, 0, tint.width, tint.height);
-          tc.globalCompositeOperation = 'source-in'; tc.fillStyle = colour; tc.fillRect(0, 0, tint.width, tint.height);
-          src = tint; srx = 0; sry = 0; srw = tint.width; srh = tint.height;
-        }
-        ctx.save();
-        if (fname) {
-          if (colour) ctx.fillStyle = colour;
-          viewer.callNamed(fname, owner, [ctx]);
-        }
-        if (srw > 0 && srh > 0) ctx.drawImage(src, srx, sry, srw, srh, tx, ty, tw, th);
-        ctx.restore();
-      }
-    });
-    return canvas;
-  }
-
-  // ---------------------------------------------------------------------------
   // Tiles and levels: geometry of the cube faces and the plane, which tiles
   // exist, which level the view needs, and the two drawing back ends.
 
@@ -395,8 +247,9 @@ var zentrelViewer = (function () {
   }
 
   // 2D canvas back end: each tile is drawn as small triangles, each mapped by
-  // an affine transform; the clip of a triangle is widened by a fraction of a
-  // pixel so that neighbours meet without a hairline.
+  // an affine transform. The clip of a triangle is widened by two pixels (its
+  // long side moves out by more than half a pixel) so that anti-aliased
+  // edges of neighbours overlap instead of leaving a hairline.
   function Canvas2DBackend(canvas) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d');
@@ -420,14 +273,15 @@ var zentrelViewer = (function () {
     var mx = (d0.x + d1.x + d2.x) / 3, my = (d0.y + d1.y + d2.y) / 3;
     var grow = function (p) {
       var dx = p.x - mx, dy = p.y - my, l = Math.sqrt(dx * dx + dy * dy) || 1;
-      return [p.x + dx / l * 0.7, p.y + dy / l * 0.7];
+      return [p.x + dx / l * 2, p.y + dy / l * 2];
     };
     var g0 = grow(d0), g1 = grow(d1), g2 = grow(d2);
     c.save();
     c.beginPath(); c.moveTo(g0[0], g0[1]); c.lineTo(g1[0], g1[1]); c.lineTo(g2[0], g2[1]); c.closePath(); c.clip();
     c.setTransform(a, b, cc, dd, e, f);
-    var minx = Math.max(0, Math.floor(Math.min(s0[0], s1[0], s2[0])) - 1), miny = Math.max(0, Math.floor(Math.min(s0[1], s1[1], s2[1])) - 1);
-    var maxx = Math.min(img.width, Math.ceil(Math.max(s0[0], s1[0], s2[0])) + 1), maxy = Math.min(img.height, Math.ceil(Math.max(s0[1], s1[1], s2[1])) + 1);
+    var m = 3 + 2 / Math.max(0.05, Math.sqrt(Math.abs(a * dd - b * cc)));
+    var minx = Math.max(0, Math.floor(Math.min(s0[0], s1[0], s2[0]) - m)), miny = Math.max(0, Math.floor(Math.min(s0[1], s1[1], s2[1]) - m));
+    var maxx = Math.min(img.width, Math.ceil(Math.max(s0[0], s1[0], s2[0]) + m)), maxy = Math.min(img.height, Math.ceil(Math.max(s0[1], s1[1], s2[1]) + m));
     if (maxx > minx && maxy > miny) c.drawImage(img, minx, miny, maxx - minx, maxy - miny, minx, miny, maxx - minx, maxy - miny);
     c.restore();
   };
@@ -682,8 +536,10 @@ var zentrelViewer = (function () {
     if (!s) return;
     if (!s.image || !s.image.cubic) { this.clampFlat(); return; }
     var L = this.limits(), W = this.width || 1, H = this.height_ || 1;
-    v.hfov = clamp(num(v.hfov, 90), L.minHfov, L.maxHfov);
     var d = this.fisheye;
+    // The little-planet projection may look wider than the normal lens.
+    var maxHfov = L.full360 && L.fullVertical ? L.maxHfov + d * Math.max(0, 160 - L.maxHfov) : L.maxHfov;
+    v.hfov = clamp(num(v.hfov, 90), L.minHfov, maxHfov);
     if (d > 0.001 && L.fullVertical && L.full360) {
       v.tilt = clamp(v.tilt, -90, 90);
     } else {
@@ -958,7 +814,7 @@ var zentrelViewer = (function () {
     var cam = makeCamera(v, vw, CH, this.fisheye);
     var shift = x0;
     var target = this.levelFor(cam.F, function (lv) { return lv.width / 2; });
-    var self = this, be = this.backend, tmp = { x: 0, y: 0, ok: false };
+    var self = this, be = this.backend;
     var fwd = cam.f;
     var tileAngle = function (face, u0, v0, u1, v1) {
       var c = faceDir(face, (u0 + u1) / 2, (v0 + v1) / 2);
@@ -968,6 +824,12 @@ var zentrelViewer = (function () {
       return { a: a, rad: rad };
     };
     var drawPatch = function (image, sx0, sy0, sw, sh, face, u0, v0, u1, v1, span) {
+      if (be.kind === '2d') {
+        // A 2D canvas leaves an anti-aliased gap where two pictures meet:
+        // stretch each tile by a fraction of its pixel over its neighbours.
+        var du = (u1 - u0) / sw * 0.75, dv = (v1 - v0) / sh * 0.75;
+        u0 -= du; u1 += du; v0 -= dv; v1 += dv;
+      }
       var n = clamp(Math.ceil(span * R2D / (self.fisheye > 0.01 ? 3 : 6)), 1, 24);
       var pts = [];
       for (var j = 0; j <= n; j++) {
@@ -1049,6 +911,7 @@ var zentrelViewer = (function () {
     var ox = CW / 2 - v.pan * img.width * scale * dpr, oy = CH / 2 - v.tilt * img.height * scale * dpr;
     var be = this.backend;
     var rect = function (image, sx, sy, sw, sh, x, y, w, h) {
+      if (be.kind === '2d') { x -= 0.5; y -= 0.5; w += 1; h += 1; }
       var p = function (px, py) { return { x: px, y: py, ok: true }; };
       be.triangle(image, [sx, sy], [sx + sw, sy], [sx, sy + sh], p(x, y), p(x + w, y), p(x, y + h));
       be.triangle(image, [sx + sw, sy + sh], [sx, sy + sh], [sx + sw, sy], p(x + w, y + h), p(x, y + h), p(x + w, y));
@@ -1182,8 +1045,8 @@ var zentrelViewer = (function () {
     }
   };
 
-  // ---------------------------------------------------------------------------
-  // Scene: the parameter file's node, its image, hotspots, flares and sound.
+  // The scene: the parameter file's node with its image, hotspots, lens
+  // flares and sound; a gallery changes it.
 
   VP.start = function () {
     var self = this;
@@ -1510,6 +1373,153 @@ var zentrelViewer = (function () {
   // ---------------------------------------------------------------------------
   // Elements: buttons, toolbar, text boxes, compass and radar, gallery strip,
   // map and context menu, all built from the controls file.
+
+  // Sprite sheets: the viewer draws its own icons, so an export needs no
+  // picture files for its buttons and compass.
+
+  var sheets = null;
+  function spriteSheets() {
+    if (sheets) return sheets;
+    var skin = document.createElement('canvas');
+    skin.width = 256; skin.height = 512;
+    var c = skin.getContext('2d');
+    c.fillStyle = '#fff'; c.strokeStyle = '#fff'; c.lineCap = 'round'; c.lineJoin = 'round';
+    var cell = function (x, y, draw) { c.save(); c.translate(x, y); c.beginPath(); draw(); c.restore(); };
+    var tri = function (pts) { c.moveTo(pts[0], pts[1]); for (var i = 2; i < pts.length; i += 2) c.lineTo(pts[i], pts[i + 1]); c.closePath(); c.fill(); };
+    var ring = function (r, w) { c.lineWidth = w; c.arc(32, 32, r, 0, 2 * Math.PI); c.stroke(); };
+    cell(0, 0, function () { ring(26, 5); c.beginPath(); c.fillRect(28, 27, 8, 22); c.arc(32, 17, 5, 0, 2 * Math.PI); c.fill(); });
+    cell(64, 0, function () { tri([18, 10, 52, 32, 18, 54]); });
+    cell(128, 0, function () { c.fillRect(14, 10, 13, 44); c.fillRect(37, 10, 13, 44); });
+    cell(192, 0, function () { c.lineWidth = 7; c.moveTo(8, 22); c.lineTo(8, 8); c.lineTo(22, 8); c.moveTo(42, 8); c.lineTo(56, 8); c.lineTo(56, 22); c.moveTo(56, 42); c.lineTo(56, 56); c.lineTo(42, 56); c.moveTo(22, 56); c.lineTo(8, 56); c.lineTo(8, 42); c.stroke(); });
+    // Arrow cells in the order of the toolbar's arrow types 1 to 4: up, down, left, right.
+    cell(128, 64, function () { tri([32, 8, 56, 48, 8, 48]); });
+    cell(0, 64, function () { tri([32, 56, 8, 16, 56, 16]); });
+    cell(192, 64, function () { tri([8, 32, 50, 8, 50, 56]); });
+    cell(64, 64, function () { tri([56, 32, 14, 8, 14, 56]); });
+    cell(0, 128, function () {
+      var g = c.createRadialGradient(32, 32, 2, 32, 32, 31);
+      g.addColorStop(0, 'rgba(255,255,255,0.9)'); g.addColorStop(1, 'rgba(255,255,255,0)');
+      c.fillStyle = g; c.arc(32, 32, 31, 0, 2 * Math.PI); c.fill();
+    });
+    cell(64, 128, function () { c.lineWidth = 5; c.rect(20, 8, 24, 48); c.stroke(); c.beginPath(); c.arc(32, 48, 3, 0, 2 * Math.PI); c.fill(); });
+    cell(128, 128, function () { ring(20, 6); c.beginPath(); c.lineWidth = 6; c.moveTo(23, 28); c.lineTo(41, 28); c.moveTo(46, 44); c.lineTo(58, 56); c.stroke(); });
+    cell(192, 128, function () { ring(20, 6); c.beginPath(); c.lineWidth = 6; c.moveTo(23, 28); c.lineTo(41, 28); c.moveTo(32, 19); c.lineTo(32, 37); c.moveTo(46, 44); c.lineTo(58, 56); c.stroke(); });
+    cell(0, 192, function () { tri([8, 24, 56, 24, 32, 52]); c.fillRect(8, 8, 48, 7); });
+    cell(128, 192, function () { tri([8, 40, 56, 40, 32, 12]); c.fillRect(8, 49, 48, 7); });
+    cell(0, 256, function () { tri([8, 24, 20, 24, 36, 10, 36, 54, 20, 40, 8, 40]); c.beginPath(); c.lineWidth = 5; c.moveTo(44, 22); c.lineTo(56, 42); c.moveTo(56, 22); c.lineTo(44, 42); c.stroke(); });
+    cell(64, 256, function () { tri([8, 24, 20, 24, 36, 10, 36, 54, 20, 40, 8, 40]); c.beginPath(); c.lineWidth = 4; c.arc(36, 32, 12, -0.9, 0.9); c.stroke(); c.beginPath(); c.arc(36, 32, 20, -0.9, 0.9); c.stroke(); });
+    cell(128, 256, function () { ring(22, 5); c.beginPath(); c.arc(32, 32, 9, 0, 2 * Math.PI); c.fill(); });
+    cell(192, 256, function () { c.lineWidth = 5; c.rect(6, 18, 52, 28); c.stroke(); c.beginPath(); c.arc(20, 32, 6, 0, 2 * Math.PI); c.arc(44, 32, 6, 0, 2 * Math.PI); c.fill(); });
+    cell(128, 320, function () { c.fillRect(6, 10, 22, 18); c.fillRect(36, 10, 22, 18); c.fillRect(6, 36, 22, 18); c.fillRect(36, 36, 22, 18); });
+    cell(192, 384, function () { c.lineWidth = 9; c.moveTo(40, 10); c.lineTo(18, 32); c.lineTo(40, 54); c.stroke(); });
+    cell(128, 384, function () { c.lineWidth = 9; c.moveTo(24, 10); c.lineTo(46, 32); c.lineTo(24, 54); c.stroke(); });
+    cell(64, 448, function () { c.arc(32, 32, 28, 0, 2 * Math.PI); c.fill(); });
+    cell(128, 448, function () { c.arc(32, 24, 16, Math.PI, 0); c.lineTo(32, 58); c.closePath(); c.fill(); c.beginPath(); c.fillStyle = 'rgba(0,0,0,1)'; c.globalCompositeOperation = 'destination-out'; c.arc(32, 24, 6, 0, 2 * Math.PI); c.fill(); });
+
+    var compass = document.createElement('canvas');
+    compass.width = 512; compass.height = 128;
+    var k = compass.getContext('2d');
+    k.strokeStyle = '#fff'; k.fillStyle = '#fff';
+    k.save(); k.translate(64, 64);                      // dial: ticks and the four letters
+    for (var i = 0; i < 36; i++) {
+      k.beginPath(); k.lineWidth = i % 9 === 0 ? 4 : 2;
+      var r0 = i % 9 === 0 ? 40 : 48;
+      k.moveTo(Math.sin(i * 10 * D2R) * r0, -Math.cos(i * 10 * D2R) * r0);
+      k.lineTo(Math.sin(i * 10 * D2R) * 56, -Math.cos(i * 10 * D2R) * 56); k.stroke();
+    }
+    k.font = 'bold 20px sans-serif'; k.textAlign = 'center'; k.textBaseline = 'middle';
+    k.fillText('N', 0, -26); k.fillText('S', 0, 26); k.fillText('O', 26, 0); k.fillText('W', -26, 0);
+    k.restore();
+    k.beginPath(); k.moveTo(256 - 14, 64); k.lineTo(256, 10); k.lineTo(256 + 14, 64); k.closePath();  // half needle
+    k.translate(0, 0); k.fill();
+    k.beginPath(); k.lineWidth = 8; k.arc(320, 64, 58, 0, 2 * Math.PI); k.stroke();             // frame ring
+    k.beginPath(); k.fillStyle = 'rgba(0,0,0,0.55)'; k.arc(448, 64, 62, 0, 2 * Math.PI); k.fill();  // disc
+    k.clearRect(0, 0, 1, 1);   // drawDial copies the 1 x 1 corner: keep it empty
+    sheets = { defaultSkin: skin, defaultCompass: compass };
+    return sheets;
+  }
+
+  // Splits a skin program into commands with their arguments; colours such as
+  // rgba(0,0,0,1) keep their own commas.
+  function parseSkin(text) {
+    var cmds = [];
+    if (typeof text !== 'string') return cmds;
+    var depth = 0, name = '', arg = '', args = null;
+    for (var i = 0; i < text.length; i++) {
+      var ch = text.charAt(i);
+      if (depth === 0) {
+        if (ch === '(') { depth = 1; args = []; arg = ''; }
+        else if (ch === ';') { name = ''; }
+        else name += ch;
+      } else if (ch === '(') { depth++; arg += ch; }
+      else if (ch === ')') {
+        depth--;
+        if (depth === 0) { args.push(arg.trim()); cmds.push({ op: name.trim(), args: args }); name = ''; }
+        else arg += ch;
+      } else if (ch === ',' && depth === 1) { args.push(arg.trim()); arg = ''; }
+      else arg += ch;
+    }
+    return cmds;
+  }
+
+  function cssOffset(v, size) {
+    var s = String(v || '0').trim();
+    if (s.charAt(s.length - 1) === '%') return num(s, 0) * size / 100;
+    return num(s, 0);
+  }
+
+  // Draws a skin program into a fresh canvas for a box of w x h CSS pixels;
+  // named functions of the actions list come from `actions`.
+  function renderSkin(text, w, h, viewer, owner) {
+    var cmds = parseSkin(text);
+    if (!cmds.length) return null;
+    var dpr = window.devicePixelRatio || 1;
+    var box = { x: 0, y: 0, w: w, h: h, bw: Math.max(1, Math.round(w)), bh: Math.max(1, Math.round(h)) };
+    cmds.forEach(function (c) {
+      if (c.op === 'dim' && c.args.length >= 6) {
+        box = { x: cssOffset(c.args[0], w), y: cssOffset(c.args[1], h), w: cssOffset(c.args[2], w), h: cssOffset(c.args[3], h),
+          bw: clamp(Math.round(num(c.args[4], w)), 1, 4096), bh: clamp(Math.round(num(c.args[5], h)), 1, 4096) };
+      }
+    });
+    var canvas = document.createElement('canvas');
+    canvas.width = Math.ceil(box.bw * dpr); canvas.height = Math.ceil(box.bh * dpr);
+    canvas.style.cssText = 'position:absolute;pointer-events:none;left:' + box.x + 'px;top:' + box.y + 'px;width:' + box.w + 'px;height:' + box.h + 'px;';
+    var ctx = canvas.getContext('2d');
+    ctx.scale(dpr, dpr);
+    var sh = spriteSheets();
+    cmds.forEach(function (c) {
+      var a = c.args;
+      if (c.op === 'shadow' && a.length >= 4) {
+        ctx.shadowBlur = num(a[0], 0); ctx.shadowOffsetX = num(a[1], 0); ctx.shadowOffsetY = num(a[2], 0); ctx.shadowColor = a[3];
+      } else if (c.op === 'comp') {
+        ctx.globalAlpha = clamp(num(a[0], 1), 0, 1);
+      } else if (c.op === 'copy' && a.length >= 9) {
+        var sheet = sh[a[0]];
+        if (!sheet) return;
+        var sx = num(a[1], 0), sy = num(a[2], 0), sw = num(a[3], 1), shh = num(a[4], 1);
+        var tx = num(a[5], 0), ty = num(a[6], 0), tw = num(a[7], 1), th = num(a[8], 1);
+        var colour = a.length > 9 && a[9] ? a[9] : null;
+        var fname = a.length > 10 && a[10] ? a[10] : null;
+        var src = sheet, srx = sx, sry = sy, srw = sw, srh = shh;
+        if (colour && tw > 0 && th > 0) {
+          var tint = document.createElement('canvas');
+          tint.width = Math.max(1, Math.ceil(tw * dpr)); tint.height = Math.max(1, Math.ceil(th * dpr));
+          var tc = tint.getContext('2d');
+          tc.drawImage(sheet, sx, sy, sw, shh, 0, 0, tint.width, tint.height);
+          tc.globalCompositeOperation = 'source-in'; tc.fillStyle = colour; tc.fillRect(0, 0, tint.width, tint.height);
+          src = tint; srx = 0; sry = 0; srw = tint.width; srh = tint.height;
+        }
+        ctx.save();
+        if (fname) {
+          if (colour) ctx.fillStyle = colour;
+          viewer.callNamed(fname, owner, [ctx]);
+        }
+        if (srw > 0 && srh > 0) ctx.drawImage(src, srx, sry, srw, srh, tx, ty, tw, th);
+        ctx.restore();
+      }
+    });
+    return canvas;
+  }
 
   function Element(viewer, def, parent) {
     var self = this;

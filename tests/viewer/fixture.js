@@ -147,6 +147,16 @@ async function pictures(page, dir) {
   Object.keys(pics).forEach((n) => fs.writeFileSync(path.join(dir, n), Buffer.from(pics[n], 'base64')));
 }
 
+// A short tone as a WAV file, the export's background sound.
+function toneWav(file) {
+  const rate = 8000, n = rate / 2, data = Buffer.alloc(44 + n * 2);
+  data.write('RIFF', 0); data.writeUInt32LE(36 + n * 2, 4); data.write('WAVEfmt ', 8);
+  data.writeUInt32LE(16, 16); data.writeUInt16LE(1, 20); data.writeUInt16LE(1, 22); data.writeUInt32LE(rate, 24);
+  data.writeUInt32LE(rate * 2, 28); data.writeUInt16LE(2, 32); data.writeUInt16LE(16, 34); data.write('data', 36); data.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) data.writeInt16LE(Math.round(3000 * Math.sin(2 * Math.PI * 440 * i / rate)), 44 + i * 2);
+  fs.writeFileSync(file, data);
+}
+
 function sphereNode(image) {
   return {
     autoplay: { status: 'off', pan: 2, tilt: 0, zoom: 1, restart: 0 },
@@ -191,6 +201,7 @@ async function buildFixture(browser, dir, viewerScript) {
   const partialImage = await renderCube(page, dir, 'partial', [960, 480], 480, partialExt);
   const flatImage = await renderFlat(page, dir, 'flat', [[1600, 1000], [800, 500]], 500);
   await pictures(page, dir);
+  toneWav(path.join(dir, 'tone.wav'));
   await page.close();
 
   const write = (name, obj) => W.writeText(dir, name, W.configText(obj));
@@ -204,7 +215,8 @@ async function buildFixture(browser, dir, viewerScript) {
   // The full sphere with everything: toolbar design 7, gallery, map, compass, menu.
   write('sphere_controls.json', W.controlsObject(7, W.fullSettings(), false, true));
   write('sphere.json', paramObject(sphereNode(sphereImage), ['sphere_controls.json', 'zentrelViewerGallery.json'],
-    { control: { mousemode: 'drag', touchmode: 'drag', enablevrcontroller: true, vrdisplay: 'auto' }, data: globalData('Ein <i>Test</i> der Infobox.') }));
+    { control: { mousemode: 'drag', touchmode: 'drag', enablevrcontroller: true, vrdisplay: 'auto' }, data: globalData('Ein <i>Test</i> der Infobox.'),
+      audio: { id: 'gAudio', src: 'tone.wav', loop: true, autoplay: false } }));
   page_('sphere');
 
   // A partial row, 200 x 60 degrees, toolbar design 2 starting hidden.

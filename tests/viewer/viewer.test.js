@@ -208,6 +208,12 @@ test('hotspots, toolbar buttons, menu, gallery and map act', async () => {
   assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].currentMBId), 'infobox');
   await page.click('.zv-hotspotsButton');
   assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].spotLayer.style.display), 'none');
+  // The sound plays and pauses, and the audio button shows its state.
+  await page.click('.zv-audiobutton');
+  await page.waitForFunction(() => zentrelViewer.instances[0].get('gAudio').isPlaying(), { timeout: 3000 });
+  await page.waitForFunction(() => { const b = zentrelViewer.instances[0].get('audiobutton'); return b.skin === b.playskin; }, { timeout: 3000 });
+  await page.click('.zv-audiobutton');
+  await page.waitForFunction(() => { const b = zentrelViewer.instances[0].get('audiobutton'); return !zentrelViewer.instances[0].get('gAudio').isPlaying() && b.skin === b.pauseskin; }, { timeout: 3000 });
   // The context menu, in the browser's language.
   await page.mouse.click(700, 150, { button: 'right' });
   const menu = await viewer(page, () => document.querySelector('.zvMenu').innerText);
@@ -259,16 +265,18 @@ test('a flat image fits the window, zooms and pans inside the image', async () =
   await page.close();
 });
 
-test('every controls file runs its handlers without an error', async () => {
+// Opens one export after the other in a page and runs every handler of its
+// controls file: clicks on every element, every menu entry, every named
+// function and every main event; none may throw or call what is missing.
+async function runHandlers(names) {
   const page = await browser.newPage();
   await page.setViewport({ width: 700, height: 440 });
   await page.setOfflineMode(true);
-  for (const name of fixture.variants) {
-    const t0 = Date.now();
-    const problems = [];
-    const onConsole = (m) => { if (m.type() === 'error') problems.push(m.text()); };
-    const onError = (e) => problems.push(e.message);
-    page.on('console', onConsole); page.on('pageerror', onError);
+  let problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  page.on('pageerror', (e) => problems.push(e.message));
+  for (const name of names) {
+    problems = [];
     await page.goto('file://' + path.join(exportDir, name + '.html'));
     await page.waitForFunction(() => window.zentrelViewer && zentrelViewer.instances[0] && zentrelViewer.instances[0].ready, { timeout: 15000 });
     await sleep(150);
@@ -278,15 +286,15 @@ test('every controls file runs its handlers without an error', async () => {
       const wait = (ms) => new Promise((r) => setTimeout(r, ms));
       let n = 0;
       v.fire('ongyroscopeavailable', true); v.gyro.available = true; n++;
-      for (const el of v.elements.slice()) {
-        if (typeof el.onclick === 'function' && el.node && el.node.isConnected) { el.node.dispatchEvent(new MouseEvent('click', { bubbles: true })); n++; await wait(5); }
-      }
+      const clickAll = async () => {
+        for (const el of v.elements.slice()) {
+          if (typeof el.onclick === 'function' && el.node && el.node.isConnected) { el.node.dispatchEvent(new MouseEvent('click', { bubbles: true })); n++; await wait(5); }
+        }
+      };
+      await clickAll();
       await wait(1000);
-      for (const el of v.elements.slice()) {
-        if (typeof el.onclick === 'function' && el.node && el.node.isConnected) { el.node.dispatchEvent(new MouseEvent('click', { bubbles: true })); n++; await wait(5); }
-      }
+      await clickAll();
       if (v.menu) {
-        v.menu.node.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true }));
         v.showMenu({ preventDefault() {}, clientX: 100, clientY: 100 });
         for (const it of v.menu.items) if (typeof it.onclick === 'function' && !/window\.open/.test(String(it.onclick))) { v.guard(it.onclick, it, []); n++; }
       }
@@ -303,11 +311,14 @@ test('every controls file runs its handlers without an error', async () => {
     });
     assert.ok(calls > 10, `${name}: only ${calls} handlers ran`);
     assert.deepStrictEqual(await page.evaluate(() => zentrelViewer.instances[0].handlerErrors), [], name);
-    assert.deepStrictEqual(problems.filter((p) => !/ERR_FILE_NOT_FOUND/.test(p) || !/\.(wav|mp3|ogg)/.test(p)), [], name);
-    page.off('console', onConsole); page.off('pageerror', onError);
-    if (process.env.ZENTREL_VIEWER_TIMES) console.log(name, Date.now() - t0, 'ms');
+    assert.deepStrictEqual(problems, [], name);
   }
   await page.close();
+}
+
+test('every controls file runs its handlers without an error', async () => {
+  const names = fixture.variants;
+  await Promise.all([runHandlers(names.filter((n, i) => i % 2 === 0)), runHandlers(names.filter((n, i) => i % 2 === 1))]);
 });
 
 test('damaged or missing files give a message in the box and the viewer goes on', async () => {
