@@ -482,11 +482,21 @@ var zentrelViewer = (function () {
 
   VP.chooseBackend = function () {
     this.backend = null;
+    var html5 = String(this.options.html5 || '');
+    if (this.options.viewport_fit_cover || /viewport_fit_cover/.test(html5)) {
+      // Let the viewer reach into a phone's rounded corners and notch.
+      var meta = document.querySelector('meta[name=viewport]');
+      if (!meta) { meta = document.createElement('meta'); meta.name = 'viewport'; meta.content = 'width=device-width, initial-scale=1'; document.head.appendChild(meta); }
+      if (!/viewport-fit/.test(meta.content)) meta.content += ', viewport-fit=cover';
+    }
+    this.webglWarning = !/disable_webgl_warning/.test(html5);
     if (this.options.renderer !== '2d') {
       try { this.backend = new WebGLBackend(this.canvas); } catch (e) { this.backend = null; }
     }
-    if (!this.backend) this.useCanvas2D();
-    else this.bindCanvasInput();
+    if (!this.backend) {
+      this.useCanvas2D();
+      if (this.webglWarning && this.options.renderer !== '2d') this.notice('WebGL ist nicht verfügbar: das Panorama wird ohne WebGL gezeigt.');
+    } else this.bindCanvasInput();
     this.webglAvailable = this.backend.kind === 'webgl';
   };
 
@@ -1942,13 +1952,9 @@ var zentrelViewer = (function () {
     overlay.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none;';
     content.appendChild(overlay);
     el.overlay = overlay;
-    var marker = document.createElement('img');
-    marker.style.cssText = 'position:absolute;width:30px;height:48px;margin-left:-15px;margin-top:-42px;cursor:pointer;pointer-events:auto;';
-    marker.src = resolve(this.base, 'dud_marker_redorange.png');
-    marker.onerror = function () { marker.style.display = 'none'; };
-    marker.addEventListener('click', function (e) { e.stopPropagation(); if (typeof el.onmarkerclick === 'function') self.guard(el.onmarkerclick, el, []); });
-    content.appendChild(marker);
-    el.marker = marker;
+    el.markerLayer = document.createElement('div');
+    el.markerLayer.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;';
+    content.appendChild(el.markerLayer);
     el.provider = 'placeholder';
     el.yoff = num(el.yoff, 0) + (el.align === 'leftbottom' ? 56 : 0);
     // Centres the map on the panorama's position.
@@ -1958,7 +1964,9 @@ var zentrelViewer = (function () {
     box.style.overflow = 'hidden';
     box.style.display = el.visible ? '' : 'none';
     this.mapElement = el;
-    if (typeof navigator !== 'undefined' && navigator.onLine && /^https?:$/.test(location.protocol) && el.gmapstype === 'osm') this.loadOsm(el);
+    var online = typeof navigator !== 'undefined' && navigator.onLine && /^https?:$/.test(location.protocol);
+    if (online && el.gmapstype === 'osm') this.loadOsm(el);
+    else if (online && typeof el.apikey === 'string' && el.apikey) this.loadGoogle(el);
     this.layoutMap(el);
     return el;
   };
@@ -1970,9 +1978,67 @@ var zentrelViewer = (function () {
     el.content.insertBefore(el.tileLayer, el.content.firstChild);
   };
 
+  // The provider's map, when its script can be loaded; until then, and when
+  // it cannot, the placeholder stays.
+  VP.loadGoogle = function (el) {
+    var self = this, s = document.createElement('script');
+    s.src = 'https://maps.googleapis.com/maps/api/js?key=' + encodeURIComponent(el.apikey);
+    s.onload = function () {
+      try {
+        var g = window.google && window.google.maps, loc = self.location();
+        if (!g || !isFinite(loc.lat) || !isFinite(loc.lon)) return;
+        var holder = document.createElement('div');
+        holder.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;';
+        el.content.insertBefore(holder, el.content.firstChild);
+        el.gmap = new g.Map(holder, { center: { lat: loc.lat, lng: loc.lon }, zoom: clamp(Math.floor(num(el.zoom, 14)), 1, 21),
+          mapTypeId: el.gmapstype || 'hybrid', zoomControl: el.zoomcontrols !== false, mapTypeControl: el.typecontrols === true, streetViewControl: false });
+        var icon = function (text) { try { return new Function('return (' + text + ');')(); } catch (e) { return undefined; } };
+        var m = new g.Marker({ position: { lat: loc.lat, lng: loc.lon }, map: el.gmap, icon: icon(el.gmarkeractive) });
+        m.addListener('click', function () { if (typeof el.onmarkerclick === 'function') self.guard(el.onmarkerclick, el, []); });
+        el.provider = 'google';
+        el.markerLayer.style.display = 'none';
+        self.layoutMap(el);
+      } catch (e) { self.reportError('map', e); }
+    };
+    s.onerror = function () { if (s.parentNode) s.parentNode.removeChild(s); };
+    document.head.appendChild(s);
+  };
+
+  // Places the markers of the panorama (active) and of the gallery's other
+  // panoramas with a location, on the map's Mercator scale around the panorama.
+  VP.placeMarkers = function (el, W, H) {
+    var self = this, loc = this.location(), layer = el.markerLayer;
+    layer.textContent = '';
+    var z = clamp(Math.floor(num(el.zoom, 14)), 1, 19), scale = 256 * Math.pow(2, z);
+    var merc = function (lat, lon) {
+      var la = clamp(lat, -85, 85) * D2R;
+      return [(lon + 180) / 360 * scale, (1 - Math.log(Math.tan(la) + 1 / Math.cos(la)) / Math.PI) / 2 * scale];
+    };
+    var here = isFinite(loc.lat) && isFinite(loc.lon) ? merc(loc.lat, loc.lon) : null;
+    var add = function (x, y, active, onclick) {
+      var img = document.createElement('img');
+      img.style.cssText = 'position:absolute;width:30px;height:48px;margin-left:-15px;margin-top:-42px;cursor:pointer;pointer-events:auto;left:' + Math.round(x) + 'px;top:' + Math.round(y) + 'px;';
+      img.src = resolve(self.base, active ? 'dud_marker_lima.png' : 'dud_marker_redorange.png');
+      img.className = active ? 'zvMarker zvMarkerActive' : 'zvMarker';
+      img.onerror = function () { img.style.display = 'none'; };
+      img.addEventListener('click', function (e) { e.stopPropagation(); onclick(); });
+      layer.appendChild(img);
+    };
+    var markerClick = function () { if (typeof el.onmarkerclick === 'function') self.guard(el.onmarkerclick, el, []); };
+    add(W / 2, H / 2, true, markerClick);
+    var g = this.gallery();
+    if (!g || !here) return;
+    g.entries.forEach(function (entry, i) {
+      if (i === g.current || !isObj(entry.location) || !isFinite(entry.location.lat) || !isFinite(entry.location.lon)) return;
+      var p = merc(entry.location.lat, entry.location.lon);
+      add(W / 2 + p[0] - here[0], H / 2 + p[1] - here[1], false, function () { markerClick(); g.set(i); });
+    });
+  };
+
   VP.layoutMap = function (el) {
     var loc = this.location(), W = el.node.clientWidth, H = el.node.clientHeight;
-    el.marker.style.left = (W / 2) + 'px'; el.marker.style.top = (H / 2) + 'px';
+    this.placeMarkers(el, W, H);
+    if (el.gmap && window.google) { try { window.google.maps.event.trigger(el.gmap, 'resize'); el.gmap.setCenter({ lat: loc.lat, lng: loc.lon }); } catch (e) { /* the map keeps its place */ } }
     var dpr = window.devicePixelRatio || 1;
     el.overlay.width = Math.max(1, Math.round(W * dpr)); el.overlay.height = Math.max(1, Math.round(H * dpr));
     if (el.provider === 'osm' && el.tileLayer && isFinite(loc.lat) && isFinite(loc.lon)) {

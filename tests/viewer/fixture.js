@@ -209,7 +209,7 @@ async function buildFixture(browser, dir, viewerScript) {
   const gallery = [
     { href: 'sphere.json', thumbnail: 'sphere_tiles/sphere_thumb.jpg', text: 'Kugel', location: { lat: 47.05, lon: 8.31, heading: 20 } },
     { href: 'flat.json', thumbnail: 'flat_tiles/flat_thumb.jpg', text: 'Flach' },
-    { href: 'partial.json', thumbnail: 'partial_tiles/partial_thumb.jpg' }];
+    { href: 'partial.json', thumbnail: 'partial_tiles/partial_thumb.jpg', location: { lat: 47.06, lon: 8.33 } }];
   W.writeText(dir, 'zentrelViewerGallery.json', W.galleryText(gallery));
 
   // The full sphere with everything: toolbar design 7, gallery, map, compass, menu.

@@ -228,6 +228,7 @@ test('hotspots, toolbar buttons, menu, gallery and map act', async () => {
   const map = await viewer(page, () => { const m = zentrelViewer.instances[0].map(); return { visible: m.visible, h: m.node.offsetHeight, provider: m.provider }; });
   assert.deepStrictEqual([map.visible, map.provider], [true, 'placeholder']);
   assert.ok(map.h >= 96);
+  assert.deepStrictEqual(await viewer(page, () => [document.querySelectorAll('.zvMarkerActive').length, document.querySelectorAll('.zvMarker').length]), [1, 2]);
   await page.screenshot({ path: path.join(shots, 'sphere_map.png') });
   // Hiding the toolbar slides it away and brings the show button.
   await page.click('.zv-hideTbButton');
