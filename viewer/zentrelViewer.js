@@ -753,10 +753,10 @@ var zentrelViewer = (function () {
     this.frame++;
     this.resize();
     if (this.moveDrag && !this.locked) {
-      var m = this.moveDrag, k = 2.5 / Math.max(1, this.width);
-      var rate = this.isFlat() ? this.view.hfov : this.view.hfov;
-      this.view.pan += (m.cx - m.x) * k * rate * dt;
-      this.view.tilt += (m.cy - m.y) * k * rate * dt;
+      // The view moves at a speed that grows with the pointer's distance from where it was pressed.
+      var m = this.moveDrag, k = 2.5 / Math.max(1, this.width) * this.view.hfov * dt;
+      this.view.pan += (m.cx - m.x) * k;
+      this.view.tilt += (m.cy - m.y) * k;
       this.clampView(); this.dirty = true;
     }
     if (this.held) { this.applyHeld(dt); }
@@ -1204,6 +1204,8 @@ var zentrelViewer = (function () {
   };
 
   // Changes to another export of the gallery: the parameter file at href.
+  // The interface of the first export (its controls file) stays for the
+  // whole tour, as do the global sound and data; the node's parts change.
   VP.changeScene = function (href) {
     var self = this;
     if (typeof href !== 'string' || this.switching) return;

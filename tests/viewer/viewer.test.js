@@ -152,6 +152,30 @@ test('dragging, the wheel and the keyboard change the view within its limits', a
   assert.ok(keyed.pan < before.pan && keyed.tilt > before.tilt && keyed.hfov > before.hfov, JSON.stringify([before, keyed]));
   await viewer(page, () => zentrelViewer.instances[0].setView(0, 200, 90));
   assert.strictEqual((await viewOf(page)).tilt, 90);
+  // A closed row wraps.
+  await viewer(page, () => zentrelViewer.instances[0].setView(370, 0, 90));
+  assert.strictEqual((await viewOf(page)).pan, 10);
+  assert.deepStrictEqual(problems, []);
+  await page.close();
+});
+
+test('the little-planet intro swings from the planet to the start view', async () => {
+  const { page, problems } = await open('c3a');
+  const settled = () => page.waitForFunction(() => { const v = zentrelViewer.instances[0]; return !v.locked && v.fisheyeDistortion() === 0 && !v.tweens.length; }, { timeout: 15000 });
+  await settled();
+  // The intro ran at the start; run it again to look at it on its way.
+  const during = await viewer(page, () => {
+    const v = zentrelViewer.instances[0];
+    v.action('littlePlanetIntro', 30, -10, 90);
+    return { d: v.fisheyeDistortion(), locked: v.locked, view: v.getView() };
+  });
+  assert.deepStrictEqual(during, { d: 1, locked: true, view: { pan: 30, tilt: 90, hfov: 150 } });
+  await sleep(300);
+  await page.screenshot({ path: path.join(shots, 'little_planet.png') });
+  await settled();
+  const end = await viewOf(page);
+  assert.ok(Math.abs(end.pan - 30) < 1e-6 && Math.abs(end.tilt + 10) < 1e-6 && Math.abs(end.hfov - 90) < 1e-6, JSON.stringify(end));
+  assert.deepStrictEqual(await viewer(page, () => zentrelViewer.instances[0].handlerErrors), []);
   assert.deepStrictEqual(problems, []);
   await page.close();
 });
