@@ -152,6 +152,16 @@ test('dragging, the wheel and the keyboard change the view within its limits', a
   assert.ok(keyed.pan < before.pan && keyed.tilt > before.tilt && keyed.hfov > before.hfov, JSON.stringify([before, keyed]));
   await viewer(page, () => zentrelViewer.instances[0].setView(0, 200, 90));
   assert.strictEqual((await viewOf(page)).tilt, 90);
+  // Two fingers spread apart zoom in by their distance's ratio.
+  await page.setViewport({ width: 900, height: 560, hasTouch: true });
+  await viewer(page, () => zentrelViewer.instances[0].setView(0, 0, 80));
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 400, y: 280, id: 1 }, { x: 500, y: 280, id: 2 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 375, y: 280, id: 1 }, { x: 525, y: 280, id: 2 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 350, y: 280, id: 1 }, { x: 550, y: 280, id: 2 }] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const pinched = await viewOf(page);
+  assert.ok(Math.abs(pinched.hfov - 40) < 0.5, `hfov after pinch ${pinched.hfov}`);
   // A closed row wraps.
   await viewer(page, () => zentrelViewer.instances[0].setView(370, 0, 90));
   assert.strictEqual((await viewOf(page)).pan, 10);
