@@ -27,7 +27,7 @@ var zentrelViewer = (function () {
   var kMaxConcurrentLoads = 8;      // tile requests in flight per viewer
   var kMaxCachedTiles = 600;        // decoded tile images kept per viewer
   var kMaxLevels = 32;              // a file claiming more levels is damaged
-  var kMaxTilesPerSide = 4096;      // bound on rows/columns of one level
+  var kMaxTilesPerSide = 512;       // rows/columns of a level: 512 x 480 pixels outgrow any panorama
   var kMaxElements = 512;           // bound on elements read from a controls file
   var kDefaultMinHfov = 5;
   var kDefaultMaxHfov = 140;
@@ -867,10 +867,13 @@ var zentrelViewer = (function () {
     // The tiles of a level that the view shows: a level whose tiles are all
     // loaded hides everything below it, so nothing coarser is drawn.
     var levels = img.levels;
+    // A face whose nearest point lies outside the view is skipped whole
+    // (54.74 degrees: from a face's centre to its corner).
+    var faceVisible = [0, 1, 2, 3, 4, 5].map(function (f) { return angleBetween(faceDir(f, 0.5, 0.5), fwd) - 54.74 * D2R <= cam.maxAngle; });
     var visibleTiles = function (li) {
       var lv = levels[li], list = [];
       for (var face = 0; face < 6; face++) {
-        if (!lv.src[face] || !faceNeeded(face, ext)) continue;
+        if (!lv.src[face] || !faceNeeded(face, ext) || !faceVisible[face]) continue;
         for (var r = 0; r < lv.rows; r++) {
           for (var c = 0; c < lv.cols; c++) {
             var u0 = c * lv.tileSize / lv.width, u1 = Math.min(1, (c + 1) * lv.tileSize / lv.width);
@@ -1509,7 +1512,7 @@ var zentrelViewer = (function () {
         var sheet = sh[a[0]];
         if (!sheet) return;
         var sx = num(a[1], 0), sy = num(a[2], 0), sw = num(a[3], 1), shh = num(a[4], 1);
-        var tx = num(a[5], 0), ty = num(a[6], 0), tw = num(a[7], 1), th = num(a[8], 1);
+        var tx = num(a[5], 0), ty = num(a[6], 0), tw = clamp(num(a[7], 1), 0, 4096), th = clamp(num(a[8], 1), 0, 4096);
         var colour = a.length > 9 && a[9] ? a[9] : null;
         var fname = a.length > 10 && a[10] ? a[10] : null;
         var src = sheet, srx = sx, sry = sy, srw = sw, srh = shh;
