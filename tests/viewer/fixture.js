@@ -92,13 +92,16 @@ async function renderCube(page, dir, base, faceSizes, ts, ext) {
       }
     }
   });
-  const out = await page.evaluate((jobs, ext) => jobs.map((j) => [j.name, jpeg(j.w, j.h, cubeColour(j.f, j.x0, j.y0, j.S, ext))]), jobs, ext);
+  const tiles = path.join(dir, base + '_tiles');
+  fs.mkdirSync(tiles, { recursive: true });
+  // A few tiles at a time, so that a large panorama stays within memory.
+  for (let i = 0; i < jobs.length; i += 24) {
+    const out = await page.evaluate((jobs, ext) => jobs.map((j) => [j.name, jpeg(j.w, j.h, cubeColour(j.f, j.x0, j.y0, j.S, ext))]), jobs.slice(i, i + 24), ext);
+    out.forEach(([name, b64]) => fs.writeFileSync(path.join(tiles, name), Buffer.from(b64, 'base64')));
+  }
   const strip = await page.evaluate((ext) => jpeg(1200, 200, function (x, y) { var f = Math.floor(x / 200); return cubeColour(f, x - f * 200, y, 200, ext)(0, 0); }), ext);
   const thumb = await page.evaluate((ext) => jpeg(1024, 512, function (x, y) {
     var az = (x + 0.5) / 1024 * ext.hfov, tilt = ext.minTilt + (y + 0.5) / 512 * (ext.maxTilt - ext.minTilt); return pattern(az, tilt); }), ext);
-  const tiles = path.join(dir, base + '_tiles');
-  fs.mkdirSync(tiles, { recursive: true });
-  out.forEach(([name, b64]) => fs.writeFileSync(path.join(tiles, name), Buffer.from(b64, 'base64')));
   fs.writeFileSync(path.join(tiles, base + '_preview.jpg'), Buffer.from(strip, 'base64'));
   fs.writeFileSync(path.join(tiles, base + '_thumb.jpg'), Buffer.from(thumb, 'base64'));
   return {
@@ -270,4 +273,4 @@ async function buildFixture(browser, dir, viewerScript) {
   return { variants, pattern: PATTERN };
 }
 
-module.exports = { buildFixture, PATTERN };
+module.exports = { buildFixture, renderCube, PATTERN, RENDER };
