@@ -114,11 +114,20 @@ async function renderCube(page, dir, base, faceSizes, ts, ext) {
   };
 }
 
+// Rows and columns are padded to a width chosen from the larger count of
+// level 1, as the tile writer does: up to 10 none, up to 100 two digits.
+function padding(levels, ts) {
+  const n = Math.max(Math.ceil(levels[0][0] / ts), Math.ceil(levels[0][1] / ts));
+  return n <= 10 ? [1, '_%y_%x.jpg'] : n <= 100 ? [2, '_%0y_%0x.jpg'] : [4, '_%000y_%000x.jpg'];
+}
+
 async function renderFlat(page, dir, base, levels, ts) {
   const jobs = [];
+  const [digits, suffix] = padding(levels, ts);
+  const pad = (k) => String(k).padStart(digits, '0');
   levels.forEach(([w, h], li) => {
     for (let r = 0; r * ts < h; r++) for (let c = 0; c * ts < w; c++) {
-      jobs.push({ name: `${base}_t_${li + 1}_${r + 1}_${c + 1}.jpg`, x0: c * ts, y0: r * ts, w: Math.min(ts, w - c * ts), h: Math.min(ts, h - r * ts), W: w, H: h });
+      jobs.push({ name: `${base}_t_${li + 1}_${pad(r + 1)}_${pad(c + 1)}.jpg`, x0: c * ts, y0: r * ts, w: Math.min(ts, w - c * ts), h: Math.min(ts, h - r * ts), W: w, H: h });
     }
   });
   const out = await page.evaluate((jobs) => jobs.map((j) => [j.name, jpeg(j.w, j.h, function (x, y) { return flatPattern((j.x0 + x + 0.5) / j.W, (j.y0 + y + 0.5) / j.H); })]), jobs);
@@ -131,7 +140,7 @@ async function renderFlat(page, dir, base, levels, ts) {
   fs.writeFileSync(path.join(tiles, base + '_thumb.jpg'), Buffer.from(thumb, 'base64'));
   fs.writeFileSync(path.join(tiles, base + '_preview.jpg'), Buffer.from(thumb, 'base64'));
   return { projection: 'planar', multilevel: levels.length > 1, baseindex: 1, preview: { src: `${base}_tiles/${base}_preview.jpg` },
-    bitmap: levels.map(([w, h], li) => ({ width: w, height: h, tilesize: ts, src: `${base}_tiles/${base}_t_${li + 1}_%y_%x.jpg` })) };
+    bitmap: levels.map(([w, h], li) => ({ width: w, height: h, tilesize: ts, src: `${base}_tiles/${base}_t_${li + 1}${suffix}` })) };
 }
 
 async function pictures(page, dir) {
@@ -203,6 +212,8 @@ async function buildFixture(browser, dir, viewerScript) {
   const partialExt = { hfov: 200, minTilt: -30, maxTilt: 30 };
   const partialImage = await renderCube(page, dir, 'partial', [960, 480], 480, partialExt);
   const flatImage = await renderFlat(page, dir, 'flat', [[1600, 1000], [800, 500]], 500);
+  // A flat image with eleven tile columns, so its tile names are padded.
+  const paddedImage = await renderFlat(page, dir, 'padded', [[1100, 400], [550, 200]], 100);
   await pictures(page, dir);
   toneWav(path.join(dir, 'tone.wav'));
   await page.close();
@@ -234,6 +245,9 @@ async function buildFixture(browser, dir, viewerScript) {
     hotspot: [{ bitmap: 'door.png', bitmapscale: '1.0;1.1', bitmaptype: 'floating', href: 'sphere.json', target: '', transition: '', opacity: '1.00;1.00', position: '0.2500,0.7500', unit: 'norm' }],
     hotspots: { visible: true }, id: 'flat', image: flatImage, view: { mode: 'fitInWindow' } }, ['flat_controls.json', 'zentrelViewerGallery.json']));
   page_('flat');
+
+  write('padded.json', paramObject({ camera: { minpan: 0, maxpan: 360, mintilt: -90, maxtilt: 90 }, id: 'padded', image: paddedImage, view: { mode: 'fitInWindow' } }, ['plain_controls.json']));
+  page_('padded');
 
   // The sphere without any interface, for comparing the picture.
   write('plain_controls.json', { actions: [], events: { id: 'mainEvents' }, settings: { safeareamargin: '-8 -8 -8 -8' } });

@@ -351,6 +351,15 @@ async function runHandlers(names) {
   await page.close();
 }
 
+test('padded tile names are filled in', async () => {
+  const { page, problems } = await open('padded');
+  await settle(page);
+  const loaded = await viewer(page, () => { let n = 0; zentrelViewer.instances[0].tiles.tiles.forEach((t, src) => { if (t.state === 'ok' && /_t_1_\d\d_\d\d\.jpg$/.test(src)) n++; }); return n; });
+  assert.strictEqual(loaded, 44);
+  assert.deepStrictEqual(problems, []);
+  await page.close();
+});
+
 test('every controls file runs its handlers without an error', async () => {
   const names = fixture.variants;
   await Promise.all([runHandlers(names.filter((n, i) => i % 2 === 0)), runHandlers(names.filter((n, i) => i % 2 === 1))]);
