@@ -291,7 +291,7 @@ var zentrelViewer = (function () {
   // the browser does not let WebGL read (file:// in some browsers) make it
   // give way to the 2D back end.
   function WebGLBackend(canvas) {
-    var gl = canvas.getContext('webgl', { alpha: false, antialias: false, preserveDrawingBuffer: true });
+    var gl = canvas.getContext('webgl', { alpha: false, antialias: false, preserveDrawingBuffer: false });
     if (!gl) throw new Error('no webgl');
     this.gl = gl; this.canvas = canvas; this.kind = 'webgl';
     var vs = 'attribute vec2 p; attribute vec2 t; varying vec2 v; void main(){ v=t; gl_Position=vec4(p,0.0,1.0); }';
@@ -464,7 +464,8 @@ var zentrelViewer = (function () {
     var canvas = document.createElement('canvas');
     canvas.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;display:block;';
     var flares = document.createElement('canvas');
-    flares.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none;';
+    // Shown only while lens flares shine: an idle full-size layer costs every frame.
+    flares.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none;display:none;';
     var spots = document.createElement('div');
     spots.style.cssText = 'position:absolute;left:0;top:0;width:100%;height:100%;pointer-events:none;overflow:hidden;';
     var layer = document.createElement('div');
@@ -1357,9 +1358,13 @@ var zentrelViewer = (function () {
   };
 
   VP.drawFlares = function () {
+    var has = !!(this.flareList && this.flareList.length && !this.isFlat());
+    if (!has && !this.flaresShown) return;
     var c = this.flareCanvas.getContext('2d');
     c.clearRect(0, 0, this.flareCanvas.width, this.flareCanvas.height);
-    if (!this.flareList || !this.flareList.length || this.isFlat()) return;
+    this.flaresShown = has;
+    this.flareCanvas.style.display = has ? 'block' : 'none';
+    if (!has) return;
     var dpr = window.devicePixelRatio || 1, W = this.width, H = this.height_;
     c.save(); c.scale(dpr, dpr); c.globalCompositeOperation = 'lighter';
     var self = this;
@@ -1574,9 +1579,12 @@ var zentrelViewer = (function () {
   // Lays the element out again after its width or height changed.
   EP.updateSize = function () { this.viewer.sizeElement(this); this.viewer.placeElement(this); if (this.afterResize) this.afterResize(); };
 
+  // The `this` of handlers that belong to no drawn element (the main events,
+  // a hotspot's click): an element without a box, carrying the object's keys
+  // except those that would hide an element method.
   VP.makeHandlerTarget = function (def) {
     var el = new Element(this, {});
-    Object.keys(def || {}).forEach(function (k) { if (!(k in el) || k === 'visible') el[k] = def[k]; });
+    Object.keys(def || {}).forEach(function (k) { if (typeof EP[k] !== 'function' && k !== 'viewer') el[k] = def[k]; });
     return el;
   };
 
