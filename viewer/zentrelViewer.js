@@ -261,7 +261,10 @@ var zentrelViewer = (function () {
     c.fillStyle = bg; c.fillRect(0, 0, W, H);
     c.imageSmoothingEnabled = true;
   };
-  Canvas2DBackend.prototype.triangle = function (img, s0, s1, s2, d0, d1, d2) {
+  // Draws the source triangle s0 s1 s2 of img onto d0 d1 d2; area (x, y,
+  // width, height) is the picture's part of img (a face of the preview
+  // strip), beyond which the widened edges must not reach.
+  Canvas2DBackend.prototype.triangle = function (img, s0, s1, s2, d0, d1, d2, area) {
     var c = this.ctx;
     var den = (s1[0] - s0[0]) * (s2[1] - s0[1]) - (s2[0] - s0[0]) * (s1[1] - s0[1]);
     if (Math.abs(den) < 1e-9) return;
@@ -280,8 +283,9 @@ var zentrelViewer = (function () {
     c.beginPath(); c.moveTo(g0[0], g0[1]); c.lineTo(g1[0], g1[1]); c.lineTo(g2[0], g2[1]); c.closePath(); c.clip();
     c.setTransform(a, b, cc, dd, e, f);
     var m = 3 + 2 / Math.max(0.05, Math.sqrt(Math.abs(a * dd - b * cc)));
-    var minx = Math.max(0, Math.floor(Math.min(s0[0], s1[0], s2[0]) - m)), miny = Math.max(0, Math.floor(Math.min(s0[1], s1[1], s2[1]) - m));
-    var maxx = Math.min(img.width, Math.ceil(Math.max(s0[0], s1[0], s2[0]) + m)), maxy = Math.min(img.height, Math.ceil(Math.max(s0[1], s1[1], s2[1]) + m));
+    var ax = area ? area[0] : 0, ay = area ? area[1] : 0, ax1 = area ? area[0] + area[2] : img.width, ay1 = area ? area[1] + area[3] : img.height;
+    var minx = Math.max(ax, Math.floor(Math.min(s0[0], s1[0], s2[0]) - m)), miny = Math.max(ay, Math.floor(Math.min(s0[1], s1[1], s2[1]) - m));
+    var maxx = Math.min(ax1, Math.ceil(Math.max(s0[0], s1[0], s2[0]) + m)), maxy = Math.min(ay1, Math.ceil(Math.max(s0[1], s1[1], s2[1]) + m));
     if (maxx > minx && maxy > miny) c.drawImage(img, minx, miny, maxx - minx, maxy - miny, minx, miny, maxx - minx, maxy - miny);
     c.restore();
   };
@@ -842,6 +846,7 @@ var zentrelViewer = (function () {
         u0 -= du; u1 += du; v0 -= dv; v1 += dv;
       }
       var n = clamp(Math.ceil(span * R2D / (self.fisheye > 0.01 ? 3 : 6)), 1, 24);
+      var area = [sx0, sy0, sw, sh];
       var pts = [];
       for (var j = 0; j <= n; j++) {
         for (var i = 0; i <= n; i++) {
@@ -859,8 +864,8 @@ var zentrelViewer = (function () {
           if (maxx < x0 || minx > x0 + vw || maxy < 0 || miny > CH) continue;
           var sa = [sx0 + sw * ii / n, sy0 + sh * jj / n], sb = [sx0 + sw * (ii + 1) / n, sy0 + sh * jj / n];
           var sc = [sx0 + sw * ii / n, sy0 + sh * (jj + 1) / n], sd = [sx0 + sw * (ii + 1) / n, sy0 + sh * (jj + 1) / n];
-          be.triangle(image, sa, sb, sc, a, b, c);
-          be.triangle(image, sd, sc, sb, d, c, b);
+          be.triangle(image, sa, sb, sc, a, b, c, area);
+          be.triangle(image, sd, sc, sb, d, c, b, area);
         }
       }
     };
