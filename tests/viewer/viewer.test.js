@@ -108,23 +108,29 @@ async function compareViews(page, label) {
   return results;
 }
 
-test('the start view and other views match the panorama (2D canvas on file://)', async () => {
+test('the start view and other views match the panorama (2D canvas on file://)', async (t) => {
   const { page, problems } = await open('plain');
   await settle(page);
   assert.deepStrictEqual(await viewOf(page), { pan: 30, tilt: -10, hfov: 90 });
   assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].backend.kind), '2d');
-  for (const [v, mad] of await compareViews(page, 'plain2d')) assert.ok(mad < 6, `view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+  for (const [v, mad] of await compareViews(page, 'plain2d')) {
+    t.diagnostic(`2D canvas, view ${JSON.stringify(v)}: mean difference ${mad.toFixed(2)}`);
+    assert.ok(mad < 6, `view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+  }
   assert.deepStrictEqual(problems, []);
   await page.close();
 });
 
-test('the WebGL renderer draws the same picture when it may read the tiles', async () => {
+test('the WebGL renderer draws the same picture when it may read the tiles', async (t) => {
   const gl = await puppeteer.launch({ executablePath: chromium, headless: true, args: launchArgs.concat(['--allow-file-access-from-files']) });
   try {
     const { page, problems } = await open('plain', { browser: gl });
     await settle(page);
     assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].backend.kind), 'webgl');
-    for (const [v, mad] of await compareViews(page, 'plaingl')) assert.ok(mad < 6, `view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+    for (const [v, mad] of await compareViews(page, 'plaingl')) {
+      t.diagnostic(`WebGL, view ${JSON.stringify(v)}: mean difference ${mad.toFixed(2)}`);
+      assert.ok(mad < 6, `view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+    }
     assert.deepStrictEqual(problems, []);
   } finally { await gl.close(); }
 });
