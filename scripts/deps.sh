@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
   xvfb xauth locales
+  nodejs chromium
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -22,4 +23,10 @@ fi
 # without this locale they skip that check.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+fi
+# The viewer's browser test drives chromium through the npm package pinned in
+# tests/viewer/package-lock.json (the browser is Debian's, never downloaded).
+viewer_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/viewer"
+if [ ! -d "$viewer_tests/node_modules/puppeteer-core" ] && command -v npm >/dev/null; then
+  (cd "$viewer_tests" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
