@@ -298,12 +298,20 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     last = std::min(last, int(row.size()) - 1);
     if (last < first)
         return OldSingleRowAlign::RefineFocalLength(images, first, last, estimateDistortion, fixedVignetting);
-    focalWindow(first, last);
+    // Every photo of the row takes part: their solved poses place the row.
+    // A closed row's last image is the closing copy of the first, placed
+    // from it.
+    const bool closing = cfg->repeatFirst && last - first >= 2 && last == int(row.size()) - 1;
+    const int fallbackFirst = first, fallbackLast = last;
+    if (closing)
+        --last;
     WindowList window(row, first, last);
 
     if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
-        return fallback(images, row, first, last, estimateDistortion, fixedVignetting);
+        return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
     useRowModels(row);
+    if (first == 0 && row.size() >= 2)
+        poses = placeRowByPoses(row, last + 1, *cfg);
     return true;
 }
 
