@@ -44,6 +44,8 @@ constexpr int32_t kMaxFocalTolerance = 100;
 // Lens groups the window's photos may name: the adjustment gets one record
 // per group up to the largest in use, and a project cannot sensibly hold more.
 constexpr int32_t kMaxLensGroups = 1024;
+// The longest photo side the pose estimate detects interest points on.
+constexpr int kPoseDetectionSide = 800;
 // The start angle of each freed orientation angle of the anchor photo, degrees.
 constexpr double kAnchorAngle = 1.0;
 // Bits of a photo's optimisation word: the three angles, then the viewpoint
@@ -349,6 +351,9 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         ~RestoreSettings() { GlobalRegConfig = saved; }
     } restoreSettings;
     InitRegistrationConfig();
+    // The poses place the whole row, so the photos are seen finer than the
+    // registration's default side gives.
+    GlobalRegConfig.maxDetectionSide = std::max(GlobalRegConfig.maxDetectionSide, kPoseDetectionSide);
 
     // Interest points on working images reduced to the detection side.
     DetectionWindow detection;

@@ -98,6 +98,9 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
     PanoImage* work = in->workImage;
     if (!work) return false;
     PanoImage* full = in->image && previewScale() < 1.0 ? in->image : work;
+    // Without its pixels in memory the working copy comes back from the
+    // photo as loaded, not yet warped.
+    const bool unwarped = full != work || !full->hasMemory();
     std::unique_ptr<PanoImage> source;
     if (full->hasMemory()) {
         source.reset(new PanoImage(full));
@@ -112,7 +115,7 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
     // A photo placed by its pose is warped from the full-size photo onto the
     // same surface as its working copy, at full resolution.
     const SingleRowState& st = work->srState;
-    if (full != work && st.posed && options && st.poseScale > 0) {
+    if (unwarped && st.posed && options && st.poseScale > 0) {
         const _panoconfig& cfg = options->config;
         const WarpSettings ws = WarpSettings::fromConfig(cfg);
         PoseFrame frame;

@@ -11,6 +11,7 @@
 
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
+#include "core/ImageDistortion.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -157,6 +158,21 @@ bool writePoseReport(const QString& path, const QStringList& files, const Panora
                     "%d, map p0 %.1f %.1f along %.5f %.5f down %.5f %.5f\n",
                     scale, downScale, x0exact, y0exact, first.poseColumn, first.poseLine, first.placeX, first.placeY,
                     first.cropLeft, map.p0x, map.p0y, map.ax, map.ay, map.dx, map.dy);
+
+    if (std::getenv("STITCH_DEBUG"))
+        for (const InputImage* in : doc.images)
+            if (const PanoImage* w = in->workImage)
+                std::printf("photo surface %.1f %.1f place %d %d crop %d %d overlap %d %d width %d: %.1f %.1f\n",
+                            w->srState.poseColumn, w->srState.poseLine, w->srState.placeX, w->srState.placeY,
+                            w->srState.cropLeft, w->srState.cropRight, w->srState.overlapX, w->srState.overlapY,
+                            int(w->width), w->srState.poseColumn + w->srState.cropLeft - w->srState.placeX,
+                            w->srState.poseLine - w->srState.placeY);
+    if (std::getenv("STITCH_DEBUG"))
+        for (const InputImage* in : doc.images)
+            if (const auto* d = in->projection.distortion)
+                std::printf("lens %g %g %g %g shifts %g %g %g %g type %d\n", d->a, d->b, d->c, d->d,
+                            d->shiftPortrait[0], d->shiftPortrait[1], d->shiftLandscape[0], d->shiftLandscape[1],
+                            int(d->lensType));
 
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "w");
     if (!out) return false;

@@ -240,7 +240,7 @@ TEST_F(SingleRowAlignTest, TheWholeSampleRowGivesTheTrueFocalLengthAndLensAndEve
                 aligner.featureDetectionScale());
     EXPECT_NEAR(cfg.focalLength / kTrueFocalMm, 1.0, 0.01);
     EXPECT_LT(aligner.lastSetError(), 0.8);
-    EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 0.75);
+    EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 1.0) << "800 x 600 photos are seen whole";
     EXPECT_EQ(cfg.focalSearch, 0) << "the feature estimate leaves the focal mode";
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses[0], L"Brennweite abschätzen...");
