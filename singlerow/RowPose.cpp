@@ -1,6 +1,6 @@
 #include "singlerow/RowPose.h"
 
-#include "align/PanoramaOrientation.h"
+#include "core/ImageProjection.h"
 #include "core/PanoImage.h"
 #include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
@@ -175,20 +175,113 @@ void frameInnerBox(const PoseFrame& f, const PoseRotation& r, int photoWidth, in
     });
 }
 
+namespace {
+
+// The eigenvector of the smallest eigenvalue of a symmetric 3 x 3 matrix
+// (cyclic Jacobi rotations).
+void smallestEigenvector(double a[3][3], double out[3])
+{
+    double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+        if (off < 1e-30)
+            break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (std::fabs(a[p][q]) < 1e-300)
+                    continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    int m = 0;
+    for (int k = 1; k < 3; ++k)
+        if (a[k][k] < a[m][m])
+            m = k;
+    for (int k = 0; k < 3; ++k)
+        out[k] = v[k][m];
+}
+
+} // namespace
+
 void levelRow(std::vector<InputImage*>& photos)
 {
     if (photos.empty())
         return;
-    InputImages list(photos.begin(), photos.end());
-    PanoramaOrientation orient(&list);
-    int chosen = 0, levelCount = 0;
-    double residual = 0.0;
-    tP4D up = orient.upVectorWithSmallestY(list, true, chosen, residual, levelCount, 0.0);
-    orient.applyUpVector(list, up);
+    // A row is shot turning about the vertical: every photo's horizontal
+    // axis lies across it and every optical axis makes the same angle with
+    // it. The up direction is the one that fits both best, so that the
+    // photos' roll and pitch jitter both average out.
+    const size_t n = photos.size();
+    std::vector<PoseRotation> rotations;
+    double mean[3] = {0, 0, 0};
+    for (InputImage* p : photos) {
+        rotations.emplace_back(PhotoPose{p->projection.yaw, p->projection.pitch, p->projection.roll, 0.0});
+        for (int k = 0; k < 3; ++k)
+            mean[k] += rotations.back().m[3 * k + 2] / double(n);
+    }
+    double a[3][3] = {};
+    for (const PoseRotation& r : rotations) {
+        const double across[3] = {r.m[0], r.m[3], r.m[6]};
+        const double along[3] = {r.m[2] - mean[0], r.m[5] - mean[1], r.m[8] - mean[2]};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                a[i][j] += across[i] * across[j] + (n >= 3 ? along[i] * along[j] : 0.0);
+    }
+    double up[3];
+    smallestEigenvector(a, up);
+    // Up points against y (y points down); mostly it is near (0, -1, 0).
+    if (up[1] > 0)
+        for (double& e : up)
+            e = -e;
+    // The rotation that takes up onto (0, -1, 0): about up x (0, -1, 0).
+    const double target[3] = {0, -1, 0};
+    double axis[3] = {up[1] * target[2] - up[2] * target[1], up[2] * target[0] - up[0] * target[2],
+                      up[0] * target[1] - up[1] * target[0]};
+    const double sine = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const double cosine = up[0] * target[0] + up[1] * target[1] + up[2] * target[2];
+    double q[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (sine > 1e-15) {
+        for (double& e : axis)
+            e /= sine;
+        const double angle = std::atan2(sine, cosine), c = std::cos(angle), s = std::sin(angle);
+        const double cross[9] = {0, -axis[2], axis[1], axis[2], 0, -axis[0], -axis[1], axis[0], 0};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                q[3 * i + j] = (i == j ? c : 0.0) + (1 - c) * axis[i] * axis[j] + s * cross[3 * i + j];
+    }
+    for (size_t k = 0; k < n; ++k) {
+        double m[9];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[3 * i + j] = q[3 * i] * rotations[k].m[j] + q[3 * i + 1] * rotations[k].m[3 + j] +
+                               q[3 * i + 2] * rotations[k].m[6 + j];
+        // Back to angles of Ry(yaw) Rx(pitch) Rz(roll).
+        tImageProjection& p = photos[k]->projection;
+        p.pitch = std::asin(std::clamp(-m[5], -1.0, 1.0)) / kRad;
+        p.yaw = std::atan2(m[2], m[8]) / kRad;
+        p.roll = std::atan2(m[3], m[4]) / kRad;
+    }
     // Unwrapped along the row from the first photo, which looks at yaw 0.
     const double first = photos[0]->projection.yaw;
     double previous = 0.0;
-    for (size_t i = 0; i < photos.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         double yaw = wrap180(photos[i]->projection.yaw - first);
         if (i > 0)
             yaw = previous + wrap180(yaw - previous);
