@@ -520,7 +520,8 @@ bool PanoramaSingleRow::calcCrop(bool closedRow)
     q.p[1].x = trx;
     q.p[2].x = brx;
     const double p1x = trx == q.p[0].x ? trx + 1 : trx;
-    const double s = (try_ - q.p[0].y) / (p1x - q.p[0].x);
+    // A row placed by its levelled poses has its horizon along the rows.
+    const double s = st(0).posed ? 0.0 : (try_ - q.p[0].y) / (p1x - q.p[0].x);
     q.p[1].y = (q.p[1].x - q.p[0].x) * s + q.p[0].y;
     q.p[2].y = (q.p[2].x - q.p[3].x) * s + q.p[3].y;
     const _tRotatedRect step1 = q;

@@ -18,6 +18,7 @@
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
+#include "singlerow/RowPose.h"
 #include "singlerow/SingleRowAlign.h"
 #include "singlerow/StitchLevels.h"
 
@@ -286,6 +287,12 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
         aligner->distortions.push_back(in->projection.distortion);
         aligner->exposures.push_back(in->projection.exposure);
     }
+    // A project read back warps its photos by the poses it was placed with;
+    // a new alignment decides afresh whether the row is placed by poses.
+    if (fromProject)
+        aligner->poses = storedRowPoses(images, options->config);
+    else
+        options->config.reservedB = 0;
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     state->flagE = true;
@@ -464,6 +471,10 @@ void PanoramaSingleRow::refineReplacedImage(int index)
     aligner->distortions.push_back(in->projection.distortion);
     aligner->exposures.push_back(in->projection.exposure);
     std::vector<PanoImage*> one{work};
+    if (rowPlacedByPoses(options->config)) {
+        std::vector<InputImage*> photo{in};
+        aligner->poses = storedRowPoses(photo, options->config);
+    }
     aligner->align(one, true, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     work->deleteTmpFile(tmpSecondBackupOnly);
