@@ -1,0 +1,54 @@
+// Shows every filter dialog on a photo of the sample row, opened through the
+// bridge, with its preview rendered, and grabs it. With ZENTREL_SCREENSHOT_DIR
+// set (run under a real X server, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb \
+//     ZENTREL_SCREENSHOT_DIR=/tmp/shots build/bin/filters_FilterDialogScreenshotsTest)
+// the pictures are written there as PNG files to be looked at; otherwise the
+// test only requires that every dialog grabs at its own size.
+#include "FilterDialogHarness.h"
+
+#include <QDir>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace filterdialogtest;
+
+namespace {
+
+void shoot(QWidget* w, const char* name)
+{
+    ASSERT_TRUE(waitForPreview(w));
+    const QPixmap picture = w->grab();
+    EXPECT_EQ(picture.size(), w->size());
+    const QByteArray dir = qgetenv("ZENTREL_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + ".png"));
+    }
+}
+
+TEST(FilterDialogScreenshots, EveryDialogOnAPhoto)
+{
+    bridge();
+    const struct {
+        int menu;
+        const char* name;
+        const char* slider;
+        int value;
+    } dialogs[] = {{kSharpen, "fx-sharpen", "sharpenBar", 2},
+                   {kUnsharp, "fx-unsharp-mask", "valueBar", 6},
+                   {kBrightness, "fx-brightness-contrast", "contrastBar", 60},
+                   {kBalance, "fx-colour-balance", "redBar", 70}};
+    for (const auto& d : dialogs) {
+        reset(d.menu);
+        runDialog(d.menu, [&](QWidget* w) {
+            // A change the after view shows beside the unchanged before view.
+            dialogtest::child<QSlider>(w, d.slider)->setValue(d.value);
+            shoot(w, d.name);
+            press(w, QDialogButtonBox::Cancel);
+        });
+    }
+}
+
+} // namespace
