@@ -14,5 +14,7 @@ int DoParameters2(_EffectRecord* record); // sharpen
 int DoParameters8(_EffectRecord* record); // unsharp mask
 int DoParameters7(_EffectRecord* record); // brightness, contrast, gamma
 int DoParameters3(_EffectRecord* record); // colour balance
+int DoParameters(_EffectRecord* record);  // tone curve
+int DoParameters4(_EffectRecord* record); // levels
 
 } // namespace kvl

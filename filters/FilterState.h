@@ -26,6 +26,8 @@ FilterState<SharpenValues> sharpenState();
 FilterState<UnsharpValues> unsharpState();
 FilterState<BrightnessValues> brightnessState();
 FilterState<BalanceValues> balanceState();
+FilterState<_CurveStruct> curveState();
+FilterState<LevelsValues> levelsState();
 
 // Writes one change of a filter's record under its lock.
 template <class Values, class Change>
