@@ -8,7 +8,9 @@
 #include "FilterDialogHarness.h"
 
 #include <QDir>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,28 @@ TEST(FilterDialogScreenshots, EveryDialogOnAPhoto)
             press(w, QDialogButtonBox::Cancel);
         });
     }
+
+    // The tone curve with a point raised on the master curve, and the levels
+    // with a narrowed input range.
+    reset(kCurve);
+    runDialog(kCurve, [&](QWidget* w) {
+        QWidget* editor = dialogtest::child<QWidget>(w, "curveEdit");
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, QPoint(97, 256 - 150), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor, &e);
+        }
+        shoot(w, "fx-tone-curve");
+        press(w, QDialogButtonBox::Cancel);
+    });
+    reset(kLevels);
+    runDialog(kLevels, [&](QWidget* w) {
+        dialogtest::child<QSpinBox>(w, "inLowEdit")->setValue(40);
+        dialogtest::child<QSpinBox>(w, "inHiEdit")->setValue(210);
+        dialogtest::child<QSlider>(w, "gammaBar")->setValue(80);
+        shoot(w, "fx-levels");
+        press(w, QDialogButtonBox::Cancel);
+    });
 }
 
 } // namespace
