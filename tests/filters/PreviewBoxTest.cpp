@@ -233,4 +233,37 @@ TEST_F(PreviewBox, SixteenBitImagesShowTheirHighBytes)
     }, &image);
 }
 
+// Positions on wide images are computed in 64 bits: at 1:1 the centre of an
+// image over a million pixels wide lies beyond 2^31 / 4096.
+TEST_F(PreviewBox, ImagesWiderThanHalfAMillionPixelsShowTheRightColumns)
+{
+    const int width = 1100000;
+    kvl::tbaseImageData image(width, 4, kvl::pxBGRA8);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = image.line(y) + 4 * size_t(x);
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(x >> 8);
+            p[2] = uint8_t(x >> 16);
+            p[3] = 0;
+        }
+    runDialog(kSharpen, [&](QWidget* w) {
+        ASSERT_TRUE(waitForPreview(w));
+        QWidget* after = child<QWidget>(w, "after");
+        const QImage v = afterPicture(w);
+        const int ox = (width - after->width()) / 2;
+        const int row = (after->height() - image.height) / 2 + 1; // the image is centred vertically
+        int checked = 0;
+        for (int k = 0; k < v.width(); ++k) {
+            const int x = ox + k;
+            if ((x & 255) == 0 || (x & 255) == 255)
+                continue; // where the pattern wraps, sharpening changes it
+            ++checked;
+            ASSERT_EQ(v.pixel(k, row), qRgb((x >> 16) & 255, (x >> 8) & 255, x & 255)) << k;
+        }
+        EXPECT_GT(checked, v.width() / 2);
+        press(w, QDialogButtonBox::Cancel);
+    }, &image);
+}
+
 } // namespace
