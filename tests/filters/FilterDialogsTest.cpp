@@ -67,11 +67,14 @@ TEST_F(FilterDialogs, OpenWithPreviewOnTopAndTheirOwnTitleAndSize)
     const DialogCase cases[] = {{kSharpen, "Schärfen", 615, 419},
                                 {kUnsharp, "Unscharfmaske", 615, 414},
                                 {kBrightness, "Helligkeit/Kontrast", 615, 437},
-                                {kBalance, "Farbausgleich", 620, 501}};
+                                {kBalance, "Farbausgleich", 620, 501},
+                                {kCurve, "Tonkurve", 615, 613},
+                                {kLevels, "Ebenenausgleich", 635, 622}};
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.title);
         const intptr_t answer = runDialog(c.menu, [&](QWidget* w) {
             EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
+            EXPECT_EQ(w->size(), QSize(c.width, c.height));
             EXPECT_TRUE(w->isModal());
             auto* box = child<QWidget>(w, "previewBox");
             auto* buttons = child<QDialogButtonBox>(w, "buttonBox");
@@ -128,17 +131,20 @@ TEST_F(FilterDialogs, SharpenCancelKeepsOkTakesResetStaysOpen)
 
 TEST_F(FilterDialogs, ReopenAtTheGeometryTheyClosedWith)
 {
-    const QRect moved(40, 50, 700, 520);
-    runDialog(kBrightness, [&](QWidget* w) {
-        w->setGeometry(moved);
-        press(w, QDialogButtonBox::Ok);
-    });
-    QRect again;
-    runDialog(kBrightness, [&](QWidget* w) {
-        again = w->geometry();
-        press(w, QDialogButtonBox::Cancel);
-    });
-    EXPECT_EQ(again.size(), moved.size());
+    for (int menu : {kSharpen, kUnsharp, kBrightness, kCurve, kLevels, kBalance}) {
+        SCOPED_TRACE(menu);
+        const QRect moved(40 + menu % 7, 50, 700, 700);
+        runDialog(menu, [&](QWidget* w) {
+            w->setGeometry(moved);
+            press(w, QDialogButtonBox::Ok);
+        });
+        QRect again;
+        runDialog(menu, [&](QWidget* w) {
+            again = w->geometry();
+            press(w, QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(again.size(), moved.size());
+    }
 }
 
 TEST_F(FilterDialogs, GammaControlsMirrorEachOther)
