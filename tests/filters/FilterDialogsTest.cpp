@@ -249,7 +249,22 @@ TEST_F(FilterDialogs, AfterViewShowsWhatTheFilterWrites)
     setParams(kUnsharp, &usm, 8);
     const int32_t strong = 2;
     setParams(kSharpen, &strong, 4);
-    for (int menu : {kSharpen, kUnsharp}) {
+    const kvl::BrightnessValues bc{30, 40, 1.3f};
+    setParams(kBrightness, &bc, 12);
+    kvl::LevelsValues lv{};
+    for (int i = 0; i < 4; ++i) {
+        lv.inLow[i] = 10 * i;
+        lv.inHigh[i] = 230;
+        lv.outHigh[i] = 250 - i;
+        lv.gamma[i] = 0.8 + 0.1 * i;
+    }
+    setParams(kLevels, &lv, 104);
+    kvl::BalanceValues bal{};
+    bal.midtones[0] = 60;
+    bal.shadows[2] = -40;
+    bal.keepBrightness = 1;
+    setParams(kBalance, &bal, 44);
+    for (int menu : {kSharpen, kUnsharp, kBrightness, kLevels, kBalance}) {
         SCOPED_TRACE(menu);
         kvl::tbaseImageData& image = photo();
         kvl::tbaseImageData filtered(image.width, image.height, kvl::pxBGRA8);
