@@ -26,6 +26,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 #include <clocale>
 #include <cmath>
@@ -145,8 +146,19 @@ void MDIChildWin::setTool(ViewTool* t)
     tool = t;
 }
 
-void MDIChildWin::showEvent(QShowEvent*)
+void MDIChildWin::showEvent(QShowEvent* event)
 {
+    // The sub-window's own handling lays a maximised window out over the
+    // whole area; without it a new window stays at its first size.
+    QMdiSubWindow::showEvent(event);
+    if (!view && (windowState() & Qt::WindowMaximized) && mdiArea()) {
+        // The maximised bit was set before the window had an area to fill:
+        // set it again now that it has one, without counting as the user's
+        // first restore.
+        const QSignalBlocker quiet(this);
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
     firstInit();
     if (host) host->UpdateControls();
 }
