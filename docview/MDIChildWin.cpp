@@ -11,6 +11,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
+#include "docview/ViewHotspotAccess.h"
 #include "docview/ViewParts.h"
 #include "core/Config.h"
 #include "platform/SystemInfo.h"
@@ -126,6 +127,9 @@ void MDIChildWin::firstInit()
     view->panorama = project->document;
     view->showGrid = globalConfig.editorGrid;
     view->window = this;
+    // The hotspot hit test finds pictures under the mouse through this view.
+    if (project->document && project->document->hotspots)
+        project->document->hotspots->viewAccess = flatViewHotspotAccess();
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);

@@ -12,6 +12,7 @@
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/TempSpaceCheck.h"
+#include "docview/ViewHotspotAccess.h"
 #include "platform/SystemInfo.h"
 #include "imageio/ColorManagement.h"
 #include "project/Hotspots.h"
@@ -114,6 +115,7 @@ TEST_F(DocumentWindow, NewWindowHoldsAnEmptySingleRowProject)
     ASSERT_NE(w->view, nullptr); // the first showing made the view state
     EXPECT_EQ(w->view->zoom, 0);
     EXPECT_EQ(w->view->insertIndex, -1);
+    EXPECT_EQ(p->document->hotspots->viewAccess, flatViewHotspotAccess());
     EXPECT_GT(host.updates, 0);
 
     open(L"Panorama 2");

@@ -1,0 +1,49 @@
+// kvl::Renderer2D: the geometry of a document window's flat view: which part
+// of the panorama's field of view the viewport shows, the mapping from
+// directions to window pixels, the pan and tilt under a window point and the
+// input image under it. Static operations without state: the view state
+// gives the zoom, the window's scroll bars (through the host's scrollBars
+// callback) the content size and position. GUI thread only; failures are
+// results (-1, false).
+#pragma once
+
+#include "core/FOVSection.h"
+#include "core/MappingTransform.h"
+#include "core/TransformType.h"
+
+#include <vector>
+
+namespace kvl {
+
+class DisplayProps;
+class InputImage;
+
+class Renderer2D {
+public:
+    // The section (degrees) a vw x vh viewport shows of a content of W x H
+    // pixels scrolled to (sx, sy), for the panorama section P.
+    static void getCurrentViewSection(tTransformType type, int W, int H, int sx, int sy, int vw, int vh,
+                                      _tFOVSection* out, const _tFOVSection* P);
+    // The viewport's mapping for the type's default section, or for section.
+    static ZTRenderer::mappingTransform getMapping(tTransformType type, const DisplayProps* view, int vw, int vh);
+    static ZTRenderer::mappingTransform getMapping(tTransformType type, const DisplayProps* view, int vw, int vh,
+                                                   const _tFOVSection* section);
+    // Tilt and pan (radians, tilt positive upward) under window point (x, y);
+    // false when the point lies outside the section or maps nowhere.
+    static bool getAngleAt(bool spherical, const DisplayProps* view, int x, int y, int vw, int vh, double* tilt,
+                           double* pan, const _tFOVSection* section);
+    // The input image under window point (x, y), -1 for none: of the images
+    // hit, a selected one when preferSelected, else the one whose centre is
+    // relatively nearest. (u, v) is the point in the image with its lens,
+    // (u2, v2) without.
+    static int getImageAt(std::vector<InputImage*>& list, int size, tTransformType type, const DisplayProps* view,
+                          int x, int y, double* u, double* v, double* u2, double* v2, int vw, int vh,
+                          bool preferSelected, const _tFOVSection* section);
+
+    // The section the window shows, after the square-pixel rule of the
+    // spherical type.
+    static _tFOVSection viewSection(tTransformType type, const DisplayProps* view, int vw, int vh,
+                                    const _tFOVSection* section);
+};
+
+} // namespace kvl
