@@ -87,6 +87,55 @@ ZTRenderer::mappingTransform Renderer2D::getMapping(tTransformType type, const D
     return Renderer::getMapping(vw, vh, &s, type);
 }
 
+void Renderer2D::drawGrid(tTransformType type, const DisplayProps* view, int colour, FlatViewLines* lines, int vw,
+                          int vh, const _tFOVSection* section)
+{
+    if (!lines || vw < 1 || vh < 1) return;
+    const bool spherical = type == kTransformSpherical;
+    const _tFOVSection& P = section ? *section : defaultSection(type);
+    _tFOVSection s;
+    getCurrentViewSection(type, host(view, 1, 3), host(view, 0, 3), host(view, 1, 1), host(view, 0, 1), vw, vh, &s,
+                          &P);
+    const double t0 = s.tiltTop * kDeg, l = s.panLeft * kDeg, r = s.panRight * kDeg;
+    double t1 = s.tiltBottom * kDeg;
+    if (t0 >= t1) return;
+    const double dp = r - l;
+    if (spherical && dp / (t1 - t0) != double(vw) / vh) t1 = t0 + dp / (double(vw) / vh);
+    const double D = dp / vw, Dy = (t1 - t0) / vh;
+    const double tiltLimit = section ? section->tiltBottom * kDeg : (spherical ? 90.0 : 70.0) * kDeg;
+    const double panLimit = section ? (section->panRight - section->panLeft) * kDeg : kTwoPi;
+    const auto row = [&](double T) {
+        return spherical ? (T - t0) / Dy - 0.5 : std::tan(T) * vw / dp - 0.5 - std::tan(t0) * vw / dp;
+    };
+
+    // A tilt line every 6 degrees, the horizon thick.
+    const double xEnd = (std::min(panLimit, r) - l) / D - 0.5;
+    for (int k = 0; k <= 30; ++k) {
+        const double T = (k * 6.0 - 90.0) * kDeg;
+        if (T > std::min(tiltLimit, t1) || T < t0) continue;
+        const double y = row(T);
+        if (y < 0 || y >= vh) continue;
+        const _tpointd a{-0.5, y}, b{xEnd, y};
+        if (k == 15)
+            lines->drawLine2(a, b, colour);
+        else
+            lines->drawLine(a, b, colour);
+    }
+    // A pan line every 6 degrees, the 180-degree line thick.
+    const double yEnd = row(std::min(tiltLimit, t1));
+    for (int k = 0; k <= 60; ++k) {
+        const double a = k * 6.0 * kDeg - l;
+        if (a > panLimit) continue;
+        const double x = a / D - 0.5;
+        if (x < 0 || x > vw) continue;
+        const _tpointd p{x, -0.5}, q{x, yEnd};
+        if (k == 30)
+            lines->drawLine2(p, q, colour);
+        else
+            lines->drawLine(p, q, colour);
+    }
+}
+
 bool Renderer2D::getAngleAt(bool spherical, const DisplayProps* view, int x, int y, int vw, int vh, double* tilt,
                             double* pan, const _tFOVSection* section)
 {

@@ -9,6 +9,7 @@
 
 #include "core/FOVSection.h"
 #include "core/MappingTransform.h"
+#include "core/PointD.h"
 #include "core/TransformType.h"
 
 #include <vector>
@@ -17,6 +18,18 @@ namespace kvl {
 
 class DisplayProps;
 class InputImage;
+
+// What the grid and the image bands draw with: the view's line drawer offers
+// a one-pixel and a three-pixel line between two points (window pixels,
+// integers are pixel centres) in a colour 0xTTRRGGBB.
+class FlatViewLines {
+public:
+    virtual void drawLine(const _tpointd& a, const _tpointd& b, int colour) = 0;
+    virtual void drawLine2(const _tpointd& a, const _tpointd& b, int colour) = 0;
+
+protected:
+    ~FlatViewLines() = default;
+};
 
 class Renderer2D {
 public:
@@ -39,6 +52,12 @@ public:
     static int getImageAt(std::vector<InputImage*>& list, int size, tTransformType type, const DisplayProps* view,
                           int x, int y, double* u, double* v, double* u2, double* v2, int vw, int vh,
                           bool preferSelected, const _tFOVSection* section);
+
+    // The angle grid, a line every 6 degrees: tilt lines from -90 to 90, pan
+    // lines from 0 to 360, the horizon and the 180-degree line thick.
+    // section null: the type's default section.
+    static void drawGrid(tTransformType type, const DisplayProps* view, int colour, FlatViewLines* lines, int vw,
+                         int vh, const _tFOVSection* section);
 
     // The section the window shows, after the square-pixel rule of the
     // spherical type.

@@ -104,6 +104,54 @@ TEST_F(Geometry, AngleOutsideTheSectionIsRefusedInDegrees)
     EXPECT_TRUE(Renderer2D::getAngleAt(false, &view, 100, 60, 720, 120, &tilt, &pan, &row));
 }
 
+// Counts the lines the grid draws.
+class RecordingLines : public FlatViewLines {
+public:
+    struct Line {
+        _tpointd a, b;
+        bool thick;
+    };
+    std::vector<Line> lines;
+    void drawLine(const _tpointd& a, const _tpointd& b, int) override { lines.push_back({a, b, false}); }
+    void drawLine2(const _tpointd& a, const _tpointd& b, int) override { lines.push_back({a, b, true}); }
+    int count(bool horizontal, bool thick) const
+    {
+        int n = 0;
+        for (const Line& l : lines)
+            if ((l.a.y == l.b.y) == horizontal && l.thick == thick) ++n;
+        return n;
+    }
+};
+
+TEST_F(Geometry, FullSphericalGridHasALineEverySixDegrees)
+{
+    // A view a little larger than the content, so that the 90-degree tilt
+    // line and the 360-degree pan line fall inside it; the -90-degree and
+    // 0-degree lines lie half a pixel outside, on -0.5.
+    contentW = 720;
+    contentH = 360;
+    RecordingLines lines;
+    Renderer2D::drawGrid(kTransformSpherical, &view, 0x808080, &lines, 722, 361, nullptr);
+    EXPECT_EQ(lines.count(true, false) + lines.count(true, true), 30);
+    EXPECT_EQ(lines.count(true, true), 1);  // the horizon
+    EXPECT_EQ(lines.count(false, false) + lines.count(false, true), 60);
+    EXPECT_EQ(lines.count(false, true), 1); // 180 degrees
+    for (const auto& l : lines.lines)
+        if (l.thick && l.a.y == l.b.y) EXPECT_NEAR(l.a.y, 179.5, 0.6);
+}
+
+TEST_F(Geometry, GridOfACylindricalRowFollowsTheTangent)
+{
+    contentW = 720;
+    contentH = 630;
+    RecordingLines lines;
+    Renderer2D::drawGrid(kTransformCylindrical, &view, 0, &lines, 720, 630, nullptr);
+    // -66 .. 66 degrees inside the +-70 degree row: 23 tilt lines.
+    EXPECT_EQ(lines.count(true, false) + lines.count(true, true), 23);
+    for (const auto& l : lines.lines)
+        if (l.thick && l.a.y == l.b.y) EXPECT_NEAR(l.a.y, kRowsTo70 - 0.5, 1e-6);
+}
+
 class ImageAt : public Geometry {
 protected:
     void SetUp() override
