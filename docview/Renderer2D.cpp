@@ -2,12 +2,14 @@
 
 #include "core/HostInterface.h"
 #include "core/ImageDimension.h"
+#include "core/ImageProjection.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
 #include "project/InputImage.h"
 #include "render/Mapper.h"
 #include "render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kvl {
@@ -16,6 +18,13 @@ namespace {
 
 constexpr double kDeg = 3.141592653589793 / 180.0;
 constexpr double kTwoPi = 2.0 * 3.141592653589793;
+// Points per side of an image outline.
+constexpr int kOutlineSamplesPerSide = 16;
+// The host's resize cursors.
+constexpr int kCursorSizeHorizontal = 4;
+constexpr int kCursorSizeVertical = 5;
+constexpr int kCursorSizeBackslash = 6;
+constexpr int kCursorSizeSlash = 7;
 // Start of the nearest-centre score: larger than any hit's.
 constexpr double kNoScore = 1000.0;
 
@@ -134,6 +143,89 @@ void Renderer2D::drawGrid(tTransformType type, const DisplayProps* view, int col
         else
             lines->drawLine(p, q, colour);
     }
+}
+
+void Renderer2D::getOutlinePath(tTransformType type, const _tFOVSection* section, const DisplayProps* view,
+                                InputImage* image, int size, int vw, int vh, std::vector<_t2DR>& out)
+{
+    out.clear();
+    const PanoImage* object = image ? image->imageFor(tInputSize(size)) : nullptr;
+    if (!object || object->width < 1 || object->height < 1) return;
+    const tImageDimension dim = makeImageDimension(object->width, object->height);
+    const ZTRenderer::mappingTransform from = image->projection.getMapping(dim);
+    const ZTRenderer::mappingTransform to = getMapping(type, view, vw, vh, section);
+    const ZTRenderer::Mapper mapper(false, from, to);
+    tImageProjection::getOutlineSamples(kOutlineSamplesPerSide, out, object->width, object->height,
+                                        image->projection.distortion, &image->projection.circularCrop);
+    for (_t2DR& p : out) mapper.transform(p);
+}
+
+void Renderer2D::drawBand(tTransformType type, const _tFOVSection* section, const DisplayProps* view,
+                          InputImage* image, int size, int colour, bool thick, FlatViewLines* lines, int vw, int vh,
+                          std::vector<_t2DR>& scratch)
+{
+    if (!image || !lines) return;
+    const int contentW = std::max(1, host(view, 1, 3));
+    const int wmax = std::min(vw, contentW);
+    const bool cylindrical = type == kTransformCylindrical;
+    const double bottom = cylindrical ? host(view, 0, 3) - host(view, 0, 1) : 0.0;
+    getOutlinePath(type, section, view, image, size, vw, vh, scratch);
+    const size_t n = scratch.size();
+    if (n < 2) return;
+    for (size_t i = 0; i < n; ++i) {
+        const _t2DR& p = scratch[i];
+        const _t2DR& q = scratch[(i + 1) % n];
+        // A segment wider than half the window runs across the seam.
+        if (std::fabs(q.x - p.x) > wmax / 2) continue;
+        if (cylindrical && (p.y > bottom || q.y > bottom)) continue;
+        const _tpointd a{p.x, p.y}, b{q.x, q.y};
+        if (thick)
+            lines->drawLine2(a, b, colour);
+        else
+            lines->drawLine(a, b, colour);
+    }
+}
+
+int Renderer2D::getSizeCursorType2D(const DisplayProps* view, double x, double y, InputImage* image, bool spherical,
+                                    int vw, int vh)
+{
+    const PanoImage* object = image ? image->imageFor(inputFull) : nullptr;
+    if (!object || object->width < 1 || object->height < 1) return kCursorSizeHorizontal;
+    const double w = object->width, h = object->height;
+    const double ex = std::fabs((std::fabs(x - w / 2) - w / 2) / (w / 2));
+    const double ey = std::fabs((std::fabs(y - h / 2) - h / 2) / (h / 2));
+    const int ix = int(std::trunc(x + 0.5)), iy = int(std::trunc(y + 0.5));
+    // The neighbour along the nearest edge, clockwise.
+    int nx = ix, ny = iy;
+    if (ey <= ex) {
+        nx = y <= h / 2 ? ix + 1 : ix - 1; // top, bottom
+    } else {
+        ny = x <= w / 2 ? iy - 1 : iy + 1; // left, right
+    }
+    const tTransformType type = spherical ? kTransformSpherical : kTransformCylindrical;
+    const tImageDimension dim = makeImageDimension(object->width, object->height);
+    const ZTRenderer::Mapper mapper(false, image->projection.getMapping(dim), getMapping(type, view, vw, vh));
+    _t2DR a{double(ix), double(iy), 0.0}, b{double(nx), double(ny), 0.0};
+    mapper.transform(a);
+    mapper.transform(b);
+    double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0.0) return kCursorSizeVertical;
+    if (length > 1e-7) {
+        dx /= length;
+        dy /= length;
+    }
+    double angle = std::atan2(dy, dx) / kDeg;
+    if (angle < 0) angle += 360.0;
+    if (angle < 22.5 || angle > 342.5) return kCursorSizeVertical;
+    if (angle < 67.5) return kCursorSizeSlash;
+    if (angle < 112.5) return kCursorSizeHorizontal;
+    if (angle < 157.5) return kCursorSizeBackslash;
+    if (angle < 202.5) return kCursorSizeVertical;
+    if (angle < 247.5) return kCursorSizeSlash;
+    if (angle < 292.5) return kCursorSizeHorizontal;
+    if (angle < 337.5) return kCursorSizeBackslash;
+    return ex < ey ? kCursorSizeHorizontal : kCursorSizeVertical;
 }
 
 bool Renderer2D::getAngleAt(bool spherical, const DisplayProps* view, int x, int y, int vw, int vh, double* tilt,

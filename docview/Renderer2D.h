@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/FOVSection.h"
+#include "core/MappedPoint.h"
 #include "core/MappingTransform.h"
 #include "core/PointD.h"
 #include "core/TransformType.h"
@@ -58,6 +59,20 @@ public:
     // section null: the type's default section.
     static void drawGrid(tTransformType type, const DisplayProps* view, int colour, FlatViewLines* lines, int vw,
                          int vh, const _tFOVSection* section);
+
+    // The outline of an input image as 64 window points (16 per side).
+    static void getOutlinePath(tTransformType type, const _tFOVSection* section, const DisplayProps* view,
+                               InputImage* image, int size, int vw, int vh, std::vector<_t2DR>& out);
+    // Draws the outline, leaving out segments that cross the 360-degree seam
+    // and, cylindrical, those below the content.
+    static void drawBand(tTransformType type, const _tFOVSection* section, const DisplayProps* view,
+                         InputImage* image, int size, int colour, bool thick, FlatViewLines* lines, int vw, int vh,
+                         std::vector<_t2DR>& scratch);
+    // The host cursor for resizing at image pixel (x, y) of an image: 4
+    // horizontal, 5 vertical, 6 and 7 diagonal, after the direction its
+    // nearest edge runs in the window.
+    static int getSizeCursorType2D(const DisplayProps* view, double x, double y, InputImage* image, bool spherical,
+                                   int vw, int vh);
 
     // The section the window shows, after the square-pixel rule of the
     // spherical type.

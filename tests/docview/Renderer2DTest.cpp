@@ -190,4 +190,63 @@ TEST_F(ImageAt, PicksTheRelativelyNearerCentreOrTheSelectedOne)
     EXPECT_EQ(u, -1.0);
 }
 
+class Photo : public Geometry {
+protected:
+    InputImage* photo(double yaw, double roll = 0.0)
+    {
+        auto image = std::make_unique<InputImage>();
+        image->image = new PanoImage(400, 300, pxBGRA8);
+        image->workImage = new PanoImage(400, 300, pxBGRA8);
+        image->projection.yaw = yaw;
+        image->projection.roll = roll;
+        image->projection.fov = 40.0;
+        owned.push_back(std::move(image));
+        return owned.back().get();
+    }
+    std::vector<std::unique_ptr<InputImage>> owned;
+};
+
+TEST_F(Photo, ResizeCursorFollowsTheEdgeInTheWindow)
+{
+    InputImage* upright = photo(180.0);
+    EXPECT_EQ(Renderer2D::getSizeCursorType2D(&view, 200, 0, upright, true, 720, 360), 5);   // top
+    EXPECT_EQ(Renderer2D::getSizeCursorType2D(&view, 200, 299, upright, true, 720, 360), 5); // bottom
+    EXPECT_EQ(Renderer2D::getSizeCursorType2D(&view, 0, 150, upright, true, 720, 360), 4);   // left
+    EXPECT_EQ(Renderer2D::getSizeCursorType2D(&view, 399, 150, upright, true, 720, 360), 4); // right
+    EXPECT_EQ(Renderer2D::getSizeCursorType2D(&view, 0, 150, nullptr, true, 720, 360), 4);
+    InputImage* turned = photo(180.0, 45.0);
+    const int diagonal = Renderer2D::getSizeCursorType2D(&view, 200, 0, turned, true, 720, 360);
+    EXPECT_TRUE(diagonal == 6 || diagonal == 7) << diagonal;
+}
+
+TEST_F(Photo, BandAcrossTheSeamDrawsNoSegmentAcrossTheWindow)
+{
+    std::vector<_t2DR> scratch;
+    RecordingLines middle, seam;
+    Renderer2D::drawBand(kTransformSpherical, nullptr, &view, photo(180.0), inputWork, 0, true, &middle, 720, 360,
+                         scratch);
+    EXPECT_EQ(middle.lines.size(), 64u);
+    EXPECT_TRUE(middle.lines[0].thick);
+    Renderer2D::drawBand(kTransformSpherical, nullptr, &view, photo(0.0), inputWork, 0, false, &seam, 720, 360,
+                         scratch);
+    EXPECT_LT(seam.lines.size(), 64u);
+    EXPECT_GT(seam.lines.size(), 50u);
+    for (const auto& l : seam.lines) EXPECT_LE(std::fabs(l.b.x - l.a.x), 360.0);
+}
+
+TEST_F(Photo, CylindricalBandStopsAtTheContentBottom)
+{
+    contentH = 330; // the photo reaches to about row 345
+    std::vector<_t2DR> scratch;
+    RecordingLines band;
+    Renderer2D::drawBand(kTransformCylindrical, nullptr, &view, photo(180.0), inputWork, 0, false, &band, 720, 400,
+                         scratch);
+    EXPECT_GT(band.lines.size(), 0u);
+    EXPECT_LT(band.lines.size(), 64u);
+    for (const auto& l : band.lines) {
+        EXPECT_LE(l.a.y, 330.0);
+        EXPECT_LE(l.b.y, 330.0);
+    }
+}
+
 } // namespace
