@@ -99,6 +99,10 @@ MDIChildWin::MDIChildWin(QWidget* parent, const std::wstring& name, tPanoramaTyp
 
 MDIChildWin::~MDIChildWin()
 {
+    // The base classes still emit state and tab changes while they go; by
+    // then this part of the window is gone.
+    disconnect(DisplayModeTab, nullptr, this, nullptr);
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &MDIChildWin::windowStateChanged);
     if (canvas) canvas->removeEventFilter(this);
     destroyProjectRecord(project);
     project = nullptr;
