@@ -98,6 +98,13 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
 
 PanoramaSingleRow::~PanoramaSingleRow()
 {
+    // The whole row goes back first, so that the base frees every photo and
+    // its checkpoints, not only the one being cropped.
+    if (!parkedImages.empty()) {
+        for (InputImage* image : images) release(image);
+        images.assign(parkedImages.begin(), parkedImages.end());
+        parkedImages.clear();
+    }
     deleteOverlaps();
     secondList.clear();
     // The crop and resize caches are scratch files of this window's work;
@@ -141,6 +148,45 @@ OverlapPasses PanoramaSingleRow::overlapPasses(int32_t* stage) const
     settings.noDetails = type == panoDocument;
     settings.blendOverlaps = options && options->adaptiveBlending;
     return OverlapPasses(workImages(), overlaps, settings, stage);
+}
+
+bool PanoramaSingleRow::parkAllBut(int keep)
+{
+    if (keep < 0 || keep >= int(images.size())) return false;
+    unparkImages();
+    for (InputImage* image : images) {
+        ++image->useCount;
+        parkedImages.push_back(image);
+    }
+    for (InputImage* image : images) release(image);
+    images.clear();
+    InputImage* only = parkedImages[size_t(keep)];
+    ++only->useCount;
+    images.push_back(only);
+    return true;
+}
+
+void PanoramaSingleRow::unparkImages()
+{
+    if (parkedImages.empty()) return;
+    for (InputImage* image : images) release(image);
+    images.clear();
+    for (InputImage* image : parkedImages) {
+        ++image->useCount;
+        images.push_back(image);
+    }
+    for (InputImage* image : parkedImages) release(image);
+    parkedImages.clear();
+    SizeUpdate();
+}
+
+bool PanoramaSingleRow::prepareDetailsEdit()
+{
+    if (!state) return true;
+    dropResult();
+    const bool ok = rebuildStitched(true);
+    state->stage = kStageDetailsAligned;
+    return ok;
 }
 
 void PanoramaSingleRow::dropResult()

@@ -65,6 +65,9 @@ class PanoramaSingleRow : public PanoramaBase, public RewarpDocument, public Lay
 public:
     std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
     std::vector<void*> secondList;  // released with the document
+    // While one input image is cropped on its own, every image of the row
+    // waits here in row order (each counted once more); empty otherwise.
+    std::vector<InputImage*> parkedImages;
     int32_t panOffset = 0;          // start column of a closed row, working pixels
     int32_t renderedPanOffset = 0;
     _tRotatedRect cropQuad{};       // P0 TL, P1 TR, P2 BR, P3 BL at working scale
@@ -122,6 +125,17 @@ public:
     void reset() override;
     int RenderDiskImage(ZTRenderer::StreamImage** out, bool fillHoles) override;
     bool CalcFOV(tPanoEditMode mode) override;
+
+    // Parks every input image and leaves image `keep` as the only one;
+    // false (nothing changed) when keep is not an image of the row.
+    bool parkAllBut(int keep);
+    // Puts the parked images back as the input images, in their order.
+    void unparkImages();
+    // The roll-back of tile editing: the result dropped and, when the photos
+    // were released, the warped photos reloaded, the overlaps checked and
+    // warped and blended again; ends at the details-aligned stage. False when
+    // a reload failed.
+    bool prepareDetailsEdit();
 
     // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
     bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }
