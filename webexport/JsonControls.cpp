@@ -79,9 +79,8 @@ QJsonObject JsonParameters::addControls(const wchar_t* resourceFolder, const wch
     ViewerElements* builders = elements();
     if (!builders) warnMissingElements();
 
-    if (builders)
-        builders->addEvents(controls, actions, design, c.AddGyro && !flat, c.GyroEnabled && !flat,
-                            c.LittlePlanetIntro, c.AddVrMode && fullSphere);
+    addEvents(controls, actions, design, c.AddGyro && !flat, c.GyroEnabled && !flat, c.LittlePlanetIntro,
+              c.AddVrMode && fullSphere);
     if (c.AddToolbar) {
         QJsonArray buttons;
         if (builders) {

@@ -51,6 +51,10 @@ public:
     static QJsonObject addLocation(QJsonObject& node, bool flat);
 
     static void createMessageBox(QJsonObject& box, int design, const QString& text, const QString& id);
+    // Stores the main events as "events"; with the intro, appends the named
+    // function "littlePlanetIntro".
+    static void addEvents(QJsonObject& controls, QJsonArray& actions, int design, bool gyro, bool gyroOn,
+                          bool littlePlanetIntro, bool vr);
 
     // Normalised position to pan and tilt in degrees; `linear` for a
     // spherical panorama, else the cylinder's tangent rule.

@@ -1,6 +1,6 @@
 // The viewer elements of the controls file and the gallery scan, which the
-// controls and gallery writers call but which are built separately: main
-// events, toolbar box with its buttons, floating and VR buttons, gallery
+// controls and gallery writers call but which are built separately: the
+// toolbar box with its buttons, floating and VR buttons, gallery
 // arrows, compass or radar, context menu, and the scan of the export folder
 // for the gallery. The library wires an implementation in wireExportHooks();
 // until one is wired, what these add is missing from the files (the writers
@@ -22,9 +22,6 @@ class ViewerElements {
 public:
     virtual ~ViewerElements() = default;
 
-    // Stores "events" in the controls object; may append named functions.
-    virtual void addEvents(QJsonObject& controls, QJsonArray& actions, int design, bool gyro, bool gyroOn,
-                           bool littlePlanetIntro, bool vr) = 0;
     // Stores "buttonBox" in the controls object.
     virtual void addTBBox(QJsonObject& controls, QJsonArray& actions, int design, int position,
                           const QString& infoText, bool flat, bool fullSphere, _PAQTVRRecord* record,

@@ -153,14 +153,6 @@ int recordResource(const wchar_t* source, wchar_t* target)
 // adding a marker member each, so that order and presence can be checked.
 class RecordingElements : public ViewerElements {
 public:
-    void addEvents(QJsonObject& controls, QJsonArray& actions, int design, bool gyro, bool gyroOn, bool intro,
-                   bool vr) override
-    {
-        designs << design;
-        eventFlags = {gyro, gyroOn, intro, vr};
-        controls.insert("events", QJsonObject{{"id", "mainEvents"}});
-        actions.append(QJsonObject{{"id", "fromEvents"}, {"func", "function(){}"}});
-    }
     void addTBBox(QJsonObject& controls, QJsonArray&, int design, int, const QString&, bool, bool,
                   _PAQTVRRecord*, const wchar_t*) override
     {
@@ -201,7 +193,6 @@ public:
         gallery.append(entry);
     }
     QList<int> designs;
-    std::vector<bool> eventFlags;
 };
 
 class JsonFiles : public ::testing::Test {
@@ -572,6 +563,7 @@ TEST_F(JsonFiles, ControlsFileMembersAndSettings)
     c.GalleryButtons = 0;
     c.contextMenu.AddContextMenu = true;
     c.contextMenu.entries = defaultContextMenuEntries();
+    c.LittlePlanetIntro = true;
     ASSERT_NE(write(), 0);
     QString text = readText(folder + controlsName);
     EXPECT_TRUE(text.startsWith("ZentrelViewerParams = {\n\"zentrelViewer\": {\n"));
@@ -584,7 +576,7 @@ TEST_F(JsonFiles, ControlsFileMembersAndSettings)
     EXPECT_EQ(ctl["translate"].toObject()["de"].toObject()["Fullscreen"].toString(), "Vollbild");
     QJsonArray actions = ctl["actions"].toArray();
     ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(actions[0].toObject()["id"].toString(), "fromEvents");
+    EXPECT_EQ(actions[0].toObject()["id"].toString(), "littlePlanetIntro");
     EXPECT_EQ(actions[1].toObject()["id"].toString(), "showMessage");
     EXPECT_EQ(actions[2].toObject()["id"].toString(), "hideMessage");
     EXPECT_EQ(actions[3].toObject()["id"].toString(), "toggleMessage");
@@ -640,7 +632,14 @@ TEST_F(JsonFiles, ControlsFileFollowsTheSwitches)
         EXPECT_EQ(keysAt(text, ""), k.keys);
         EXPECT_EQ(Settings::aconfig.TBDesign, k.clamped);
         for (int d : elements.designs) EXPECT_EQ(d, k.clamped);
-        EXPECT_EQ(elements.eventFlags, k.eventFlags);
+        // Gyroscope pieces with the gyroscope or VR, VR handlers only with VR.
+        QJsonObject events = parse(text)["events"].toObject();
+        bool gyroPieces = k.eventFlags[0] || k.eventFlags[3];
+        EXPECT_EQ(events["onscenechanged"].toString() != "function(){}", gyroPieces);
+        EXPECT_EQ(events["oninit"].toString().contains("checkForGyroscope"), gyroPieces);
+        EXPECT_EQ(events["ongyroscopeavailable"].toString().contains("o.onclick()"), k.eventFlags[1]);
+        EXPECT_EQ(events.contains("onentervrmode"), k.eventFlags[3]);
+        EXPECT_EQ(events.contains("onexitvrmode"), k.eventFlags[3]);
         EXPECT_EQ(params()["data"].toObject()["messageBoxStyle"].toString(),
                   JsonParameters::messageBoxStyle(k.clamped));
         if (k.vr && k.toolbar) EXPECT_EQ(parse(text)["button"].toArray().size(), 2);
@@ -655,7 +654,7 @@ TEST_F(JsonFiles, WithoutViewerElementsTheirMembersAreMissing)
     ASSERT_NE(write(), 0);
     QString text = readText(folder + controlsName);
     QJsonObject ctl = parse(text);
-    EXPECT_EQ(keysAt(text, ""), (QStringList{"actions", "button", "settings"}));
+    EXPECT_EQ(keysAt(text, ""), (QStringList{"actions", "button", "events", "settings"}));
     EXPECT_EQ(ctl["button"].toArray(), QJsonArray());
     EXPECT_EQ(ctl["actions"].toArray().size(), 3);
     EXPECT_EQ(parse(readText(folder + L"zentrelViewerGallery.js"))["gallery"].toArray(), QJsonArray());
@@ -939,6 +938,60 @@ TEST_F(JsonFiles, FilesThatCannotBeWrittenAreNotListedAndFail)
     blocker.close();
     folder = out.wpath() + L"file/sub/";
     EXPECT_EQ(write(), 0);
+}
+
+// ---------------------------------------------------------------- main events
+
+TEST(MainEvents, HandlersFollowFlagsAndDesigns)
+{
+    QJsonObject controls;
+    QJsonArray actions;
+    JsonParameters::addEvents(controls, actions, 0, false, false, false, false);
+    QJsonObject plain = controls["events"].toObject();
+    EXPECT_EQ(plain["id"].toString(), "mainEvents");
+    EXPECT_EQ(plain["onscenechanged"].toString(), "function(){}");
+    EXPECT_EQ(plain["oninit"].toString(),
+              "function(){ var g = this.viewer.gallery(); this.viewer.hasGallery = ((!!g) && g.length>1);  }");
+    EXPECT_EQ(plain["onexit"].toString(), "function(){  var d=this.viewer.get('localData'); if "
+                                          "(!!d&&d.infoTextBox){ this.viewer.action('hideMessage'); }}");
+    EXPECT_FALSE(plain.contains("onentervrmode"));
+    EXPECT_TRUE(actions.isEmpty());
+
+    // VR alone brings the gyroscope pieces; the intro its named function.
+    JsonParameters::addEvents(controls, actions, 0, false, false, true, true);
+    QJsonObject vr = controls["events"].toObject();
+    EXPECT_TRUE(vr["onscenechanged"].toString().contains("enableGyroscope(!0)"));
+    EXPECT_TRUE(vr["onexit"].toString().endsWith("this.viewer.gyroscopeEnabled();\t}"));
+    EXPECT_TRUE(vr["oninit"].toString().endsWith("v.pan,v.tilt,v.hfov);  }"));
+    EXPECT_TRUE(vr.contains("onentervrmode") && vr.contains("onexitvrmode"));
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0].toObject()["id"].toString(), "littlePlanetIntro");
+
+    auto handlers = [](int design) {
+        QJsonObject c;
+        QJsonArray a;
+        JsonParameters::addEvents(c, a, design, true, false, false, false);
+        QJsonObject e = c["events"].toObject();
+        return QStringList{e["onplay"].toString(), e["onstop"].toString(), e["onstartaudio"].toString(),
+                           e["onstopaudio"].toString()};
+    };
+    EXPECT_EQ(handlers(0), handlers(7));
+    EXPECT_EQ(handlers(2), handlers(3));
+    EXPECT_NE(handlers(0), handlers(1));
+    EXPECT_NE(handlers(4), handlers(5));
+    EXPECT_NE(handlers(5), handlers(6));
+    EXPECT_EQ(handlers(6)[1], "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; "
+                              "o.updateSkins(); } } ");
+}
+
+TEST_F(JsonFiles, TabsInHandlersAreJsonEscapes)
+{
+    Settings::aconfig.TBDesign = 0;
+    ASSERT_NE(write(), 0);
+    QString text = readText(folder + controlsName);
+    EXPECT_TRUE(text.contains("28,28)';\\to.skinactive")); // the escape, not a raw tab
+    EXPECT_FALSE(text.contains("';\to.skinactive"));
+    EXPECT_TRUE(parse(text)["events"].toObject()["onplay"].toString().contains("';\to.skinactive"));
 }
 
 // ---------------------------------------------------------------- message box
