@@ -994,6 +994,21 @@ TEST_F(JsonFiles, TabsInHandlersAreJsonEscapes)
     EXPECT_TRUE(parse(text)["events"].toObject()["onplay"].toString().contains("';\to.skinactive"));
 }
 
+// ---------------------------------------------------------------- wiring
+
+TEST(Wiring, TheLibraryWiresItsConfigurationWriterAndKeepsAStandIn)
+{
+    ExportHooks& hooks = exportHooks();
+    ConfigurationWriter* saved = hooks.configuration;
+    hooks.configuration = nullptr;
+    wireExportHooks();
+    ASSERT_NE(hooks.configuration, nullptr);
+    ConfigurationWriter* wired = hooks.configuration;
+    wireExportHooks();
+    EXPECT_EQ(hooks.configuration, wired);
+    hooks.configuration = saved;
+}
+
 // ---------------------------------------------------------------- message box
 
 TEST(MessageBox, DesignsAndOutOfRange)
