@@ -87,9 +87,9 @@ QJsonObject JsonParameters::addControls(const wchar_t* resourceFolder, const wch
             builders->addTBBox(controls, actions, design, c.Position, toQ(c.InfoHTML), flat, fullSphere, record,
                                resourceFolder);
             builders->addTBButton(buttons, design);
-            if (c.AddVrMode && fullSphere) builders->addVrButtons(buttons, design);
-            if (c.AddGallery && c.GalleryButtons == 0) builders->addBorderNavButtons(buttons, design);
         }
+        if (c.AddVrMode && fullSphere) addVrButtons(buttons, design);
+        if (builders && c.AddGallery && c.GalleryButtons == 0) builders->addBorderNavButtons(buttons, design);
         controls.insert(QStringLiteral("button"), buttons);
     }
     if (c.AddOrientation && !flat && c.OrientationElement != 10 && c.OrientationElement != 11 && builders) {

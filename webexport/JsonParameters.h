@@ -55,6 +55,8 @@ public:
     // function "littlePlanetIntro".
     static void addEvents(QJsonObject& controls, QJsonArray& actions, int design, bool gyro, bool gyroOn,
                           bool littlePlanetIntro, bool vr);
+    // Appends the left, then the right button that leave VR mode.
+    static void addVrButtons(QJsonArray& buttons, int design);
 
     // Normalised position to pan and tilt in degrees; `linear` for a
     // spherical panorama, else the cylinder's tangent rule.

@@ -164,11 +164,6 @@ public:
         designs << design;
         buttons.append(QJsonObject{{"id", "showTbButton"}});
     }
-    void addVrButtons(QJsonArray& buttons, int design) override
-    {
-        designs << design;
-        buttons.append(QJsonObject{{"id", "leftStereoButton"}});
-    }
     void addBorderNavButtons(QJsonArray& buttons, int design) override
     {
         designs << design;
@@ -642,7 +637,7 @@ TEST_F(JsonFiles, ControlsFileFollowsTheSwitches)
         EXPECT_EQ(events.contains("onexitvrmode"), k.eventFlags[3]);
         EXPECT_EQ(params()["data"].toObject()["messageBoxStyle"].toString(),
                   JsonParameters::messageBoxStyle(k.clamped));
-        if (k.vr && k.toolbar) EXPECT_EQ(parse(text)["button"].toArray().size(), 2);
+        if (k.vr && k.toolbar) EXPECT_EQ(parse(text)["button"].toArray().size(), 3);
     }
 }
 
@@ -992,6 +987,40 @@ TEST_F(JsonFiles, TabsInHandlersAreJsonEscapes)
     EXPECT_TRUE(text.contains("28,28)';\\to.skinactive")); // the escape, not a raw tab
     EXPECT_FALSE(text.contains("';\to.skinactive"));
     EXPECT_TRUE(parse(text)["events"].toObject()["onplay"].toString().contains("';\to.skinactive"));
+}
+
+// ---------------------------------------------------------------- VR buttons
+
+TEST(VrButtons, LeftThenRightAfterWhatIsThere)
+{
+    for (int design = 0; design < 8; ++design) {
+        SCOPED_TRACE(design);
+        QJsonArray buttons{QJsonObject{{"id", "showTbButton"}}};
+        JsonParameters::addVrButtons(buttons, design);
+        ASSERT_EQ(buttons.size(), 3);
+        QJsonObject left = buttons[1].toObject(), right = buttons[2].toObject();
+        EXPECT_EQ(left["id"].toString(), "leftStereoButton");
+        EXPECT_EQ(left["align"].toString(), "leftbottom");
+        EXPECT_EQ(left["xoff"].toInt(), 8);
+        EXPECT_EQ(right["id"].toString(), "rightStereoButton");
+        EXPECT_EQ(right["align"].toString(), "bottom");
+        EXPECT_EQ(right["xoff"].toInt(), 22);
+        for (const QJsonObject& b : {left, right}) {
+            EXPECT_EQ(b["yoff"].toInt(), 8);
+            EXPECT_EQ(b["width"].toInt(), 28);
+            EXPECT_FALSE(b["visible"].toBool(true));
+            EXPECT_EQ(b["onclick"].toString(), "function(){ this.viewer.exitVRMode();  } ");
+            EXPECT_TRUE(b["skin"].toString().contains("copy(defaultSkin,192,256,64,64,"));
+        }
+        // Design 4 draws a round border instead of the opacity looks.
+        EXPECT_EQ(left["style"].toString().contains("opacity"), design != 4);
+        EXPECT_EQ(left["stylehover"].toString().contains("opacity"), design != 4);
+        EXPECT_EQ(left.contains("styleactive"), design == 4);
+        EXPECT_EQ(left["skinactive"].toString(),
+                  design == 4 ? "shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,2,2,24,24)"
+                              : "dim(-10px,-10px,48px,48px,48,48);comp(0.9);copy(defaultSkin,0,128,64,64,0,0,48,48);"
+                                "comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,11,11,28,28);");
+    }
 }
 
 // ---------------------------------------------------------------- wiring
