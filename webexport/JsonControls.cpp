@@ -86,8 +86,8 @@ QJsonObject JsonParameters::addControls(const wchar_t* resourceFolder, const wch
         if (builders) {
             builders->addTBBox(controls, actions, design, c.Position, toQ(c.InfoHTML), flat, fullSphere, record,
                                resourceFolder);
-            builders->addTBButton(buttons, design);
         }
+        addTBButton(buttons, design);
         if (c.AddVrMode && fullSphere) addVrButtons(buttons, design);
         if (builders && c.AddGallery && c.GalleryButtons == 0) builders->addBorderNavButtons(buttons, design);
         controls.insert(QStringLiteral("button"), buttons);

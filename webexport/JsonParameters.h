@@ -55,6 +55,8 @@ public:
     // function "littlePlanetIntro".
     static void addEvents(QJsonObject& controls, QJsonArray& actions, int design, bool gyro, bool gyroOn,
                           bool littlePlanetIntro, bool vr);
+    // Appends the button that brings a hidden toolbar back.
+    static void addTBButton(QJsonArray& buttons, int design);
     // Appends the left, then the right button that leave VR mode.
     static void addVrButtons(QJsonArray& buttons, int design);
 

@@ -1,6 +1,6 @@
 // The viewer elements of the controls file and the gallery scan, which the
 // controls and gallery writers call but which are built separately: the
-// toolbar box with its buttons, the show-toolbar button, gallery
+// toolbar box with its buttons, the gallery
 // arrows, compass or radar, context menu, and the scan of the export folder
 // for the gallery. The library wires an implementation in wireExportHooks();
 // until one is wired, what these add is missing from the files (the writers
@@ -26,8 +26,7 @@ public:
     virtual void addTBBox(QJsonObject& controls, QJsonArray& actions, int design, int position,
                           const QString& infoText, bool flat, bool fullSphere, _PAQTVRRecord* record,
                           const wchar_t* resourceFolder) = 0;
-    // Append to the floating buttons.
-    virtual void addTBButton(QJsonArray& buttons, int design) = 0;
+    // Appends the gallery arrows at the view's borders.
     virtual void addBorderNavButtons(QJsonArray& buttons, int design) = 0;
     // Appends the compass or radar element.
     virtual void addOrientationElement(QJsonArray& elements, QJsonArray& actions, int design) = 0;

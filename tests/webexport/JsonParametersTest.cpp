@@ -159,11 +159,6 @@ public:
         designs << design;
         controls.insert("buttonBox", QJsonArray{QJsonObject{{"id", "toolbar"}}});
     }
-    void addTBButton(QJsonArray& buttons, int design) override
-    {
-        designs << design;
-        buttons.append(QJsonObject{{"id", "showTbButton"}});
-    }
     void addBorderNavButtons(QJsonArray& buttons, int design) override
     {
         designs << design;
@@ -650,7 +645,8 @@ TEST_F(JsonFiles, WithoutViewerElementsTheirMembersAreMissing)
     QString text = readText(folder + controlsName);
     QJsonObject ctl = parse(text);
     EXPECT_EQ(keysAt(text, ""), (QStringList{"actions", "button", "events", "settings"}));
-    EXPECT_EQ(ctl["button"].toArray(), QJsonArray());
+    ASSERT_EQ(ctl["button"].toArray().size(), 1);
+    EXPECT_EQ(ctl["button"].toArray()[0].toObject()["id"].toString(), "showTbButton");
     EXPECT_EQ(ctl["actions"].toArray().size(), 3);
     EXPECT_EQ(parse(readText(folder + L"zentrelViewerGallery.js"))["gallery"].toArray(), QJsonArray());
 }
@@ -987,6 +983,55 @@ TEST_F(JsonFiles, TabsInHandlersAreJsonEscapes)
     EXPECT_TRUE(text.contains("28,28)';\\to.skinactive")); // the escape, not a raw tab
     EXPECT_FALSE(text.contains("';\to.skinactive"));
     EXPECT_TRUE(parse(text)["events"].toObject()["onplay"].toString().contains("';\to.skinactive"));
+}
+
+// ------------------------------------------------------- show-toolbar button
+
+TEST(ShowToolbarButton, PlacesLooksAndHandlersByDesign)
+{
+    struct Case {
+        int design;
+        bool showToolbar;
+        int xoff, yoff, width, height;
+        bool hover;
+    };
+    const Case cases[] = {
+        {0, true, 0, 0, 24, 24, false},  {0, false, 0, 0, 24, 24, false}, {1, true, 0, -52, 28, 24, false},
+        {1, false, 0, 0, 28, 24, false}, {4, true, 8, -52, 28, 28, false}, {4, false, 8, 4, 28, 28, false},
+        {2, true, 0, -52, 24, 24, true}, {7, false, 0, 0, 24, 24, true},
+    };
+    const QString buttonPiece = "'onComplete': function(a){ a.setVisible(false);  tb.running = false; }}); ";
+    for (const Case& c : cases) {
+        for (bool gallery : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.design << c.showToolbar << gallery);
+            Settings::aconfig.ShowToolbar = c.showToolbar;
+            Settings::aconfig.AddGallery = gallery;
+            QJsonArray buttons;
+            JsonParameters::addTBButton(buttons, c.design);
+            ASSERT_EQ(buttons.size(), 1);
+            QJsonObject b = buttons[0].toObject();
+            EXPECT_EQ(b["id"].toString(), "showTbButton");
+            EXPECT_EQ(b["align"].toString(), "leftbottom");
+            EXPECT_EQ(b["xoff"].toInt(-1), c.xoff);
+            EXPECT_EQ(b["yoff"].toInt(-1), c.yoff);
+            EXPECT_EQ(b["width"].toInt(), c.width);
+            EXPECT_EQ(b["height"].toInt(), c.height);
+            EXPECT_EQ(b.contains("skinhover"), c.hover);
+            EXPECT_TRUE(b["skin"].toString().contains("copy(defaultSkin,128,192,64,64,"));
+            QString click = b["onclick"].toString();
+            EXPECT_EQ(click.contains("galleryBtnPrev"), gallery);
+            EXPECT_LT(click.indexOf("galleryBtnPrev"), click.indexOf("galleryBtnNext") + (gallery ? 0 : 1));
+            if (!gallery && c.design != 0) EXPECT_TRUE(click.endsWith(buttonPiece + "}"));
+            if (!gallery && c.design == 0) EXPECT_TRUE(click.endsWith("this.updateStyles(); }"));
+            EXPECT_EQ(click.contains("'easeOutExpo'"), c.design == 1);
+            if (c.design == 0)
+                EXPECT_EQ(b["oninit"].toString(), c.showToolbar
+                                                      ? "function(){ this.setVisible(false); this.allowClick = false; }"
+                                                      : "function(){ this.setVisible(true); this.allowClick = true; }");
+            else
+                EXPECT_EQ(b["oninit"].toString().startsWith("function(){ this.setVisible(false);"), c.showToolbar);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- VR buttons
