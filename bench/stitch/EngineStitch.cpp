@@ -199,10 +199,10 @@ bool writePoseReport(const QString& path, const QStringList& files, const Panora
     if (!out) return false;
     for (int i = 0; i < files.size(); ++i) {
         const InputImage* in = i < int(doc.images.size()) ? doc.images[size_t(i)] : nullptr;
-        QImageReader reader(files[i]);
-        QSize size = reader.size();
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-        if (!in || !in->workImage || !in->workImage->srState.posed || !size.isValid()) {
+        // The photo as loaded (turned by its EXIF orientation), at full size.
+        const PanoImage* full = in ? in->image : nullptr;
+        const QSize size = full ? QSize(int(full->width), int(full->height)) : QSize();
+        if (!in || !in->workImage || !in->workImage->srState.posed || size.isEmpty()) {
             writeDroppedLine(out, i, files[i]);
             continue;
         }

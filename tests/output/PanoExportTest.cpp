@@ -272,7 +272,10 @@ TEST_F(Bridge, ARenderedPanoramaIsExportedEndToEnd)
     ASSERT_NE(doc->hotspots, nullptr);
     doc->hotspots->list = {door};
 
-    std::wstring site = out.wpath() + L"site/";
+    // ZENTREL_EXPORT_KEEP names a folder that keeps the export, for the
+    // browser test that opens it with the real viewer script.
+    const QString keep = qEnvironmentVariable("ZENTREL_EXPORT_KEEP");
+    std::wstring site = keep.isEmpty() ? out.wpath() + L"site/" : QDir(keep).absolutePath().toStdWString() + L"/";
     QDir().mkpath(QString::fromStdWString(site)); // a page is saved into an existing folder
     PanoExport::exportAppletShowDialog(doc, w, h, true, site + L"berg.html");
     ASSERT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportOk);
