@@ -454,6 +454,8 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
     bool rebuilt = true;
     if (c_.level() >= 2) {
         rebuilt = rebuildStitch();
+        if (!rebuilt && stitch_ && stitch_->storedDataDamaged())
+            return kProjectReadError;
         if (cancelled() || replayHalted_)
             return kProjectCancelled;
     }

@@ -108,7 +108,7 @@ public:
     bool restoreCropped() override;
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
-    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
                       void (*streamCallback)(void*, int32_t), bool quiet) override;
     void UpdateImgLUTs() override;
     void UpdateImgLUTs(int image) override;
@@ -199,11 +199,15 @@ protected:
         StoredCrop appliedCrop() override;
         bool rebuildFromProject(const ProjectRebuild& data) override;
         bool restoreFinished(const StoredCrop& crop) override;
+        bool storedDataDamaged() const override { return doc.storedTilesDamaged; }
 
     private:
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};
+    // Set when a rebuild from a file met overlap tiles that do not decode or
+    // do not fit the rebuilt overlaps; cleared when a rebuild starts.
+    bool storedTilesDamaged = false;
 
     // The document's overlaps and warped backups behind the overlap list the
     // editors use; the overlaps stay in `overlaps`.
@@ -280,6 +284,11 @@ protected:
     bool createOverlaps();
     // Re-initialises every overlap whose right image moved (false when cancelled).
     bool reinitMovedOverlaps();
+    // After a re-crop of the reloaded photos: every overlap whose pair was
+    // moved or narrowed (its strip no longer where it was built, or no
+    // longer inside both photos) is re-initialised and searched again;
+    // the others keep their tiles.
+    void reinitRecroppedOverlaps(OverlapPasses& passes);
     bool detailsAndBlend(StitchRun& run);
     void matchNeighbourExposures();
     void setGlobalLevels();

@@ -7,6 +7,7 @@
 #include "project/PanoramaOptions.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/OverlapPasses.h"
 
 #include <cmath>
 #include <cstring>
@@ -116,16 +117,16 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
             w->srState.overlapX = data.placements[i][0];
             w->srState.overlapY = data.placements[i][1];
         }
+    doc.storedTilesDamaged = false;
     std::vector<std::vector<_tileoffset>> tiles;
     for (const std::vector<uint8_t>& block : data.overlapTiles) {
         std::vector<_tileoffset> list;
-        int32_t count = 0;
-        if (block.size() >= sizeof count) std::memcpy(&count, block.data(), sizeof count);
-        // A count the block cannot hold is a damaged record: no stored tiles.
-        if (count > 0 && count <= kMaxStoredTiles &&
-            block.size() >= sizeof count + size_t(count) * sizeof(_tileoffset)) {
-            list.resize(size_t(count));
-            std::memcpy(list.data(), block.data() + sizeof count, size_t(count) * sizeof(_tileoffset));
+        // A block the file holds but that does not decode is a damaged
+        // record; an empty one (a count of 0) means the overlap had none.
+        if (!block.empty() &&
+            !decodeTileBlock(QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())), list)) {
+            doc.storedTilesDamaged = true;
+            return false;
         }
         tiles.push_back(std::move(list));
     }

@@ -386,7 +386,9 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
         for (const std::array<int32_t, 2>& z : *zones)
             bands.push_back(StoredBlendBand{z[0], z[1]});
     OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
-    return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    const bool ok = passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    storedTilesDamaged = storedTilesDamaged || passes.storedTilesDamaged();
+    return ok;
 }
 
 void PanoramaSingleRow::matchNeighbourExposures()
@@ -491,6 +493,7 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
             overlaps[size_t(k)]->Reinit();
             passes.align_details_loop(k);
         }
+    reinitRecroppedOverlaps(passes);
     passes.WarpNBlendAll();
     // The rendered panorama shows the old photos: the project is stitched,
     // not rendered.

@@ -84,7 +84,8 @@ TEST(OverlapPasses, CropsRecordTheCutAndKeepTheOutlineInside)
     const double afterRight[4] = {0, 84, 84, 0};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(image.srState.outline[0][k][0], afterRight[k]) << k;
-        EXPECT_EQ(image.srState.outline[1][k][0], afterRight[k]) << k;
+        // The saved outline stays the warp's: a reload puts it back.
+        EXPECT_EQ(image.srState.outline[1][k][0], outline[k][0]) << k;
     }
     image.crop_left(3); // the count is the last cut, not a sum
     EXPECT_EQ(image.srState.cropLeft, 3);
