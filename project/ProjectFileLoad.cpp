@@ -463,8 +463,11 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
     if (c_.level() >= 3) {
         if (c_.crop.present && v_ >= kVersionCropFill)
             options_.fillColour = options_.fillGaps == 1 ? c_.crop.fillColour : kWhite;
-        if (rebuilt && !stitch_->restoreFinished(c_.crop))
+        if (rebuilt && !stitch_->restoreFinished(c_.crop)) {
+            if (stitch_->storedDataDamaged())
+                return kProjectReadError;
             rebuilt = false;
+        }
         if (cancelled())
             return kProjectCancelled;
         appendStoredHistory(c_.resultHistory, doc_.resultHistory);

@@ -205,9 +205,14 @@ protected:
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};
-    // Set when a rebuild from a file met overlap tiles that do not decode or
-    // do not fit the rebuilt overlaps; cleared when a rebuild starts.
+    // Set when a rebuild from a file met stored data that does not fit the
+    // photos: overlap tiles that do not decode or lie outside the rebuilt
+    // overlaps, placements, a render scale or a crop beyond what the photos
+    // can make. Cleared when a rebuild starts.
     bool storedTilesDamaged = false;
+    // The render scale of a stored project: the render panel never sets it
+    // above full resolution.
+    static constexpr double kMaxStoredRenderScale = 1.0;
 
     // The document's overlaps and warped backups behind the overlap list the
     // editors use; the overlaps stay in `overlaps`.

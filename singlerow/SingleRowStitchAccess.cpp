@@ -111,13 +111,26 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
         doc.calcCrop(false);
         return true;
     }
+    doc.storedTilesDamaged = false;
+    // Sizes from the file are believed only within what the photos can make:
+    // the render at most at full resolution, a neighbour overlapped by at
+    // most a whole photo and shifted by at most a photo's side.
+    if (doc.options && !(doc.options->renderScale > 0.0 && doc.options->renderScale <= kMaxStoredRenderScale)) {
+        doc.storedTilesDamaged = true;
+        return false;
+    }
     const size_t n = std::min(data.placements.size(), doc.images.size());
     for (size_t i = 0; i < n; ++i)
         if (PanoImage* w = doc.images[i]->workImage) {
+            const int64_t side = std::max(w->width, w->height);
+            const int64_t x = data.placements[i][0], y = data.placements[i][1];
+            if (x < 0 || x > side || y < -side || y > side) {
+                doc.storedTilesDamaged = true;
+                return false;
+            }
             w->srState.overlapX = data.placements[i][0];
             w->srState.overlapY = data.placements[i][1];
         }
-    doc.storedTilesDamaged = false;
     std::vector<std::vector<_tileoffset>> tiles;
     for (const std::vector<uint8_t>& block : data.overlapTiles) {
         std::vector<_tileoffset> list;
@@ -143,6 +156,16 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
 bool PanoramaSingleRow::StitchAccess::restoreFinished(const StoredCrop& crop)
 {
     if (!crop.present) return true;
+    // A crop reaches at most one panorama's size beyond each edge of the
+    // stitched row; farther corners are a damaged file, not a larger render.
+    const double W = std::max(doc.width, 1), H = std::max(doc.height, 1);
+    for (int k = 0; k < 4; ++k) {
+        const double x = crop.values[2 * k] / kCropUnit, y = crop.values[2 * k + 1] / kCropUnit;
+        if (x < -W || x > 2 * W || y < -H || y > 2 * H) {
+            doc.storedTilesDamaged = true;
+            return false;
+        }
+    }
     for (int k = 0; k < 4; ++k) {
         doc.cropQuad.p[k].x = crop.values[2 * k] / kCropUnit;
         doc.cropQuad.p[k].y = crop.values[2 * k + 1] / kCropUnit;

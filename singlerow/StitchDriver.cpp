@@ -347,6 +347,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
         if (!(overlaps.empty() ? createOverlaps() : reinitMovedOverlaps())) return false;
         const bool details = AlignDetailsAll(run.tiles, run.zones);
         debug_message("AlignDetails: %d ms", elapsedMs(start));
+        if (storedTilesDamaged) return false;
         if (details) {
             const auto warpStart = std::chrono::steady_clock::now();
             WarpNBlendAll();
@@ -365,7 +366,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
     }
     if (cancelled()) return false;
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
-    if (!ok || cancelled()) return false;
+    if (!ok || storedTilesDamaged || cancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
     if (!WarpNBlendAll()) return false;
     state->stage = kStageBlended;
@@ -387,7 +388,7 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
             bands.push_back(StoredBlendBand{z[0], z[1]});
     OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
     const bool ok = passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
-    storedTilesDamaged = storedTilesDamaged || passes.storedTilesDamaged();
+    storedTilesDamaged = passes.storedTilesDamaged();
     return ok;
 }
 
