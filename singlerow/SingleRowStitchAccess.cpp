@@ -113,8 +113,8 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
     }
     doc.storedTilesDamaged = false;
     // Sizes from the file are believed only within what the photos can make:
-    // the render at most at full resolution, a neighbour overlapped by at
-    // most a whole photo and shifted by at most a photo's side.
+    // the render at most at full resolution, a neighbour overlapped (or set
+    // apart) and shifted by at most a photo's longer side.
     if (doc.options && !(doc.options->renderScale > 0.0 && doc.options->renderScale <= kMaxStoredRenderScale)) {
         doc.storedTilesDamaged = true;
         return false;
@@ -124,7 +124,7 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
         if (PanoImage* w = doc.images[i]->workImage) {
             const int64_t side = std::max(w->width, w->height);
             const int64_t x = data.placements[i][0], y = data.placements[i][1];
-            if (x < 0 || x > side || y < -side || y > side) {
+            if (x < -side || x > side || y < -side || y > side) {
                 doc.storedTilesDamaged = true;
                 return false;
             }
