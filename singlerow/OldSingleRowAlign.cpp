@@ -548,6 +548,11 @@ void OldSingleRowAlign::alignImage(PanoImage* L, PanoImage* R, bool withProgress
             break;
     }
     R->srState.aligned = true;
+    // The overlap just recorded is checked against the photos' widths
+    // before the overlaps are built, as every later reload checks it again:
+    // a row must crop the same way when it is stitched and when it is
+    // rebuilt from its checkpoints.
+    R->srState.checkPending = true;
 }
 
 double OldSingleRowAlign::sweepFocal(PanoImage* Ls, PanoImage* Rs, double phi, double t, int& windowLow,

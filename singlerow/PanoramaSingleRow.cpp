@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace kvl {
@@ -272,8 +273,14 @@ bool PanoramaSingleRow::reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t
     leftCrop = work->srState.cropLeft;
     rightCrop = work->srState.cropRight;
     const bool ok = work->reload(work->secondBackup, colorManagement);
-    if (ok) work->srState.cropLeft = work->srState.cropRight = 0;
-    else leftCrop = rightCrop = 0;
+    if (ok) {
+        // The whole warped photo is back, and with it the warp's outline.
+        if (leftCrop != 0 || rightCrop != 0)
+            std::memcpy(work->srState.outline[0], work->srState.outline[1], sizeof work->srState.outline[0]);
+        work->srState.cropLeft = work->srState.cropRight = 0;
+    } else {
+        leftCrop = rightCrop = 0;
+    }
     return ok;
 }
 
@@ -368,9 +375,23 @@ bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
             MaxOverlapCheck(i);
         SizeUpdate();
         state->stage = kStageDetailsAligned;
+        OverlapPasses passes = overlapPasses();
+        reinitRecroppedOverlaps(passes);
         WarpNBlendAll();
     }
     return ok;
+}
+
+void PanoramaSingleRow::reinitRecroppedOverlaps(OverlapPasses& passes)
+{
+    for (size_t k = 0; k < overlaps.size(); ++k) {
+        Overlap* o = overlaps[k];
+        if (!o || !o->right) continue;
+        const SingleRowState& s = o->right->srState;
+        if (o->alignedWidth == s.overlapX && o->alignedOffsetY == s.overlapY && o->stripFitsPhotos()) continue;
+        o->Reinit();
+        passes.align_details_loop(int(k));
+    }
 }
 
 bool PanoramaSingleRow::restoreExposureCorrected()

@@ -111,7 +111,7 @@ public:
     bool restoreCropped() override;
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
-    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
                       void (*streamCallback)(void*, int32_t), bool quiet) override;
     void UpdateImgLUTs() override;
     void UpdateImgLUTs(int image) override;
@@ -213,11 +213,20 @@ protected:
         StoredCrop appliedCrop() override;
         bool rebuildFromProject(const ProjectRebuild& data) override;
         bool restoreFinished(const StoredCrop& crop) override;
+        bool storedDataDamaged() const override { return doc.storedTilesDamaged; }
 
     private:
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};
+    // Set when a rebuild from a file met stored data that does not fit the
+    // photos: overlap tiles that do not decode or lie outside the rebuilt
+    // overlaps, placements, a render scale or a crop beyond what the photos
+    // can make. Cleared when a rebuild starts.
+    bool storedTilesDamaged = false;
+    // The render scale of a stored project: the render panel never sets it
+    // above full resolution.
+    static constexpr double kMaxStoredRenderScale = 1.0;
 
     // The document's overlaps and warped backups behind the overlap list the
     // editors use; the overlaps stay in `overlaps`.
@@ -294,6 +303,11 @@ protected:
     bool createOverlaps();
     // Re-initialises every overlap whose right image moved (false when cancelled).
     bool reinitMovedOverlaps();
+    // After a re-crop of the reloaded photos: every overlap whose pair was
+    // moved or narrowed (its strip no longer where it was built, or no
+    // longer inside both photos) is re-initialised and searched again;
+    // the others keep their tiles.
+    void reinitRecroppedOverlaps(OverlapPasses& passes);
     bool detailsAndBlend(StitchRun& run);
     void matchNeighbourExposures();
     void setGlobalLevels();

@@ -486,7 +486,7 @@ bool PanoramaSingleRow::render()
     return result != nullptr;
 }
 
-bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
                                      void (*streamCallback)(void*, int32_t), bool quiet)
 {
     if (!cropSet() || !state || !options) return false;

@@ -354,6 +354,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
         if (!(overlaps.empty() ? createOverlaps() : reinitMovedOverlaps())) return false;
         const bool details = AlignDetailsAll(run.tiles, run.zones);
         debug_message("AlignDetails: %d ms", elapsedMs(start));
+        if (storedTilesDamaged) return false;
         if (details) {
             const auto warpStart = std::chrono::steady_clock::now();
             WarpNBlendAll();
@@ -372,7 +373,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
     }
     if (cancelled()) return false;
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
-    if (!ok || cancelled()) return false;
+    if (!ok || storedTilesDamaged || cancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
     if (!WarpNBlendAll()) return false;
     state->stage = kStageBlended;
@@ -393,7 +394,9 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
         for (const std::array<int32_t, 2>& z : *zones)
             bands.push_back(StoredBlendBand{z[0], z[1]});
     OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
-    return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    const bool ok = passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    storedTilesDamaged = passes.storedTilesDamaged();
+    return ok;
 }
 
 void PanoramaSingleRow::matchNeighbourExposures()
@@ -502,6 +505,7 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
             overlaps[size_t(k)]->Reinit();
             passes.align_details_loop(k);
         }
+    reinitRecroppedOverlaps(passes);
     passes.WarpNBlendAll();
     // The rendered panorama shows the old photos: the project is stitched,
     // not rendered.
