@@ -63,8 +63,9 @@ ExportHooks& exportHooks()
 
 void wireExportHooks()
 {
-    // Neither the configuration writer nor the export dialog is part of this
-    // build yet: their hooks stay empty and their callers report so.
+    exportHooks().dialog = mainDialogRunner();
+    // The configuration writer is not part of this build yet: its hook stays
+    // empty and the write step reports so.
 }
 
 int showDialog(_PAQTVRRecord* record)
