@@ -16,6 +16,16 @@
 #include <algorithm>
 #include <cmath>
 
+// The library's pictures live in its own resource file; a static build of
+// the library registers them only when asked to.
+void initWebExportResources()
+{
+    static bool done = false;
+    if (done) return;
+    Q_INIT_RESOURCE(webexport);
+    done = true;
+}
+
 namespace kvl {
 
 namespace {
@@ -90,6 +100,7 @@ QString compassTooltip(const char* picture)
 InteractiveSettingsWidget::InteractiveSettingsWidget(QDialog* dialog, QWidget* parent, ViewerProperties& properties)
     : QWidget(parent), dialog(dialog), properties(properties)
 {
+    initWebExportResources();
     form.setupUi(this);
     form.miCustomItemBox->setStyleSheet(QLatin1String(kBranchSheet));
 

@@ -16,6 +16,9 @@
 class QDialog;
 class QPushButton;
 
+// Registers the library's pictures (forms, icons, previews); idempotent.
+void initWebExportResources();
+
 namespace kvl {
 
 struct _PAQTVRRecord;

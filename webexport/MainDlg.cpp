@@ -37,6 +37,7 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       properties(properties)
 {
+    initWebExportResources();
     ui.setupUi(this);
     settingsWidget = new InteractiveSettingsWidget(this, this, properties);
     ui.settingsFrameLayout->addWidget(settingsWidget);

@@ -155,10 +155,18 @@ TEST_F(Panel, FormsAreBuiltAsDrawn)
     EXPECT_EQ(form.mapTypeBox->itemText(0), "Hybrid (Satellit+Straßenkarte) | Google Maps");
     EXPECT_GE(host.minimumWidth(), 800);
     EXPECT_GE(host.minimumHeight(), 514);
-    EXPECT_FALSE(QIcon(":/icons/BMPS/hidpi/info_24.png").isNull());
-    EXPECT_FALSE(QIcon(":/toolbar/BMPS/tbdesigns/controls8_s.png").isNull());
 
     auto dlg = dialog();
+    // Every picture the forms and the help texts name is compiled in.
+    for (const char* picture :
+         {":/icons/BMPS/hidpi/info_24.png", ":/icons/icons/ZentrelIcons/png/save.png",
+          ":/icons/icons/ZentrelIcons/png/open.png", ":/icons/icons/ZentrelIcons/png/help2.png",
+          ":/toolbar/BMPS/tbdesigns/controls1_s.png", ":/toolbar/BMPS/tbdesigns/controls8_s.png",
+          ":/compass/BMPS/compassDesigns/compass60.png", ":/compass/BMPS/compassDesigns/radarToolbar.png",
+          ":/treeBranch/BMPS/png/branchOpenHover.png", ":/treeBranch/BMPS/png/upDown.png",
+          ":/marker/BMPS/hotspots/marker/marker_lima.png"})
+        EXPECT_FALSE(QPixmap(picture).isNull()) << picture;
+    EXPECT_EQ(QPixmap(":/toolbar/BMPS/tbdesigns/controls3_s.png").size(), QSize(300, 33));
     EXPECT_EQ(dlg->windowTitle(), "Interaktives HTML5-Panorama/Zoom-Bild speichern...");
     EXPECT_EQ(dlg->minimumSize(), QSize(812, 630));
     EXPECT_EQ(dlg->maximumSize(), QSize(812, 630));
