@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +29,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using kvl::InteractiveSettingsWidget;
 using kvl::MainDlg;
@@ -35,22 +39,29 @@ using kvl::Settings;
 namespace {
 
 // Runs `act` on the next modal window that opens (a message box, an input
-// or file dialog) and records its text; gives up after a second.
+// or file dialog) and records its text; gives up after ten seconds, or when
+// the watch goes out of scope.
 struct ModalWatch {
     QString title;
     QString text;
     int seen = 0;
+    std::vector<QPointer<QTimer>> timers;
+    ~ModalWatch()
+    {
+        for (auto& t : timers) delete t.data();
+    }
     void expect(std::function<void(QWidget*)> act)
     {
         auto* timer = new QTimer;
-        int* tries = new int(0);
+        timers.push_back(timer);
+        auto tries = std::make_shared<int>(0);
         QObject::connect(timer, &QTimer::timeout, [this, timer, tries, act] {
             QWidget* modal = QApplication::activeModalWidget();
-            if ((!modal || qobject_cast<MainDlg*>(modal)) && ++*tries < 100) return;
+            bool none = !modal || qobject_cast<MainDlg*>(modal);
+            if (none && ++*tries < 1000) return;
             timer->stop();
             timer->deleteLater();
-            delete tries;
-            if (!modal || qobject_cast<MainDlg*>(modal)) return;
+            if (none) return;
             ++seen;
             title = modal->windowTitle();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text();
@@ -513,7 +524,7 @@ TEST_F(Panel, LeavingTheMapPageWithoutAKeyWarnsOnce)
     ModalWatch second;
     second.expect([](QWidget* m) { answer(m, QMessageBox::Ok); });
     p->form.catList->setCurrentRow(5);
-    QTest::qWait(1100);
+    QTest::qWait(50);
     EXPECT_EQ(second.seen, 0);
 }
 
@@ -683,7 +694,7 @@ TEST_F(Panel, SaveAsksAboutAnExistingTypedNameAndKeepsTheMapKey)
     dlg->ui.buttonBox->button(QDialogButtonBox::Save)->click();
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(QString::fromStdWString(dlg->fileName), page);
-    QTest::qWait(1100);
+    QTest::qWait(50);
     EXPECT_EQ(none.seen, 0);
 
     // The key is offered the next time.
@@ -696,11 +707,13 @@ TEST_F(Panel, OnlyALeftClickInTheNameFieldBrowsesAndNoDataFolderKeepsNoKey)
 {
     fixture.record.appDataFolder = nullptr;
     auto dlg = dialog();
-    ModalWatch watch;
-    watch.expect([](QWidget* m) { qobject_cast<QDialog*>(m)->reject(); });
-    QTest::mouseClick(dlg->ui.filenameEdit, Qt::RightButton);
-    QTest::qWait(1100);
-    EXPECT_EQ(watch.seen, 0);
+    {
+        ModalWatch watch;
+        watch.expect([](QWidget* m) { qobject_cast<QDialog*>(m)->reject(); });
+        QTest::mouseClick(dlg->ui.filenameEdit, Qt::RightButton);
+        QTest::qWait(50);
+        EXPECT_EQ(watch.seen, 0);
+    }
     ModalWatch left;
     left.expect([](QWidget* m) { qobject_cast<QDialog*>(m)->reject(); });
     QTest::mouseClick(dlg->ui.filenameEdit, Qt::LeftButton);
@@ -761,6 +774,36 @@ TEST_F(Panel, DialogCommandRunsTheDialog)
     EXPECT_EQ(fixture.record.pageWidthPx, 900);
     EXPECT_EQ(fixture.record.pageFullWindow, 0);
     EXPECT_TRUE(kvl::viewerProps.accepted);
+
+    // The write step takes what was chosen: the page carries the title and
+    // the page size. The configuration files are another part's; here a
+    // stand-in answers for them.
+    struct NoFiles : kvl::ConfigurationWriter {
+        int createJSONandImageData(const std::wstring&, const std::wstring&, const std::wstring&,
+                                   const std::wstring&, const std::wstring&, const std::wstring&,
+                                   const std::wstring&, const std::wstring&, kvl::_PAQTVRRecord*,
+                                   kvl::ViewerProperties&) override
+        {
+            return 1;
+        }
+    } noFiles;
+    kvl::ConfigurationWriter* real = kvl::exportHooks().configuration;
+    kvl::exportHooks().configuration = &noFiles;
+    QDir().mkpath(QString::fromStdString(appData.path()) + "prog/ZentrelViewer");
+    QFile(QString::fromStdString(appData.path()) + "prog/ZentrelViewer/zentrelViewer.js").open(QIODevice::WriteOnly);
+    fixture.setProgramFolder(appData.wpath() + L"prog/");
+    ModalWatch summary;
+    summary.expect([](QWidget* m) { answer(m, QMessageBox::No); });
+    int64_t result = -1;
+    export_applet(kvl::kExportSave, &fixture.record, &result);
+    kvl::exportHooks().configuration = real;
+    EXPECT_EQ(result, kvl::kExportOk);
+    EXPECT_EQ(summary.title, "Hinweis");
+    QFile written(QString::fromStdString(appData.path()) + "Berg.html");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QByteArray html = written.readAll();
+    EXPECT_TRUE(html.contains("<title>Berg &amp; Tal</title>") || html.contains("<title>Berg & Tal</title>"));
+    EXPECT_TRUE(html.contains("width: 900px;"));
 
     // The project's blob carries the chosen settings into the next run.
     uint8_t* blob = nullptr;
