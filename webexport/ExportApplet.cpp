@@ -84,9 +84,10 @@ public:
 
 void wireExportHooks()
 {
-    // The export dialog and the viewer elements are not part of this build
-    // yet: their hooks stay empty and their callers report so. A hook that is
-    // already set (a test's stand-in) is kept.
+    exportHooks().dialog = mainDialogRunner();
+    // The viewer elements are not part of this build yet: their hook stays
+    // empty and the writer leaves their members out. A configuration writer
+    // that is already set (a test's stand-in) is kept.
     static JsonConfigurationWriter configurationWriter;
     if (!exportHooks().configuration) exportHooks().configuration = &configurationWriter;
 }

@@ -46,6 +46,8 @@ struct ExportHooks {
 };
 
 ExportHooks& exportHooks();
+// The export dialog with its settings panel (MainDlg.cpp).
+ExportDialog* mainDialogRunner();
 // The library's one place that fills the hooks it has; export_applet calls
 // it before its first command.
 void wireExportHooks();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -165,8 +166,15 @@ TEST_F(Bridge, EveryDialogRefreshesTheProjectBlobsAndPageFields)
 {
     storeSettingsBlob(42);
     const std::vector<uint8_t> stored = blobBytes(project.options.viewerSettingsBlob);
-    // This build has no export dialog: the dialog step ends as cancelled.
+    // The export dialog is cancelled.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        shown = dialog != nullptr;
+        if (dialog) dialog->reject();
+    });
     wchar_t* page = PanoExport::exportAppletShowDialog(doc, 3000, 1500, false, L"");
+    EXPECT_TRUE(shown);
     EXPECT_EQ(page[0], L'\0');
     ASSERT_NE(project.options.viewerSettingsBlob, nullptr);
     EXPECT_EQ(blobBytes(project.options.viewerSettingsBlob), stored);
