@@ -204,7 +204,9 @@ void PrefsDialog::FormInit()
         CMSBox->setChecked(kvl::ColorManagement::cmsEnabled);
         monitorCMSBox->setCurrentIndex(kvl::ColorManagement::displayTransformEnabled ? 1 : 0);
     }
-    monitorProfileLabel_2->setText(QString::fromStdWString(kvl::ColorManagement::monitorProfileDescription));
+    // Without a display profile the form's "keines (sRGB)" stays.
+    if (!kvl::ColorManagement::monitorProfileDescription.empty())
+        monitorProfileLabel_2->setText(QString::fromStdWString(kvl::ColorManagement::monitorProfileDescription));
     updateCmsControls();
 }
 

@@ -137,6 +137,11 @@ TEST_F(Prefs, FormAsDesigned)
     ASSERT_EQ(d.srPreviewSizeBox->count(), 11);
     EXPECT_EQ(d.srPreviewSizeBox->itemText(9), QString("10 Megapixel"));
     EXPECT_EQ(d.srPreviewSizeBox->itemText(10), QString("unbeschränkt"));
+    // The multi-row tab's clickable label still toggles its box.
+    const bool strong = d.autoStrongDistortionBox->isChecked();
+    QTest::mouseClick(d.autoStrongDistortionLabel, Qt::LeftButton);
+    EXPECT_NE(d.autoStrongDistortionBox->isChecked(), strong);
+    EXPECT_EQ(d.monitorProfileLabel_2->text(), QString("keines (sRGB)"));
     ASSERT_EQ(d.langBox->count(), 3);
     EXPECT_EQ(d.langBox->itemText(0), QString("automatisch"));
     EXPECT_EQ(d.langBox->itemText(2), QString("Français"));
