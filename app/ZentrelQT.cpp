@@ -3,6 +3,7 @@
 #include "app/ZentrelQT.h"
 
 #include "app/AboutDialog.h"
+#include "dialogs/PrefsDialog.h"
 #include "app/PanoImportView.h"
 #include "app/ToolboxHost.h"
 #include "app/Translate.h"
@@ -286,5 +287,7 @@ void ZentrelQT::changeEvent(QEvent* event)
 }
 
 void ZentrelQT::on_actionAbout_triggered() { AboutDialog::run(this); }
+
+void ZentrelQT::on_actionPreferences_triggered() { PrefsDialog(this).exec(); }
 
 void ZentrelQT::on_actionQuit_triggered() { close(); }

@@ -145,6 +145,7 @@ public slots:
     void on_menuView_aboutToShow();
     void on_menuWindow_aboutToShow();
     void on_actionAbout_triggered();
+    void on_actionPreferences_triggered();
     void on_actionQuit_triggered();
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);

@@ -8,6 +8,9 @@
 // built; the pictures show each window so scaled (geometry only, as a
 // stand-in for the shell's scaling, which lives in the application) and,
 // as "-unscaled", at the form's own geometry.
+#include "dialogs/CamEditDialog.h"
+#include "dialogs/FocalSettingsDialog.h"
+#include "dialogs/PrefsDialog.h"
 #include "dialogs/Progress.h"
 #include "dialogs/ProgressDialog.h"
 #include "dialogs/ProjectTypeDialog.h"
@@ -16,8 +19,12 @@
 
 #include "DialogDriver.h"
 #include "dialogs/DialogShellServices.h"
+#include "imageio/CamDB.h"
+#include "core/Config.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
@@ -130,6 +137,59 @@ TEST_F(Screenshots, Splash)
     splash.show();
     save(&splash, "splash");
     splash.close();
+}
+
+TEST_F(Screenshots, PreferencesPages)
+{
+    kvl::CamDB db;
+    kvl::_digicam a, b;
+    a.makeName = "Canon", a.modelName = "EOS 5D Mark II";
+    b.makeName = "Nikon", b.modelName = "D7000";
+    db.cameras = {a, b};
+    kvl::CamDB* saved = kvl::Digicams;
+    kvl::Digicams = &db;
+    kvl::globalConfig.useSystemTemp = 1;
+    kvl::globalConfig.minOverlap = 10, kvl::globalConfig.maxOverlap = 70, kvl::globalConfig.maxVertOffset = 10;
+    kvl::globalConfig.mpsr = 3, kvl::globalConfig.adaptive = 1;
+    for (bool scaling : {true, false}) {
+        scaleLikeTheApplication(scaling);
+        PrefsDialog dialog(nullptr);
+        dialog.show();
+        dialog.showDialogsBox->setChecked(true);
+        const char* names[] = {"general", "importexport", "stitch", "cameras", "colour"};
+        for (int page = 0; page < 5; ++page) {
+            dialog.catList->setCurrentRow(page);
+            save(&dialog, (QString("prefs-") + names[page] + (scaling ? "" : "-unscaled")).toUtf8().constData());
+        }
+    }
+    kvl::Digicams = saved;
+}
+
+TEST_F(Screenshots, CameraEditorAndPresetList)
+{
+    for (bool scaling : {true, false}) {
+        scaleLikeTheApplication(scaling);
+        CamEditDialog editor(nullptr);
+        editor.make = "Canon", editor.model = "EOS 5D", editor.exifMake = "Canon";
+        editor.min35 = 24, editor.max35 = 105, editor.minFocal = 24, editor.maxFocal = 105;
+        editor.show();
+        save(&editor, scaling ? "cameditor" : "cameditor-unscaled");
+        editor.close();
+    }
+    QTemporaryDir temp;
+    const std::wstring savedData = kvl::AppDataDir;
+    kvl::AppDataDir = (temp.path() + "/").toStdWString();
+    QDir().mkpath(temp.path() + "/focalSettings");
+    for (const char* n : {"Weitwinkel 24mm.iniq", "fisheye 8mm.iniq", "Tele 200mm.iniq"}) {
+        QFile f(temp.path() + "/focalSettings/" + n);
+        f.open(QIODevice::WriteOnly);
+    }
+    FocalSettingsDialog presets(nullptr);
+    presets.show();
+    presets.settings->setCurrentRow(1);
+    save(&presets, "focalpresets");
+    presets.close();
+    kvl::AppDataDir = savedData;
 }
 
 } // namespace
