@@ -8,8 +8,11 @@
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
 #include "project/InputImage.h"
+#include "project/PanoramaDocumentSupport.h"
+#include "project/PanoramaProject.h"
 
 #include <QDir>
 #include <QStandardItemModel>
@@ -112,6 +115,39 @@ TEST(PicInfoDialogTest, ExifTagsFollowABoldGreyHeader)
         EXPECT_FALSE(model->item(5, 0)->font().bold());
     }
     kvl::globalConfig.darkTheme = false;
+}
+
+// The project's working profile shows only while colour management is on;
+// the EXIF part then starts one row further down.
+TEST(PicInfoDialogTest, ProfileRowFollowsColourManagement)
+{
+    kvl::PanoramaProject record{8};
+    testdoc::TestDocument document{&record, kvl::panoSingleRow, L"Profil"};
+    ASSERT_NE(document.colorManagement, nullptr);
+    const bool enabledBefore = kvl::ColorManagement::cmsEnabled;
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        kvl::ColorManagement::cmsEnabled = enabled;
+        auto image = photo(kvl::pxBGRA8);
+        image->metadata.exif = new kvl::ExifInfo;
+        image->metadata.exif->tags.push_back(kvl::_exif_tag_info{});
+        dialogtest::application();
+        PicInfoDialog dialog(nullptr);
+        dialog.image = image.get();
+        dialog.project = &document;
+        dialog.show();
+        QStandardItemModel* model = dialog.model();
+        const int exifRow = enabled ? 5 : 4;
+        ASSERT_EQ(model->rowCount(), exifRow + 2);
+        if (enabled) {
+            EXPECT_EQ(cell(model, 4, 0), QString::fromUtf8("Farbprofil"));
+            EXPECT_EQ(cell(model, 4, 1).toStdWString(),
+                      kvl::ColorManagement::getProfileInfo(document.colorManagement->workingProfile,
+                                                           cmsInfoDescription));
+        }
+        EXPECT_EQ(cell(model, exifRow, 0), QString::fromUtf8("EXIF Daten"));
+    }
+    kvl::ColorManagement::cmsEnabled = enabledBefore;
 }
 
 TEST(PicInfoDialogTest, WithoutAnImageTheDialogClosesAtOnce)
