@@ -1,5 +1,6 @@
 #include "app/CmdLineProcessor.h"
 
+#include "app/PanoApplication.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"
@@ -14,9 +15,12 @@
 #include "project/ProjectFileSections.h"
 #include "singlerow/PanoramaSingleRow.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -315,12 +319,7 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
 
 bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
 {
-    if (!line.images.isEmpty()) {
-        std::wstring folder = fromQString(QFileInfo(line.images.first()).path());
-        if (folder.empty() || folder.back() != L'/') folder += L'/';
-        kvl::globalConfig.importDir = folder;
-    }
-    kvl::PanoramaProject* project = opener ? opener->newProject(line.documentMode) : nullptr;
+    kvl::PanoramaProject* project = opener ? opener->newProject() : nullptr;
     // Without a project window the images still load into a project of
     // their own, so that a batch run reports images that fail.
     std::unique_ptr<kvl::PanoramaProject> own;
@@ -331,11 +330,20 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
             own.get(), line.documentMode == 1 ? kvl::panoDocument : kvl::panoSingleRow, L"");
         project = own.get();
     } else if (main) {
+        // The splash and the update check, as a start without words has them.
+        ProjectWindowView* window = main->activeProjectWindow();
+        QChildEvent start(QEvent::Type(kCommandLineStartEvent), window ? window->subWindow() : nullptr);
+        QCoreApplication::sendEvent(main, &start);
         main->startupPending = false;
     }
 
     const QString previous = QDir::currentPath();
     if (!line.initialFolder.isEmpty()) QDir::setCurrent(line.initialFolder);
+    if (!line.images.isEmpty()) {
+        std::wstring folder = fromQString(QFileInfo(line.images.first()).absolutePath());
+        if (folder.empty() || folder.back() != L'/') folder += L'/';
+        kvl::globalConfig.importDir = folder;
+    }
     std::vector<std::wstring> paths;
     std::wstring missing;
     for (const QString& image : line.images) {
@@ -343,13 +351,17 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
         if (missing.empty() && !QFileInfo::exists(image)) missing = L": file not found: " + fromQString(image);
     }
     bool loaded = true;
+    if (opener) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Progress::Show(0);
+        if (main) main->modeIndexChanged(line.documentMode);
+    }
     if (!paths.empty()) {
-        if (opener) Progress::Show(0);
         FormatsForJob formats;
         loaded = Formats && project->document->loadImages(paths, kvl::globalConfig.exifAutoRotate, nullptr,
                                                           kvl::globalConfig.mpsr, true);
-        if (opener) Progress::Close();
     }
+    if (opener) Progress::Close();
     QDir::setCurrent(previous);
 
     if (!loaded) {
@@ -358,8 +370,10 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     } else if (!opener) {
         consoleLog(true, L"Opening images in a project window is not available in this build\n");
         exitCode = 2;
-    } else {
+    }
+    if (opener) {
         opener->showLoadedImages();
+        QApplication::restoreOverrideCursor();
     }
     return line.quit;
 }

@@ -32,9 +32,8 @@ public:
     // Loads path through kvl::ProjectFile into a new project window; the
     // window's project, or null when the load failed (why says why).
     virtual kvl::PanoramaProject* openProject(const std::wstring& path, std::wstring& why) = 0;
-    // A new empty project window of the kind (0 single-row panorama, 1
-    // document); its project, or null.
-    virtual kvl::PanoramaProject* newProject(int kind) = 0;
+    // A new empty project window, made active; its project, or null.
+    virtual kvl::PanoramaProject* newProject() = 0;
     // The active window's view after its images were loaded: zoom, edit mode
     // 1, scroll bars, title and controls.
     virtual void showLoadedImages() = 0;
