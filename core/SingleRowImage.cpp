@@ -33,10 +33,11 @@ void SingleRowImage::crop_left(int n)
         return;
     keepColumns(owner, n, owner->width - n);
     srState.cropLeft = n;
+    // Only the outline follows the cut; the saved outline stays the warp's,
+    // which a reload puts back.
     const double last = owner->width - 1;
-    for (auto& quad : srState.outline)
-        for (auto& corner : quad)
-            corner[0] = std::clamp(corner[0] - n, 0.0, last);
+    for (auto& corner : srState.outline[0])
+        corner[0] = std::clamp(corner[0] - n, 0.0, last);
 }
 
 void SingleRowImage::crop_right(int n)
@@ -46,9 +47,8 @@ void SingleRowImage::crop_right(int n)
     keepColumns(owner, 0, owner->width - n);
     srState.cropRight = n;
     const double last = owner->width - 1;
-    for (auto& quad : srState.outline)
-        for (int corner : {1, 2}) // top right, bottom right
-            quad[corner][0] = std::min(quad[corner][0], last);
+    for (int corner : {1, 2}) // top right, bottom right
+        srState.outline[0][corner][0] = std::min(srState.outline[0][corner][0], last);
 }
 
 } // namespace singlerow

@@ -42,6 +42,14 @@ struct SingleRowState {
     // alignment records it or a roll-back reloads the photo, cleared by the
     // maximum-overlap check, which acts only on pairs whose right image has it.
     bool checkPending = false;
+    // A photo warped by its solved pose: the row surface's pixels per radian
+    // and the surface point of the warped copy's top-left pixel (before any
+    // crop), in working pixels. The final render warps the full-size photo
+    // onto the same surface from these.
+    bool posed = false;
+    double poseScale = 0.0;
+    double poseColumn = 0.0;
+    double poseLine = 0.0;
 };
 
 class SingleRowImage {

@@ -5,6 +5,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,21 @@ void sanitize() { Vals7.gamma = float(fx::saneGamma(Vals7.gamma)); }
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex brightnessLock;
+int brightnessPreview()
+{
+    QMutexLocker guard(&brightnessLock);
+    return effect7();
+}
+} // namespace
+
+FilterState<BrightnessValues> brightnessState() { return {Vals7, brightnessLock, gfx7, brightnessPreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -121,7 +138,7 @@ FX_ENTRY void FXEntry3(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx7 = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters7(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

@@ -5,6 +5,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +176,21 @@ void reset()
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex balanceLock;
+int balancePreview()
+{
+    QMutexLocker guard(&balanceLock);
+    return effect3();
+}
+} // namespace
+
+FilterState<BalanceValues> balanceState() { return {balVals, balanceLock, gfx3, balancePreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -183,7 +200,7 @@ FX_ENTRY void FXEntry6(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx3 = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters3(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

@@ -46,9 +46,9 @@ enum FilterCommand : unsigned {
 // image it filters keeps this many rows above the current area unwritten.
 constexpr int kMaxFilterReach = 30;
 
-// Written to io by command 1 while the plug-in carries no dialogs: neither
-// "accepted" (1) nor "rejected" (0), so that a host can tell the user why
-// nothing happened.
+// Written to io by command 1 when the filter has no dialog or the process no
+// widget application: neither "accepted" (1) nor "rejected" (0), so that a
+// host can tell the user why nothing happened.
 constexpr intptr_t kFilterDialogMissing = -1;
 
 // Parameter ids of the six filters (the ids edit histories store).

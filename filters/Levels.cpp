@@ -5,6 +5,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,21 @@ int effect4()
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex levelsLock;
+int levelsPreview()
+{
+    QMutexLocker guard(&levelsLock);
+    return effect4();
+}
+} // namespace
+
+FilterState<LevelsValues> levelsState() { return {levVals, levelsLock, gfx4, levelsPreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -106,7 +123,7 @@ FX_ENTRY void FXEntry5(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx4 = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters4(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

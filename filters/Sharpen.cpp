@@ -4,6 +4,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 namespace kvl {
 
@@ -85,6 +87,21 @@ void fillDescriptor()
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex sharpenLock;
+int sharpenPreview()
+{
+    QMutexLocker guard(&sharpenLock);
+    return effect2();
+}
+} // namespace
+
+FilterState<SharpenValues> sharpenState() { return {vals2, sharpenLock, gfx2, sharpenPreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -94,7 +111,7 @@ FX_ENTRY void FXEntry(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx2 = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters2(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

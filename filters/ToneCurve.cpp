@@ -6,6 +6,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 namespace kvl {
 
@@ -58,6 +60,21 @@ int effect()
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex curveLock;
+int curvePreview()
+{
+    QMutexLocker guard(&curveLock);
+    return effect();
+}
+} // namespace
+
+FilterState<_CurveStruct> curveState() { return {tVals, curveLock, gfx, curvePreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -67,7 +84,7 @@ FX_ENTRY void FXEntry4(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

@@ -7,6 +7,8 @@
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
+#include "filters/FilterDialogs.h"
+#include "filters/FilterState.h"
 
 #include <cmath>
 #include <cstring>
@@ -163,6 +165,21 @@ void fillDescriptor()
 
 } // namespace
 
+namespace fx {
+
+namespace {
+QMutex unsharpLock;
+int unsharpPreview()
+{
+    QMutexLocker guard(&unsharpLock);
+    return effect8();
+}
+} // namespace
+
+FilterState<UnsharpValues> unsharpState() { return {vals8, unsharpLock, gfx8, unsharpPreview}; }
+
+} // namespace fx
+
 } // namespace kvl
 
 using namespace kvl;
@@ -172,7 +189,7 @@ FX_ENTRY void FXEntry2(unsigned cmd, _EffectRecord* rec, intptr_t* io)
     gfx8 = rec;
     switch (cmd) {
     case fxDialog:
-        fx::answer(io, kFilterDialogMissing);
+        fx::answer(io, DoParameters8(rec));
         break;
     case fxAvailable:
         fx::answer(io, 1);

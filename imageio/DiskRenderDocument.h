@@ -20,12 +20,13 @@ public:
 
     // Renders the panorama and saves it through entry with the prepared block
     // (fileName set; size, pixel types, resolution, lines and XMP are the
-    // render stage's to fill). The result word (preset 0) receives the
-    // module's answer, or 1 when no file was written because the path was
-    // empty or the render failed (the stage shows its own message unless
-    // quiet). callback, when given, receives the rendered image and 1 after
-    // the save. False when nothing was rendered.
-    virtual bool renderToDisk(FormatEntryProc entry, _FormatRecord* block, int32_t* result,
+    // render stage's to fill). The result slot (the protocol's 8 bytes,
+    // preset 0) is handed to the module and receives its answer, or 1 when
+    // no file was written because the path was empty or the render failed
+    // (the stage shows its own message unless quiet). callback, when given,
+    // receives the rendered image and 1 after the save. False when nothing
+    // was rendered.
+    virtual bool renderToDisk(FormatEntryProc entry, _FormatRecord* block, FormatResultSlot* result,
                               void (*callback)(void* image, int32_t), bool quiet) = 0;
 
     // The document's location; null when it keeps none.

@@ -236,7 +236,7 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     uint8_t* profileData = nullptr;
     profileSlots(block, document, profileLength, profileData);
 
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(fcWrite, &block, &slot);
     block.nextLayerProc = ImageFormats::NextLayerProc;
 
@@ -288,7 +288,7 @@ ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& forma
     uint8_t* profileData = nullptr;
     profileSlots(block, document, profileLength, profileData);
 
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(fcWriteMultiPage, &block, &slot);
     block.nextLayerProc = ImageFormats::NextLayerProc;
 
@@ -356,7 +356,7 @@ ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats,
         uint8_t* profileData = nullptr;
         profileSlots(block, document, profileLength, profileData);
 
-        uint64_t slot = 0;
+        kvl::FormatResultSlot slot = 0;
         if (layer.getLine && layer.width > 0 && layer.height > 0)
             entry(fcWrite, &block, &slot);
         if (slot == 0) {

@@ -104,6 +104,11 @@ struct _FormatRecord {
 
 // An entry function: int32 entry(command, block, 8-byte result slot).
 using FormatEntryProc = int32_t (*)(int32_t command, void* block, void* result);
+// The result slot every entry writes 8 bytes into, whatever the command: a
+// caller passing anything smaller has the module write past it.
+using FormatResultSlot = uint64_t;
+constexpr size_t kFormatResultSlotBytes = 8;
+static_assert(sizeof(FormatResultSlot) == kFormatResultSlotBytes, "the entry protocol's result slot is 8 bytes");
 
 // Command numbers of the entry functions.
 enum FormatCommand : int32_t {

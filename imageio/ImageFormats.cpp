@@ -215,7 +215,7 @@ int32_t ImageFormats::AddFormat(int32_t firstId, const wchar_t* path)
         entry->entry = proc;
         entries[id] = entry;
 
-        uint64_t slot = 0;
+        kvl::FormatResultSlot slot = 0;
         proc(kvl::fcInitialise, &block, &slot);
         slot = 0;
         proc(kvl::fcFilterText, nullptr, &slot);
@@ -270,7 +270,7 @@ std::string ImageFormats::askText(int32_t id, int32_t command)
         return std::string();
     kvl::_FormatRecord block;
     defaultBlock(block);
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(command, &block, &slot);
     return answerText(slot);
 }
@@ -286,7 +286,7 @@ bool ImageFormats::isLoader(int32_t id)
         return false;
     kvl::_FormatRecord block;
     defaultBlock(block);
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcCapabilities, &block, &slot);
     return block.canLoad != 0;
 }
@@ -299,7 +299,7 @@ bool ImageFormats::threadSafeLoader(int32_t id, int32_t projectVersion)
     kvl::_FormatRecord block;
     defaultBlock(block);
     block.projectVersion = projectVersion;
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcCapabilities, &block, &slot);
     return block.threadSafeLoad != 0;
 }
@@ -309,7 +309,7 @@ bool ImageFormats::isRaw(int32_t id)
     kvl::FormatEntryProc entry = id < 0 ? nullptr : entryOf(id);
     if (!entry)
         return false;
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcIsRaw, nullptr, &slot);
     return slot != 0;
 }
@@ -322,7 +322,7 @@ bool ImageFormats::ShowOptions(int32_t id, QWidget* parent)
     kvl::_FormatRecord block;
     defaultBlock(block);
     block.parentWidget = parent;
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcOptionsDialog, &block, &slot);
     return slot != 0;
 }

@@ -195,7 +195,7 @@ bool ImageFormats::tryLoad(kvl::_FormatRecord& b, const wchar_t* path, LineGette
     b.overlayImage = overlayImage ? 1 : 0;
     b.linePixelType = kvl::pxBGRA8;
 
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     if (threadSafeLoader(id, projectVersion)) {
         entry(kvl::fcRead, &b, &slot);
     } else {
@@ -249,7 +249,7 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
     b.iccDataSlot = iccData ? &iccData : nullptr;
     image->setProfile(nullptr, 0);
 
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
     cursor.restore();
     if (slot == 0)
@@ -283,7 +283,7 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
     b.iccLengthSlot = &image->iccProfileSize;
     b.iccDataSlot = &image->iccProfile;
 
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
     cursor.restore();
     if (slot == 0)
@@ -321,7 +321,7 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
     b.iccLengthSlot = &iccLength;
     b.iccDataSlot = iccData ? &iccData : nullptr;
 
-    int32_t result = 0;
+    kvl::FormatResultSlot result = 0;
     const bool rendered = document->renderToDisk(entry, &b, &result, callback, quiet);
     cursor.restore();
     if (result == 0 && !quiet)
@@ -366,7 +366,7 @@ bool ImageFormats::tryXMPRead(const wchar_t* path, int32_t id, char* buffer)
     b.fileName = path;
     b.xmpBuffer = buffer;
     b.xmpCapacity = kvl::kFormatXmpCapacity;
-    uint64_t slot = 0;
+    kvl::FormatResultSlot slot = 0;
     entry(kvl::fcReadXMP, &b, &slot);
     // Whatever the module did, the caller's text stays terminated.
     buffer[kXmpBufferSize - 1] = 0;

@@ -464,6 +464,8 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
     bool rebuilt = true;
     if (c_.level() >= 2) {
         rebuilt = rebuildStitch();
+        if (!rebuilt && stitch_ && stitch_->storedDataDamaged())
+            return kProjectReadError;
         if (cancelled() || replayHalted_)
             return kProjectCancelled;
     }
@@ -471,8 +473,11 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
     if (c_.level() >= 3) {
         if (c_.crop.present && v_ >= kVersionCropFill)
             options_.fillColour = options_.fillGaps == 1 ? c_.crop.fillColour : kWhite;
-        if (rebuilt && !stitch_->restoreFinished(c_.crop))
+        if (rebuilt && !stitch_->restoreFinished(c_.crop)) {
+            if (stitch_->storedDataDamaged())
+                return kProjectReadError;
             rebuilt = false;
+        }
         if (cancelled())
             return kProjectCancelled;
         appendStoredHistory(c_.resultHistory, doc_.resultHistory);

@@ -75,6 +75,11 @@ public:
     // puts back the exposure values the stitch recomputes; false when it
     // failed or was cancelled.
     virtual bool rebuildFromProject(const ProjectRebuild& data) = 0;
+    // After a failed rebuildFromProject or restoreFinished: true when it
+    // failed on stored data the file cannot have held intact (overlap tiles,
+    // placements, render scale or crop beyond what the photos can make), so
+    // that the load reports a damaged file rather than a cancel.
+    virtual bool storedDataDamaged() const { return false; }
     // Level 3: sets the requested crop of the finished panorama and renders
     // it again; false when that failed or was cancelled.
     virtual bool restoreFinished(const StoredCrop& crop) = 0;

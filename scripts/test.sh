@@ -7,3 +7,6 @@ bash "$here/scripts/build.sh"
 build="${BUILD_DIR:-$here/build}"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The same engine and tests once more under the address and undefined
+# behaviour sanitizers, in a build folder of their own.
+SANITIZE_BUILD_DIR="${SANITIZE_BUILD_DIR:-$(dirname "$build")/build-sanitize}" bash "$here/scripts/sanitize.sh"

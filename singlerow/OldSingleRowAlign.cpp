@@ -317,6 +317,46 @@ void GlobalAlign::focal_correction(PanoImage* image, const WarpSettings& s,
     warpWith(image, p, recordOutline, true, useCallback, callback);
 }
 
+namespace {
+
+// The row surface's pixels per radian: the first photo's focal length in
+// working pixels.
+double surfaceScale(const PanoImage* image, const PhotoPose& pose)
+{
+    return image->width / (2.0 * std::tan(std::clamp(pose.hfov, 1e-3, 179.0) * 3.14159265358979323846 / 360.0));
+}
+
+} // namespace
+
+void GlobalAlign::focal_correction_pose(PanoImage* image, const WarpSettings& s,
+                                        const ZTRegistration::ImageDistortion* distortion,
+                                        const ZTRegistration::ExposureCorrection* exposure, const PoseFrame& frame,
+                                        double f, double c1, double c2, double c3)
+{
+    if (!image || !image->hasMemory() || image->width <= 0 || image->height <= 0)
+        return;
+    const int photoWidth = image->width, photoHeight = image->height;
+    SRPlaneProjection p(false, image->width, image->height, s.sensorWidth, s.sensorHeight, f, s.verticalCentre, c1,
+                        distortion, s.tangentRows, false, c3 * 100, c2, image->bytesPerPixel == 8 ? 1 : 0, exposure);
+    p.usePose(frame);
+    warpWith(image, p, false, true, false, nullptr);
+    SingleRowState& st = image->srState;
+    st.posed = true;
+    st.poseScale = frame.scale;
+    st.poseColumn = frame.column;
+    st.poseLine = frame.line;
+    // The outline: the part of the warped copy inside every edge of the photo.
+    double box[4];
+    frameInnerBox(frame, PoseRotation(frame.pose), photoWidth, photoHeight, box);
+    const double left = std::clamp(std::ceil(box[0]), 0.0, double(frame.width - 2));
+    const double top = std::clamp(std::ceil(box[1]), 0.0, double(frame.height - 2));
+    const double right = std::clamp(std::floor(box[2]), left + 1, double(frame.width - 1));
+    const double bottom = std::clamp(std::floor(box[3]), top + 1, double(frame.height - 1));
+    const double quad[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    std::memcpy(st.outline[0], quad, sizeof quad);
+    std::memcpy(st.outline[1], quad, sizeof quad);
+}
+
 void GlobalAlign::focal_correction_old(PanoImage* image, const WarpSettings& s, bool recordOutline,
                                        bool useCallback, tImageScale::ProgressProc callback, double f, double c1,
                                        double c2, double c3)
@@ -368,6 +408,10 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
     const double c1 = config_ && config_->legacyLensFlag ? config_->legacyDistortion : 0.0;
     const double c2 = vignetteAmount != 0 ? vignetteShape : 0.0;
     const double c3 = vignetteAmount;
+    if (int(poses.size()) == n && (n > 1 || single) && !documentProject && !oldModel_) {
+        warpByPoses(images, c1, c2, c3);
+        return !cancelled();
+    }
     if ((n == 1 && !single) || documentProject) {
         for (PanoImage* img : images) {
             const double quad[4][2] = {{0, 0}, {double(img->width), 0}, {double(img->width), double(img->height)},
@@ -401,6 +445,39 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
             [&](int i, void*) { alignImage(images[size_t(i)], images[size_t(i) + 1], false); }, nullptr, report, 1);
     }
     return !cancelled();
+}
+
+void OldSingleRowAlign::warpByPoses(std::vector<PanoImage*>& images, double c1, double c2, double c3)
+{
+    const int n = int(images.size());
+    const WarpSettings s = config_ ? WarpSettings::fromConfig(*config_) : WarpSettings();
+    const double f = config_ ? config_->focalLength : settings_.defaultFocal;
+    const double scale = surfaceScale(images[0], poses[0]);
+    status(tr("Bilder verformen..."));
+    std::vector<PoseFrame> frames(static_cast<size_t>(n));
+    for (int i = 0; i < n && !cancelled(); ++i) {
+        progress(i, n - 1);
+        PanoImage* image = images[size_t(i)];
+        frames[size_t(i)] = poseFrameFor(poses[size_t(i)], image->width, image->height, scale, s.tangentRows);
+        const auto* d = size_t(i) < distortions.size() ? distortions[size_t(i)] : nullptr;
+        const auto* e = size_t(i) < exposures.size() ? exposures[size_t(i)] : nullptr;
+        GlobalAlign::focal_correction_pose(image, s, d, e, frames[size_t(i)], f, c1, c2, c3);
+    }
+    status(L"");
+    if (cancelled())
+        return;
+    // Neighbours meet where their frames do: the surface columns and lines
+    // of both top-left pixels are whole numbers.
+    for (int i = 1; i < n; ++i) {
+        SingleRowState& right = images[size_t(i)]->srState;
+        if (!keepOffsets_) {
+            const PoseFrame& a = frames[size_t(i) - 1];
+            const PoseFrame& b = frames[size_t(i)];
+            right.overlapX = int(std::lround(a.column + a.width - b.column));
+            right.overlapY = int(std::lround(b.line - a.line));
+        }
+        right.aligned = true;
+    }
 }
 
 void OldSingleRowAlign::alignImage(PanoImage* L, PanoImage* R, bool withProgress)
@@ -471,6 +548,11 @@ void OldSingleRowAlign::alignImage(PanoImage* L, PanoImage* R, bool withProgress
             break;
     }
     R->srState.aligned = true;
+    // The overlap just recorded is checked against the photos' widths
+    // before the overlaps are built, as every later reload checks it again:
+    // a row must crop the same way when it is stitched and when it is
+    // rebuilt from its checkpoints.
+    R->srState.checkPending = true;
 }
 
 double OldSingleRowAlign::sweepFocal(PanoImage* Ls, PanoImage* Rs, double phi, double t, int& windowLow,

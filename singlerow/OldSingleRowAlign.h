@@ -13,6 +13,7 @@
 
 #include "core/ImageScale.h"
 #include "singlerow/ImageCompare.h"
+#include "singlerow/RowPose.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,13 @@ void focal_correction(PanoImage* image, const WarpSettings& settings,
                       const ZTRegistration::ImageDistortion* distortion,
                       const ZTRegistration::ExposureCorrection* exposure, bool recordOutline, bool useCallback,
                       tImageScale::ProgressProc callback, double f, double c1, double c2, double c3);
+// Warps the image by its solved pose onto the row's surface (the frame says
+// where), with the lens model and corrections of focal_correction, and
+// records the frame and the photo's inner outline in the image's placement.
+void focal_correction_pose(PanoImage* image, const WarpSettings& settings,
+                           const ZTRegistration::ImageDistortion* distortion,
+                           const ZTRegistration::ExposureCorrection* exposure, const PoseFrame& frame, double f,
+                           double c1, double c2, double c3);
 // The same with the older model, no lens model and no exposure record, row
 // by row on the calling thread.
 void focal_correction_old(PanoImage* image, const WarpSettings& settings, bool recordOutline, bool useCallback,
@@ -113,6 +121,10 @@ public:
     // index (either may be shorter than the image list or hold nulls).
     std::vector<const ZTRegistration::ImageDistortion*> distortions;
     std::vector<const ZTRegistration::ExposureCorrection*> exposures;
+    // The solved, levelled pose of every photo, by index: when it holds one
+    // per photo, each photo is warped by its own pose onto the row's surface
+    // and the neighbours' offsets follow from the poses instead of a search.
+    std::vector<PhotoPose> poses;
 
     OldSingleRowAlign(const OldAlignSettings& settings, UnwarpedSource& unwarped);
     virtual ~OldSingleRowAlign() = default;
@@ -139,6 +151,9 @@ protected:
     const OldAlignSettings& settings() const { return settings_; }
 
 private:
+    // Warps every photo by its pose and, unless the stored offsets stand,
+    // places each right neighbour from the two frames.
+    void warpByPoses(std::vector<PanoImage*>& images, double c1, double c2, double c3);
     void warp(PanoImage* image, double f, const ZTRegistration::ImageDistortion* distortion,
               const ZTRegistration::ExposureCorrection* exposure, bool outline, bool progress, double c1, double c2,
               double c3);

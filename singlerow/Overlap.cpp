@@ -68,11 +68,11 @@ void tileStats(PanoImage* tile, double& contrast, bool& dark)
 // A tile's share at distance d from its centre along a side of length n:
 // falls linearly to zero at the neighbouring centres, but stays whole
 // towards an edge of the overlap, where no neighbour takes over.
-float tentWeight(int d, int n, bool atStartEdge, bool atEndEdge)
+float tentWeight(int64_t d, int64_t n, bool atStartEdge, bool atEndEdge)
 {
     if ((atStartEdge && d <= 0) || (atEndEdge && d > 0))
         return 1.0f;
-    return float(n - std::abs(d)) / float(n);
+    return float(n - (d < 0 ? -d : d)) / float(n);
 }
 
 void reportProgress(int done, int total)
@@ -143,10 +143,20 @@ int Overlap::leftX0() const { return left->width - width; }
 int Overlap::leftY0() const { return std::max(right->srState.overlapY, 0); }
 int Overlap::rightY0() const { return std::max(-right->srState.overlapY, 0); }
 
+bool Overlap::stripFitsPhotos() const
+{
+    if (width < 0 || height < 0 || !left || !right)
+        return false;
+    const int64_t lx = leftX0(), ly = leftY0(), ry = rightY0();
+    return lx >= 0 && width <= right->width && ly + height <= left->height && ry + height <= right->height;
+}
+
 void Overlap::shares(int cx, tpoint offset, int& sx, int& sy) const
 {
-    sx = width ? int(int32_t(cx * offset.x) / width) : 0;
-    sy = width ? int(int32_t(cx * offset.y) / width) : 0;
+    // Offsets are bounded where they are read, so the 64-bit products give
+    // the 32-bit ones; they only keep a damaged value from overflowing.
+    sx = width ? int(int64_t(cx) * offset.x / width) : 0;
+    sy = width ? int(int64_t(cx) * offset.y / width) : 0;
 }
 
 void Overlap::Reinit()
@@ -349,22 +359,24 @@ void Overlap::tile_warp(timageMem* field, bool leftSide, bool progress)
         if (progress && i % 5 == 0)
             reportProgress(leftSide ? i : 2 * n + i, 5 * n);
         const _tileoffset& t = tiles[size_t(i)];
-        const int W = t.rect.right - t.rect.left, H = t.rect.bottom - t.rect.top;
+        // Rectangles come from files too: in 64 bits, and only the rows and
+        // columns of the tent that fall inside the overlap are visited.
+        const int64_t W = int64_t(t.rect.right) - t.rect.left, H = int64_t(t.rect.bottom) - t.rect.top;
         if (W <= 0 || H <= 0)
             continue;
-        const int cx = t.rect.left + W / 2, cy = t.rect.top + H / 2;
+        const int64_t cx = t.rect.left + W / 2, cy = t.rect.top + H / 2;
         const float ox = leftSide ? float(t.offset.x) : -float(t.offset.x);
         const float oy = leftSide ? float(t.offset.y) : -float(t.offset.y);
-        for (int j = -H; j < H; ++j) {
-            const int y = cy + j;
-            if (y < 0 || y >= height || y >= int(field->height))
-                continue;
+        const int64_t rows = std::min<int64_t>(height, field->height);
+        const int64_t columns = std::min<int64_t>(width, field->width);
+        const int64_t j0 = std::max(-H, -cy), j1 = std::min(H, rows - cy);
+        const int64_t k0 = std::max(-W, -cx), k1 = std::min(W, columns - cx);
+        for (int64_t j = j0; j < j1; ++j) {
+            const int64_t y = cy + j;
             const float fy = tentWeight(j, H, t.rect.top == 0, t.rect.bottom == height);
             float* row = reinterpret_cast<float*>(field->rows[y]);
-            for (int k = -W; k < W; ++k) {
-                const int x = cx + k;
-                if (x < 0 || x >= width || x >= int(field->width))
-                    continue;
+            for (int64_t k = k0; k < k1; ++k) {
+                const int64_t x = cx + k;
                 const float fx = tentWeight(k, W, t.rect.left == 0, t.rect.right == width);
                 const float p = leftSide ? float(x) / float(width) : 1.0f - float(x) / float(width);
                 const float w = p * (fx * fy);
@@ -379,6 +391,10 @@ void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field
 {
     const int ax = leftSide ? leftX0() : 0;
     const int ay = leftSide ? leftY0() : rightY0();
+    if (!source || !strip || !field || source != (leftSide ? left : right) || !stripFitsPhotos() ||
+        strip->width < width || strip->height < height || strip->bytesPerPixel != source->bytesPerPixel ||
+        int64_t(field->width) < width || int64_t(field->height) < height)
+        return;
     // Neighbouring overlaps warp the same image at once: the kernel is
     // passed per call instead of through the image's shared mode.
     const bool w = wide(source);
@@ -456,6 +472,8 @@ void Overlap::multiband_overlap_blend()
     // ordered; an empty zone blends nothing.
     blendZoneEnd = std::clamp(blendZoneEnd, 0, width);
     blendZoneStart = std::clamp(blendZoneStart, 0, blendZoneEnd);
+    if (!stripFitsPhotos())
+        return;
     const int zs = blendZoneStart, ze = blendZoneEnd;
     const int Lx = leftX0(), Ly = leftY0(), Ry = rightY0();
     if (ze > zs && height > 0) {
@@ -512,7 +530,7 @@ std::unique_ptr<PanoImage> Overlap::warpRightStrip()
 
 void Overlap::warpLeftStrip(const PanoImage* rightStrip)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !stripFitsPhotos())
         return;
     std::unique_ptr<PanoImage> copy;
     if (!rightStrip) {
@@ -556,7 +574,8 @@ void Overlap::deleteBlendBuffers()
 
 void Overlap::manual_overlap_blend()
 {
-    if (!hasBlendBuffers())
+    if (!hasBlendBuffers() || !stripFitsPhotos() || leftBlendBuffer->width < width ||
+        leftBlendBuffer->height < height || rightBlendBuffer->width < width || rightBlendBuffer->height < height)
         return;
     const int Lx = leftX0(), Ly = leftY0(), Ry = rightY0();
     for (int i = 0; i < height; ++i) {
@@ -568,6 +587,8 @@ void Overlap::manual_overlap_blend()
 
 void Overlap::markLeftArea()
 {
+    if (!stripFitsPhotos())
+        return;
     const bool w = wide(left);
     const int Lx = leftX0(), Ly = leftY0();
     for (int y = Ly; y < Ly + height; ++y)

@@ -91,6 +91,8 @@ public:
     void tile_warp(timageMem* field, bool leftSide, bool progress);
     // A zeroed width x height field holding one side's tile displacements.
     std::unique_ptr<timageMem> displacementField(bool leftSide);
+    // Refuses (writes nothing) a strip, field or source that does not hold
+    // the overlap's width x height strip at its place.
     void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
     void do_overlapping_hist(const PanoImage* leftStrip, const PanoImage* rightStrip);
     void multiband_overlap_blend();
@@ -135,6 +137,11 @@ public:
     int leftX0() const;
     int leftY0() const;
     int rightY0() const;
+    // True when the width x height strip lies inside both photos as they
+    // are now. A photo narrowed or moved since the last Reinit (a re-crop
+    // without re-initialising) fails it; nothing that writes the strip back
+    // into the photos runs then.
+    bool stripFitsPhotos() const;
     // The left and right shares of an offset at a tile centre column.
     void shares(int centreX, tpoint offset, int& sx, int& sy) const;
 

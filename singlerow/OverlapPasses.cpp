@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,6 +66,26 @@ QByteArray encodeTileBlock(const std::vector<_tileoffset>& tiles)
     if (count > 0)
         std::memcpy(block.data() + sizeof count, tiles.data(), tiles.size() * sizeof(_tileoffset));
     return block;
+}
+
+bool tilesFitOverlap(const std::vector<_tileoffset>& tiles, int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0)
+        return false;
+    const int64_t area = int64_t(width) * height;
+    const int64_t reach = kMaxTileOffsetFactor * std::max<int64_t>(std::max(width, height), 1);
+    int64_t covered = 0;
+    for (const _tileoffset& t : tiles) {
+        const _trect& r = t.rect;
+        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > width || r.bottom > height)
+            return false;
+        if (std::abs(int64_t(t.offset.x)) > reach || std::abs(int64_t(t.offset.y)) > reach)
+            return false;
+        covered += int64_t(r.right - r.left) * (r.bottom - r.top);
+        if (covered > area)
+            return false;
+    }
+    return true;
 }
 
 void MaxOverlapCheck(PanoImage* left, PanoImage* right)
@@ -125,6 +146,7 @@ bool OverlapPasses::AlignDetailsAll(const std::vector<QByteArray>* storedTiles,
     tilesA = storedTiles;
     tilesB = storedBands;
     success = true;
+    damaged = false;
     ComputeParallel::forBlocks(int(images.size()) - 1, 0, [this](int index, void*) { align_details_loop(index); },
                                nullptr, details_prog);
     tilesA = nullptr;
@@ -137,11 +159,8 @@ void OverlapPasses::align_details_loop(int index)
     if (!success)
         return;
     const size_t i = size_t(index);
-    // A block that does not decode is treated as absent: the overlap is
-    // searched again rather than left with a partial tile list.
     std::vector<_tileoffset> stored;
-    const bool haveBlock = tilesA && i < tilesA->size() && !(*tilesA)[i].isEmpty() &&
-                           decodeTileBlock((*tilesA)[i], stored);
+    const bool haveBlock = tilesA && i < tilesA->size() && !(*tilesA)[i].isEmpty();
     const bool haveBand = tilesB && i < tilesB->size();
     if (settings.noDetails || i + 1 >= images.size() || images[i + 1]->srState.overlapX == 0)
         return;
@@ -151,6 +170,15 @@ void OverlapPasses::align_details_loop(int index)
         return;
     }
     PanoImage* right = images[i + 1];
+    // A stored block that does not decode, or whose tiles lie outside the
+    // overlap the row was rebuilt with, is a damaged file: the rebuild fails
+    // rather than warp through rectangles it cannot hold.
+    if (haveBlock && !(decodeTileBlock((*tilesA)[i], stored) &&
+                       tilesFitOverlap(stored, overlap->width, overlap->height))) {
+        damaged = true;
+        success = false;
+        return;
+    }
     if (haveBlock) {
         overlap->tiles = std::move(stored);
         overlap->progressTotal = int32_t(overlap->tiles.size());

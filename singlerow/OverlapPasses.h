@@ -43,6 +43,15 @@ struct StoredBlendBand {
 bool decodeTileBlock(const QByteArray& block, std::vector<_tileoffset>& tiles);
 // The stored form of a tile list.
 QByteArray encodeTileBlock(const std::vector<_tileoffset>& tiles);
+// Tiles from a file are believed only when they could have come from the
+// search or the details editor on a width x height overlap: every tile a
+// non-empty rectangle inside it, together covering no more than it (the
+// leaves of the search do not overlap), each offset within
+// kMaxTileOffsetFactor times the overlap's larger side.
+bool tilesFitOverlap(const std::vector<_tileoffset>& tiles, int32_t width, int32_t height);
+// A hand-set displacement may reach beyond the overlap, not beyond this many
+// times its larger side: the pixels would come from outside both photos.
+constexpr int64_t kMaxTileOffsetFactor = 2;
 
 // Cuts back the overlap of left and right when it exceeds half the smaller
 // full warped width and the right photo's check is pending; clears the flag.
@@ -69,6 +78,9 @@ public:
     // project file stored, or null. False with fewer than two photos or a
     // missing overlap.
     bool AlignDetailsAll(const std::vector<QByteArray>* tilesA, const std::vector<StoredBlendBand>* tilesB);
+    // True when the last AlignDetailsAll met a stored block that does not
+    // decode or does not fit its overlap (it then failed).
+    bool storedTilesDamaged() const { return damaged; }
 
     // Warps every unblended overlap for its histograms (four workers) and
     // blends them one by one; false with fewer than two photos or when the
@@ -93,6 +105,7 @@ private:
     const std::vector<QByteArray>* tilesA = nullptr;
     const std::vector<StoredBlendBand>* tilesB = nullptr;
     std::atomic<bool> success{true};
+    std::atomic<bool> damaged{false};
     // Right strips the histogram pass needs from the first warp pass: only
     // where the next overlap writes into the same columns of the photo.
     std::vector<std::unique_ptr<PanoImage>> rightStrips;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace kvl {
@@ -98,6 +99,13 @@ PanoramaSingleRow::PanoramaSingleRow(PanoramaProject* project, tPanoramaType doc
 
 PanoramaSingleRow::~PanoramaSingleRow()
 {
+    // The whole row goes back first, so that the base frees every photo and
+    // its checkpoints, not only the one being cropped.
+    if (!parkedImages.empty()) {
+        for (InputImage* image : images) release(image);
+        images.assign(parkedImages.begin(), parkedImages.end());
+        parkedImages.clear();
+    }
     deleteOverlaps();
     secondList.clear();
     // The crop and resize caches are scratch files of this window's work;
@@ -141,6 +149,45 @@ OverlapPasses PanoramaSingleRow::overlapPasses(int32_t* stage) const
     settings.noDetails = type == panoDocument;
     settings.blendOverlaps = options && options->adaptiveBlending;
     return OverlapPasses(workImages(), overlaps, settings, stage);
+}
+
+bool PanoramaSingleRow::parkAllBut(int keep)
+{
+    if (keep < 0 || keep >= int(images.size())) return false;
+    unparkImages();
+    for (InputImage* image : images) {
+        ++image->useCount;
+        parkedImages.push_back(image);
+    }
+    for (InputImage* image : images) release(image);
+    images.clear();
+    InputImage* only = parkedImages[size_t(keep)];
+    ++only->useCount;
+    images.push_back(only);
+    return true;
+}
+
+void PanoramaSingleRow::unparkImages()
+{
+    if (parkedImages.empty()) return;
+    for (InputImage* image : images) release(image);
+    images.clear();
+    for (InputImage* image : parkedImages) {
+        ++image->useCount;
+        images.push_back(image);
+    }
+    for (InputImage* image : parkedImages) release(image);
+    parkedImages.clear();
+    SizeUpdate();
+}
+
+bool PanoramaSingleRow::prepareDetailsEdit()
+{
+    if (!state) return true;
+    dropResult();
+    const bool ok = rebuildStitched(true);
+    state->stage = kStageDetailsAligned;
+    return ok;
 }
 
 void PanoramaSingleRow::dropResult()
@@ -226,8 +273,14 @@ bool PanoramaSingleRow::reloadWarped(PanoImage* work, int32_t& leftCrop, int32_t
     leftCrop = work->srState.cropLeft;
     rightCrop = work->srState.cropRight;
     const bool ok = work->reload(work->secondBackup, colorManagement);
-    if (ok) work->srState.cropLeft = work->srState.cropRight = 0;
-    else leftCrop = rightCrop = 0;
+    if (ok) {
+        // The whole warped photo is back, and with it the warp's outline.
+        if (leftCrop != 0 || rightCrop != 0)
+            std::memcpy(work->srState.outline[0], work->srState.outline[1], sizeof work->srState.outline[0]);
+        work->srState.cropLeft = work->srState.cropRight = 0;
+    } else {
+        leftCrop = rightCrop = 0;
+    }
     return ok;
 }
 
@@ -322,9 +375,23 @@ bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
             MaxOverlapCheck(i);
         SizeUpdate();
         state->stage = kStageDetailsAligned;
+        OverlapPasses passes = overlapPasses();
+        reinitRecroppedOverlaps(passes);
         WarpNBlendAll();
     }
     return ok;
+}
+
+void PanoramaSingleRow::reinitRecroppedOverlaps(OverlapPasses& passes)
+{
+    for (size_t k = 0; k < overlaps.size(); ++k) {
+        Overlap* o = overlaps[k];
+        if (!o || !o->right) continue;
+        const SingleRowState& s = o->right->srState;
+        if (o->alignedWidth == s.overlapX && o->alignedOffsetY == s.overlapY && o->stripFitsPhotos()) continue;
+        o->Reinit();
+        passes.align_details_loop(int(k));
+    }
 }
 
 bool PanoramaSingleRow::restoreExposureCorrected()
@@ -520,7 +587,8 @@ bool PanoramaSingleRow::calcCrop(bool closedRow)
     q.p[1].x = trx;
     q.p[2].x = brx;
     const double p1x = trx == q.p[0].x ? trx + 1 : trx;
-    const double s = (try_ - q.p[0].y) / (p1x - q.p[0].x);
+    // A row placed by its levelled poses has its horizon along the rows.
+    const double s = st(0).posed ? 0.0 : (try_ - q.p[0].y) / (p1x - q.p[0].x);
     q.p[1].y = (q.p[1].x - q.p[0].x) * s + q.p[0].y;
     q.p[2].y = (q.p[2].x - q.p[3].x) * s + q.p[3].y;
     const _tRotatedRect step1 = q;

@@ -65,6 +65,9 @@ class PanoramaSingleRow : public PanoramaBase, public RewarpDocument, public Lay
 public:
     std::vector<Overlap*> overlaps; // overlap k joins images k and k + 1; owned
     std::vector<void*> secondList;  // released with the document
+    // While one input image is cropped on its own, every image of the row
+    // waits here in row order (each counted once more); empty otherwise.
+    std::vector<InputImage*> parkedImages;
     int32_t panOffset = 0;          // start column of a closed row, working pixels
     int32_t renderedPanOffset = 0;
     _tRotatedRect cropQuad{};       // P0 TL, P1 TR, P2 BR, P3 BL at working scale
@@ -108,7 +111,7 @@ public:
     bool restoreCropped() override;
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
-    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+    bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
                       void (*streamCallback)(void*, int32_t), bool quiet) override;
     void UpdateImgLUTs() override;
     void UpdateImgLUTs(int image) override;
@@ -122,6 +125,17 @@ public:
     void reset() override;
     int RenderDiskImage(ZTRenderer::StreamImage** out, bool fillHoles) override;
     bool CalcFOV(tPanoEditMode mode) override;
+
+    // Parks every input image and leaves image `keep` as the only one;
+    // false (nothing changed) when keep is not an image of the row.
+    bool parkAllBut(int keep);
+    // Puts the parked images back as the input images, in their order.
+    void unparkImages();
+    // The roll-back of tile editing: the result dropped and, when the photos
+    // were released, the warped photos reloaded, the overlaps checked and
+    // warped and blended again; ends at the details-aligned stage. False when
+    // a reload failed.
+    bool prepareDetailsEdit();
 
     // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
     bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }
@@ -199,11 +213,20 @@ protected:
         StoredCrop appliedCrop() override;
         bool rebuildFromProject(const ProjectRebuild& data) override;
         bool restoreFinished(const StoredCrop& crop) override;
+        bool storedDataDamaged() const override { return doc.storedTilesDamaged; }
 
     private:
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};
+    // Set when a rebuild from a file met stored data that does not fit the
+    // photos: overlap tiles that do not decode or lie outside the rebuilt
+    // overlaps, placements, a render scale or a crop beyond what the photos
+    // can make. Cleared when a rebuild starts.
+    bool storedTilesDamaged = false;
+    // The render scale of a stored project: the render panel never sets it
+    // above full resolution.
+    static constexpr double kMaxStoredRenderScale = 1.0;
 
     // The document's overlaps and warped backups behind the overlap list the
     // editors use; the overlaps stay in `overlaps`.
@@ -280,6 +303,11 @@ protected:
     bool createOverlaps();
     // Re-initialises every overlap whose right image moved (false when cancelled).
     bool reinitMovedOverlaps();
+    // After a re-crop of the reloaded photos: every overlap whose pair was
+    // moved or narrowed (its strip no longer where it was built, or no
+    // longer inside both photos) is re-initialised and searched again;
+    // the others keep their tiles.
+    void reinitRecroppedOverlaps(OverlapPasses& passes);
     bool detailsAndBlend(StitchRun& run);
     void matchNeighbourExposures();
     void setGlobalLevels();

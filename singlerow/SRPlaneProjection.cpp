@@ -148,6 +148,20 @@ SRPlaneProjection::SRPlaneProjection(bool oldModel, int width, int height, int s
 
 SRPlaneProjection::~SRPlaneProjection() = default;
 
+void SRPlaneProjection::usePose(const PoseFrame& frame)
+{
+    pose_.reset(new Pose{frame, PoseRotation(frame.pose), {}, {}});
+    pose_->sinYaw.resize(size_t(std::max(frame.width, 0)) + 1);
+    pose_->cosYaw.resize(pose_->sinYaw.size());
+    for (size_t x = 0; x < pose_->sinYaw.size(); ++x) {
+        const double yaw = (frame.column + double(x)) / frame.scale;
+        pose_->sinYaw[x] = std::sin(yaw);
+        pose_->cosYaw[x] = std::cos(yaw);
+    }
+    warpedWidth_ = frame.width;
+    c0_ = 0;
+}
+
 double SRPlaneProjection::photoColumn(int i) const
 {
     const double half = width_ / 2.0;
@@ -179,6 +193,46 @@ void SRPlaneProjection::radialRescale(double& a, double& b) const
 double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* srcY) const
 {
     const double halfW = width_ / 2.0, halfH = height_ / 2.0;
+    if (pose_) {
+        const PoseFrame& f = pose_->frame;
+        const int column = int(x);
+        double sy, cyaw;
+        if (column == x && column >= 0 && size_t(column) < pose_->sinYaw.size()) {
+            sy = pose_->sinYaw[size_t(column)];
+            cyaw = pose_->cosYaw[size_t(column)];
+        } else {
+            const double yaw = (f.column + x) / f.scale;
+            sy = std::sin(yaw);
+            cyaw = std::cos(yaw);
+        }
+        const double v = (f.line + y) / f.scale;
+        double wx = sy, wy = v, wz = cyaw;
+        if (f.angularLines) {
+            const double c = std::cos(v);
+            wx *= c;
+            wz *= c;
+            wy = std::sin(v);
+        }
+        // Into the camera: the transpose of camera-to-world.
+        const double* m = pose_->rotation.m;
+        const double cx = m[0] * wx + m[3] * wy + m[6] * wz;
+        const double cy = m[1] * wx + m[4] * wy + m[7] * wz;
+        const double cz = m[2] * wx + m[5] * wy + m[8] * wz;
+        if (!(cz > 1e-9)) {
+            *srcX = *srcY = -1e9; // behind the camera: outside the photo
+            return *srcX;
+        }
+        double h = f.focal * cx / cz, V = f.focal * cy / cz;
+        if (distortion_) {
+            _t2DR p{h, V, 0.0};
+            distortion_->applyInverseLensTypeAndDistortion(p, lensFrame_);
+            h = p.x;
+            V = p.y;
+        }
+        *srcX = halfW + h;
+        *srcY = V + halfH;
+        return *srcX;
+    }
     if (!oldModel_) {
         double g = c0_ + x - halfW;
         if (k_ != 0 && !distortion_) {

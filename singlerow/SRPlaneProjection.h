@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/MappingTransform.h"
+#include "singlerow/RowPose.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,13 @@ public:
                       bool tangentRows, bool unused, double vignetteAmount, double vignetteShape, int sixteenBit,
                       const ZTRegistration::ExposureCorrection* exposure);
     ~SRPlaneProjection();
+
+    // Warps by the photo's solved pose instead of the tilt model: warped
+    // pixel (x, y) shows surface point (frame column + x, frame line + y);
+    // the warped width becomes the frame's and the first column 0. The lens
+    // model and the corrections stay.
+    void usePose(const PoseFrame& frame);
+    bool posed() const { return pose_ != nullptr; }
     SRPlaneProjection(const SRPlaneProjection&) = delete;
     SRPlaneProjection& operator=(const SRPlaneProjection&) = delete;
 
@@ -97,6 +105,12 @@ private:
     bool correct_;
     std::unique_ptr<ZTRegistration::ExposureCorrection> exposure_;
     std::vector<uint16_t> table8_, table16_;
+    struct Pose {
+        PoseFrame frame;
+        PoseRotation rotation;
+        std::vector<double> sinYaw, cosYaw; // per whole warped column
+    };
+    std::unique_ptr<Pose> pose_;
 };
 
 } // namespace singlerow

@@ -44,6 +44,8 @@ constexpr int32_t kMaxFocalTolerance = 100;
 // Lens groups the window's photos may name: the adjustment gets one record
 // per group up to the largest in use, and a project cannot sensibly hold more.
 constexpr int32_t kMaxLensGroups = 1024;
+// The longest photo side the pose estimate detects interest points on.
+constexpr int kPoseDetectionSide = 800;
 // The start angle of each freed orientation angle of the anchor photo, degrees.
 constexpr double kAnchorAngle = 1.0;
 // Bits of a photo's optimisation word: the three angles, then the viewpoint
@@ -298,12 +300,20 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     last = std::min(last, int(row.size()) - 1);
     if (last < first)
         return OldSingleRowAlign::RefineFocalLength(images, first, last, estimateDistortion, fixedVignetting);
-    focalWindow(first, last);
+    // Every photo of the row takes part: their solved poses place the row.
+    // A closed row's last image is the closing copy of the first, placed
+    // from it.
+    const bool closing = cfg->repeatFirst && last - first >= 2 && last == int(row.size()) - 1;
+    const int fallbackFirst = first, fallbackLast = last;
+    if (closing)
+        --last;
     WindowList window(row, first, last);
 
     if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
-        return fallback(images, row, first, last, estimateDistortion, fixedVignetting);
+        return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
     useRowModels(row);
+    if (first == 0 && row.size() >= 2)
+        poses = placeRowByPoses(row, last + 1, *cfg);
     return true;
 }
 
@@ -341,6 +351,9 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         ~RestoreSettings() { GlobalRegConfig = saved; }
     } restoreSettings;
     InitRegistrationConfig();
+    // The poses place the whole row, so the photos are seen finer than the
+    // registration's default side gives.
+    GlobalRegConfig.maxDetectionSide = std::max(GlobalRegConfig.maxDetectionSide, kPoseDetectionSide);
 
     // Interest points on working images reduced to the detection side.
     DetectionWindow detection;

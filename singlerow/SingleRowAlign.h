@@ -1,10 +1,11 @@
 // kvl::singlerow::SingleRowAlign: the global aligner of a single-row stitch.
-// It keeps the older aligner's warp and neighbour search and replaces only
-// the focal-length step: interest points of at most five photos in the middle
-// of the row are matched and verified, the photos are adjusted together for
-// focal length and lens distortion (and, when asked, vignetting), and an
-// estimate that connects every photo of that window with a small error gives
-// its lens to the whole row. Otherwise the older estimate runs on the window.
+// It replaces the older aligner's focal-length step: interest points of every
+// photo of the row (a closed row's closing copy aside) are matched and
+// verified, the photos are adjusted together for orientation, focal length
+// and lens distortion (and, when asked, vignetting), and an estimate that
+// connects every photo with a small error gives its lens to the whole row and
+// leaves every photo its levelled pose, by which the inherited warp places
+// the row. Otherwise the older estimate and image search run.
 // GUI thread; detection, verification and the solver use the worker pool.
 // Nothing fails loudly: a failed estimate ends in the older method, whose
 // result is returned.
@@ -72,9 +73,9 @@ public:
     SingleRowAlign(const OldAlignSettings& settings, UnwarpedSource& unwarped, InputImages& row,
                    const FocalRefineSettings& refine = {});
 
-    // Estimates focal length and lens of the photos first .. last (at most
-    // five in their middle) from interest points; the older method when the
-    // photos differ in size or the estimate is not accepted.
+    // Estimates focal length, lens and poses of the photos first .. last
+    // from interest points; the older method when the photos differ in size
+    // or the estimate is not accepted.
     bool RefineFocalLength(std::vector<PanoImage*>& images, int first, int last, bool estimateDistortion,
                            bool fixedVignetting) override;
 

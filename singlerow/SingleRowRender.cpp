@@ -22,6 +22,8 @@
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/RenderLineSources.h"
+#include "singlerow/RowPose.h"
+#include "singlerow/SRPlaneProjection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,9 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
     PanoImage* work = in->workImage;
     if (!work) return false;
     PanoImage* full = in->image && previewScale() < 1.0 ? in->image : work;
+    // Without its pixels in memory the working copy comes back from the
+    // photo as loaded, not yet warped.
+    const bool unwarped = full != work || !full->hasMemory();
     std::unique_ptr<PanoImage> source;
     if (full->hasMemory()) {
         source.reset(new PanoImage(full));
@@ -107,9 +112,31 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
         if (full != work) in->history.apply(source.get(), nullptr, previewScale(), hooks.replayTools());
     }
     in->mask.apply(source.get());
+    photo.workWidth = int32_t(work->width + work->srState.cropLeft + work->srState.cropRight);
+    // A photo placed by its pose is warped from the full-size photo onto the
+    // same surface as its working copy, at full resolution.
+    const SingleRowState& st = work->srState;
+    if (unwarped && st.posed && options && st.poseScale > 0) {
+        const _panoconfig& cfg = options->config;
+        const WarpSettings ws = WarpSettings::fromConfig(cfg);
+        PoseFrame frame;
+        frame.pose = storedPose(in->projection);
+        frame.pose.hfov = rowFieldOfView(cfg, source->width, source->height);
+        frame.scale = st.poseScale;
+        frame.column = st.poseColumn;
+        frame.line = st.poseLine;
+        frame.width = photo.workWidth;
+        frame.height = work->height;
+        frame.angularLines = ws.tangentRows;
+        const double c1 = cfg.legacyLensFlag ? cfg.legacyDistortion : 0.0;
+        photo.projection = std::make_unique<SRPlaneProjection>(
+            false, source->width, source->height, ws.sensorWidth, ws.sensorHeight, cfg.focalLength, ws.verticalCentre,
+            c1, in->projection.distortion, ws.tangentRows, false, 0.0, 0.0, work->bytesPerPixel == 8 ? 1 : 0,
+            in->projection.exposure);
+        photo.projection->usePose(scaledFrame(frame, 1.0 / previewScale(), source->width, source->height));
+    }
     photo.source = std::move(source);
     photo.placement = work;
-    photo.workWidth = int32_t(work->width + work->srState.cropLeft + work->srState.cropRight);
     return true;
 }
 
@@ -459,7 +486,7 @@ bool PanoramaSingleRow::render()
     return result != nullptr;
 }
 
-bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, int32_t* out,
+bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
                                      void (*streamCallback)(void*, int32_t), bool quiet)
 {
     if (!cropSet() || !state || !options) return false;

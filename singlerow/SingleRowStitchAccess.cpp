@@ -8,6 +8,7 @@
 #include "project/ProjectFileRecords.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/OverlapPasses.h"
 
 #include <cmath>
 #include <cstring>
@@ -113,22 +114,35 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
         doc.calcCrop(false);
         return true;
     }
+    doc.storedTilesDamaged = false;
+    // Sizes from the file are believed only within what the photos can make:
+    // the render at most at full resolution, a neighbour overlapped (or set
+    // apart) and shifted by at most a photo's longer side.
+    if (doc.options && !(doc.options->renderScale > 0.0 && doc.options->renderScale <= kMaxStoredRenderScale)) {
+        doc.storedTilesDamaged = true;
+        return false;
+    }
     const size_t n = std::min(data.placements.size(), doc.images.size());
     for (size_t i = 0; i < n; ++i)
         if (PanoImage* w = doc.images[i]->workImage) {
+            const int64_t side = std::max(w->width, w->height);
+            const int64_t x = data.placements[i][0], y = data.placements[i][1];
+            if (x < -side || x > side || y < -side || y > side) {
+                doc.storedTilesDamaged = true;
+                return false;
+            }
             w->srState.overlapX = data.placements[i][0];
             w->srState.overlapY = data.placements[i][1];
         }
     std::vector<std::vector<_tileoffset>> tiles;
     for (const std::vector<uint8_t>& block : data.overlapTiles) {
         std::vector<_tileoffset> list;
-        int32_t count = 0;
-        if (block.size() >= sizeof count) std::memcpy(&count, block.data(), sizeof count);
-        // A count the block cannot hold is a damaged record: no stored tiles.
-        if (count > 0 && count <= kMaxStoredTiles &&
-            block.size() >= sizeof count + size_t(count) * sizeof(_tileoffset)) {
-            list.resize(size_t(count));
-            std::memcpy(list.data(), block.data() + sizeof count, size_t(count) * sizeof(_tileoffset));
+        // A block the file holds but that does not decode is a damaged
+        // record; an empty one (a count of 0) means the overlap had none.
+        if (!block.empty() &&
+            !decodeTileBlock(QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())), list)) {
+            doc.storedTilesDamaged = true;
+            return false;
         }
         tiles.push_back(std::move(list));
     }
@@ -145,6 +159,16 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
 bool PanoramaSingleRow::StitchAccess::restoreFinished(const StoredCrop& crop)
 {
     if (!crop.present) return true;
+    // A crop reaches at most one panorama's size beyond each edge of the
+    // stitched row; farther corners are a damaged file, not a larger render.
+    const double W = std::max(doc.width, 1), H = std::max(doc.height, 1);
+    for (int k = 0; k < 4; ++k) {
+        const double x = crop.values[2 * k] / kCropUnit, y = crop.values[2 * k + 1] / kCropUnit;
+        if (x < -W || x > 2 * W || y < -H || y > 2 * H) {
+            doc.storedTilesDamaged = true;
+            return false;
+        }
+    }
     for (int k = 0; k < 4; ++k) {
         doc.cropQuad.p[k].x = crop.values[2 * k] / kCropUnit;
         doc.cropQuad.p[k].y = crop.values[2 * k + 1] / kCropUnit;

@@ -18,6 +18,7 @@
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
+#include "singlerow/RowPose.h"
 #include "singlerow/SingleRowAlign.h"
 #include "singlerow/StitchLevels.h"
 
@@ -286,6 +287,12 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
         aligner->distortions.push_back(in->projection.distortion);
         aligner->exposures.push_back(in->projection.exposure);
     }
+    // A project read back warps its photos by the poses it was placed with;
+    // a new alignment decides afresh whether the row is placed by poses.
+    if (fromProject)
+        aligner->poses = storedRowPoses(images, options->config);
+    else
+        options->config.reservedB = 0;
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     state->flagE = true;
@@ -347,6 +354,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
         if (!(overlaps.empty() ? createOverlaps() : reinitMovedOverlaps())) return false;
         const bool details = AlignDetailsAll(run.tiles, run.zones);
         debug_message("AlignDetails: %d ms", elapsedMs(start));
+        if (storedTilesDamaged) return false;
         if (details) {
             const auto warpStart = std::chrono::steady_clock::now();
             WarpNBlendAll();
@@ -365,7 +373,7 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
     }
     if (cancelled()) return false;
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
-    if (!ok || cancelled()) return false;
+    if (!ok || storedTilesDamaged || cancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
     if (!WarpNBlendAll()) return false;
     state->stage = kStageBlended;
@@ -386,7 +394,9 @@ bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffse
         for (const std::array<int32_t, 2>& z : *zones)
             bands.push_back(StoredBlendBand{z[0], z[1]});
     OverlapPasses passes = overlapPasses(state ? &state->stage : nullptr);
-    return passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    const bool ok = passes.AlignDetailsAll(tiles ? &blocks : nullptr, zones ? &bands : nullptr);
+    storedTilesDamaged = passes.storedTilesDamaged();
+    return ok;
 }
 
 void PanoramaSingleRow::matchNeighbourExposures()
@@ -464,6 +474,10 @@ void PanoramaSingleRow::refineReplacedImage(int index)
     aligner->distortions.push_back(in->projection.distortion);
     aligner->exposures.push_back(in->projection.exposure);
     std::vector<PanoImage*> one{work};
+    if (rowPlacedByPoses(options->config)) {
+        std::vector<InputImage*> photo{in};
+        aligner->poses = storedRowPoses(photo, options->config);
+    }
     aligner->align(one, true, !options->lensFixed, options->vignettingFixed);
     aligner.reset();
     work->deleteTmpFile(tmpSecondBackupOnly);
@@ -491,6 +505,7 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
             overlaps[size_t(k)]->Reinit();
             passes.align_details_loop(k);
         }
+    reinitRecroppedOverlaps(passes);
     passes.WarpNBlendAll();
     // The rendered panorama shows the old photos: the project is stitched,
     // not rendered.

@@ -66,6 +66,8 @@ void refreshRightHalf(PanoImage* image, const PanoImage* checkpoint, bool keepSi
     SingleRowState& s = image->srState;
     if (!keepSize && s.cropRight > 0 && image->hasMemory()) {
         widen(image, s.cropRight, false);
+        for (int corner : {1, 2}) // top right, bottom right as the warp left them
+            s.outline[0][corner][0] = s.outline[1][corner][0] - s.cropLeft;
         s.cropRight = 0;
     }
     if (!matches(image, checkpoint))
@@ -83,9 +85,10 @@ void refreshLeftHalf(PanoImage* image, const PanoImage* checkpoint, bool keepSiz
     if (!keepSize && s.cropLeft > 0 && image->hasMemory()) {
         const int n = s.cropLeft;
         widen(image, n, true);
-        for (auto& quad : s.outline)
-            for (int corner : {1, 2}) // top right, bottom right move with the columns
-                quad[corner][0] += n;
+        for (int corner : {0, 3}) // top left, bottom left as the warp left them
+            s.outline[0][corner][0] = s.outline[1][corner][0];
+        for (int corner : {1, 2}) // top right, bottom right move with the columns
+            s.outline[0][corner][0] += n;
         s.cropLeft = 0;
     }
     if (!matches(image, checkpoint))

@@ -3,6 +3,7 @@
 #include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
+#include "webexport/JsonParameters.h"
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
@@ -61,10 +62,34 @@ ExportHooks& exportHooks()
     return hooks;
 }
 
+namespace {
+
+// The parameter, controls and gallery files, and through the record the tiles.
+class JsonConfigurationWriter : public ConfigurationWriter {
+public:
+    int createJSONandImageData(const std::wstring& tilesFolder, const std::wstring& pageFolder,
+                               const std::wstring& resourceFolder, const std::wstring& tileRefPrefix,
+                               const std::wstring& paramFile, const std::wstring& controlsFile,
+                               const std::wstring& unused, const std::wstring& galleryFile, _PAQTVRRecord* record,
+                               ViewerProperties& props) override
+    {
+        return JsonParameters::createJSONandImageData(tilesFolder.c_str(), pageFolder.c_str(),
+                                                      resourceFolder.c_str(), tileRefPrefix.c_str(),
+                                                      paramFile.c_str(), controlsFile.c_str(), unused.c_str(),
+                                                      galleryFile.c_str(), record, props);
+    }
+};
+
+} // namespace
+
 void wireExportHooks()
 {
-    // Neither the configuration writer nor the export dialog is part of this
-    // build yet: their hooks stay empty and their callers report so.
+    exportHooks().dialog = mainDialogRunner();
+    // The viewer elements are not part of this build yet: their hook stays
+    // empty and the writer leaves their members out. A configuration writer
+    // that is already set (a test's stand-in) is kept.
+    static JsonConfigurationWriter configurationWriter;
+    if (!exportHooks().configuration) exportHooks().configuration = &configurationWriter;
 }
 
 int showDialog(_PAQTVRRecord* record)

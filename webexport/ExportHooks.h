@@ -1,10 +1,14 @@
 // What the export run needs of parts of the library that are built
 // separately: the configuration writer (parameter, controls and gallery
 // files, and through the record's tile writer the tiles) and the export
-// dialog with its settings panel. The library wires whichever it has in
-// wireExportHooks(); one that is missing makes its caller fail with a
-// result code, never a silent skip.
+// dialog with its settings panel, and the viewer elements of the controls
+// and gallery files (ViewerElements.h). The library wires whichever it has in
+// wireExportHooks(); a missing writer or dialog makes its caller fail with a
+// result code, never a silent skip (missing viewer elements are left out of
+// the files and warned about, see ViewerElements.h).
 #pragma once
+
+#include "webexport/ViewerElements.h"
 
 #include <string>
 
@@ -38,9 +42,12 @@ public:
 struct ExportHooks {
     ConfigurationWriter* configuration = nullptr;
     ExportDialog* dialog = nullptr;
+    ViewerElements* elements = nullptr;
 };
 
 ExportHooks& exportHooks();
+// The export dialog with its settings panel (MainDlg.cpp).
+ExportDialog* mainDialogRunner();
 // The library's one place that fills the hooks it has; export_applet calls
 // it before its first command.
 void wireExportHooks();

@@ -33,7 +33,7 @@ int32_t readAllLines(int32_t command, void* block, void* result)
     volatile uint8_t sink = 0;
     for (int y = 0; y < r->height; ++y)
         sink = sink + r->saveGetLine(r->saveLineContext, y)[0];
-    *static_cast<int32_t*>(result) = 0;
+    *static_cast<FormatResultSlot*>(result) = 0;
     return 0;
 }
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
             const double mp = double(doc.result->width) * doc.result->height / 1e6;
             _FormatRecord record{};
             record.fileName = L"bench.tif";
-            int32_t out = 0;
+            FormatResultSlot out = 0;
             t0 = std::chrono::steady_clock::now();
             doc.renderToDisk(readAllLines, &record, &out, nullptr, true);
             const double disk = seconds(t0);

@@ -11,6 +11,7 @@
 
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
+#include "core/ImageDistortion.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -22,6 +23,7 @@
 #include "project/PanoramaProject.h"
 #include "singlerow/EngineStart.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "singlerow/RowPose.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -146,6 +148,74 @@ struct OutputMap {
     // Output pixels per full-size row pixel along the row.
     double alongScale() const { return 1.0 / std::hypot(ax, ay); }
 };
+
+// The report of a row placed by its solved poses: each photo's levelled
+// pose as the stitch solved it, and the panorama's geometry from the row's
+// surface: output pixel (x, y) shows full-size row point p0 + x along +
+// y down, which lies at surface column and line (working pixels) row point
+// x working scale + the first photo's surface origin less its placement.
+bool writePoseReport(const QString& path, const QStringList& files, const PanoramaSingleRow& doc,
+                     const PanoramaOptions& options, const _tmapping& mapping)
+{
+    const double ws = options.workScale > 0 && options.workScale <= 1 ? options.workScale : 1.0;
+    const OutputMap map(mapping);
+    if (!map.valid() || doc.images.empty() || !doc.images[0]->workImage) return false;
+    const SingleRowState& first = doc.images[0]->workImage->srState;
+    if (!(first.poseScale > 0)) return false;
+    const double surfaceColumn = first.poseColumn + first.cropLeft - first.placeX;
+    const double surfaceLine = first.poseLine - first.placeY;
+    // Pixels per radian of the output along its rows and down its columns.
+    const double scale = first.poseScale / (ws * map.ax);
+    const double downScale = first.poseScale / (ws * map.dy);
+    const bool spherical = options.config.spherical;
+    const double x0exact = (map.p0x * ws + surfaceColumn) / (ws * map.ax);
+    const double y0exact =
+        (map.p0y * ws + surfaceLine) / (ws * map.dy) + (spherical ? downScale * kPi / 2 : 0.0);
+    const long x0 = std::lround(x0exact), y0 = std::lround(y0exact);
+    // The report's world turns by the part of a pixel that makes x0 whole.
+    const double turn = (x0 - x0exact) / scale * kDeg;
+    if (std::getenv("STITCH_DEBUG"))
+        std::printf("pose report: scale %.6f down %.6f x0 %.3f y0 %.3f; photo 0 surface %.1f %.1f place %d %d crop "
+                    "%d, map p0 %.1f %.1f along %.5f %.5f down %.5f %.5f\n",
+                    scale, downScale, x0exact, y0exact, first.poseColumn, first.poseLine, first.placeX, first.placeY,
+                    first.cropLeft, map.p0x, map.p0y, map.ax, map.ay, map.dx, map.dy);
+
+    if (std::getenv("STITCH_DEBUG"))
+        for (const InputImage* in : doc.images)
+            if (const PanoImage* w = in->workImage)
+                std::printf("photo surface %.1f %.1f place %d %d crop %d %d overlap %d %d width %d: %.1f %.1f\n",
+                            w->srState.poseColumn, w->srState.poseLine, w->srState.placeX, w->srState.placeY,
+                            w->srState.cropLeft, w->srState.cropRight, w->srState.overlapX, w->srState.overlapY,
+                            int(w->width), w->srState.poseColumn + w->srState.cropLeft - w->srState.placeX,
+                            w->srState.poseLine - w->srState.placeY);
+    if (std::getenv("STITCH_DEBUG"))
+        for (const InputImage* in : doc.images)
+            if (const auto* d = in->projection.distortion)
+                std::printf("lens %g %g %g %g shifts %g %g %g %g type %d\n", d->a, d->b, d->c, d->d,
+                            d->shiftPortrait[0], d->shiftPortrait[1], d->shiftLandscape[0], d->shiftLandscape[1],
+                            int(d->lensType));
+
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "w");
+    if (!out) return false;
+    for (int i = 0; i < files.size(); ++i) {
+        const InputImage* in = i < int(doc.images.size()) ? doc.images[size_t(i)] : nullptr;
+        // The photo as loaded (turned by its EXIF orientation), at full size.
+        const PanoImage* full = in ? in->image : nullptr;
+        const QSize size = full ? QSize(int(full->width), int(full->height)) : QSize();
+        if (!in || !in->workImage || !in->workImage->srState.posed || size.isEmpty()) {
+            writeDroppedLine(out, i, files[i]);
+            continue;
+        }
+        const PhotoPose pose = storedPose(in->projection);
+        const double hfov = in->projection.fov;
+        const double focal = size.width() / (2.0 * std::tan(hfov / kDeg / 2.0));
+        writeCamLine(out, i, files[i], pose.yaw + turn, pose.pitch, pose.roll, focal, hfov);
+    }
+    std::fprintf(out, "PANO_MAP %s %.9f %ld %ld %d %d\n", spherical ? "spherical" : "cylindrical", scale, x0, y0,
+                 map.width, map.height);
+    std::fclose(out);
+    return true;
+}
 
 // The report of a stitched project: one CAM line per photo given, and the
 // panorama's geometry.
@@ -446,8 +516,11 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                 if (!written) {
                     status = engineMessage.empty() ? fail("the final render could not be written")
                                                    : failWith("the final render could not be written", engineMessage);
-                } else if (!writeReport(outDir + QStringLiteral("/cams.txt"), files, *doc, project.options,
-                                        doc->lastRenderMapping, closed)) {
+                } else if (!(rowPlacedByPoses(project.options.config)
+                                 ? writePoseReport(outDir + QStringLiteral("/cams.txt"), files, *doc,
+                                                   project.options, doc->lastRenderMapping)
+                                 : writeReport(outDir + QStringLiteral("/cams.txt"), files, *doc, project.options,
+                                               doc->lastRenderMapping, closed))) {
                     status = fail("cannot write cams.txt");
                 }
                 lap("report");

@@ -7,18 +7,18 @@
 # ROWDIR holds img*.jpg and truth.json. A ROWDIR named moon12_big that does
 # not exist yet is made first (12 photos of 12 MP, about 33 MB; keep it out
 # of the repository, e.g. /work/rows/moon12_big).
-# Tools: stitch (our stitch tool's default path), engine (its --engine
-# path, the program's own pipeline), hugin (the panorama command-line
+# Tools: stitch (our stitch tool's default path, the program's own
+# pipeline), features (its --features path), hugin (the panorama command-line
 # tools), opencv (OpenCV's stitcher).
 # Environment: BUILD_DIR (default build), TOOLS (default
-# "stitch engine hugin opencv"), START_FOV (the command-line peer's starting field
+# "stitch features hugin opencv"), START_FOV (the command-line peer's starting field
 # of view in degrees; default "exif": the photos' EXIF focal length, as the
 # tools start by default), CPFIND_OPTS (extra options of its detector, e.g.
 # --fullscale; none by default).
 set -uo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
-tools="${TOOLS:-stitch engine hugin opencv}"
+tools="${TOOLS:-stitch features hugin opencv}"
 fov="${START_FOV:-exif}"
 score="/work/shared/tools/score_stitch.py"
 maker="/work/shared/tools/make_sample_rows.py"
@@ -67,9 +67,9 @@ for tool in $tools; do
     stitch)
         [ -x "$build/bin/stitch" ] || { echo "compare.sh: build the stitch target first" >&2; continue; }
         run stitch "$out/stitch" "$build/bin/stitch" "$out/stitch" "${photos[@]}" ;;
-    engine)
+    features)
         [ -x "$build/bin/stitch" ] || { echo "compare.sh: build the stitch target first" >&2; continue; }
-        run engine "$out/engine" "$build/bin/stitch" --engine "$out/engine" "${photos[@]}" ;;
+        run features "$out/features" "$build/bin/stitch" --features "$out/features" "${photos[@]}" ;;
     hugin)
         command -v cpfind > /dev/null || { echo "compare.sh: the panorama command-line tools are not installed" >&2; continue; }
         run hugin "$out/hugin" bash "$here/bench/stitch/hugin_row.sh" "$out/hugin" "$fov" "${photos[@]}" ;;

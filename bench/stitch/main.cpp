@@ -1,9 +1,10 @@
-// stitch [--engine | --features] OUT_FOLDER PHOTO...: a row of photos
-// stitched headless with the default settings into OUT_FOLDER/pano.jpg and
+// stitch [--features] OUT_FOLDER PHOTO...: a row of photos stitched
+// headless with the default settings into OUT_FOLDER/pano.jpg and
 // OUT_FOLDER/cams.txt (one CAM line per photo, DROPPED for a photo left
-// out, and the PANO_MAP line of the panorama's geometry). --engine runs the
-// program's own pipeline (project, stitch driver, final render), --features
-// the feature-placement path (the default). Exit 0 only when a
+// out, and the PANO_MAP line of the panorama's geometry). By default the
+// program's own pipeline runs (project, stitch driver, final render; also
+// named by --engine); --features runs the feature-placement path, kept to
+// measure the pipeline against. Exit 0 only when a
 // panorama was written; otherwise one line on stderr says why. Per-stage
 // times go to stdout, with the peak memory so far. A benchmark driver, not
 // part of the program.
@@ -11,7 +12,7 @@
 // work, and so does a damaged photo or, on the engine path, photos that
 // share too little overlap (the program's question is answered No).
 // Environment: STITCH_WORKERS (the pool's workers; default one per core, at
-// most eight); for --engine also STITCH_DEBUG (the row's geometry),
+// most eight); for the program's pipeline also STITCH_DEBUG (the row's geometry),
 // STITCH_BUDGET_MB (caps the memory the streamed images keep),
 // STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed),
 // STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
@@ -114,13 +115,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    bool features = true;
+    bool features = false;
     if (!args.isEmpty() && (args.first() == QStringLiteral("--features") || args.first() == QStringLiteral("--engine"))) {
         features = args.first() == QStringLiteral("--features");
         args.removeFirst();
     }
     if (args.size() < 2)
-        return stitchtool::fail("usage: stitch [--engine | --features] OUT_FOLDER PHOTO...");
+        return stitchtool::fail("usage: stitch [--features] OUT_FOLDER PHOTO...");
     const QString outDir = args.takeFirst();
     if (args.size() > stitchtool::kMaxPhotos)
         return stitchtool::fail("too many photos");

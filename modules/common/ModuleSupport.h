@@ -22,10 +22,12 @@ constexpr int32_t kMaxSide = 1 << 20;
 constexpr uint32_t kMaxIccBytes = 16u << 20;
 constexpr uint32_t kMaxXmpBytes = 16u << 20;
 
+// Writes the whole result slot, as the protocol has every caller provide.
 inline void answer(void* result, uint64_t value)
 {
+    static_assert(sizeof value == sizeof(FormatResultSlot), "an answer fills exactly the caller's result slot");
     if (result)
-        *static_cast<uint64_t*>(result) = value;
+        *static_cast<FormatResultSlot*>(result) = value;
 }
 inline void answerText(void* result, const char* text) { answer(result, uint64_t(uintptr_t(text))); }
 

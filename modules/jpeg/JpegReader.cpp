@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -128,6 +130,24 @@ void readMetadata(j_decompress_ptr cinfo, _FormatRecord* r)
     }
 }
 
+// Whether the file is long enough for the size its header claims: a
+// Huffman-coded image spends at least one bit on every 8 x 8 block of every
+// component (its DC code), so a header claiming more blocks than the file
+// has bits is damaged, and no memory is taken for its size. Arithmetic
+// coding can spend less, so it is not judged.
+bool holdsClaimedSize(j_decompress_ptr cinfo, FILE* file)
+{
+    if (cinfo->arith_code)
+        return true;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || info.st_size < 0)
+        return false;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks += uint64_t(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    return uint64_t(info.st_size) * 8 >= blocks;
+}
+
 void keepMarkers(j_decompress_ptr cinfo)
 {
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -150,7 +170,7 @@ bool readJpeg(_FormatRecord* r)
     keepMarkers(&in.cinfo);
     jpeg_read_header(&in.cinfo, TRUE);
     const uint32_t w = in.cinfo.image_width, h = in.cinfo.image_height;
-    if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide))
+    if (w == 0 || h == 0 || w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide) || !holdsClaimedSize(&in.cinfo, in.file))
         return false;
     r->width = int32_t(w);
     r->height = int32_t(h);

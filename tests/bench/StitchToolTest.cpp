@@ -98,10 +98,10 @@ protected:
 
 #ifdef ZENTREL_STITCH_TOOL
 
-TEST_F(StitchTool, TheDefaultPathFindsTheAnglesTheRowWasTakenAt)
+TEST_F(StitchTool, TheFeaturePathFindsTheAnglesTheRowWasTakenAt)
 {
     const QString out = QString::fromStdString(dir.path()) + "features";
-    const ToolRun run = stitch(QStringList{out} + photos());
+    const ToolRun run = stitch(QStringList{QStringLiteral("--features"), out} + photos());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QImage pano(out + "/pano.jpg");
     ASSERT_FALSE(pano.isNull());
@@ -148,20 +148,25 @@ TEST_F(StitchTool, ARowOfSixteenBitTiffAndPngPhotosStitchesAsJpegDoes)
     }
 }
 
-TEST_F(StitchTool, TheProgramsOwnPipelineClosesTheRow)
+TEST_F(StitchTool, TheDefaultIsTheProgramsPipelineWhichClosesTheRowAtTheTrueSteps)
 {
     const QString out = QString::fromStdString(dir.path()) + "engine";
-    const ToolRun run = stitch(QStringList{QStringLiteral("--engine"), out} + photos());
+    const ToolRun run = stitch(QStringList{out} + photos());
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QImage pano(out + "/pano.jpg");
     ASSERT_FALSE(pano.isNull());
     const Report r = readReport(out);
     ASSERT_EQ(r.yaw.size(), size_t(kPhotos));
+    EXPECT_EQ(r.dropped, 0);
     EXPECT_EQ(r.map, QStringLiteral("cylindrical"));
-    // A closed row spans the whole circle once.
+    // A closed row spans the whole circle once, at the true steps.
     ASSERT_GT(r.scale, 0);
-    EXPECT_NEAR(r.width / r.scale, 2 * M_PI, 0.05 * 2 * M_PI);
-    EXPECT_NEAR(r.hfov[0], kFieldOfView, 1.0);
+    EXPECT_NEAR(r.width / r.scale, 2 * M_PI, 0.01 * 2 * M_PI);
+    for (int i = 0; i < kPhotos; ++i) {
+        const int j = (i + 1) % kPhotos;
+        EXPECT_NEAR(wrapDegrees(r.yaw[j] - r.yaw[i]), kYawStep, 0.08) << "photos " << i << " and " << j;
+        EXPECT_NEAR(r.hfov[i], kFieldOfView, 0.1) << "photo " << i;
+    }
     // Every part of the strip shows photo content, not holes.
     const QImage grey = pano.convertToFormat(QImage::Format_Grayscale8);
     for (int part = 0; part < 10; ++part) {

@@ -102,7 +102,8 @@ TEST_F(FilterPlugin, EntriesAnswerTheProtocol)
         EXPECT_EQ(plugin().call(i, kvl::fxApply, nullptr, 99), f.applyAnswer) << "a null record does nothing";
         for (unsigned lacking : {0u, 6u, 40u, 1000u})
             EXPECT_EQ(plugin().call(i, lacking, nullptr, 99), 0) << lacking;
-        // No dialog is built into the plug-in yet: neither accepted nor rejected.
+        // Without a widget application (this program has none) no dialog can
+        // be shown: neither accepted nor rejected.
         EXPECT_EQ(plugin().call(i, kvl::fxDialog, nullptr, 99), kvl::kFilterDialogMissing);
         const auto* block = reinterpret_cast<const kvl::RawFilterParams*>(plugin().call(i, kvl::fxGetParams));
         ASSERT_NE(block, nullptr);

@@ -9,6 +9,10 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <cstdio>
 #include <atomic>
 #include <thread>
@@ -409,3 +413,67 @@ TEST(FormatModules, UnsupportedLineTypesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// The photo's bytes with the frame header's size replaced: the file then
+// claims width x height over the data of the original.
+std::vector<char> withClaimedSize(const std::string& path, uint16_t width, uint16_t height)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = 2; i + 9 < bytes.size(); ++i)
+        if (uint8_t(bytes[i]) == 0xFF && (uint8_t(bytes[i + 1]) == 0xC0 || uint8_t(bytes[i + 1]) == 0xC2)) {
+            bytes[i + 5] = char(height >> 8), bytes[i + 6] = char(height);
+            bytes[i + 7] = char(width >> 8), bytes[i + 8] = char(width);
+            return bytes;
+        }
+    return {};
+}
+
+} // namespace
+
+// A header claiming far more pixels than the file's data can hold is refused
+// before any memory is taken for it; photos whose data is small because it
+// compresses well still load.
+TEST(FormatModules, JpegClaimingMoreThanItsDataIsRefused)
+{
+    Host& h = host();
+    testsupport::TempDir dir;
+    const std::string sample = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img01.jpg";
+    struct SizeCase {
+        uint16_t width, height;
+        bool loads;
+    };
+    const SizeCase cases[] = {{800, 600, true}, {30000, 30000, false}, {8000, 6000, false}};
+    for (const SizeCase& c : cases) {
+        const std::vector<char> bytes = withClaimedSize(sample, c.width, c.height);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = dir.file("claimed.jpg");
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        const std::wstring wpath(path.begin(), path.end());
+        kvl::_FormatRecord b;
+        ImageFormats::defaultBlock(b);
+        b.fileName = wpath.c_str();
+        b.infoOnly = 1;
+        uint64_t slot = 0;
+        h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
+        EXPECT_EQ(uint32_t(slot) != 0 && uint32_t(slot) != 3000, c.loads) << c.width << " x " << c.height;
+        if (c.loads)
+            EXPECT_EQ(b.width, c.width);
+    }
+    // A plain grey 4000 x 3000 photo: a few kilobytes for twelve megapixels.
+    std::wstring flat = dir.wpath() + L"flat.jpg";
+    kvl::tbaseImageData grey(4000, 3000, 4);
+    for (int32_t y = 0; y < grey.height; ++y)
+        std::memset(grey.line(y), 0x80, size_t(grey.width) * 4);
+    ASSERT_TRUE(harness::save(h.formats, h.formats.jpegId, flat, grey, harness::SaveOptions{}));
+    kvl::_FormatRecord b;
+    ImageFormats::defaultBlock(b);
+    b.fileName = flat.c_str();
+    b.infoOnly = 1;
+    uint64_t slot = 0;
+    h.formats.entryOf(h.formats.jpegId)(kvl::fcRead, &b, &slot);
+    EXPECT_NE(uint32_t(slot), 0u);
+    EXPECT_EQ(b.width, 4000);
+}

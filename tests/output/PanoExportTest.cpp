@@ -17,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -162,8 +166,15 @@ TEST_F(Bridge, EveryDialogRefreshesTheProjectBlobsAndPageFields)
 {
     storeSettingsBlob(42);
     const std::vector<uint8_t> stored = blobBytes(project.options.viewerSettingsBlob);
-    // This build has no export dialog: the dialog step ends as cancelled.
+    // The export dialog is cancelled.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        shown = dialog != nullptr;
+        if (dialog) dialog->reject();
+    });
     wchar_t* page = PanoExport::exportAppletShowDialog(doc, 3000, 1500, false, L"");
+    EXPECT_TRUE(shown);
     EXPECT_EQ(page[0], L'\0');
     ASSERT_NE(project.options.viewerSettingsBlob, nullptr);
     EXPECT_EQ(blobBytes(project.options.viewerSettingsBlob), stored);
@@ -186,10 +197,12 @@ TEST_F(Bridge, WriteResultsAreReportedAndAFailedWriteKeepsTheBlobs)
     // Before any dialog step nothing can be written.
     EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportWriteFailed);
 
-    wchar_t* page = PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + L"pano.html");
-    EXPECT_EQ(std::wstring(page), out.wpath() + L"pano.html");
-    // This build has no configuration writer: an honest failure.
-    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportWriteFailed);
+    // A page whose folder cannot be made: nothing written, the blobs kept.
+    std::ofstream(out.file("blocker")) << "x";
+    std::wstring blocked = out.wpath() + L"blocker/pano.html";
+    wchar_t* page = PanoExport::exportAppletShowDialog(doc, 64, 32, true, blocked);
+    EXPECT_EQ(std::wstring(page), blocked);
+    EXPECT_NE(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportOk);
     EXPECT_EQ(project.options.viewerSettingsBlob, before);
 
     QFile::remove(QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js")));
@@ -199,6 +212,114 @@ TEST_F(Bridge, WriteResultsAreReportedAndAFailedWriteKeepsTheBlobs)
               "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
     EXPECT_EQ(PanoExport::errorMessage(kExportPageNotWritable),
               "Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+}
+
+// The tile sources that an "image" description names, first tile of each.
+QStringList firstTiles(const QJsonObject& image)
+{
+    QStringList files;
+    auto firstOf = [](QString pattern) {
+        static const QRegularExpression address("%(0*)([xy])");
+        QRegularExpressionMatch m;
+        while ((m = address.match(pattern)).hasMatch())
+            pattern.replace(m.capturedStart(), m.capturedLength(),
+                            QStringLiteral("1").rightJustified(m.captured(1).size() + 1, QLatin1Char('0')));
+        return pattern;
+    };
+    for (const QJsonValue& level : image["bitmap"].toArray()) {
+        QJsonObject entry = level.toObject();
+        for (const QString& key : entry.keys()) {
+            QJsonValue v = entry[key];
+            if (key == "src") files << firstOf(v.toString());
+            else if (v.isObject() && v.toObject().contains("src")) files << firstOf(v.toObject()["src"].toString());
+        }
+    }
+    return files;
+}
+
+QJsonObject readConfiguration(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QJsonObject();
+    QByteArray text = f.readAll();
+    const QByteArray prefix = "ZentrelViewerParams = ";
+    EXPECT_TRUE(text.startsWith(prefix)) << path.toStdString();
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(text.mid(prefix.size()), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << error.errorString().toStdString();
+    return doc.object()["zentrelViewer"].toObject();
+}
+
+TEST_F(Bridge, ARenderedPanoramaIsExportedEndToEnd)
+{
+    // The tile writer's levels are stream images, as in the running program.
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    const int w = 512, h = 256;
+    PanoImage image(w, h, pxBGRA8);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* line = static_cast<uint8_t*>(image.line(y));
+        for (int x = 0; x < w; ++x) {
+            line[4 * x] = uint8_t(x / 2);
+            line[4 * x + 1] = uint8_t(y);
+            line[4 * x + 2] = uint8_t((x + y) / 3);
+            line[4 * x + 3] = 255;
+        }
+    }
+    doc->section = {0.0, 360.0, -90.0, 90.0};
+    // A picture hotspot from a file.
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(out.file("door.png"))));
+    auto* door = new hotSpotv3;
+    door->type = hsBitmap;
+    door->bitmapPath = out.wpath() + L"door.png";
+    door->x = 0.25;
+    door->y = 0.5;
+    door->href = "https://example.org/";
+    ASSERT_NE(doc->hotspots, nullptr);
+    doc->hotspots->list = {door};
+
+    // ZENTREL_EXPORT_KEEP names a folder that keeps the export, for the
+    // browser test that opens it with the real viewer script.
+    const QString keep = qEnvironmentVariable("ZENTREL_EXPORT_KEEP");
+    std::wstring site = keep.isEmpty() ? out.wpath() + L"site/" : QDir(keep).absolutePath().toStdWString() + L"/";
+    QDir().mkpath(QString::fromStdWString(site)); // a page is saved into an existing folder
+    PanoExport::exportAppletShowDialog(doc, w, h, true, site + L"berg.html");
+    ASSERT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, true), kExportOk);
+    ZTRenderer::DiskStreamImgManager::shutdown();
+    doc->hotspots->list.clear();
+    delete door;
+
+    QString folder = QString::fromStdWString(site);
+    for (const char* name : {"berg.html", "zentrelViewer.js", "berg.js", "berg_controls.js", "door.png",
+                             "berg_tiles/berg_thumb.jpg"})
+        EXPECT_TRUE(QFile::exists(folder + name)) << name;
+    EXPECT_FALSE(QFile::exists(folder + "zentrelViewerGallery.js"));
+    QJsonObject params = readConfiguration(folder + "berg.js");
+    EXPECT_EQ(params["version"].toString(), "4.1");
+    EXPECT_EQ(params["include"].toArray(), (QJsonArray{QJsonObject{{"src", "berg_controls.js"}}}));
+    QJsonObject node = params["node"].toObject();
+    EXPECT_EQ(node["id"].toString(), "berg");
+    EXPECT_EQ(node["camera"].toObject()["maxpan"].toDouble(), 360.0);
+    QJsonObject hotspot = node["hotspot"].toArray()[0].toObject();
+    EXPECT_EQ(hotspot["bitmap"].toString(), "door.png");
+    EXPECT_EQ(hotspot["position"].toString(), "90.0000,0.0000");
+    EXPECT_EQ(hotspot["href"].toString(), "https://example.org/");
+    QJsonObject tiled = node["image"].toObject();
+    EXPECT_EQ(tiled["projection"].toString(), "cubic");
+    EXPECT_TRUE(QFile::exists(folder + tiled["preview"].toObject()["src"].toString()));
+    QStringList tileFiles = firstTiles(tiled);
+    EXPECT_GE(tileFiles.size(), 6); // six cube faces at least
+    for (const QString& file : tileFiles) EXPECT_TRUE(QFile::exists(folder + file)) << file.toStdString();
+    QJsonObject controls = readConfiguration(folder + "berg_controls.js");
+    EXPECT_EQ(controls["settings"].toObject()["safeareamargin"].toString(), "-8 -8 -8 -8");
+    EXPECT_EQ(controls["actions"].toArray().last().toObject()["id"].toString(), "toggleMessage");
+    // The page loads the parameter file that was written.
+    QFile page(folder + "berg.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("berg.js"));
+    EXPECT_EQ(std::wstring(PanoExport::record().pagePath), site + L"berg.html");
 }
 
 TEST_F(Bridge, AFailedWriteIsShownUnlessQuiet)

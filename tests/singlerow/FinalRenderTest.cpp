@@ -102,7 +102,7 @@ int32_t collectingWriter(int32_t command, void* block, void* result)
         const uint8_t* line = r->saveGetLine(r->saveLineContext, y);
         g_lines->rows.emplace_back(line, line + size_t(r->width) * bytesPerLine);
     }
-    *static_cast<int32_t*>(result) = 0;
+    *static_cast<FormatResultSlot*>(result) = 0; // the whole slot, as the modules answer
     return 0;
 }
 
@@ -154,7 +154,7 @@ void renderBothWays(PanoramaSingleRow& doc, PanoramaProject& project, std::vecto
     g_lines = &lines;
     _FormatRecord record{};
     record.fileName = L"/nowhere/pano.tif";
-    int32_t out = -1;
+    FormatResultSlot out = ~FormatResultSlot(0);
     EXPECT_TRUE(doc.renderToDisk(collectingWriter, &record, &out, nullptr, true));
     g_lines = nullptr;
     EXPECT_EQ(out, 0);
@@ -264,7 +264,7 @@ TEST_F(TwoPhotos, UnsetCropRendersNothing)
 {
     doc->cropQuad = {};
     EXPECT_FALSE(doc->render());
-    int32_t out = 5;
+    FormatResultSlot out = 5;
     _FormatRecord record{};
     EXPECT_FALSE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
     EXPECT_EQ(out, 5);

@@ -84,7 +84,8 @@ TEST(OverlapPasses, CropsRecordTheCutAndKeepTheOutlineInside)
     const double afterRight[4] = {0, 84, 84, 0};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(image.srState.outline[0][k][0], afterRight[k]) << k;
-        EXPECT_EQ(image.srState.outline[1][k][0], afterRight[k]) << k;
+        // The saved outline stays the warp's: a reload puts it back.
+        EXPECT_EQ(image.srState.outline[1][k][0], outline[k][0]) << k;
     }
     image.crop_left(3); // the count is the last cut, not a sum
     EXPECT_EQ(image.srState.cropLeft, 3);
@@ -101,6 +102,55 @@ TEST(OverlapPasses, ExpectedTileCountOfAStrip)
     ASSERT_EQ(o.width, 100);
     ASSERT_EQ(o.height, 20);
     EXPECT_EQ(o.leafEstimate(), 4); // 100 -> 50 -> 25, then 13 and 10 are below 16
+}
+
+TEST(OverlapPasses, StoredTilesMustFitTheirOverlap)
+{
+    struct Case {
+        const char* what;
+        std::vector<_tileoffset> tiles;
+        bool fits;
+    };
+    const int32_t big = 1 << 30;
+    const Case cases[] = {
+        {"two halves", {{{0, 0, 50, 20}, {3, -1}}, {{50, 0, 100, 20}, {-4, 2}}}, true},
+        {"none", {}, true},
+        {"hand-set offset twice the overlap", {{{0, 0, 100, 20}, {200, -200}}}, true},
+        {"beyond the right edge", {{{50, 0, 101, 20}, {0, 0}}}, false},
+        {"above the top", {{{0, -1, 50, 20}, {0, 0}}}, false},
+        {"empty", {{{10, 0, 10, 20}, {0, 0}}}, false},
+        {"upside down", {{{0, 20, 50, 0}, {0, 0}}}, false},
+        {"int extremes", {{{-big, -big, big, big}, {0, 0}}}, false},
+        {"offset far outside", {{{0, 0, 100, 20}, {201, 0}}}, false},
+        {"covering the overlap twice", {{{0, 0, 100, 20}, {0, 0}}, {{0, 0, 100, 20}, {0, 0}}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tilesFitOverlap(c.tiles, 100, 20), c.fits) << c.what;
+}
+
+// A strip wider than the photo it would be written into (the photo narrowed
+// by a crop after the overlap was built) is refused, not copied past the row.
+TEST(OverlapPasses, StripWiderThanItsPhotoIsRefused)
+{
+    PanoImage left(200, 20, pxBGRA8), right(200, 20, pxBGRA8);
+    for (PanoImage* p : {&left, &right})
+        for (int y = 0; y < p->height; ++y)
+            std::memset(p->line(y), 0x40, size_t(p->width) * 4);
+    right.srState.overlapX = 150;
+    Overlap o(&left, &right, false, 0, 1);
+    o.tiles = {{{0, 0, 150, 20}, {2, 1}}};
+    ASSERT_TRUE(o.stripFitsPhotos());
+    right.crop_left(95); // now 105 wide: the 150-column strip no longer fits
+    ASSERT_FALSE(o.stripFitsPhotos());
+    std::unique_ptr<PanoImage> strip(new PanoImage(o.width, o.height, pxBGRA8));
+    const std::unique_ptr<timageMem> field = o.displacementField(false);
+    o.warp_overlap(&right, strip.get(), field.get(), false, false);
+    EXPECT_EQ(o.warpRightStrip()->width, 150); // the strip is made, the photo left alone
+    o.warpLeftStrip(nullptr);
+    o.multiband_overlap_blend();
+    for (int y = 0; y < right.height; ++y)
+        for (int x = 0; x < right.width; ++x)
+            ASSERT_EQ(right.line(y)[4 * x], 0x40) << x << "," << y;
 }
 
 TEST(OverlapPasses, TileBlocksRoundTripAndMalformedOnesAreRefused)

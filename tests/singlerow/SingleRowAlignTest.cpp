@@ -15,6 +15,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/SingleRowAlign.h"
+#include "singlerow/RowPose.h"
 
 #include <QImage>
 #include <QString>
@@ -224,7 +225,7 @@ TEST(SensorTable, FormatsAndTheClampedCustomSize)
     EXPECT_EQ(lensKindFor(3), 0);
 }
 
-TEST_F(SingleRowAlignTest, MiddleWindowOfTheSampleRowGivesTheTrueFocalLengthAndLensToTheWholeRow)
+TEST_F(SingleRowAlignTest, TheWholeSampleRowGivesTheTrueFocalLengthAndLensAndEveryPhotoItsPose)
 {
     Row row;
     ASSERT_TRUE(row.load(7));
@@ -239,14 +240,19 @@ TEST_F(SingleRowAlignTest, MiddleWindowOfTheSampleRowGivesTheTrueFocalLengthAndL
                 aligner.featureDetectionScale());
     EXPECT_NEAR(cfg.focalLength / kTrueFocalMm, 1.0, 0.01);
     EXPECT_LT(aligner.lastSetError(), 0.8);
-    EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 0.75);
+    EXPECT_DOUBLE_EQ(aligner.featureDetectionScale(), 1.0) << "800 x 600 photos are seen whole";
     EXPECT_EQ(cfg.focalSearch, 0) << "the feature estimate leaves the focal mode";
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses[0], L"Brennweite abschätzen...");
     EXPECT_GT(progressCalls, 4);
     EXPECT_TRUE(progressInRange);
-    EXPECT_TRUE(row.owned[0]->features.empty()) << "the window is photos 1..5";
-    EXPECT_FALSE(row.owned[1]->features.empty());
+    // Every photo takes part, so every photo leaves with a levelled pose.
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_FALSE(row.owned[i]->features.empty()) << i;
+    ASSERT_EQ(aligner.poses.size(), row.work.size());
+    EXPECT_TRUE(rowPlacedByPoses(cfg));
+    for (size_t i = 1; i < aligner.poses.size(); ++i)
+        EXPECT_NEAR(aligner.poses[i].yaw - aligner.poses[i - 1].yaw, 36.0, 0.3) << i;
 
     const ZTRegistration::ImageDistortion* lens = row.owned[1]->projection.distortion;
     ASSERT_NE(lens, nullptr);

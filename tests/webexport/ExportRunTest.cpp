@@ -90,10 +90,11 @@ protected:
         fixture.record.noDialog = 1;
         fixture.record.writeTiledImageDataCb = fakeTiles;
         kvl::exportHooks().configuration = &writer;
-        kvl::exportHooks().dialog = nullptr;
         int64_t none = 0;
         export_applet(kvl::kExportSetConfig, &fixture.record, &none);
         export_applet(kvl::kExportSetFov, &fixture.record, &none);
+        // After the library has wired its hooks: these runs show no dialog.
+        kvl::exportHooks().dialog = nullptr;
     }
     void TearDown() override { kvl::exportHooks().configuration = nullptr; }
 
@@ -242,7 +243,7 @@ TEST_F(ExportRun, ResultCodes)
 
 TEST_F(ExportRun, DialogStepWithoutDialogOrWithAnOverlongPathAcceptsNothing)
 {
-    fixture.record.noDialog = 0; // this build has no export dialog
+    fixture.record.noDialog = 0; // and no dialog hook
     fixture.setInitialPath(out.wpath() + L"B");
     std::wcscpy(fixture.pagePath, L"kept");
     EXPECT_EQ(run(kvl::kExportShowDialog), 0);

@@ -1,0 +1,109 @@
+// MDIChildWin: the document window of one open project, a sub-window of the
+// main window's MyMDIArea. It owns the project record (panorama, edit-mode
+// controller), the view state, the renderer, the current mouse tool and the
+// canvas; it asks to save on close, shows the title, rotates photos before
+// stitching, routes two edit modes' keys to the tool box and carries the
+// zoom and scroll commands. It reaches the main window and the tool box only
+// through its DocumentHost. GUI thread only; a failed save keeps it open.
+#pragma once
+
+#include "project/PanoramaBase.h"
+
+#include <QMdiSubWindow>
+
+#include <string>
+
+#include "ui_MDIChildWin.h"
+
+class DocumentHost;
+class ImageManageWidget;
+class PanoScrollCanvas;
+class QMainWindow;
+
+namespace kvl {
+class DisplayProps;
+class PanoramaProject;
+class ViewRenderer;
+class ViewTool;
+}
+
+// Custom event posted to a document window to open the alignment of one
+// overlap; carries the overlap index.
+class OpenImgAlignEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = QEvent::Type(1751);
+    explicit OpenImgAlignEvent(int overlap) : QEvent(kType), overlap(overlap) {}
+    int overlap;
+};
+
+class MDIChildWin : public QMdiSubWindow, public Ui::MDIChildWin {
+    Q_OBJECT
+public:
+    // Events sent to the host's receiver: the zoom or the scroll positions
+    // changed (1710); the overview pictures must be rendered again (1711).
+    static constexpr QEvent::Type kViewChangedEvent = QEvent::Type(1710);
+    static constexpr QEvent::Type kOverviewEvent = QEvent::Type(1711);
+
+    MDIChildWin(QWidget* parent, const std::wstring& name, kvl::tPanoramaType kind, DocumentHost* host);
+    ~MDIChildWin() override;
+
+    void firstInit();
+    QSize sizeHint() const override;
+    void UpdateTitle();
+    void EditMode(kvl::tPanoEditMode mode);
+    void ZoomTo(int step);
+    void ZoomFullView();
+    void ZoomFullHeight();
+    void ScrollToOverlap(int overlap);
+    // Whether stitching may go on without asking about the temporary
+    // folder; false when the user wants to choose another one.
+    bool CheckTempDirSpace();
+    void setTabVisible(QWidget* page, bool show);
+    void gridAlignChanged(bool grid);
+    void updateImgManagerSelection();
+    void updateImgManagerImage(int image);
+    void deselectAll();
+    void rotate(int degrees, bool selectedOnly);
+
+    // Sends one of the two events to the host's receiver, synchronously.
+    void notifyHost(QEvent::Type type);
+    // Installs a renderer or a tool (owned); the previous one is deleted.
+    void setRenderer(kvl::ViewRenderer* r);
+    void setTool(kvl::ViewTool* t);
+
+    DocumentHost* host = nullptr;
+    QMainWindow* inner = nullptr;
+    int lastScrollX = 0, lastScrollY = 0;
+    int tabScroll[3][2] = {};
+    kvl::PanoramaProject* project = nullptr;
+    kvl::DisplayProps* view = nullptr;
+    kvl::ViewRenderer* renderer = nullptr;
+    kvl::ViewTool* tool = nullptr;
+    PanoScrollCanvas* canvas = nullptr;
+    ImageManageWidget* imgManager = nullptr;
+    bool spaceCheckDone = false;
+    bool imageTooltips = false;
+    bool contextMenuEnabled = false;
+    bool busy = false;
+    bool restoreSizePending = true;
+
+    // The temporary-space check's view of the file system: free bytes below
+    // a folder, -1 when unknown. Tests replace it.
+    static int64_t (*freeSpaceQuery)(const std::wstring& folder);
+
+public slots:
+    void mainControlChanged(int);
+    void windowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    void resetMinDockSize();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    bool isActiveDocument() const;
+    void zoomBoxToStep();
+    void repaintView();
+};

@@ -1,0 +1,5 @@
+# Drives the canvas offscreen with QTest; the drop reads photos through the
+# built modules.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
+add_dependencies(${TEST_TARGET} basicfmt)

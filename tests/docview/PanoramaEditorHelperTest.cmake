@@ -1,0 +1,2 @@
+# The controller lives in the ui library.
+target_link_libraries(${TEST_TARGET} PRIVATE ui)

@@ -1,0 +1,222 @@
+// A rendered project saved by the real stitch driver, with one stored value
+// damaged at a time: tile rectangles and offsets the overlap cannot hold,
+// placements, a render scale and a crop beyond what the photos can make.
+// Each load must end at once with the read error, never rebuild or render
+// from the damaged value; the undamaged file loads.
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/HostInterface.h"
+#include "core/PathUtils.h"
+#include "core/ThreadPool.h"
+#include "imageio/ImageFormats.h"
+#include "project/PanoramaProject.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectFileContents.h"
+#include "project/TileOffset.h"
+#include "singlerow/EngineStart.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+std::wstring tempFolder;
+const wchar_t* tempPath() { return tempFolder.c_str(); }
+int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
+int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
+
+void freshSettings()
+{
+    _CONFIG& g = globalConfig;
+    g.minOverlap = 10;
+    g.maxOverlap = 85;
+    g.maxVertOffset = 10;
+    g.focalWorkingSide = 128;
+    g.alignWorkingSide = 64;
+    g.adaptive = 1;
+    g.adaptiveMr = 100;
+    g.defaultFocalLength = 40.0;
+    g.defaultFilmWidth = 36.0;
+    g.defaultFilmHeight = 24.0;
+    g.fillGaps = 2;
+    g.defaultDpi = 72;
+    g.previewSize = 1000000;
+}
+
+// The first stored tile of the first overlap that has one.
+_tileoffset* firstTile(ProjectContents& c)
+{
+    for (std::vector<uint8_t>& block : c.overlapTiles) {
+        int32_t count = 0;
+        if (block.size() >= sizeof count + sizeof(_tileoffset)) std::memcpy(&count, block.data(), sizeof count);
+        if (count > 0) return reinterpret_cast<_tileoffset*>(block.data() + sizeof count);
+    }
+    return nullptr;
+}
+
+struct Damage {
+    const char* name;
+    std::function<bool(ProjectContents&, PanoramaOptions&)> apply; // false: nothing to damage
+};
+
+const Damage kDamages[] = {
+    {"TileOfMinus1e300",
+     [](ProjectContents& c, PanoramaOptions&) {
+         _tileoffset* t = firstTile(c);
+         const double bad = -1e300;
+         if (t) std::memcpy(&t->rect, &bad, sizeof bad);
+         return t != nullptr;
+     }},
+    {"TileBeyondTheOverlap",
+     [](ProjectContents& c, PanoramaOptions&) {
+         _tileoffset* t = firstTile(c);
+         if (t) t->rect.right = 100000;
+         return t != nullptr;
+     }},
+    {"TileOffsetFarOutside",
+     [](ProjectContents& c, PanoramaOptions&) {
+         _tileoffset* t = firstTile(c);
+         if (t) t->offset.x = 1 << 30;
+         return t != nullptr;
+     }},
+    {"PlacementFarOutside",
+     [](ProjectContents& c, PanoramaOptions&) {
+         if (c.entries.size() < 2) return false;
+         c.entries[1].x = -23700000;
+         c.entries[1].y = 17100000;
+         return true;
+     }},
+    {"RenderScaleBeyondFullSize",
+     [](ProjectContents&, PanoramaOptions& o) {
+         o.renderScale = 1e6;
+         return true;
+     }},
+    {"CropFarOutside",
+     [](ProjectContents& c, PanoramaOptions&) {
+         if (!c.crop.present) return false;
+         c.crop.values[2] = INT32_MAX;
+         return true;
+     }},
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+class DamagedStitchedProject : public ::testing::TestWithParam<Damage> {
+protected:
+    static void SetUpTestSuite()
+    {
+        ThreadPool::pool.start(3);
+        tempFolder = Utf8ToWString(folder().path());
+        tPanoInterface host{};
+        host.panoTempPath = tempPath;
+        host.messageBoxError = answerOk;
+        host.progMsgBoxError = answerOk;
+        host.messageBoxQuestion = answerYes;
+        startEngine(&host);
+        freshSettings();
+        ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
+        static FormatFilterList openList, saveList;
+        static ImageFormats formats{&openList, &saveList};
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        // Quarter-size neighbours of the sample row, stitched, rendered and saved.
+        std::vector<std::wstring> photos;
+        for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"}) {
+            const QImage full(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+            const std::string path = folder().file(name);
+            ASSERT_TRUE(full.scaled(full.width() / 4, full.height() / 4).save(QString::fromStdString(path)));
+            photos.push_back(Utf8ToWString(path));
+        }
+        PanoramaProject project(1);
+        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+        fillDocumentHooks(*doc);
+        ASSERT_TRUE(doc->loadImages(photos, true, nullptr, 1, true));
+        ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+        if (!doc->cropSet()) doc->calcCrop(false);
+        ASSERT_TRUE(doc->render());
+        const std::string file = folder().file("row.zpr");
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+        std::ifstream in(file, std::ios::binary);
+        saved() = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void TearDownTestSuite()
+    {
+        Formats = nullptr;
+        ZTRenderer::DiskStreamImgManager::shutdown();
+        ThreadPool::pool.stop();
+        resetPanoInterface();
+    }
+    static testsupport::TempDir& folder()
+    {
+        static testsupport::TempDir d;
+        return d;
+    }
+    static std::vector<uint8_t>& saved()
+    {
+        static std::vector<uint8_t> bytes;
+        return bytes;
+    }
+
+    // Loads a whole project file's bytes into a new document beside the photos.
+    static int load(const std::vector<uint8_t>& bytes, int& stage)
+    {
+        EXPECT_EQ(chdir(folder().path().c_str()), 0);
+        pano_header header;
+        EXPECT_GE(bytes.size(), sizeof header);
+        std::memcpy(&header, bytes.data(), sizeof header);
+        auto* in = new std::istringstream(
+            std::string(reinterpret_cast<const char*>(bytes.data()) + sizeof header, bytes.size() - sizeof header));
+        PanoramaProject project(2);
+        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+        fillDocumentHooks(*doc);
+        wchar_t missing[1024] = {};
+        int level = -1;
+        const int result = ProjectFile::loadSingleRow(in, header, &project, &level, missing, nullptr);
+        stage = project.state.stage;
+        return result;
+    }
+};
+
+TEST_F(DamagedStitchedProject, TheUndamagedFileLoadsRendered)
+{
+    ASSERT_FALSE(saved().empty());
+    int stage = 0;
+    EXPECT_EQ(load(saved(), stage), kProjectReadOk);
+    EXPECT_EQ(stage, kStageRendered);
+}
+
+TEST_P(DamagedStitchedProject, FailsWithTheReadError)
+{
+    ASSERT_FALSE(saved().empty());
+    PanoramaOptions options;
+    ProjectContents contents;
+    ASSERT_EQ(readProjectBytes(saved().data(), saved().size(), options, contents), kProjectReadOk);
+    ASSERT_TRUE(GetParam().apply(contents, options)) << "the saved row holds nothing of this kind";
+    const std::vector<uint8_t> damaged = writeProjectContents(contents, options);
+    int stage = 0;
+    EXPECT_EQ(load(damaged, stage), kProjectReadError);
+    EXPECT_LT(stage, kStageRendered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedStitchedProject, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+} // namespace

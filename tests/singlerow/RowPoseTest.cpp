@@ -1,0 +1,187 @@
+// A row placed by its solved poses: the surface frames of a photo (a photo
+// point lands where the warp samples it, at every resolution), and two real
+// sample rows stitched through the stitch driver, whose levelled yaw steps
+// must match the rows' truth.
+#include "singlerow/RowPose.h"
+
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "project/PanoramaOptions.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "singlerow/SRPlaneProjection.h"
+#include "support/TempDir.h"
+#include "StreamPoolEnvironment.h"
+#include "align/SampleRowPoses.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
+
+double wrap180(double a)
+{
+    a = std::fmod(a + 180.0, 360.0);
+    return a < 0 ? a + 180.0 : a - 180.0;
+}
+
+TEST(RowPoseFrame, APhotoPointLandsWhereTheWarpSamplesItAtEveryResolution)
+{
+    const struct Case {
+        PhotoPose pose;
+        bool angular;
+    } cases[] = {
+        {{0.0, 0.0, 0.0, 55.0}, false},    {{36.0, -8.2, 0.9, 55.0}, false},
+        {{350.0, 9.5, -1.4, 42.0}, true}, {{-80.0, 20.0, 3.0, 70.0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pose.yaw);
+        const PoseFrame work = poseFrameFor(c.pose, 400, 300, 380.0, c.angular);
+        EXPECT_EQ(work.column, std::floor(work.column)) << "neighbours meet at whole columns";
+        EXPECT_EQ(work.line, std::floor(work.line));
+        EXPECT_EQ(work.height, 300);
+        // The full-size frame (twice the working size) covers the same surface.
+        const PoseFrame full = scaledFrame(work, 2.0, 800, 600);
+        for (const PoseFrame* f : {&work, &full}) {
+            const int w = f == &work ? 400 : 800, h = f == &work ? 300 : 600;
+            SRPlaneProjection p(false, w, h, 36, 24, 40.0, 0.5, 0, nullptr, c.angular, false, 0, 0, 0, nullptr);
+            p.usePose(*f);
+            EXPECT_EQ(p.warpedWidth(), f->width);
+            const PoseRotation r(c.pose);
+            for (const double u : {-0.4, 0.0, 0.3})
+                for (const double v : {-0.3, 0.0, 0.4}) {
+                    double x, y, sx, sy;
+                    photoToFrame(*f, r, u * w, v * h, x, y);
+                    EXPECT_GE(x, 0.0);
+                    EXPECT_LT(x, f->width);
+                    p.getPixel(x, y, &sx, &sy);
+                    EXPECT_NEAR(sx, w / 2.0 + u * w, 1e-6);
+                    EXPECT_NEAR(sy, h / 2.0 + v * h, 1e-6);
+                }
+        }
+        // The same surface point at both sizes.
+        double wx, wy, fx, fy;
+        photoToFrame(work, PoseRotation(c.pose), 50, -20, wx, wy);
+        photoToFrame(full, PoseRotation(c.pose), 100, -40, fx, fy);
+        EXPECT_NEAR(work.column + wx, (full.column + fx) / 2.0, 1e-6);
+        EXPECT_NEAR(work.line + wy, (full.line + fy) / 2.0, 1e-6);
+    }
+}
+
+// The driver on a sample row of the tests' data, with the settings a fresh
+// installation gives.
+class RowPoseStitch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetPanoInterface();
+        tempFolder = temp.wpath();
+        panoInterface.panoTempPath = [] { return tempFolder.c_str(); };
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        panoInterface.messageBoxQuestion = [](const wchar_t*, const wchar_t*) { return kAnswerYes; };
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        globalConfig.defaultFocalLength = 40.0;
+        globalConfig.defaultFilmWidth = 36.0;
+        globalConfig.defaultFilmHeight = 24.0;
+        globalConfig.minOverlap = 10;
+        globalConfig.maxOverlap = 85;
+        globalConfig.maxVertOffset = 10;
+        project.options.initConfig();
+        doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+    }
+    void TearDown() override
+    {
+        delete project.document;
+        project.document = nullptr;
+        Formats = nullptr;
+        resetPanoInterface();
+    }
+
+    // The photos and true yaws of a row of the tests' data: from its
+    // truth.json, or for moon360 (whose truth.json holds four photos) the
+    // whole ring's poses.
+    static void rowTruth(const std::string& row, std::vector<std::wstring>& paths, std::vector<double>& truth)
+    {
+        const std::string folder = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/" + row + "/";
+        if (row == "moon360") {
+            for (int i = 0; i < zentrel_test::kSampleRowPhotos; ++i) {
+                char name[32];
+                std::snprintf(name, sizeof name, "img%02d.jpg", i + 1);
+                paths.push_back(Utf8ToWString(folder + name));
+                truth.push_back(zentrel_test::kSampleRowPoses[i][0]);
+            }
+            return;
+        }
+        QFile file(QString::fromStdString(folder + "truth.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonArray photos = QJsonDocument::fromJson(file.readAll()).object().value("photos").toArray();
+        for (const QJsonValue& p : photos) {
+            paths.push_back(Utf8ToWString(folder + p.toObject().value("file").toString().toStdString()));
+            truth.push_back(p.toObject().value("yaw_deg").toDouble());
+        }
+    }
+
+    // Stitches the row's photos (closed or not) and compares every
+    // neighbour's yaw step, the closing one too, with the truth.
+    void stitchAndCompare(const std::string& row, bool closed, double tolerance)
+    {
+        std::vector<std::wstring> paths;
+        std::vector<double> truth;
+        rowTruth(row, paths, truth);
+        ASSERT_GE(truth.size(), 3u);
+        ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+        ASSERT_TRUE(doc->Stitch(closed, false, nullptr, nullptr, true));
+        ASSERT_TRUE(rowPlacedByPoses(project.options.config)) << "the row is placed by its solved poses";
+        const size_t n = truth.size();
+        ASSERT_EQ(doc->images.size(), closed ? n + 1 : n);
+        double squares = 0;
+        const size_t steps = closed ? n : n - 1;
+        for (size_t i = 0; i < steps; ++i) {
+            const size_t j = (i + 1) % n;
+            const double found = wrap180(storedPose(doc->images[j]->projection).yaw -
+                                         storedPose(doc->images[i]->projection).yaw);
+            const double error = wrap180(found - wrap180(truth[j] - truth[i]));
+            EXPECT_LE(std::fabs(error), tolerance) << row << ": photos " << i << " and " << j;
+            squares += error * error;
+        }
+        std::printf("%s: yaw steps RMS %.4f degrees\n", row.c_str(), std::sqrt(squares / double(steps)));
+        // The photos meet where their poses put them.
+        for (size_t i = 1; i < doc->images.size(); ++i)
+            EXPECT_TRUE(doc->images[i]->workImage->srState.posed) << i;
+    }
+
+    static std::wstring tempFolder;
+    testsupport::TempDir temp;
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    PanoramaProject project{3};
+    PanoramaSingleRow* doc = nullptr; // owned by the project
+};
+
+std::wstring RowPoseStitch::tempFolder;
+
+// A partial row of portrait photos shot 9 degrees up with strong barrel
+// distortion, and a closed row shot 8 degrees down: both level and step as
+// they were taken.
+TEST_F(RowPoseStitch, APartialRowShotUpwardsStepsAsItWasTaken) { stitchAndCompare("moon_up7", false, 0.08); }
+
+TEST_F(RowPoseStitch, AClosedRowShotDownwardsStepsAsItWasTakenAllRound) { stitchAndCompare("moon360", true, 0.08); }
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "webexport/MainDlg.h"
+
+#include "webexport/ExportHooks.h"
+#include "webexport/ExportUtils.h"
+#include "webexport/InteractiveSettingsWidget.h"
+#include "webexport/PAQTVRRecord.h"
+#include "webexport/ViewerProperties.h"
+#include "webexport/ViewerSettings.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace kvl {
+
+namespace {
+
+QString qtr(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+// Category rows the presentation type moves away from.
+constexpr int kRowCommon = 0;
+constexpr int kRowFov = 2;
+constexpr int kRowGallery = 9;
+constexpr int kRowCompass = 10;
+constexpr int kRowMap = 11;
+constexpr int kRowVr = 13;
+// A map key shorter than this is no key.
+constexpr int kMinMapKey = 10;
+
+} // namespace
+
+MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerProperties& properties)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      properties(properties)
+{
+    initWebExportResources();
+    ui.setupUi(this);
+    settingsWidget = new InteractiveSettingsWidget(this, this, properties);
+    ui.settingsFrameLayout->addWidget(settingsWidget);
+
+    QString name = toQ(initialName);
+    if (!name.endsWith(QLatin1String(".html"))) name += QLatin1String(".html");
+    ui.filenameEdit->setText(name);
+
+    Ui_interactivesettingswidget& panel = settingsWidget->form;
+    if (parcd && parcd->imageKind != 0) panel.previewButton->hide();
+    bool document = parcd && parcd->isDocument != 0;
+    panel.fovPage->setEnabled(!document && properties.viewType == 0);
+    if (!document) ui.typeBox->addItem(qtr("Interaktives 3D-Panorama"));
+    ui.typeBox->addItem(qtr("Flaches 2D-Zoom-Bild"));
+    ui.typeBox->setCurrentIndex(0);
+
+    ui.filenameEdit->installEventFilter(this);
+    nameFromFileDialog = false;
+    if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
+}
+
+MainDlg::~MainDlg()
+{
+    delete settingsWidget;
+}
+
+void MainDlg::on_typeBox_currentIndexChanged(int index)
+{
+    if (!settingsWidget) return; // items are only added after the panel exists
+    bool document = parcd && parcd->isDocument != 0;
+    properties.viewType = (index == 1 && !document) ? 1 : 0;
+    bool zoom = index == 1 || document;
+    Ui_interactivesettingswidget& panel = settingsWidget->form;
+    QListWidget* list = panel.catList;
+    if (zoom && list->currentRow() == kRowFov) list->setCurrentRow(kRowCommon);
+    panel.fovPage->setEnabled(!zoom);
+    settingsWidget->enableCatListItem(kRowFov, !zoom);
+    if (zoom) {
+        if (list->currentRow() == kRowCompass) list->setCurrentRow(kRowGallery);
+        panel.compassPage->setEnabled(false);
+        settingsWidget->enableCatListItem(kRowCompass, false);
+        if (list->currentRow() == kRowVr) list->setCurrentRow(kRowMap);
+    } else {
+        panel.compassPage->setEnabled(true);
+        settingsWidget->enableCatListItem(kRowCompass, true);
+    }
+    panel.vrPage->setEnabled(!zoom);
+    settingsWidget->enableCatListItem(kRowVr, !zoom);
+    settingsWidget->updateButtonsForZoomImage(zoom);
+    settingsWidget->updateAutoplayForZoomImage(zoom);
+    if (index == 1) {
+        // Dragging is how a flat image is moved. Set on the panel, so that
+        // the values read back on Save keep it.
+        panel.mouseModeBox->setCurrentIndex(1);
+        panel.touchModeBox->setCurrentIndex(1);
+    }
+}
+
+bool MainDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.filenameEdit && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        on_saveFileButton_clicked();
+    return false;
+}
+
+void MainDlg::on_saveFileButton_clicked()
+{
+    QString chosen = QFileDialog::getSaveFileName(this, qtr("Interaktives Panorama/Zoom-Bild speichern..."),
+                                                  ui.filenameEdit->text(),
+                                                  qtr("Webseite mit interaktivem Panorama/Zoom-Bild (*.html)"));
+    if (chosen.isEmpty()) return;
+    ui.filenameEdit->setText(chosen);
+    nameFromFileDialog = true;
+}
+
+void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
+{
+    QDialogButtonBox::StandardButton which = ui.buttonBox->standardButton(button);
+    Ui_interactivesettingswidget& panel = settingsWidget->form;
+    if (which == QDialogButtonBox::Save) {
+        QWidget* shown = panel.tabWidget->currentWidget();
+        if (shown && shown->objectName() == QLatin1String("mapPage")) settingsWidget->apiKeyWarning();
+        QString key = panel.gmApiKeyBox->currentText();
+        // Without a data folder there is no settings file to keep the key in.
+        if (key.size() >= kMinMapKey && parcd && parcd->appDataFolder)
+            iniWriteString(L"Maps", L"GAPIKey", fromQ(key), std::wstring(parcd->appDataFolder) + L"Zentrel.INI");
+        settingsWidget->getValues(&Settings::aconfig, &Settings::fovconfig, parcd);
+        QString name = ui.filenameEdit->text();
+        if (!nameFromFileDialog && InteractiveSettingsWidget::FileExists(name)) {
+            QString question = qtr("%ls besteht bereits.\nMöchten Sie sie ersetzen?");
+            question.replace(QLatin1String("%ls"), name);
+            if (QMessageBox::warning(this, qtr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) != QMessageBox::Yes)
+                return;
+        }
+        fileName = fromQ(name);
+        accept();
+    } else if (which == QDialogButtonBox::Reset) {
+        if (parcd) {
+            parcd->jpegQuality = 80;
+            parcd->pageWidthPx = 1024;
+            parcd->pageHeightPx = 540;
+            parcd->pageWidthPct = 80;
+            parcd->pageHeightPct = 80;
+            parcd->pageInPercent = 0;
+            parcd->pageFullWindow = 1;
+        }
+        Settings::initConfig();
+        Settings::initFov();
+        settingsWidget->init();
+    }
+}
+
+void MainDlg::showEvent(QShowEvent*)
+{
+    // Left to the window system: the dialog keeps the place it is given.
+}
+
+// The library's export dialog: command 0 runs it modally.
+class MainDlgRunner : public ExportDialog {
+public:
+    bool run(QWidget* parent, const std::wstring& initialName, ViewerProperties& props,
+             std::wstring& chosen) override
+    {
+        MainDlg dialog(parent, initialName, props);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        chosen = dialog.fileName;
+        return true;
+    }
+};
+
+ExportDialog* mainDialogRunner()
+{
+    static MainDlgRunner runner;
+    return &runner;
+}
+
+} // namespace kvl

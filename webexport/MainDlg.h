@@ -1,0 +1,47 @@
+// The export dialog of the web export's dialog command: the page file, the
+// presentation type (interactive 3D panorama or flat 2D zoom image) and the
+// embedded viewer settings panel. Save takes the panel's values into the
+// settings and the record and accepts with the page path; Reset restores
+// the defaults; Cancel leaves the records as they were. Modal, GUI thread.
+#pragma once
+
+#include "ui_MainDlg.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QAbstractButton;
+
+namespace kvl {
+
+class InteractiveSettingsWidget;
+struct ViewerProperties;
+
+class MainDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    MainDlg(QWidget* parent, const std::wstring& initialName, ViewerProperties& properties);
+    ~MainDlg() override;
+
+    Ui_MainDlg ui;
+    InteractiveSettingsWidget* settingsWidget = nullptr;
+    std::wstring fileName; // the page path once Save went through
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void on_buttonBox_clicked(QAbstractButton* button);
+    void on_saveFileButton_clicked();
+    void on_typeBox_currentIndexChanged(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ViewerProperties& properties;
+    bool nameFromFileDialog = false;
+};
+
+} // namespace kvl
