@@ -15,6 +15,7 @@ class QWidget;
 // Custom event types sent or posted to the main window.
 constexpr int kUpdateOverviewEvent = 1711;
 constexpr int kStartupEvent = 1713;
+constexpr int kCommandLineStartEvent = 1714;
 constexpr int kOpenProjectEvent = 1752;
 
 // The path of a document the system asked to open.

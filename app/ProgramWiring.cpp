@@ -1,8 +1,8 @@
 // The one place where the program wires the hooks that later parts of the
 // user interface fill, and the services the dialogs take from the shell. A
 // hook left empty here keeps the engine's headless behaviour (see
-// unfilledHooks): until the command line is built, arguments are not
-// processed.
+// unfilledHooks).
+#include "app/CmdLineProcessor.h"
 #include "app/DpiScale.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
@@ -35,6 +35,7 @@ ProgramHooks programHooks()
     installDialogShellServices(services);
 
     ProgramHooks hooks;
+    hooks.processCommandLine = &::processCommandLine;
     hooks.makeSplash = &makeSplashDialog;
     hooks.fillProgressSlots = &installProgressSlots;
     hooks.closeProgress = &Progress::Close;

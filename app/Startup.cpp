@@ -168,7 +168,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
             const QStringList arguments = QCoreApplication::arguments();
             main.show();
             bool batch = false;
-            if (arguments.size() >= 2 && hooks.processCommandLine) batch = hooks.processCommandLine(main, arguments);
+            int batchExitCode = 0;
+            if (arguments.size() >= 2 && hooks.processCommandLine)
+                batch = hooks.processCommandLine(main, arguments, batchExitCode);
             if (main.startupPending) {
                 ProjectWindowView* active = main.activeProjectWindow();
                 QCoreApplication::postEvent(
@@ -176,7 +178,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
             }
             if (batch) {
                 main.close();
-                exitCode = 0;
+                exitCode = batchExitCode;
             } else {
                 exitCode = (hooks.eventLoop ? hooks.eventLoop : defaultEventLoop)(main);
             }

@@ -19,8 +19,9 @@ class ZentrelQT;
 namespace zentrel {
 
 struct ProgramHooks {
-    // Runs the command line (two or more words); true when a batch job ran.
-    bool (*processCommandLine)(ZentrelQT& main, const QStringList& arguments) = nullptr;
+    // Runs the command line (two or more words); true when the program is to
+    // quit without the event loop, with the exit code set.
+    bool (*processCommandLine)(ZentrelQT& main, const QStringList& arguments, int& exitCode) = nullptr;
     // Builds the splash dialog as a child of the main window.
     QWidget* (*makeSplash)(ZentrelQT& main) = nullptr;
     // Puts the progress facade's entries into slots 34 to 40.

@@ -17,6 +17,7 @@
 #include <vector>
 
 class PanoImportView;
+class ProjectWindowOpener;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -97,6 +98,10 @@ public:
     ProjectWindowView* activeProjectWindow();
     void setToolbox(ToolboxHost* host) { toolbox = host; }
     ToolboxHost* toolboxHost() const { return toolbox; }
+    // How the command line opens project windows; null until the document
+    // window offers it.
+    void setProjectWindowOpener(ProjectWindowOpener* opener) { windowOpener = opener; }
+    ProjectWindowOpener* projectWindowOpener() const { return windowOpener; }
     void alternativePath(const wchar_t* path, wchar_t* buffer);
 
     QCursor cursorRotate, cursorLeft, cursorRight, cursorUp, cursorDown, cursorLeftUp, cursorRightUp,
@@ -170,5 +175,6 @@ private:
     Ui::ZentrelQTClass* ui = nullptr;
     std::vector<ProjectWindowView*> projectWindows;
     ToolboxHost* toolbox = nullptr;
+    ProjectWindowOpener* windowOpener = nullptr;
     bool noUpdate = false;
 };

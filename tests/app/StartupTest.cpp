@@ -93,16 +93,23 @@ int testLoop(ZentrelQT& main)
     return 7;
 }
 
-bool projectFileCommandLine(ZentrelQT& main, const QStringList&)
+bool projectFileCommandLine(ZentrelQT& main, const QStringList&, int&)
 {
     // As the command line's project mode does before loading.
     main.startupPending = false;
     return false;
 }
 
-bool batchCommandLine(ZentrelQT& main, const QStringList&)
+bool batchCommandLine(ZentrelQT& main, const QStringList&, int&)
 {
     main.startupPending = false;
+    return true;
+}
+
+bool failedBatchCommandLine(ZentrelQT& main, const QStringList&, int& exitCode)
+{
+    main.startupPending = false;
+    exitCode = 1;
     return true;
 }
 
@@ -192,8 +199,7 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     EXPECT_TRUE(seen.emptyHooks.empty());
     // Every slot is the program's own, the progress slots included.
     EXPECT_TRUE(seen.headless.empty());
-    // Only the command line waits for its wiring.
-    EXPECT_EQ(zentrel::unfilledHooks(zentrel::programHooks()), std::vector<std::string>{"processCommandLine"});
+    EXPECT_TRUE(zentrel::unfilledHooks(zentrel::programHooks()).empty());
     EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
     EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());
@@ -225,6 +231,14 @@ TEST_F(Run, ABatchRunEndsWithZeroWithoutTheEventLoop)
     EXPECT_EQ(run({"-x", "projekt.dud"}, hooks), 0);
     EXPECT_FALSE(seen.ran);
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Korvell/Zentrel3/Zentrel.INIq")));
+}
+
+TEST_F(Run, AFailedBatchRunEndsWithItsExitCode)
+{
+    zentrel::ProgramHooks hooks = zentrel::programHooks();
+    hooks.processCommandLine = failedBatchCommandLine;
+    EXPECT_EQ(run({"-x", "projekt.dud"}, hooks), 1);
+    EXPECT_FALSE(seen.ran);
 }
 
 TEST_F(Run, AFileOpenRequestBecomesAnOpenProjectEvent)

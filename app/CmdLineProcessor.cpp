@@ -1,0 +1,463 @@
+#include "app/CmdLineProcessor.h"
+
+#include "app/PanoApplication.h"
+#include "app/ZentrelQT.h"
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "dialogs/Progress.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/ImgMetadata.h"
+#include "output/PanoExport.h"
+#include "project/PanoramaProject.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectFileSections.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <fstream>
+#include <memory>
+
+using kvl::fromQString;
+using kvl::toQString;
+
+namespace {
+
+// consoleLog formats at most this many characters.
+constexpr size_t kMaxConsoleChars = 10000;
+
+const wchar_t* const kUsageLines[] = {
+    L"\nZentrel command-line options:\n",
+    L"------------------------------------\n",
+    L"Usage: %ls [option] ... [file(s)] ...\n\n",
+    L"options:\n",
+    L"-ms           Start in single-row mode\n",
+    L"-md           Start in document mode\n",
+    L"-i <path>     Initial path for input files\n",
+    L"-oi <file>    Save rendered panorama as interactive HTML5 panorama\n",
+    L"-o <file>     Save rendered panorama as JPG image\n",
+    L"-x            Quit automatically\n\n",
+    L"-P <file>     Provide all parameters via text file\n\n",
+    L"\nfile(s): one project file or a list of input images; configuration options are applied on input images "
+    L"only.\n",
+};
+
+// Scans words with one mode's column of the option table. A "-P" file
+// replaces the list once; inside it "-P" is skipped with its argument.
+void scanWords(QStringList words, bool projectMode, const ParameterFileReader& readFile, CommandLine& line)
+{
+    bool replaced = false;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString word = words[i];
+        if (word.isEmpty()) continue;
+        if (!word.startsWith(QLatin1Char('-'))) {
+            if (!projectMode) line.images.append(word);
+            continue;
+        }
+        const bool hasArgument = i + 1 < words.size();
+        if (word.size() >= 3 && word.startsWith(QLatin1String("-m"))) {
+            if (projectMode) continue;
+            if (word[2] == QLatin1Char('s')) line.documentMode = 0;
+            if (word[2] == QLatin1Char('d')) line.documentMode = 1;
+        } else if (word == QLatin1String("-i")) {
+            if (!hasArgument) continue;
+            ++i;
+            if (!projectMode) line.initialFolder = words[i];
+        } else if (word == QLatin1String("-oi")) {
+            if (!hasArgument) continue;
+            ++i;
+            if (projectMode) line.webPath = words[i];
+        } else if (word.startsWith(QLatin1String("-o"))) {
+            if (!hasArgument) continue;
+            ++i;
+            if (projectMode) line.jpegPath = words[i];
+        } else if (word == QLatin1String("-x")) {
+            line.quit = true;
+        } else if (word == QLatin1String("-P")) {
+            if (projectMode || !hasArgument) continue;
+            if (replaced) {
+                ++i;
+                continue;
+            }
+            QByteArray bytes;
+            // A file that cannot be read is no option: its name is scanned next.
+            if (!readFile || !readFile(words[i + 1], bytes)) continue;
+            words = parameterFileWords(bytes);
+            replaced = true;
+            i = -1;
+        }
+    }
+}
+
+bool takesArgument(const QString& word)
+{
+    return word == QLatin1String("-i") || word == QLatin1String("-P") || word.startsWith(QLatin1String("-o"));
+}
+
+// The project named last: the last word, or, since "-x" and other options
+// often follow it, the last word that is neither an option nor an option's
+// argument. Empty when that is no project file.
+QString trailingProject(const QStringList& words, const ProjectFileTest& isProject)
+{
+    for (int i = words.size() - 1; i >= 0; --i) {
+        const QString& word = words[i];
+        if (word.isEmpty() || word.startsWith(QLatin1Char('-'))) continue;
+        if (i > 0 && takesArgument(words[i - 1])) continue;
+        return isProject(word) ? word : QString();
+    }
+    return QString();
+}
+
+std::wstring oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return fromQString(text.trimmed());
+}
+
+// The host's dialogs answered without a window while a batch job runs: an
+// error is remembered for the job's one line, a question is answered No,
+// and a moved photo is not looked for.
+class QuietHost {
+public:
+    QuietHost() : saved(kvl::panoInterface)
+    {
+        lastError().clear();
+        kvl::panoInterface.messageBoxError = &error;
+        kvl::panoInterface.progMsgBoxError = &error;
+        kvl::panoInterface.messageBoxQuestion = [](const wchar_t*, const wchar_t*) { return kvl::kAnswerNo; };
+        kvl::panoInterface.panAlternativePath = [](const wchar_t*, wchar_t* buffer) {
+            if (buffer) buffer[0] = 0;
+        };
+    }
+    ~QuietHost() { kvl::panoInterface = saved; }
+    QuietHost(const QuietHost&) = delete;
+    QuietHost& operator=(const QuietHost&) = delete;
+
+    static std::wstring& lastError()
+    {
+        static std::wstring text;
+        return text;
+    }
+
+private:
+    static int error(const wchar_t* text, const wchar_t*)
+    {
+        if (text && lastError().empty()) lastError() = text;
+        return kvl::kAnswerOk;
+    }
+    kvl::tPanoInterface saved;
+};
+
+// The format registry for a job that runs before the main window made its
+// own.
+class FormatsForJob {
+public:
+    FormatsForJob()
+    {
+        if (Formats) return;
+        own = std::make_unique<ImageFormats>(&openList, &saveList);
+        if (own->setup(kvl::ExeDir + L"io/").ok()) Formats = own.get();
+    }
+    ~FormatsForJob()
+    {
+        if (Formats == own.get()) Formats = nullptr;
+    }
+
+private:
+    FormatFilterList openList, saveList;
+    std::unique_ptr<ImageFormats> own;
+};
+
+// Moves every entry of from into to, replacing what is there.
+bool moveEntries(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const QFileInfo existing(target);
+        if (existing.isDir() && !existing.isSymLink()) QDir(target).removeRecursively();
+        else if (existing.exists() || existing.isSymLink()) QFile::remove(target);
+        if (!QDir().rename(entry.absoluteFilePath(), target)) return false;
+    }
+    return true;
+}
+
+std::wstring withReason(const std::wstring& text)
+{
+    const std::wstring& reason = QuietHost::lastError();
+    return reason.empty() ? text : text + L": " + oneLine(toQString(reason));
+}
+
+} // namespace
+
+QStringList parameterFileWords(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QStringList raw;
+    bool inQuotes = false;
+    int start = 0;
+    for (int k = 0; k < text.size(); ++k) {
+        if (text[k] == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+        } else if (text[k] == QLatin1Char(' ') && !inQuotes && k != start) {
+            raw.append(text.mid(start, k - start));
+            start = k + 1;
+        }
+    }
+    raw.append(text.mid(start));
+    QStringList words;
+    for (QString word : raw) {
+        word = word.trimmed();
+        if (word.startsWith(QLatin1Char('"'))) word = word.size() >= 2 ? word.mid(1, word.size() - 2) : QString();
+        if (!word.isEmpty()) words.append(word);
+    }
+    return words;
+}
+
+CommandLine parseCommandLine(const QStringList& arguments, const ParameterFileReader& readFile,
+                             const ProjectFileTest& isProject)
+{
+    CommandLine line;
+    QStringList words = arguments;
+    if (!words.isEmpty()) line.program = words.takeFirst();
+    if (!words.isEmpty() && words.first().size() >= 2 && words.first().startsWith(QLatin1String("-h"))) {
+        line.mode = CommandLine::Mode::Usage;
+        line.quit = true;
+        return line;
+    }
+    if (!words.isEmpty() && isProject) {
+        if (isProject(words.first())) line.project = words.first();
+        else line.project = trailingProject(words, isProject);
+    }
+    line.mode = line.project.isEmpty() ? CommandLine::Mode::Images : CommandLine::Mode::Project;
+    scanWords(words, line.mode == CommandLine::Mode::Project, readFile, line);
+    return line;
+}
+
+QString usageText(const QString& program)
+{
+    QString text;
+    for (const wchar_t* part : kUsageLines) text += toQString(part);
+    return text.replace(QStringLiteral("%ls"), program);
+}
+
+void CmdLineProcessor::consoleLog(bool toError, const wchar_t* format, ...)
+{
+    std::vector<wchar_t> buffer(kMaxConsoleChars + 1);
+    va_list values;
+    va_start(values, format);
+    std::vswprintf(buffer.data(), buffer.size(), format, values);
+    va_end(values);
+    buffer.back() = 0;
+    const QByteArray text = toQString(buffer.data()).toUtf8();
+    FILE* stream = toError ? stderr : stdout;
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
+CmdLineProcessor::CmdLineProcessor(ZentrelQT* main, ProjectWindowOpener* opener) : main(main), opener(opener) {}
+
+bool CmdLineProcessor::process(const QStringList& arguments, int& exitCode)
+{
+    const auto readFile = [](const QString& path, QByteArray& bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.readAll();
+        return true;
+    };
+    const auto isProject = [](const QString& path) { return kvl::ProjectFile::isProject(fromQString(path)); };
+    const CommandLine line = parseCommandLine(arguments, readFile, isProject);
+    exitCode = 0;
+    switch (line.mode) {
+    case CommandLine::Mode::Usage: {
+        if (main) main->hide();
+        const std::wstring program = fromQString(line.program);
+        for (const wchar_t* part : kUsageLines) consoleLog(false, part, program.c_str());
+        return true;
+    }
+    case CommandLine::Mode::Project:
+        return runProject(line, exitCode);
+    case CommandLine::Mode::Images:
+        break;
+    }
+    return runImages(line, exitCode);
+}
+
+bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
+{
+    if (main) main->startupPending = false;
+    const std::wstring path = fromQString(line.project);
+    const bool outputs = !line.webPath.isEmpty() || !line.jpegPath.isEmpty();
+    std::wstring why;
+    if (opener) {
+        kvl::PanoramaProject* project = opener->openProject(path, why);
+        if (!project && why.empty()) why = L"Error loading project " + path;
+        if (project && outputs) why = saveRenderedOutputs(*project, line.webPath, line.jpegPath);
+    } else if (outputs) {
+        why = saveRenderedOutputs(path, line.webPath, line.jpegPath);
+    } else {
+        why = L"Opening a project in a window is not available in this build";
+    }
+    if (!why.empty()) {
+        consoleLog(true, L"%ls\n", why.c_str());
+        exitCode = 1;
+    }
+    return line.quit;
+}
+
+bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
+{
+    kvl::PanoramaProject* project = opener ? opener->newProject() : nullptr;
+    // Without a project window the images still load into a project of
+    // their own, so that a batch run reports images that fail.
+    std::unique_ptr<kvl::PanoramaProject> own;
+    if (!project) {
+        own = std::make_unique<kvl::PanoramaProject>(1);
+        own->options.initConfig();
+        own->document = new kvl::singlerow::PanoramaSingleRow(
+            own.get(), line.documentMode == 1 ? kvl::panoDocument : kvl::panoSingleRow, L"");
+        project = own.get();
+    } else if (main) {
+        // The splash and the update check, as a start without words has them.
+        ProjectWindowView* window = main->activeProjectWindow();
+        QChildEvent start(QEvent::Type(kCommandLineStartEvent), window ? window->subWindow() : nullptr);
+        QCoreApplication::sendEvent(main, &start);
+        main->startupPending = false;
+    }
+
+    const QString previous = QDir::currentPath();
+    if (!line.initialFolder.isEmpty()) QDir::setCurrent(line.initialFolder);
+    if (!line.images.isEmpty()) {
+        std::wstring folder = fromQString(QFileInfo(line.images.first()).absolutePath());
+        if (folder.empty() || folder.back() != L'/') folder += L'/';
+        kvl::globalConfig.importDir = folder;
+    }
+    std::vector<std::wstring> paths;
+    std::wstring missing;
+    for (const QString& image : line.images) {
+        paths.push_back(fromQString(image));
+        if (missing.empty() && !QFileInfo::exists(image)) missing = L": file not found: " + fromQString(image);
+    }
+    bool loaded = true;
+    if (opener) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Progress::Show(0);
+        if (main) main->modeIndexChanged(line.documentMode);
+    }
+    if (!paths.empty()) {
+        FormatsForJob formats;
+        loaded = Formats && project->document->loadImages(paths, kvl::globalConfig.exifAutoRotate, nullptr,
+                                                          kvl::globalConfig.mpsr, true);
+    }
+    if (opener) Progress::Close();
+    QDir::setCurrent(previous);
+
+    if (!loaded) {
+        consoleLog(true, L"Error loading images%ls\n", missing.c_str());
+        exitCode = 1;
+    } else if (!opener) {
+        consoleLog(true, L"Opening images in a project window is not available in this build\n");
+        exitCode = 2;
+    }
+    if (opener) {
+        opener->showLoadedImages();
+        QApplication::restoreOverrideCursor();
+    }
+    return line.quit;
+}
+
+std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString& webPath, const QString& jpegPath)
+{
+    QuietHost quiet;
+    FormatsForJob formats;
+    if (!Formats) return L"Image format modules not found in " + kvl::ExeDir + L"io/";
+    auto* in = new std::ifstream(QFile::encodeName(toQString(projectPath)).toStdString(), std::ios::binary);
+    kvl::pano_header header;
+    in->read(reinterpret_cast<char*>(&header), sizeof header);
+    if (!in->good() || !kvl::headerIsReadable(header)) {
+        delete in;
+        return L"Error loading project " + projectPath + L": not a readable project file";
+    }
+    kvl::PanoramaProject project(1);
+    project.document = new kvl::singlerow::PanoramaSingleRow(&project, kvl::panoSingleRow,
+                                                             fromQString(QFileInfo(toQString(projectPath)).baseName()));
+    wchar_t message[1024] = {};
+    int level = -1;
+    const int result = kvl::ProjectFile::loadSingleRow(in, header, &project, &level, message, nullptr);
+    if (result != 0) {
+        std::wstring why = L"Error loading project " + projectPath + L" (" + std::to_wstring(result) + L")";
+        if (message[0]) why += L": " + oneLine(toQString(message));
+        return withReason(why);
+    }
+    return saveRenderedOutputs(project, webPath, jpegPath);
+}
+
+std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& webPath, const QString& jpegPath)
+{
+    QuietHost quiet;
+    FormatsForJob formats;
+    kvl::PanoramaBase* document = project.document;
+    kvl::PanoImage* image = document ? document->result : nullptr;
+    if (!image || !image->hasMemory()) return L"The project holds no rendered panorama; nothing was saved";
+    if (!Formats || Formats->jpegId < 0) return L"Image format modules not found in " + kvl::ExeDir + L"io/";
+
+    // Every output is written beside its target under a temporary name and
+    // put in place only when all of them were written.
+    std::unique_ptr<QTemporaryDir> webStage;
+    QString webFolder;
+    if (!webPath.isEmpty()) {
+        const QFileInfo page(webPath);
+        webFolder = page.absolutePath();
+        if (!QDir(webFolder).exists()) return L"Folder not found: " + fromQString(webFolder);
+        webStage = std::make_unique<QTemporaryDir>(QDir(webFolder).filePath(QStringLiteral(".zentrel-XXXXXX")));
+        if (!webStage->isValid()) return L"Cannot write into " + fromQString(webFolder);
+        const QString stagedPage = QDir(webStage->path()).filePath(page.fileName());
+        const wchar_t* chosen = PanoExport::exportAppletShowDialog(document, image->width, image->height, true,
+                                                                   fromQString(stagedPage));
+        if (!chosen || !chosen[0]) return L"Web export of " + fromQString(webPath) + L" could not be prepared";
+        const int written = PanoExport::exportAppletSaveImage(document, image, 0, true);
+        if (written != 0)
+            return L"Web export of " + fromQString(webPath) + L" failed (" + std::to_wstring(written) +
+                   L"): " + oneLine(PanoExport::errorMessage(written));
+    }
+
+    std::unique_ptr<QTemporaryFile> jpegStage;
+    if (!jpegPath.isEmpty()) {
+        const QFileInfo target(jpegPath);
+        if (!target.absoluteDir().exists()) return L"Folder not found: " + fromQString(target.absolutePath());
+        jpegStage = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(QStringLiteral(".zentrel-XXXXXX.jpg")));
+        if (!jpegStage->open()) return L"Cannot write " + fromQString(jpegPath);
+        jpegStage->close();
+        kvl::ImgMetadata metadata;
+        metadata.dpi = project.metadata.resolution;
+        if (!Formats->save(image, &metadata, fromQString(jpegStage->fileName()).c_str(), Formats->jpegId, nullptr,
+                           nullptr, 0))
+            return withReason(L"Cannot write " + fromQString(jpegPath));
+    }
+
+    if (webStage && !moveEntries(webStage->path(), webFolder)) return L"Cannot write into " + fromQString(webFolder);
+    if (jpegStage) {
+        QFile::remove(jpegPath);
+        if (!QFile::rename(jpegStage->fileName(), jpegPath)) return L"Cannot write " + fromQString(jpegPath);
+        jpegStage->setAutoRemove(false);
+    }
+    return std::wstring();
+}
+
+bool processCommandLine(ZentrelQT& main, const QStringList& arguments, int& exitCode)
+{
+    CmdLineProcessor processor(&main, main.projectWindowOpener());
+    return processor.process(arguments, exitCode);
+}

@@ -1,0 +1,321 @@
+// The command line: the word scan as a table of cases, the usage text, and
+// batch runs of the built program on a project stitched and rendered from
+// sample photos: outputs written whole, failures with their exit code and one
+// line on standard error, and nothing half-written left behind.
+#include "app/CmdLineProcessor.h"
+
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "project/PanoramaProject.h"
+#include "project/ProjectFile.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "support/TempDir.h"
+#include "../singlerow/StreamPoolEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+
+using namespace kvl;
+
+namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
+
+// --- the word scan ---
+
+struct ScanCase {
+    const char* what;
+    QStringList words;  // without the program's path
+    CommandLine::Mode mode;
+    QString project, jpeg, web, folder;
+    int documentMode;
+    QStringList images;
+    bool quit;
+};
+
+const QMap<QString, QByteArray> parameterFiles = {
+    {QStringLiteral("params.txt"), QByteArray("-md \"My Photos/a.jpg\" b.jpg\n")},
+    {QStringLiteral("self.txt"), QByteArray("-P self.txt c.jpg")},
+    {QStringLiteral("lines.txt"), QByteArray("x.jpg\ny.jpg\n")},
+    {QStringLiteral("empty.txt"), QByteArray()},
+};
+
+TEST(CommandLineWords, EachCaseAsksForWhatItSays)
+{
+    using M = CommandLine::Mode;
+    const QString none;
+    const ScanCase cases[] = {
+        {"-h first", {"-h"}, M::Usage, none, none, none, none, 0, {}, true},
+        {"-help first", {"-help", "a.jpg"}, M::Usage, none, none, none, none, 0, {}, true},
+        {"-h later is ignored", {"a.jpg", "-h"}, M::Images, none, none, none, none, 0, {"a.jpg"}, false},
+        {"batch outputs", {"-x", "-oi", "out.html", "-o", "out.jpg", "pano.dud"}, M::Project, "pano.dud", "out.jpg",
+         "out.html", none, 0, {}, true},
+        {"-oix counts as -o", {"-oix", "f", "pano.dud"}, M::Project, "pano.dud", "f", none, none, 0, {}, false},
+        {"-oi without its file", {"pano.dud", "-oi"}, M::Project, "pano.dud", none, none, none, 0, {}, false},
+        {"the last word is the project", {"a.jpg", "pano.dud"}, M::Project, "pano.dud", none, none, none, 0, {},
+         false},
+        {"a project followed by -x", {"-oi", "out.html", "-o", "out.jpg", "pano.dud", "-x"}, M::Project, "pano.dud",
+         "out.jpg", "out.html", none, 0, {}, true},
+        {"an option's argument is no project", {"a.jpg", "-o", "x.dud", "-x"}, M::Images, none, none, none, none, 0,
+         {"a.jpg"}, true},
+        {"the first project wins", {"one.dud", "-x", "two.dud"}, M::Project, "one.dud", none, none, none, 0, {}, true},
+        {"document of two images", {"-md", "a.jpg", "b.jpg"}, M::Images, none, none, none, none, 1, {"a.jpg", "b.jpg"},
+         false},
+        {"a later -ms wins", {"-md", "a.jpg", "-ms", "b.jpg"}, M::Images, none, none, none, none, 0,
+         {"a.jpg", "b.jpg"}, false},
+        {"initial folder", {"-i", "DIR", "rel.jpg"}, M::Images, none, none, none, "DIR", 0, {"rel.jpg"}, false},
+        {"outputs ignored for images", {"-o", "x.jpg", "-oi", "x.html", "a.jpg"}, M::Images, none, none, none, none, 0,
+         {"a.jpg"}, false},
+        {"parameter file", {"-P", "params.txt"}, M::Images, none, none, none, none, 1, {"My Photos/a.jpg", "b.jpg"},
+         false},
+        {"a parameter file naming itself", {"-P", "self.txt"}, M::Images, none, none, none, none, 0, {"c.jpg"}, false},
+        {"one name per line is one word", {"a.jpg", "-P", "lines.txt"}, M::Images, none, none, none, none, 0,
+         {"a.jpg", "x.jpg\ny.jpg"}, false},
+        {"an unreadable parameter file is an image", {"-P", "missing.txt"}, M::Images, none, none, none, none, 0,
+         {"missing.txt"}, false},
+        {"an empty parameter file", {"a.jpg", "-P", "empty.txt"}, M::Images, none, none, none, none, 0, {"a.jpg"},
+         false},
+        {"images and quit", {"-x", "a.jpg", "-q", ""}, M::Images, none, none, none, none, 0, {"a.jpg"}, true},
+    };
+    const ParameterFileReader readFile = [](const QString& path, QByteArray& bytes) {
+        if (!parameterFiles.contains(path)) return false;
+        bytes = parameterFiles.value(path);
+        return true;
+    };
+    const ProjectFileTest isProject = [](const QString& path) { return path.endsWith(QLatin1String(".dud")); };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CommandLine line = parseCommandLine(QStringList{"/opt/Zentrel"} + c.words, readFile, isProject);
+        EXPECT_EQ(line.mode, c.mode);
+        EXPECT_EQ(line.program, QStringLiteral("/opt/Zentrel"));
+        EXPECT_EQ(line.project, c.project);
+        EXPECT_EQ(line.jpegPath, c.jpeg);
+        EXPECT_EQ(line.webPath, c.web);
+        EXPECT_EQ(line.initialFolder, c.folder);
+        EXPECT_EQ(line.documentMode, c.documentMode);
+        EXPECT_EQ(line.images, c.images);
+        EXPECT_EQ(line.quit, c.quit);
+    }
+}
+
+TEST(CommandLineWords, ParameterFileWordsKeepQuotedBlanks)
+{
+    EXPECT_EQ(parameterFileWords("-md \"My Photos/a.jpg\" b.jpg"),
+              (QStringList{"-md", "My Photos/a.jpg", "b.jpg"}));
+    EXPECT_EQ(parameterFileWords("  a.jpg   b.jpg \n"), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(parameterFileWords("\""), QStringList{});
+    EXPECT_EQ(parameterFileWords(QByteArray()), QStringList{});
+}
+
+// --- batch runs of the program ---
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QStringList errorLines;
+};
+
+std::wstring tempFolder;
+const wchar_t* testTempPath() { return tempFolder.c_str(); }
+
+class Batch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new testsupport::TempDir;
+        tempFolder = folder->wpath();
+        resetPanoInterface();
+        panoInterface.panoTempPath = testTempPath;
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        panoInterface.writeJPG2Mem = moduleWriteJPG2Mem;
+        panoInterface.freeJPGMem = moduleFreeJPGMem;
+        FormatFilterList openList, saveList;
+        ImageFormats formats{&openList, &saveList};
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        Formats = &formats;
+        globalConfig.defaultFocalLength = 40.0;
+        globalConfig.defaultFilmWidth = 36.0;
+        globalConfig.defaultFilmHeight = 24.0;
+        globalConfig.minOverlap = 10;
+        globalConfig.maxOverlap = 85;
+        globalConfig.maxVertOffset = 10;
+        // A rendered project (level 3) and a stitched one without a panorama.
+        for (const bool rendered : {false, true}) {
+            PanoramaProject project(1);
+            project.options.initConfig();
+            auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+            project.document = doc;
+            std::vector<std::wstring> paths;
+            for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"})
+                paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
+            ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+            ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+            ASSERT_TRUE(doc->calcCrop(false));
+            if (rendered) {
+                ASSERT_TRUE(doc->render());
+                panoramaWidth = doc->result->width;
+                panoramaHeight = doc->result->height;
+            }
+            const std::string file = folder->file(rendered ? "rendered.dud" : "stitched.dud");
+            ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+        }
+        Formats = nullptr;
+        resetPanoInterface();
+        QFile text(QString::fromStdString(folder->file("bad.jpg")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("no picture\n");
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(folder, nullptr);
+        out = QString::fromStdString(folder->path()) + QStringLiteral("out-") +
+              QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/web")));
+    }
+
+    static QString project(const char* name) { return QString::fromStdString(folder->file(name)); }
+
+    // Runs the program with the words, in a home of its own.
+    Outcome run(const QStringList& words) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = QString::fromStdString(folder->path()) + QStringLiteral("home");
+        QDir().mkpath(home + QStringLiteral("/runtime"));
+        QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(out);
+        process.start(QStringLiteral(ZENTREL_PROGRAM), words);
+        Outcome r;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return r;
+        }
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.errorLines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The offscreen platform's own notice when the main window is shown;
+        // a display does not print it.
+        r.errorLines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        return r;
+    }
+
+    // Every file under the output folder, relative to it.
+    QStringList written() const
+    {
+        QStringList files;
+        QDir root(out);
+        std::function<void(const QString&)> walk = [&](const QString& sub) {
+            for (const QFileInfo& e : QDir(out + sub).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                if (e.isDir()) walk(sub + QLatin1Char('/') + e.fileName());
+                else files << root.relativeFilePath(e.absoluteFilePath());
+            }
+        };
+        walk(QString());
+        return files;
+    }
+
+    static testsupport::TempDir* folder;
+    static int panoramaWidth, panoramaHeight;
+    QString out;
+};
+
+testsupport::TempDir* Batch::folder = nullptr;
+int Batch::panoramaWidth = 0;
+int Batch::panoramaHeight = 0;
+
+TEST_F(Batch, HelpPrintsTheUsageAndQuits)
+{
+    const Outcome r = run({"-help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, usageText(QStringLiteral(ZENTREL_PROGRAM)));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("-oi <file>    Save rendered panorama as interactive HTML5 panorama\n")));
+}
+
+TEST_F(Batch, ARenderedProjectIsSavedAsJpegOfThePanoramasSize)
+{
+    ASSERT_GT(panoramaWidth, 0);
+    const Outcome r = run({"-x", "-o", "pano.jpg", project("rendered.dud")});
+    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(written(), QStringList{"pano.jpg"});
+    const QImage jpeg(out + QStringLiteral("/pano.jpg"));
+    EXPECT_EQ(jpeg.width(), panoramaWidth);
+    EXPECT_EQ(jpeg.height(), panoramaHeight);
+}
+
+// The web export and the JPEG are written together or not at all.
+TEST_F(Batch, WebAndJpegAreWrittenTogetherOrNotAtAll)
+{
+    const Outcome r = run({"-x", "-o", "pano.jpg", "-oi", "web/pano.html", project("rendered.dud")});
+    const QStringList files = written();
+    if (r.exitCode == 0) {
+        EXPECT_TRUE(files.contains(QStringLiteral("pano.jpg")));
+        EXPECT_TRUE(files.contains(QStringLiteral("web/pano.html")));
+        for (const QString& f : files) EXPECT_FALSE(f.contains(QLatin1String(".zentrel-"))) << f.toStdString();
+    } else {
+        // The export library may say more of its own before the program's line.
+        ASSERT_FALSE(r.errorLines.isEmpty());
+        const QString programLines = r.errorLines.filter(QStringLiteral("pano")).join(QLatin1Char('\n'));
+        EXPECT_EQ(r.errorLines.filter(QStringLiteral("pano")).size(), 1) << programLines.toStdString();
+        EXPECT_TRUE(r.errorLines.last().startsWith(QLatin1String("Web export of web/pano.html failed (")))
+            << r.errorLines.last().toStdString();
+        EXPECT_TRUE(files.isEmpty()) << files.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        QStringList words;
+        const char* line;
+    };
+    QDir(out).mkpath(QStringLiteral("taken.jpg"));
+    const Case cases[] = {
+        {"no rendered panorama", {"-x", "-o", "pano.jpg", project("stitched.dud")},
+         "The project holds no rendered panorama; nothing was saved"},
+        {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")},
+         "Error loading images: file not found: "},
+        {"images that fail", {"-x", project("bad.jpg")}, "Error loading images"},
+        {"a relative name outside the folder", {"-x", "img01.jpg"}, "Error loading images: file not found: img01.jpg"},
+        // Found through "-i"; the images load, but there is no window for them yet.
+        {"a relative name in the initial folder", {"-x", "-i", ZENTREL_SOURCE_DIR "/tests/data/moon360", "img01.jpg"},
+         "Opening images in a project window is not available in this build"},
+        {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Folder not found: "},
+        {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")}, "Cannot write taken.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run(c.words);
+        EXPECT_NE(r.exitCode, 0);
+        ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.errorLines[0].startsWith(QString::fromUtf8(c.line))) << r.errorLines[0].toStdString();
+        EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/taken.jpg")).isDir());
+    }
+}
+
+} // namespace
