@@ -52,7 +52,13 @@ protected:
         savedExeDir = ExeDir;
         savedAppData = AppDataDir;
         QDir().mkpath(QString::fromStdString(program.path() + "ZentrelViewer"));
-        std::ofstream(program.file("ZentrelViewer/zentrelViewer.js")) << "'use strict';";
+        // The browser test of a kept export needs the real viewer script, as
+        // the build places it beside the program; elsewhere a stand-in does.
+        const QString script = QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js"));
+        if (qEnvironmentVariableIsSet("ZENTREL_EXPORT_KEEP"))
+            QFile::copy(QStringLiteral(ZENTREL_BINARY_DIR "/bin/ZentrelViewer/zentrelViewer.js"), script);
+        else
+            std::ofstream(script.toStdString()) << "'use strict';";
         ExeDir = program.wpath();
         AppDataDir = appData.wpath();
         globalConfig.appletSaveDir = out.wpath() + L"exports";
