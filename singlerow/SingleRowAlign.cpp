@@ -312,8 +312,22 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
         return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
     useRowModels(row);
-    if (first == 0 && row.size() >= 2)
+    // The row's overlaps pair each photo with the next one to its right: a
+    // row given in another order keeps the older placement, which finds its
+    // neighbours by search, rather than poses that would pair photos that
+    // do not meet.
+    if (first == 0 && row.size() >= 2 && runsLeftToRight(row, last + 1))
         poses = placeRowByPoses(row, last + 1, *cfg);
+    return true;
+}
+
+bool SingleRowAlign::runsLeftToRight(const InputImages& row, int count)
+{
+    for (int i = 0; i + 1 < count && i + 1 < int(row.size()); ++i) {
+        const double step = std::remainder(row[size_t(i) + 1]->projection.yaw - row[size_t(i)]->projection.yaw, 360.0);
+        if (!(step > 0.0))
+            return false;
+    }
     return true;
 }
 

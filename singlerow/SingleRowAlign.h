@@ -96,6 +96,8 @@ private:
     // The feature estimate on the window (indices into row); true when accepted.
     bool estimate(InputImages& window, InputImages& row, bool estimateDistortion, bool fixedVignetting);
     // The older estimate on first .. last after every lens is dropped.
+    // True when each photo's solved yaw lies to the right of the one before.
+    static bool runsLeftToRight(const InputImages& row, int count);
     bool fallback(std::vector<PanoImage*>& images, InputImages& row, int first, int last, bool estimateDistortion,
                   bool fixedVignetting);
     // The row's lens and exposure models become the ones the warps use (the
