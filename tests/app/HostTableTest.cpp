@@ -6,6 +6,7 @@
 
 #include "app/HostTable.h"
 #include "app/ZentrelQT.h"
+#include "imageio/ImageFormats.h"
 #include "singlerow/EngineStart.h"
 
 #include <QAbstractButton>
@@ -85,7 +86,9 @@ TEST_F(Host, MessageBoxesAnswerTheToolkitsButtonCodes)
     EXPECT_EQ(answer(panoInterface.messageBoxError, QMessageBox::Ok), 1024);
     EXPECT_EQ(panoInterface.palloc(0), nullptr);
     EXPECT_EQ(panoInterface.configData, &kvl::globalConfig.minOverlap);
-    EXPECT_EQ(panoInterface.getJPGFilterID(), -1); // no registry before the first show
+    // The main window's first show made the registry.
+    ASSERT_NE(Formats, nullptr);
+    EXPECT_EQ(panoInterface.getJPGFilterID(), Formats->jpegId);
     panoInterface.statusText(L"Bilder werden geladen");
     EXPECT_EQ(main->statusBar()->currentMessage(), QStringLiteral("Bilder werden geladen"));
 }

@@ -328,7 +328,7 @@ TEST(MainWindow, WithoutAProjectWindowTheWorkflowIsOff)
     EXPECT_TRUE(action(main, "actionAbout")->isEnabled());
     EXPECT_TRUE(action(main, "actionQuit")->isEnabled());
     // Commands whose windows this build lacks stay off.
-    EXPECT_FALSE(action(main, "actionOpenProject")->isEnabled());
+    EXPECT_FALSE(action(main, "actionImportPanoImage")->isEnabled());
     main.on_menuView_aboutToShow();
     EXPECT_FALSE(action(main, "actionZoomIn")->isEnabled());
 }
