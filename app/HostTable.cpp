@@ -40,7 +40,7 @@ QString text(const wchar_t* t) { return t ? toQString(t) : QString(); }
 void repaintActive()
 {
     if (ProjectWindowView* w = activeWindow())
-        if (QAbstractScrollArea* canvas = w->canvas()) canvas->viewport()->repaint();
+        if (QAbstractScrollArea* canvas = w->viewCanvas()) canvas->viewport()->repaint();
 }
 
 void updateMain()
@@ -169,7 +169,7 @@ int hotspotBitmapSlot(wchar_t* buffer)
 int scrollBarsSlot(void* window, int horizontal, int command, int value)
 {
     auto* view = static_cast<ProjectWindowView*>(window);
-    QAbstractScrollArea* canvas = view ? view->canvas() : nullptr;
+    QAbstractScrollArea* canvas = view ? view->viewCanvas() : nullptr;
     if (!canvas) return 0;
     QScrollBar* bar = horizontal ? canvas->horizontalScrollBar() : canvas->verticalScrollBar();
     if (!bar) return 0;
@@ -206,7 +206,7 @@ void setCursorSlot(void* window, int shape)
     ZentrelQT* main = mainWindow();
     ProjectWindowView* active = activeWindow();
     if (!main || !active || shape < 0 || shape > 21) return;
-    QWidget* target = active->canvas() ? static_cast<QWidget*>(active->canvas()->viewport())
+    QWidget* target = active->viewCanvas() ? static_cast<QWidget*>(active->viewCanvas()->viewport())
                                        : static_cast<QWidget*>(active->subWindow());
     static const Qt::CursorShape kShapes[] = {
         Qt::PointingHandCursor, Qt::ArrowCursor,   Qt::ArrowCursor,    Qt::SizeAllCursor, Qt::SizeHorCursor,

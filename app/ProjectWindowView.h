@@ -50,7 +50,7 @@ public:
     bool controlsDisabled = false;
 
     // The view canvas; null before the window built it.
-    virtual QAbstractScrollArea* canvas() = 0;
+    virtual QAbstractScrollArea* viewCanvas() = 0;
     // The extents the scroll-bar host slot remembers (0 horizontal, 1 vertical).
     int canvasExtent[2] = {0, 0};
     virtual void updateTitle() = 0;

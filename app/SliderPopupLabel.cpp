@@ -52,7 +52,7 @@ void activeCanvasForPopup(QWidget*& viewport, QWidget*& canvas)
     viewport = nullptr;
     canvas = nullptr;
     ProjectWindowView* active = ZentrelQT::current ? ZentrelQT::current->activeProjectWindow() : nullptr;
-    if (QAbstractScrollArea* area = active ? active->canvas() : nullptr) {
+    if (QAbstractScrollArea* area = active ? active->viewCanvas() : nullptr) {
         viewport = area->viewport();
         canvas = area;
     }

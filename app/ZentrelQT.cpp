@@ -16,6 +16,7 @@
 #include "dialogs/IOpenProjectDialog.h"
 #include "dialogs/ISaveDialog.h"
 #include "imageio/ImageFormats.h"
+#include "output/PFilters.h"
 #include "ui_ZentrelQT.h"
 
 #include <QAction>
@@ -140,6 +141,13 @@ void ZentrelQT::disableActionsWithoutCommand()
 
 ZentrelQT::~ZentrelQT()
 {
+    // The project windows go first, while the main window they report to
+    // is still whole; none opens a replacement meanwhile.
+    closingAll = true;
+    if (mdiArea) {
+        disconnect(mdiArea, nullptr, this, nullptr);
+        for (QMdiSubWindow* sub : mdiArea->subWindowList()) delete sub;
+    }
     // The file dialogs and the format registry are made at the first show
     // and belong to the main window from then on.
     delete OpenDialog;
@@ -151,6 +159,8 @@ ZentrelQT::~ZentrelQT()
     delete SaveLayerDialog;
     SaveLayerDialog = nullptr;
     delete Formats; // clears Formats itself
+    delete FX;
+    FX = nullptr;
     delete instanceMarker;
     delete ui;
     if (current == this) current = nullptr;

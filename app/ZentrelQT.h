@@ -7,8 +7,10 @@
 #pragma once
 
 #include "app/ProjectWindowView.h"
+#include "docview/DocumentHost.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QMainWindow>
 #include <QString>
 
@@ -28,6 +30,10 @@ class QSharedMemory;
 class QSignalMapper;
 class QSlider;
 class ToolboxHost;
+class MDIChildWin;
+namespace kvl {
+class PanoramaBase;
+}
 namespace Ui {
 class ZentrelQTClass;
 }
@@ -40,10 +46,31 @@ extern std::wstring strpmain18, strpmain19, strpmain20, strpmain21, strpmain22, 
 // can tell the program's own change from the user's.
 extern bool lockViewSlider;
 
-class ZentrelQT : public QMainWindow {
+class ProjectTypeDialog;
+// The project-type dialog while it runs; null otherwise.
+extern ProjectTypeDialog* projTypeDialog;
+
+// Posted by the main window to itself to load a project the system asked
+// to open (the path of a project file).
+class LoadProjectEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = QEvent::Type(1753);
+    explicit LoadProjectEvent(const std::wstring& path) : QEvent(kType), path(path) {}
+    std::wstring path;
+};
+
+class ZentrelQT : public QMainWindow, public DocumentHost {
     Q_OBJECT
 
 public:
+    // Events the main window receives besides those of MainWindowEvents.h
+    // and PanoApplication.h: the project-type dialog again after a failed
+    // request from it (a QChildEvent), the command line's start (a
+    // QChildEvent) and the load of a file the system asked to open.
+    static constexpr int kShowProjectTypeEvent = 1712;
+    static constexpr int kCommandLineStartEvent = 1714;
+    static constexpr int kLoadProjectEvent = 1753;
+
     explicit ZentrelQT(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~ZentrelQT() override;
 
@@ -138,12 +165,60 @@ public:
     static bool PrinterExists();
 
     // --- control state ---
-    void UpdateControls();
+    void UpdateControls() override;
     void DisableAll();
     void EnableAll();
     ProjectWindowView* lastActiveWindow = nullptr;
 
+    // --- projects (new, open, load, save, import) ---
+    // Creates, shows and counts one project window titled title.
+    MDIChildWin* createMDIChild(const std::wstring& title, int kind);
+    void openProject(bool fromTypeDialog);
+    bool saveProject(MDIChildWin* window) override;
+    bool saveProjectAs(MDIChildWin* window);
+    // Writes the window's project to path; false after telling the user.
+    bool saveProjectTo(MDIChildWin* window, const std::wstring& path);
+    static std::wstring SuggestNameFromSource(kvl::PanoramaBase& panorama);
+    // Loads the files into the active project, sorted by full path; false
+    // when there was nothing to load into or not every file loaded.
+    bool importImageFiles(std::vector<std::wstring> files);
+    // The message of a failed project load; empty when it has none.
+    static QString loadFailureMessage(int result, const std::wstring& path, const wchar_t* loaderText);
+    // The program folder with a trailing "/".
+    static std::wstring programFolder();
+
+    // --- DocumentHost ---
+    void loadProject(const std::wstring& path, bool fromTypeDialog) override;
+    void openImageAlign(MDIChildWin*, int, int) override {}
+    int documentCount() const override { return newProjectCount; }
+    bool quitting() const override { return closingAll; }
+    QObject* eventReceiver() override { return this; }
+    QComboBox* zoomBox() override { return viewBox; }
+    QMenu* menuInputImages() override;
+    bool toolboxVisible() override;
+    void toolboxEndForSave() override;
+    void toolboxCancel() override;
+    void tileMoveClick(int) override {}
+    void tileNext() override {}
+    void tilePrevious() override {}
+    void tileReset() override {}
+    void deleteHotspot() override {}
+    bool imageListVisible(MDIChildWin*) override { return false; }
+    void imageListSelect(MDIChildWin*, const std::vector<int>&, int) override {}
+    void imageListUpdateItem(MDIChildWin*, int, int) override {}
+    void imageListUpdateItems(MDIChildWin*, bool) override {}
+    void imageListRearrange(MDIChildWin*) override {}
+    void imageListClearSelection(MDIChildWin*) override {}
+    void imageListResetMinimumSize(MDIChildWin*) override {}
+    void windowDestroyed(MDIChildWin* window) override;
+
 public slots:
+    void onNewProject() override;
+    void on_actionOpenProject_triggered();
+    void on_actionSaveProject_triggered();
+    void on_actionSaveProjectAs_triggered();
+    void on_actionCloseProject_triggered();
+    void on_actionImportImages_triggered();
     void on_menuFile_aboutToShow();
     void on_menuInputImages_aboutToShow();
     void on_menuPanorama_aboutToShow();
@@ -160,9 +235,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void firstShow();
+    void showProjectTypeDialog();
+    void setActiveKind(int index);
+    void zoomAfterImport(MDIChildWin* window);
     void assembleFrame();
     void buildTaskBox();
     void buildViewWidgets();

@@ -201,7 +201,7 @@ void ZentrelQT::UpdateControls()
         lastActiveWindow = W;
     }
 
-    QAbstractScrollArea* canvas = W ? W->canvas() : nullptr;
+    QAbstractScrollArea* canvas = W ? W->viewCanvas() : nullptr;
     if (!D || busy) {
         const bool on = D && busy;
         for (QWidget* w : {static_cast<QWidget*>(viewLabel), static_cast<QWidget*>(viewBox),
@@ -328,12 +328,6 @@ void ZentrelQT::setActiveSubWindow(QWidget* window)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) mdiArea->setActiveSubWindow(sub);
 }
 
-void ZentrelQT::modeIndexChanged(int index)
-{
-    // Setting the active project's kind comes with the project windows;
-    // without one there is nothing to set.
-    if (mdiArea && activeProjectWindow()) UpdateControls();
-}
 
 void ZentrelQT::viewBoxIndexChanged(int index) {}
 

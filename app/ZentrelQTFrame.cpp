@@ -5,6 +5,7 @@
 #include "app/Translate.h"
 #include "app/ViewFlags.h"
 #include "app/ZentrelQT.h"
+#include "docview/MyMDIArea.h"
 #include "core/Config.h"
 #include "ui_ZentrelQT.h"
 
@@ -86,7 +87,7 @@ void ZentrelQT::assembleFrame()
     programIcon.addFile(QStringLiteral(":/ZentrelQT/ProgramIcons/zentrel16.png"), QSize(16, 16));
     programIcon.addFile(QStringLiteral(":/ZentrelQT/ProgramIcons/zentrel32.png"), QSize(32, 32));
     setWindowIcon(programIcon);
-    mdiArea = new QMdiArea;
+    mdiArea = new MyMDIArea;
     mdiArea->setActivationOrder(QMdiArea::StackingOrder);
     mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -30,11 +30,11 @@ public:
     // Documents created so far (the number of the next one).
     virtual int documentCount() const = 0;
     // True while the program closes every window to quit.
-    virtual bool closingAll() const = 0;
+    virtual bool quitting() const = 0;
     // The receiver of the zoom-or-scroll (1710) and overview (1711) events.
     virtual QObject* eventReceiver() = 0;
     // The zoom box of the tool bar (index 14 - zoom step); may be null.
-    virtual QComboBox* viewBox() = 0;
+    virtual QComboBox* zoomBox() = 0;
     // The menu of input-image commands; may be null.
     virtual QMenu* menuInputImages() = 0;
 
@@ -63,6 +63,10 @@ public:
     virtual void imageListRearrange(MDIChildWin* window) = 0;
     virtual void imageListClearSelection(MDIChildWin* window) = 0;
     virtual void imageListResetMinimumSize(MDIChildWin* window) = 0;
+
+    // The window is being destroyed: the host forgets it before any of its
+    // parts go.
+    virtual void windowDestroyed(MDIChildWin* window) { (void)window; }
 
 protected:
     ~DocumentHost() = default;

@@ -99,6 +99,7 @@ MDIChildWin::MDIChildWin(QWidget* parent, const std::wstring& name, tPanoramaTyp
 
 MDIChildWin::~MDIChildWin()
 {
+    if (host) host->windowDestroyed(this);
     // The base classes still emit state and tab changes while they go; by
     // then this part of the window is gone.
     disconnect(DisplayModeTab, nullptr, this, nullptr);
@@ -115,13 +116,39 @@ MDIChildWin::~MDIChildWin()
     delete canvas;
     canvas = nullptr;
     // The main window never stays without a document, except while it quits.
-    if (host && !host->closingAll()) {
+    if (host && !host->quitting()) {
         QMdiArea* area = mdiArea();
         if (area && area->subWindowList().size() == 1 && area->subWindowList().first() == this) host->onNewProject();
     }
 }
 
 QSize MDIChildWin::sizeHint() const { return {640, 480}; }
+
+ProjectControlState MDIChildWin::controlState()
+{
+    if (!project || !project->document) return {};
+    ProjectControlState s = documentControlState(*project->document);
+    s.stage = project->state.stage;
+    if (project->editor) {
+        s.mode = int(project->editor->editMode);
+        s.current = project->editor->selectedIndex;
+    }
+    s.imageList = host && host->imageListVisible(this);
+    return s;
+}
+
+QString MDIChildWin::documentName()
+{
+    return project && project->document ? QString::fromStdWString(project->document->name) : windowTitle();
+}
+
+QAbstractScrollArea* MDIChildWin::viewCanvas() { return canvas; }
+
+void MDIChildWin::setViewPages(bool present)
+{
+    setTabVisible(View3DTab, present);
+    setTabVisible(View2DTab, present);
+}
 
 void MDIChildWin::firstInit()
 {

@@ -7,6 +7,7 @@
 // through its DocumentHost. GUI thread only; a failed save keeps it open.
 #pragma once
 
+#include "app/ProjectWindowView.h"
 #include "project/PanoramaBase.h"
 
 #include <QMdiSubWindow>
@@ -36,7 +37,7 @@ public:
     int overlap;
 };
 
-class MDIChildWin : public QMdiSubWindow, public Ui::MDIChildWin {
+class MDIChildWin : public QMdiSubWindow, public Ui::MDIChildWin, public ProjectWindowView {
     Q_OBJECT
 public:
     // Events sent to the host's receiver: the zoom or the scroll positions
@@ -48,6 +49,14 @@ public:
     ~MDIChildWin() override;
 
     void firstInit();
+
+    // What the main window reads of this window (ProjectWindowView).
+    QMdiSubWindow* subWindow() override { return this; }
+    ProjectControlState controlState() override;
+    QString documentName() override;
+    QAbstractScrollArea* viewCanvas() override;
+    void updateTitle() override { UpdateTitle(); }
+    void setViewPages(bool present) override;
     QSize sizeHint() const override;
     void UpdateTitle();
     void EditMode(kvl::tPanoEditMode mode);

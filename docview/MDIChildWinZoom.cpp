@@ -22,7 +22,7 @@ constexpr int kZoomBoxOffset = 14;
 
 void MDIChildWin::zoomBoxToStep()
 {
-    QComboBox* box = host ? host->viewBox() : nullptr;
+    QComboBox* box = host ? host->zoomBox() : nullptr;
     if (box && view) box->setCurrentIndex(kZoomBoxOffset - view->zoom);
 }
 

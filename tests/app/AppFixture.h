@@ -62,7 +62,7 @@ public:
     QMdiSubWindow* subWindow() override { return sub; }
     ProjectControlState controlState() override { return state; }
     QString documentName() override { return name; }
-    QAbstractScrollArea* canvas() override { return area_; }
+    QAbstractScrollArea* viewCanvas() override { return area_; }
     void updateTitle() override { ++titleUpdates; }
     void setViewPages(bool present) override { viewPages = present; }
 

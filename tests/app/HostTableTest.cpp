@@ -6,6 +6,7 @@
 
 #include "app/HostTable.h"
 #include "app/ZentrelQT.h"
+#include "imageio/ImageFormats.h"
 #include "singlerow/EngineStart.h"
 
 #include <QAbstractButton>
@@ -43,7 +44,7 @@ protected:
         main.reset();
         kvl::startEngine(nullptr);
     }
-    QWidget* viewport() { return project->canvas()->viewport(); }
+    QWidget* viewport() { return project->viewCanvas()->viewport(); }
 
     apptest::Folders folders;
     std::unique_ptr<ZentrelQT> main;
@@ -85,7 +86,9 @@ TEST_F(Host, MessageBoxesAnswerTheToolkitsButtonCodes)
     EXPECT_EQ(answer(panoInterface.messageBoxError, QMessageBox::Ok), 1024);
     EXPECT_EQ(panoInterface.palloc(0), nullptr);
     EXPECT_EQ(panoInterface.configData, &kvl::globalConfig.minOverlap);
-    EXPECT_EQ(panoInterface.getJPGFilterID(), -1); // no registry before the first show
+    // The main window's first show made the registry.
+    ASSERT_NE(Formats, nullptr);
+    EXPECT_EQ(panoInterface.getJPGFilterID(), Formats->jpegId);
     panoInterface.statusText(L"Bilder werden geladen");
     EXPECT_EQ(main->statusBar()->currentMessage(), QStringLiteral("Bilder werden geladen"));
 }
@@ -120,8 +123,8 @@ TEST_F(Host, CursorNumbersFollowTheirTable)
 
 TEST_F(Host, ScrollBarCommandsActOnTheCanvas)
 {
-    project->canvas()->resize(400, 300);
-    QScrollBar* h = project->canvas()->horizontalScrollBar();
+    project->viewCanvas()->resize(400, 300);
+    QScrollBar* h = project->viewCanvas()->horizontalScrollBar();
     const int page = viewport()->width();
     EXPECT_EQ(panoInterface.scrollBars(project.get(), 1, 2, 5000), 0);
     EXPECT_EQ(h->maximum(), 5000 - page);
@@ -132,7 +135,7 @@ TEST_F(Host, ScrollBarCommandsActOnTheCanvas)
     // A value below the page asks for a negative maximum, raised to 0; the
     // extent is kept as given.
     EXPECT_EQ(panoInterface.scrollBars(project.get(), 0, 2, 10), 0);
-    EXPECT_EQ(project->canvas()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(project->viewCanvas()->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(panoInterface.scrollBars(project.get(), 0, 3, 0), 10);
     EXPECT_EQ(panoInterface.scrollBars(project.get(), 0, 9, 0), 0);
     EXPECT_EQ(panoInterface.scrollBars(nullptr, 0, 1, 0), 0);

@@ -328,7 +328,7 @@ TEST(MainWindow, WithoutAProjectWindowTheWorkflowIsOff)
     EXPECT_TRUE(action(main, "actionAbout")->isEnabled());
     EXPECT_TRUE(action(main, "actionQuit")->isEnabled());
     // Commands whose windows this build lacks stay off.
-    EXPECT_FALSE(action(main, "actionOpenProject")->isEnabled());
+    EXPECT_FALSE(action(main, "actionImportPanoImage")->isEnabled());
     main.on_menuView_aboutToShow();
     EXPECT_FALSE(action(main, "actionZoomIn")->isEnabled());
 }
@@ -390,7 +390,7 @@ TEST(MainWindow, ControlStateFollowsTheActiveProject)
         EXPECT_FALSE(action(main, "actionPrintPanorama")->isEnabled()); // no printer here
         EXPECT_EQ(main.taskBox->currentIndex(), c.busy ? c.kind : c.kind);
         EXPECT_EQ(project.viewPages, c.viewPages);
-        EXPECT_EQ(project.canvas()->acceptDrops(), !c.busy && c.stage < 2);
+        EXPECT_EQ(project.viewCanvas()->acceptDrops(), !c.busy && c.stage < 2);
         if (c.busy) {
             EXPECT_TRUE(action(main, "actionShowImgNumbers")->isVisible());
             EXPECT_TRUE(main.viewBox->isEnabled());

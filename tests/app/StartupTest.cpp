@@ -64,6 +64,9 @@ public:
             seen.postedTypes.push_back(int(event->type()));
             if (event->type() == QEvent::Type(kOpenProjectEvent))
                 seen.openPath = static_cast<OpenProjectEvent*>(event)->path;
+            // Noted, not handled: the main window's handling opens the
+            // start-up dialogs and loads, which its own tests cover.
+            return true;
         }
         return false;
     }

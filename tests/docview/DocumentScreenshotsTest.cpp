@@ -94,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        host.quitting = true;
+        host.quit = true;
         MDIChildWin::freeSpaceQuery = kvl::freeDiskSpace;
         Formats = nullptr;
         resetPanoInterface();

@@ -33,7 +33,7 @@ class FakeDocumentHost : public DocumentHost {
 public:
     FakeDocumentHost()
     {
-        for (int i = 0; i <= 20; ++i) zoomBox.addItem(QString::number(i));
+        for (int i = 0; i <= 20; ++i) zoom.addItem(QString::number(i));
     }
     void UpdateControls() override { ++updates; }
     bool saveProject(MDIChildWin*) override
@@ -49,9 +49,9 @@ public:
     }
     void openImageAlign(MDIChildWin*, int overlap, int) override { alignOpened = overlap; }
     int documentCount() const override { return documents; }
-    bool closingAll() const override { return quitting; }
+    bool quitting() const override { return quit; }
     QObject* eventReceiver() override { return &events; }
-    QComboBox* viewBox() override { return &zoomBox; }
+    QComboBox* zoomBox() override { return &zoom; }
     QMenu* menuInputImages() override { return nullptr; }
     bool toolboxVisible() override { return toolbox; }
     void toolboxEndForSave() override { steps.push_back("ready-or-ok"); }
@@ -70,9 +70,9 @@ public:
     void imageListResetMinimumSize(MDIChildWin*) override {}
 
     int updates = 0, saves = 0, newProjects = 0, documents = 1, alignOpened = -1;
-    bool saveSucceeds = true, quitting = false, toolbox = false, loadQuiet = true;
+    bool saveSucceeds = true, quit = false, toolbox = false, loadQuiet = true;
     std::vector<std::wstring> loadedProjects;
     std::vector<std::string> steps, keys;
     EventCounter events;
-    QComboBox zoomBox;
+    QComboBox zoom;
 };

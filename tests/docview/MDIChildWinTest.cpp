@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override
     {
-        host.quitting = true;
+        host.quit = true;
         area.reset();
         resetPanoInterface();
     }
@@ -248,7 +248,7 @@ TEST_F(DocumentWindow, ClosingTheLastWindowOpensANewProjectUnlessQuitting)
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(host.newProjects, 1);
 
-    host.quitting = true;
+    host.quit = true;
     w = open();
     w->close();
     flushDeletes();

@@ -102,7 +102,7 @@ protected:
     }
     void TearDown() override
     {
-        host.quitting = true;
+        host.quit = true;
         area.reset();
         resetPanoInterface();
     }
@@ -373,16 +373,16 @@ TEST_F(Canvas, ZoomToKeepsTheCentreAndIgnoresStepsOutsideTheRange)
     const int events = host.events.viewChanged;
     w->ZoomTo(1);
     EXPECT_EQ(w->view->zoom, 1);
-    EXPECT_EQ(host.zoomBox.currentIndex(), 13);
+    EXPECT_EQ(host.zoom.currentIndex(), 13);
     EXPECT_GT(host.events.viewChanged, events);
     EXPECT_NEAR(w->canvas->horizontalScrollBar()->value() + v.width() / 2, cx / 2, 1);
     EXPECT_NEAR(w->canvas->verticalScrollBar()->value() + v.height() / 2, cy / 2, 1);
     EXPECT_TRUE(w->windowTitle().isEmpty() || w->windowTitle().startsWith("Berge"));
 
     w->ZoomTo(-6);
-    EXPECT_EQ(host.zoomBox.currentIndex(), 20);
+    EXPECT_EQ(host.zoom.currentIndex(), 20);
     w->ZoomTo(11);
-    EXPECT_EQ(host.zoomBox.currentIndex(), 3);
+    EXPECT_EQ(host.zoom.currentIndex(), 3);
 }
 
 struct FitCase {
@@ -399,7 +399,7 @@ TEST_P(FullView, SmallestReductionThatFits)
     addImages({int(c.timesWidth * v.width())}, v.height() / 2);
     w->ZoomFullView();
     EXPECT_EQ(w->view->zoom, c.step);
-    if (c.step != 0) EXPECT_EQ(host.zoomBox.currentIndex(), 14 - c.step); // 0 was the step already
+    if (c.step != 0) EXPECT_EQ(host.zoom.currentIndex(), 14 - c.step); // 0 was the step already
     EXPECT_EQ(w->canvas->horizontalScrollBar()->value(), 0);
 
     // A second call changes nothing, not even the title.
@@ -428,7 +428,7 @@ TEST_F(Canvas, FullHeightFitsTheCanvasHeight)
     addImages({300}, 3 * hc + 5);
     w->ZoomFullHeight();
     EXPECT_EQ(w->view->zoom, 3);
-    EXPECT_EQ(host.zoomBox.currentIndex(), 11);
+    EXPECT_EQ(host.zoom.currentIndex(), 11);
 }
 
 TEST_F(Canvas, ScrollToOverlapPutsTheNextPhotoNearTheLeft)

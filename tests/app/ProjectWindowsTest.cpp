@@ -1,0 +1,341 @@
+// The main window with real document windows: the first show (format
+// modules and filter menu), the custom events, the numbering of project
+// windows, image import of a real photo row, save and open of a project
+// file, and the messages of failed loads and saves.
+#include "AppFixture.h"
+
+#include "app/PanoApplication.h"
+#include "app/ZentrelQT.h"
+#include "core/PanoImage.h"
+#include "dialogs/MainWindowEvents.h"
+#include "dialogs/ProjectTypeDialog.h"
+#include "docview/MDIChildWin.h"
+#include "imageio/ImageFormats.h"
+#include "output/PFilters.h"
+#include "project/InputImage.h"
+#include "project/PanoramaBase.h"
+#include "project/PanoramaProject.h"
+
+#include <QAction>
+#include <QChildEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using kvl::fromQString;
+using kvl::globalConfig;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+
+// Closes every modal window the program opens (except the progress window),
+// noting its class and, for a message box, its text.
+class ModalRecorder {
+public:
+    ModalRecorder()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            // The progress window is the program's own frame around the work.
+            if (w->inherits("ProgressDialog")) return;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                texts << box->text();
+                box->close();
+            } else {
+                classes << QString::fromLatin1(w->metaObject()->className());
+                if (auto* dialog = qobject_cast<QDialog*>(w))
+                    dialog->reject();
+                else
+                    w->close();
+            }
+        });
+        timer.start(10);
+    }
+    QTimer timer;
+    QStringList classes;
+    QStringList texts;
+};
+
+class ProjectWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<ZentrelQT>();
+        // The settings load of the constructor sets both.
+        globalConfig.autoUpdateCheck = false;
+        globalConfig.showProjectDialog = false;
+        main->show();
+    }
+    void TearDown() override
+    {
+        delete labDialog;
+        labDialog = nullptr;
+        main.reset();
+    }
+
+    MDIChildWin* active() { return dynamic_cast<MDIChildWin*>(main->activeProjectWindow()); }
+    std::vector<MDIChildWin*> windows()
+    {
+        std::vector<MDIChildWin*> list;
+        for (QMdiSubWindow* sub : main->mdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (auto* w = qobject_cast<MDIChildWin*>(sub)) list.push_back(w);
+        return list;
+    }
+    // Runs the start-up event as the program posts it when the command line
+    // opened no window.
+    void startUp()
+    {
+        QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
+        QCoreApplication::sendEvent(main.get(), &event);
+        QCoreApplication::processEvents();
+    }
+    static std::vector<std::wstring> rowPaths()
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 10; i >= 1; --i) paths.push_back(fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        return paths;
+    }
+    static std::vector<std::wstring> imagePaths(MDIChildWin* w)
+    {
+        std::vector<std::wstring> paths;
+        for (kvl::InputImage* image : w->project->document->images) paths.push_back(image->image->_fileInfo.path);
+        return paths;
+    }
+
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+};
+
+TEST_F(ProjectWindows, TheFirstShowLoadsTheFormatsAndBuildsTheFilterMenu)
+{
+    ASSERT_NE(Formats, nullptr);
+    EXPECT_GE(Formats->jpegId, 0);
+    EXPECT_GE(Formats->tiffId, 0);
+    EXPECT_GE(Formats->rawId, 0);
+    EXPECT_EQ(globalConfig.lastSaveFormat, Formats->jpegId);
+    ASSERT_NE(FX, nullptr);
+    ASSERT_EQ(FX->count, 6);
+
+    QMenu* menu = main->findChild<QMenu*>(QStringLiteral("menuOptimize"));
+    ASSERT_NE(menu, nullptr);
+    std::vector<int> ids;
+    int separatorAt = -1;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            separatorAt = int(ids.size());
+        else if (action->data().toInt() >= 1801)
+            ids.push_back(action->data().toInt());
+    }
+    EXPECT_EQ(ids, (std::vector<int>{1801, 1802, 1803, 1804, 1805, 1806}));
+    EXPECT_EQ(separatorAt, 2);
+}
+
+struct EventRow {
+    const char* name;
+    int type;
+    bool startupPending;
+    bool showProjectDialog;
+    bool withSplash;
+    QStringList modals;       // the modal windows in the order they ran
+    int windows;              // project windows afterwards
+    bool startupPendingAfter; // startupPending afterwards
+};
+
+TEST_F(ProjectWindows, EachEventDoesItsStepsInOrder)
+{
+    const QString splash = QStringLiteral("QDialog");
+    const QString typeDialog = QStringLiteral("ProjectTypeDialog");
+    const EventRow rows[] = {
+        {"start-up: new window, then splash", 1713, true, false, true, {splash}, 1, false},
+        {"start-up: splash, then project type", 1713, true, true, true, {splash, typeDialog}, 1, false},
+        {"start-up after a file request: no splash", 1713, false, false, true, {}, 1, false},
+        {"project type again, when wanted", 1712, false, true, false, {typeDialog}, 0, false},
+        {"project type again, not wanted", 1712, false, false, false, {}, 0, false},
+        {"command line start: splash only", 1714, true, true, true, {splash}, 0, true},
+    };
+    for (const EventRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        if (row.withSplash) labDialog = new QDialog(main.get());
+        main->startupPending = row.startupPending;
+        globalConfig.showProjectDialog = row.showProjectDialog;
+        ModalRecorder recorder;
+        QChildEvent event(QEvent::Type(row.type), nullptr);
+        QCoreApplication::sendEvent(main.get(), &event);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.classes, row.modals);
+        EXPECT_EQ(int(windows().size()), row.windows);
+        EXPECT_EQ(main->startupPending, row.startupPendingAfter);
+        EXPECT_EQ(projTypeDialog, nullptr);
+    }
+}
+
+TEST_F(ProjectWindows, KindEventsSetTheKindOnlyUpToStageTwo)
+{
+    startUp();
+    MDIChildWin* w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Neues Panorama 1"));
+    struct Row {
+        int stage;
+        int event;
+        kvl::tPanoramaType before, after;
+    } rows[] = {
+        {0, 1705, kvl::panoSingleRow, kvl::panoDocument},
+        {0, 1704, kvl::panoDocument, kvl::panoSingleRow},
+        {2, 1705, kvl::panoSingleRow, kvl::panoDocument},
+        {3, 1705, kvl::panoSingleRow, kvl::panoSingleRow},
+        {5, 1704, kvl::panoDocument, kvl::panoDocument},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stage * 10000 + r.event);
+        w->project->state.stage = r.stage;
+        w->project->document->type = r.before;
+        QCoreApplication::postEvent(main.get(), new QEvent(QEvent::Type(r.event)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->project->document->type, r.after);
+        EXPECT_EQ(main->taskBox->currentIndex(), r.after == kvl::panoDocument ? 1 : 0);
+    }
+    w->project->state.stage = 0;
+}
+
+TEST_F(ProjectWindows, ImportedPhotosComeInPathOrderAndSaveAndOpenGiveThemBack)
+{
+    startUp();
+    MDIChildWin* first = active();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(main->importImageFiles(rowPaths()));
+    ASSERT_EQ(first->project->document->images.size(), 10u);
+    std::vector<std::wstring> sorted = rowPaths();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(imagePaths(first), sorted);
+    EXPECT_EQ(first->project->state.stage, 1);
+    EXPECT_EQ(globalConfig.importDir, fromQString(kRow));
+    EXPECT_EQ(ZentrelQT::SuggestNameFromSource(*first->project->document), L"img01_pano");
+    EXPECT_TRUE(first->windowTitle().startsWith(QStringLiteral("Neues Panorama 1 - 10 Einzelbilder")))
+        << first->windowTitle().toStdString();
+
+    const std::wstring file = fromQString(folders.dir.path() + QStringLiteral("/mond.dud"));
+    ASSERT_TRUE(main->saveProjectTo(first, file));
+    EXPECT_TRUE(first->project->state.flagB);
+
+    // An empty new window goes when a project loads; one with photos stays.
+    main->onNewProject();
+    ASSERT_EQ(windows().size(), 2u);
+    EXPECT_EQ(windows().back()->windowTitle(), QStringLiteral("Neues Panorama 2"));
+    ModalRecorder recorder;
+    main->loadProject(file, false);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows().size(), 2u);
+    MDIChildWin* loaded = windows().back();
+    EXPECT_EQ(imagePaths(loaded), sorted);
+    EXPECT_EQ(loaded->project->state.stage, first->project->state.stage);
+    EXPECT_EQ(loaded->project->document->name, file);
+    EXPECT_TRUE(loaded->project->state.flagB);
+    EXPECT_FALSE(loaded->project->state.modified);
+    EXPECT_EQ(globalConfig.loadProjDir, fromQString(folders.dir.path() + QStringLiteral("/")));
+
+    // A loaded project saves to its own file without asking.
+    QFile::remove(QString::fromStdWString(file));
+    EXPECT_TRUE(main->saveProject(loaded));
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(file)));
+    EXPECT_TRUE(recorder.texts.isEmpty()) << recorder.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(recorder.classes.isEmpty());
+
+    // The load took number 3, so the next new project is number 4.
+    main->onNewProject();
+    EXPECT_EQ(windows().back()->windowTitle(), QStringLiteral("Neues Panorama 4"));
+}
+
+TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
+{
+    const QString dir = folders.dir.path();
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return fromQString(f.fileName());
+    };
+    QByteArray newer("PAPF", 4);
+    newer.append(char(47)).append(QByteArray(11, '\0'));
+    QByteArray damaged("PAPF", 4);
+    damaged.append(char(46)).append(QByteArray(11, '\0')).append("kaputt");
+    const std::wstring missing = fromQString(dir + QStringLiteral("/fehlt.dud"));
+    struct Row {
+        std::wstring path;
+        QString message;
+    } rows[] = {
+        {write(QStringLiteral("neu.dud"), newer), QStringLiteral("Kein gültiges Panorama-Projekt!")},
+        {missing, QStringLiteral("Datei %1 nicht gefunden!").arg(QString::fromStdWString(missing))},
+        {write(QStringLiteral("kaputt.dud"), damaged), QStringLiteral("Fehlerhaftes Panorama-Projekt!")},
+    };
+    for (const Row& r : rows) {
+        ModalRecorder recorder;
+        main->loadProject(r.path, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.texts, QStringList{r.message});
+        // Each load replaces the empty window the failed one before left.
+        ASSERT_EQ(windows().size(), 1u);
+        EXPECT_FALSE(windows().back()->project->state.modified);
+        EXPECT_TRUE(windows().back()->project->document->images.empty());
+    }
+}
+
+TEST_F(ProjectWindows, AFileRequestIsLoadedThroughTheMainWindowsOwnEvent)
+{
+    const std::wstring missing = fromQString(folders.dir.path() + QStringLiteral("/vom-system.dud"));
+    ModalRecorder recorder;
+    QCoreApplication::postEvent(main.get(), new OpenProjectEvent(missing));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main->startupPending);
+    EXPECT_EQ(recorder.texts,
+              QStringList{QStringLiteral("Datei %1 nicht gefunden!").arg(QString::fromStdWString(missing))});
+}
+
+TEST_F(ProjectWindows, AFailedWriteIsReportedAndTheProjectKeepsItsName)
+{
+    startUp();
+    MDIChildWin* w = active();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(main->importImageFiles({fromQString(kRow + QStringLiteral("img01.jpg"))}));
+    const std::wstring name = w->project->document->name;
+    ModalRecorder recorder;
+    EXPECT_FALSE(main->saveProjectTo(w, L"/kein/ordner/da/x.dud"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.texts,
+              QStringList{QStringLiteral("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")});
+    EXPECT_EQ(w->project->document->name, name);
+    EXPECT_FALSE(w->project->state.flagB);
+}
+
+// A picture of the imported row for a person to look at, written to
+// ZENTREL_SCREENSHOT_DIR when set (run under Xvfb for the real look).
+TEST_F(ProjectWindows, PictureOfTheImportedRow)
+{
+    main->resize(1600, 1000);
+    startUp();
+    ASSERT_TRUE(main->importImageFiles(rowPaths()));
+    QTest::qWait(300);
+    QTemporaryDir fallback;
+    QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = fallback.path();
+    const QPixmap picture = main->grab();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(folder + QStringLiteral("/moon360-imported.png")));
+}
+
+} // namespace
