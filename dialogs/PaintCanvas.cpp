@@ -19,13 +19,18 @@ PaintCanvas::PaintCanvas(QWidget* parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // A new bitmap holds whatever memory it got: until a host draws into
+    // it, it shows the widget's background, never that memory.
+    image.fill(palette().color(backgroundRole()));
 }
 
 void PaintCanvas::updateBitmapSize()
 {
     const QSize wanted = imageSize(size());
-    if (image.size() != wanted)
+    if (image.size() != wanted) {
         image = QImage(wanted, QImage::Format_RGB32);
+        image.fill(palette().color(backgroundRole()));
+    }
 }
 
 void PaintCanvas::paintCanvas()

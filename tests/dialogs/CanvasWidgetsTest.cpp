@@ -98,6 +98,13 @@ TEST_F(CanvasWidgets, PaintWithoutHostStillSizesTheCanvas)
     area.show();
     area.viewport()->grab();
     EXPECT_EQ(area.canvas->image.size(), area.viewport()->size());
+    // Nothing drew into the bitmap: it is the widget's background throughout,
+    // never the memory it was given.
+    const QRgb background = area.canvas->palette().color(area.canvas->backgroundRole()).rgb();
+    const QImage& image = area.canvas->image;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y) | 0xff000000u, background | 0xff000000u) << x << "," << y;
     EXPECT_EQ(area.viewport(), area.canvas);
     EXPECT_TRUE(area.hasMouseTracking());
     EXPECT_TRUE(area.canvas->hasMouseTracking());
