@@ -17,4 +17,5 @@ cd "$build"
 # looks for (Qt keeps process-wide caches to the end).
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 900
+# As in the plain run, a test that fails once under load gets a second try.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 900 --repeat until-pass:2

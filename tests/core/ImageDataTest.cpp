@@ -71,6 +71,11 @@ TEST(ImageLineStore, EmptyImageThrowsAndLeavesNothing)
 
 TEST(ImageLineStoreDeathTest, FailedAllocationFreesWhatItTook)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves terabytes of shadow memory, which an
+    // address-space limit forbids; the plain build runs this test.
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+#endif
     EXPECT_EXIT(allocateBeyondTheLimit(), ::testing::ExitedWithCode(0), "");
 }
 

@@ -231,8 +231,9 @@ TEST(ProjectFileContents, ReadBackHoldsEveryField)
     EXPECT_FALSE(c.images[2].hasMask);
     EXPECT_EQ(c.images[4].mask.bits, w.images[4].mask.bits);
     EXPECT_EQ(c.images[4].circularCrop.radius, w.images[4].circularCrop.radius);
-    EXPECT_EQ(c.location.latitude, -33.86);
-    EXPECT_EQ(c.location.z, 12.0);
+    // Copies: the location record is packed, a reference into it is misaligned.
+    EXPECT_EQ(double(c.location.latitude), -33.86);
+    EXPECT_EQ(double(c.location.z), 12.0);
     EXPECT_EQ(c.thumbnail, w.thumbnail);
     EXPECT_EQ(c.settings.stepSetting, 3);
     EXPECT_EQ(o.pixelType, 0x1000);

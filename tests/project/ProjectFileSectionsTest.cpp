@@ -209,9 +209,9 @@ TEST(ProjectFileLocation, ShortBlockOfOldVersionsClearsThePlanarPart)
         ProjectInStream in(out.bytes().data(), out.size());
         ASSERT_TRUE(readLocationBlock(in, c.version, r));
         EXPECT_EQ(in.position(), c.consumed) << c.version;
-        EXPECT_EQ(r.x, c.x) << c.version;
+        EXPECT_EQ(double(r.x), c.x) << c.version;
         if (c.version >= 30) {
-            EXPECT_EQ(r.longitude, 151.2);
+            EXPECT_EQ(double(r.longitude), 151.2);
             EXPECT_EQ(r.altitudeEdited, 1);
         }
     }
