@@ -89,16 +89,19 @@ void apply(const _EffectRecord* r, const fx::FrameArea& a)
 
 int effect7()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx7;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx7, a))
+    if (!fx::beginFrame(rec, a))
         return 0;
     BCLut(Vals7.contrast, Vals7.brightness);
     fill_gamma_lut();
-    fx::reportStart(gfx7);
+    fx::reportStart(rec);
     if (a.is16)
-        apply<uint16_t, 65535>(gfx7, a);
+        apply<uint16_t, 65535>(rec, a);
     else
-        apply<uint8_t, 255>(gfx7, a);
+        apply<uint8_t, 255>(rec, a);
     return 0;
 }
 

@@ -152,15 +152,18 @@ void apply(const _EffectRecord* r, const fx::FrameArea& a)
 
 int effect3()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx3;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx3, a))
+    if (!fx::beginFrame(rec, a))
         return 0;
     calc_lookup();
-    fx::reportStart(gfx3);
+    fx::reportStart(rec);
     if (a.is16)
-        apply<uint16_t, 65535>(gfx3, a);
+        apply<uint16_t, 65535>(rec, a);
     else
-        apply<uint8_t, 255>(gfx3, a);
+        apply<uint8_t, 255>(rec, a);
     return 0;
 }
 

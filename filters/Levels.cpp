@@ -85,15 +85,18 @@ void apply(const _EffectRecord* r, const fx::FrameArea& a)
 
 int effect4()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx4;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx4, a))
+    if (!fx::beginFrame(rec, a))
         return 0;
     calc_lookups();
-    fx::reportStart(gfx4);
+    fx::reportStart(rec);
     if (a.is16)
-        apply<uint16_t, 65535>(gfx4, a);
+        apply<uint16_t, 65535>(rec, a);
     else
-        apply<uint8_t, 255>(gfx4, a);
+        apply<uint8_t, 255>(rec, a);
     return 0;
 }
 

@@ -66,16 +66,19 @@ void sharpen(const _EffectRecord* r, const fx::FrameArea& a, int strength)
 
 int effect2()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx2;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx2, a))
+    if (!fx::beginFrame(rec, a))
         return 0;
-    fx::reportStart(gfx2);
+    fx::reportStart(rec);
     // A strength from outside the three kernels takes the nearest one.
     const int strength = fx::clampStrength(vals2.strength);
     if (a.is16)
-        sharpen<uint16_t, 65535>(gfx2, a, strength);
+        sharpen<uint16_t, 65535>(rec, a, strength);
     else
-        sharpen<uint8_t, 255>(gfx2, a, strength);
+        sharpen<uint8_t, 255>(rec, a, strength);
     return 0;
 }
 

@@ -47,14 +47,17 @@ void apply(const _EffectRecord* r, const fx::FrameArea& a)
 
 int effect()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx, a))
+    if (!fx::beginFrame(rec, a))
         return 0;
-    fx::reportStart(gfx);
+    fx::reportStart(rec);
     if (a.is16)
-        apply<uint16_t, 65535>(gfx, a);
+        apply<uint16_t, 65535>(rec, a);
     else
-        apply<uint8_t, 255>(gfx, a);
+        apply<uint8_t, 255>(rec, a);
     return 0;
 }
 

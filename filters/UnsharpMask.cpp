@@ -137,8 +137,11 @@ void unsharp(const _EffectRecord* r, const fx::FrameArea& a, int R, long long bo
 
 int effect8()
 {
+    // One read of the record: the entry may set it anew from the GUI thread
+    // while a preview worker runs.
+    const _EffectRecord* const rec = gfx8;
     fx::FrameArea a;
-    if (!fx::beginFrame(gfx8, a))
+    if (!fx::beginFrame(rec, a))
         return 1;
     // A radius of 0 or less samples one tap whose square weight is below
     // the blur's floor: the blur is then 0, as for R = 0.
@@ -147,12 +150,12 @@ int effect8()
     const int R = whole <= 0 ? 0 : whole >= kMaxRadius ? kMaxRadius : int(whole);
     const int n = 2 * R + 1;
     const long long bound = 160000 / ((R + 1) / 5 + 1);
-    fx::reportStart(gfx8);
+    fx::reportStart(rec);
     buildTaps(n);
     if (a.is16)
-        unsharp<uint16_t, 65535>(gfx8, a, R, bound, vals8.threshold);
+        unsharp<uint16_t, 65535>(rec, a, R, bound, vals8.threshold);
     else
-        unsharp<uint8_t, 255>(gfx8, a, R, bound, vals8.threshold);
+        unsharp<uint8_t, 255>(rec, a, R, bound, vals8.threshold);
     return 1;
 }
 
