@@ -508,7 +508,12 @@ TEST_F(Drop, ProjectSortingFirstOpensAloneOtherwiseAllGoToTheLoader)
         f << header;
     }
     ASSERT_TRUE(ProjectFile::isProject(project.toStdWString()));
-    drop({moon(1), QUrl::fromLocalFile(project)});
+    // Names sort as whole paths, so both files live in one folder: the
+    // order must not hang on where the checkout happens to be.
+    const QString dir = QString::fromStdString(temp.path());
+    ASSERT_TRUE(QFile::copy(moon(1).toLocalFile(), dir + "/b.jpg"));
+    ASSERT_TRUE(QFile::copy(moon(1).toLocalFile(), dir + "/0.jpg"));
+    drop({QUrl::fromLocalFile(dir + "/b.jpg"), QUrl::fromLocalFile(project)});
     ASSERT_EQ(host.loadedProjects.size(), 1u);
     EXPECT_EQ(host.loadedProjects[0], project.toStdWString());
     EXPECT_FALSE(host.loadQuiet);
@@ -516,8 +521,7 @@ TEST_F(Drop, ProjectSortingFirstOpensAloneOtherwiseAllGoToTheLoader)
 
     // A photo sorting before the project: everything goes to the loader,
     // which takes the photo and refuses the project file.
-    QFile::copy(moon(1).toLocalFile(), QString::fromStdString(temp.path()) + "/0.jpg");
-    drop({QUrl::fromLocalFile(project), QUrl::fromLocalFile(QString::fromStdString(temp.path()) + "/0.jpg")});
+    drop({QUrl::fromLocalFile(project), QUrl::fromLocalFile(dir + "/0.jpg")});
     EXPECT_EQ(host.loadedProjects.size(), 1u);
     EXPECT_EQ(w->project->document->images.size(), 1u);
 }
