@@ -229,8 +229,10 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             h = p.x;
             V = p.y;
         }
-        *srcX = halfW + h;
-        *srcY = V + halfH;
+        // Pixel i of the photo covers [i, i + 1): its optical centre lies
+        // between the middle pixels, half a pixel before index width / 2.
+        *srcX = halfW - 0.5 + h;
+        *srcY = V + halfH - 0.5;
         return *srcX;
     }
     if (!oldModel_) {
@@ -274,8 +276,10 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             h = p.x;
             V = p.y;
         }
-        *srcX = halfW + h;
-        *srcY = V + halfH;
+        // Pixel i of the photo covers [i, i + 1): its optical centre lies
+        // between the middle pixels, half a pixel before index width / 2.
+        *srcX = halfW - 0.5 + h;
+        *srcY = V + halfH - 0.5;
         return *srcX;
     }
 

@@ -71,8 +71,10 @@ TEST(RowPoseFrame, APhotoPointLandsWhereTheWarpSamplesItAtEveryResolution)
                     EXPECT_GE(x, 0.0);
                     EXPECT_LT(x, f->width);
                     p.getPixel(x, y, &sx, &sy);
-                    EXPECT_NEAR(sx, w / 2.0 + u * w, 1e-6);
-                    EXPECT_NEAR(sy, h / 2.0 + v * h, 1e-6);
+                    // Sample index i is the middle of the pixel covering
+                    // [i, i + 1), so the optical centre sits at w / 2 - 0.5.
+                    EXPECT_NEAR(sx, w / 2.0 - 0.5 + u * w, 1e-6);
+                    EXPECT_NEAR(sy, h / 2.0 - 0.5 + v * h, 1e-6);
                 }
         }
         // The same surface point at both sizes.
