@@ -45,6 +45,8 @@ public:
     virtual ProjectControlState controlState() = 0;
     // The window's project name as the Window menu lists it.
     virtual QString documentName() = 0;
+    // The window's document, for the dialogs that show it; null when none.
+    virtual kvl::PanoramaBase* document() { return nullptr; }
 
     // Set by DisableAll for the length of a long operation.
     bool controlsDisabled = false;

@@ -3,6 +3,10 @@
 #include "app/ZentrelQT.h"
 
 #include "app/AboutDialog.h"
+#include "dialogs/PanoInfoDialog.h"
+#include "project/InputImage.h"
+#include "project/PanoramaBase.h"
+#include "dialogs/PicInfoDialog.h"
 #include "dialogs/PrefsDialog.h"
 #include "app/PanoImportView.h"
 #include "app/ToolboxHost.h"
@@ -299,5 +303,35 @@ void ZentrelQT::changeEvent(QEvent* event)
 void ZentrelQT::on_actionAbout_triggered() { AboutDialog::run(this); }
 
 void ZentrelQT::on_actionPreferences_triggered() { PrefsDialog(this).exec(); }
+
+// The panorama's properties once it is warped and blended.
+void ZentrelQT::on_actionPanoProps_triggered()
+{
+    ProjectWindowView* window = activeProjectWindow();
+    kvl::PanoramaBase* document = window ? window->document() : nullptr;
+    if (!document || window->controlState().stage < 9) return;
+    PanoInfoDialog dialog(this);
+    dialog.project = document;
+    dialog.exec();
+}
+
+// Before the panorama is blended: what is known of the selected photo;
+// afterwards the panorama's properties.
+void ZentrelQT::on_actionImageProperties_triggered()
+{
+    ProjectWindowView* window = activeProjectWindow();
+    kvl::PanoramaBase* document = window ? window->document() : nullptr;
+    if (!document) return;
+    const ProjectControlState state = window->controlState();
+    if (state.stage >= 9) {
+        on_actionPanoProps_triggered();
+        return;
+    }
+    if (state.current < 0 || size_t(state.current) >= document->images.size()) return;
+    PicInfoDialog dialog(this);
+    dialog.image = document->images[size_t(state.current)];
+    dialog.project = document;
+    dialog.exec();
+}
 
 void ZentrelQT::on_actionQuit_triggered() { close(); }

@@ -226,6 +226,8 @@ public slots:
     void on_menuWindow_aboutToShow();
     void on_actionAbout_triggered();
     void on_actionPreferences_triggered();
+    void on_actionPanoProps_triggered();
+    void on_actionImageProperties_triggered();
     void on_actionQuit_triggered();
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);

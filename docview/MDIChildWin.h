@@ -54,6 +54,7 @@ public:
     QMdiSubWindow* subWindow() override { return this; }
     ProjectControlState controlState() override;
     QString documentName() override;
+    kvl::PanoramaBase* document() override { return project ? project->document : nullptr; }
     QAbstractScrollArea* viewCanvas() override;
     void updateTitle() override { UpdateTitle(); }
     void setViewPages(bool present) override;

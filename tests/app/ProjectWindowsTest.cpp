@@ -10,6 +10,7 @@
 #include "dialogs/MainWindowEvents.h"
 #include "dialogs/ProjectTypeDialog.h"
 #include "docview/MDIChildWin.h"
+#include "docview/PanoramaEditorHelper.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
 #include "project/InputImage.h"
@@ -258,6 +259,26 @@ TEST_F(ProjectWindows, ImportedPhotosComeInPathOrderAndSaveAndOpenGiveThemBack)
     // The load took number 3, so the next new project is number 4.
     main->onNewProject();
     EXPECT_EQ(windows().back()->windowTitle(), QStringLiteral("Neues Panorama 4"));
+}
+
+TEST_F(ProjectWindows, PropertiesShowThePhotoBeforeBlendingAndThePanoramaAfter)
+{
+    startUp();
+    MDIChildWin* w = active();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(main->importImageFiles(rowPaths()));
+    ModalRecorder recorder;
+    // No photo selected: nothing to show yet.
+    w->project->editor->selectedIndex = -1;
+    main->findChild<QAction*>("actionImageProperties")->trigger();
+    w->project->editor->selectedIndex = 2;
+    main->findChild<QAction*>("actionImageProperties")->trigger();
+    main->findChild<QAction*>("actionPanoProps")->trigger(); // below stage 9: nothing
+    w->project->state.stage = 9;
+    main->findChild<QAction*>("actionImageProperties")->trigger();
+    main->findChild<QAction*>("actionPanoProps")->trigger();
+    EXPECT_EQ(recorder.classes, QStringList({"PicInfoDialog", "PanoInfoDialog", "PanoInfoDialog"}));
+    EXPECT_TRUE(recorder.texts.isEmpty());
 }
 
 TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
