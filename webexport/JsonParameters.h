@@ -60,6 +60,18 @@ public:
     // Appends the left, then the right button that leave VR mode.
     static void addVrButtons(QJsonArray& buttons, int design);
 
+    // The thumbnail strip of the folder's tour (stored by the toolbar box as
+    // "galleryElement"); appends the named functions "toggleGallery" and
+    // "hideGallery".
+    static void addGalleryElement(QJsonObject& element, QJsonArray& actions, int design);
+    // The map panel (stored as "mapElement"). Without an API key of at least
+    // 10 characters it does nothing at all. Otherwise it writes the two
+    // marker pictures into `folder` (ending with "/") through the record's
+    // resource exporter, whose failure leaves the element as it is, and
+    // appends "toggleMap", "hideMap" and "resizeMap".
+    static void addMapElement(QJsonObject& element, QJsonArray& actions, int design, _PAQTVRRecord* record,
+                              const wchar_t* folder);
+
     // Normalised position to pan and tilt in degrees; `linear` for a
     // spherical panorama, else the cylinder's tangent rule.
     static void unitToDeg(const tVertex* vertex, bool linear, double* pan, double* tilt, double extent,

@@ -201,10 +201,31 @@ for name, size, pixel in (("compass60", 50, compass(50, False, False)), ("compas
                           ("compassToolbar", 50, compass(50, False, True)), ("radarToolbar", 50, radar(50, True))):
     write_png("compassDesigns/%s.png" % name, size, size, pixel)
 
-# Map markers.
-for name, colour in (("marker_redorange", (240, 90, 40)), ("marker_lima", (150, 210, 40))):
-    write_png("marker/%s.png" % name, 24, 32, picture([
-        (triangle((4, 14), (20, 14), (12, 31)), colour),
-        (disc(12, 11, 9), colour),
-        (disc(12, 11, 3.5), (255, 255, 255)),
-    ]))
+# Map markers: a pin drawn at 30 x 48 pixels, as the map shows it, whose tip
+# touches the ground at 15, 42 (the anchor the map element names), with a
+# soft shadow below. The head is a disc, the body the two tangents from the
+# tip to it; a darker rim and a white eye make it read on any map.
+def pin(colour, rim):
+    cx, cy, r = 15.0, 15.0, 12.0
+    tip = (15.0, 42.0)
+    d = tip[1] - cy
+    s = r / d
+    c = math.sqrt(1 - s * s)
+    left = (cx - r * c, cy + r * s)
+    right = (cx + r * c, cy + r * s)
+    body = triangle(left, right, tip)
+    head = disc(cx, cy, r)
+    shape = lambda x, y: min(head(x, y), body(x, y))
+    inner = lambda x, y: shape(x, y) + 1.6
+    shadow = lambda x, y: math.hypot((x - 15.0) / 6.0, (y - 43.5) / 2.2) - 1.0
+    return picture([
+        (shadow, (0, 0, 0, 70)),
+        (shape, rim),
+        (inner, colour),
+        (disc(cx, cy, 4.5), (255, 255, 255)),
+    ])
+
+
+for name, colour, rim in (("marker_redorange", (245, 95, 40), (170, 50, 15)),
+                          ("marker_lima", (150, 215, 40), (85, 135, 15))):
+    write_png("marker/%s.png" % name, 30, 48, pin(colour, rim))

@@ -1,0 +1,4 @@
+ZentrelViewerParams = {
+"zentrelViewer": {
+"node": { "image": { "multilevel": true
+}
