@@ -477,6 +477,10 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
         project->editor->selectedIndex = -1;
     }
     window->EditMode(kvl::kEditSelect);
+    if (imageListVisible(window)) {
+        imageListRearrange(window);
+        window->updateImgManagerSelection();
+    }
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
     UpdateControls();

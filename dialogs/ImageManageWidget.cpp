@@ -66,7 +66,11 @@ QIcon themeIcon(const char* name, bool thumbs)
     return QIcon(pixmap);
 }
 
-const char kBranchStyle[] =
+// The list is dark whatever the program's design; the style sheet says so
+// too, because a style sheet on the tree would otherwise let the design's
+// own rules win over its palette.
+const char kTreeStyle[] =
+    "QTreeView { background-color: #303030; selection-background-color: #3399FF; }\n"
     "QTreeView::branch:has-children:!has-siblings:closed, QTreeView::branch:closed:has-children:has-siblings "
     "{ border-image: none; image: url(:/treeBranch/BMPS/png/branchClosed.png); }\n"
     "QTreeView::branch:open:has-children:!has-siblings, QTreeView::branch:open:has-children:has-siblings "
@@ -143,7 +147,7 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
     palette.setColor(QPalette::Base, QColor(0x30, 0x30, 0x30));
     palette.setColor(QPalette::Highlight, QColor(0x33, 0x99, 0xFF));
     imageTree->setPalette(palette);
-    imageTree->setStyleSheet(QString::fromLatin1(kBranchStyle));
+    imageTree->setStyleSheet(QString::fromLatin1(kTreeStyle));
     imageTree->setIconSize(QSize(thumbEdge(thumbSize), thumbEdge(thumbSize)));
     thumbButton->setIcon(themeIcon("thumbs", true));
     connect(this, &QDockWidget::dockLocationChanged, this, &ImageManageWidget::mDockLocationChanged);
