@@ -65,7 +65,7 @@ void ZentrelQT::on_actionImgManage_triggered()
     if (window && window->project && window->project->document && !window->project->document->importedPano() &&
         !toolboxVisible()) {
         if (window->imgManager)
-            ImageManageWidget::close(window);
+            ImageManageWidget::remove(window);
         else
             ImageManageWidget::open(window, imageListHost());
     }

@@ -126,8 +126,7 @@ void ImageManageWidget::on_imageTree_expanded(const QModelIndex&)
 
 void ImageManageWidget::on_columnsBox_currentIndexChanged(int index)
 {
-    const int categories = categoriesOfIndex(columnsBox->currentIndex());
-    (void)index;
+    const int categories = categoriesOfIndex(index);
     if (stage() > 2) {
         alignedCategories = categories;
         if (activeAndVisible()) globalConfig.imageManagerACategories = categories;

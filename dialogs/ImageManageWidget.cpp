@@ -232,18 +232,22 @@ ImageManageWidget* ImageManageWidget::open(MDIChildWin* window, ImageListHost* h
         dock->dockWidgetContents->resize(size);
     }
     dock->imageTree->setFocus();
-    const tPanoEditMode mode = window->project->editor ? window->project->editor->editMode : kEditScroll;
-    if (mode == kEditScroll || mode == kEditSelect) {
-        dock->imageTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        dock->show();
-    } else {
-        dock->hide();
-    }
-    dock->updatePanoramaStatus(false, false);
+    dock->showForEditMode(window->project->editor ? window->project->editor->editMode : kEditScroll);
     return dock;
 }
 
-void ImageManageWidget::close(MDIChildWin* window)
+void ImageManageWidget::showForEditMode(int mode)
+{
+    if (mode == kEditScroll || mode == kEditSelect) {
+        imageTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        show();
+    } else {
+        hide();
+    }
+    updatePanoramaStatus(false, false);
+}
+
+void ImageManageWidget::remove(MDIChildWin* window)
 {
     if (!window || !window->imgManager) return;
     ImageManageWidget* dock = window->imgManager;

@@ -65,8 +65,11 @@ public:
     // window's image list.
     static ImageManageWidget* open(MDIChildWin* window, ImageListHost* host);
     // Removes the window's dock (remembering its size) and destroys it.
-    static void close(MDIChildWin* window);
+    static void remove(MDIChildWin* window);
 
+    // Shown with extended selection in the scroll and image-selection modes,
+    // hidden in every editing mode; then refreshed.
+    void showForEditMode(int mode);
     void updatePanoramaStatus(bool allTexts, bool groupTexts);
     void storeSize();
     void updateImageItem(int group, int position);

@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
@@ -223,7 +224,7 @@ TEST_F(ImageListDock, FormSettingsAndDocking)
         int setting, edge;
     };
     for (const Size s : {Size{0, 38}, Size{1, 76}, Size{2, 153}, Size{5, 38}}) {
-        ImageManageWidget::close(window);
+        ImageManageWidget::remove(window);
         globalConfig.imageManagerThumbSize = s.setting;
         openDock();
         EXPECT_EQ(dock->imageTree->iconSize(), QSize(s.edge, s.edge)) << s.setting;
@@ -236,6 +237,8 @@ TEST_F(ImageListDock, FormSettingsAndDocking)
     window->inner->removeDockWidget(dock);
     window->inner->addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->show();
+    EXPECT_EQ(globalConfig.imageManagerDockArea, 8) << "any move is remembered";
+    EXPECT_EQ(dock->dockArea, 8);
     dock->dockWidgetContents->setMinimumSize(0, 0);
     dock->resize(dock->width(), 300);
     QCoreApplication::processEvents();
@@ -249,6 +252,77 @@ TEST_F(ImageListDock, FormSettingsAndDocking)
     dock->resize(dock->width(), 280);
     dock->storeSize();
     EXPECT_EQ(globalConfig.imageManagerHeight, 216);
+
+    // The close button removes the dock from its window; the next command
+    // builds a new one.
+    QPointer<ImageManageWidget> closing = dock;
+    EXPECT_FALSE(dock->close()) << "the close event itself is ignored";
+    EXPECT_EQ(window->imgManager, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_GT(host.updates, 0);
+}
+
+TEST_F(ImageListDock, EditModesShowAndHideTheDock)
+{
+    loadMoon(2);
+    window->project->editor->editMode = kEditAlign;
+    openDock();
+    EXPECT_FALSE(dock->isVisible()) << "opened in an editing mode";
+    for (int mode = 0; mode <= 11; ++mode) {
+        dock->imageTree->setSelectionMode(QAbstractItemView::SingleSelection);
+        window->EditMode(mode);
+        EXPECT_EQ(dock->isVisible(), mode <= 1) << mode;
+        if (mode <= 1) EXPECT_EQ(dock->imageTree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+}
+
+TEST_F(ImageListDock, ThumbnailMenuRebuildsRowsOnlyForANewSize)
+{
+    loadMoon(2);
+    globalConfig.imageManagerThumbSize = 0;
+    openDock();
+    IMTreeItem* before = imageRow(0, 1);
+    dock->thumbActions[0]->trigger();
+    EXPECT_EQ(imageRow(0, 1), before) << "the size in use: nothing rebuilt";
+    dock->thumbActions[2]->trigger();
+    EXPECT_EQ(dock->imageTree->iconSize(), QSize(153, 153));
+    EXPECT_EQ(globalConfig.imageManagerThumbSize, 2);
+    EXPECT_NE(imageRow(0, 1), before);
+    EXPECT_EQ(imageRow(0, 1)->data(0, Qt::DecorationRole).value<QIcon>().availableSizes().value(0), QSize(153, 153));
+    EXPECT_EQ(imageRow(0, 1)->preview()->size(), QSize(128, 96)) << "the tool tip shows the whole thumbnail";
+    dock->thumbMenu_aboutToShow();
+    EXPECT_TRUE(dock->thumbActions[2]->isChecked());
+    EXPECT_FALSE(dock->thumbActions[0]->isChecked());
+}
+
+// Hovering the lens block of a group row shows its values; only a change
+// of the hovered anchor rebuilds the text.
+TEST_F(ImageListDock, HoverOverTheLensBlockRebuildsTheGroupTextOnce)
+{
+    InputImage* image = addImage(600, 400, 0);
+    image->setLens(0.25, 0, 0, 0, {}, {}, 0, false);
+    pano->state->stage = 3;
+    openDock();
+    dock->updatePanoramaStatus(true, true);
+    IMTreeItem* group = dock->imageTree->topLevelItem(0);
+    IMTreeModel* model = dock->imageTree->treeModel();
+    const QModelIndex index = indexOf(group);
+    auto hover = [&](const char* anchor) {
+        group->anchors[0].hoveredAnchor = QString::fromLatin1(anchor);
+        emit model->dataChanged(index, index, {});
+        return group->data(0, Qt::DisplayRole).toString();
+    };
+    QString text = hover("lens_sr");
+    EXPECT_TRUE(group->lensHovered);
+    EXPECT_TRUE(text.contains(QStringLiteral("...[0.2500, 0.0000, 0.0000, 0.0000, 0.0000, 0.0000]&nbsp;"))) << text.toStdString();
+    group->setData(0, Qt::DisplayRole, QStringLiteral("marker"));
+    EXPECT_EQ(hover("lens_sr"), QStringLiteral("marker")) << "the same anchor: nothing rebuilt";
+    text = hover("vign_sr");
+    EXPECT_FALSE(group->lensHovered);
+    EXPECT_TRUE(group->vignHovered);
+    EXPECT_TRUE(text.contains(QStringLiteral("Objektiv-Parameter [a,b,c,d,x,y]...&nbsp;")));
+    EXPECT_TRUE(text.contains(QStringLiteral("...[-, -, -]&nbsp;")));
 }
 
 TEST_F(ImageListDock, GroupsZeroAndTwoGiveThreeGroupRows)
@@ -544,6 +618,9 @@ TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
     EXPECT_EQ(b->projection.distortion, nullptr) << "only images with a lens model get a new one";
     EXPECT_TRUE(pano->state->reoptimize);
     EXPECT_EQ(dock->optimizeButton->font().weight(), 75);
+    EXPECT_TRUE(dock->imageTree->topLevelItem(0)->data(0, Qt::DisplayRole).toString().contains(
+        QStringLiteral("href=\"focal2\"><b>24.00mm</b>")))
+        << "the first group row shows the new focal length";
 
     // A fisheye choice is stored as its own type; regular after fisheye is 1.
     list.chosen.lensType = 2;
