@@ -635,7 +635,11 @@ TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
 // The exact row HTML before and after alignment, values escaped.
 TEST_F(ImageListDock, RowTextsBeforeAndAfterAlignment)
 {
-    InputImage* first = addImage(600, 400, 0, L"/fotos/a<b&c.jpg");
+    InputImage* first = addImage(600, 400, 0, L"/fotos/a<b&c%1<img src=x>.jpg");
+    first->thumbnail = new PanoImage(40, 30, pxBGRA8);
+    first->metadata.exif = new ExifInfo;
+    const unsigned aperture[6] = {56, 10, 0, 0, 0, 0};
+    first->metadata.exif->addExifTag(33437, "", "", aperture);
     InputImage* second = addImage(600, 400, 0, L"/fotos/zwei.jpg");
     second->metadata.exif = new ExifInfo;
     const unsigned focal[6] = {16, 1, 0, 0, 0, 0}, focal35[6] = {24, 0, 0, 0, 0, 0};
@@ -657,9 +661,17 @@ TEST_F(ImageListDock, RowTextsBeforeAndAfterAlignment)
     EXPECT_EQ(row1->data(kColumnAlignment, Qt::DisplayRole).toString(), plain1);
     EXPECT_EQ(row1->data(kColumnExposure, Qt::DisplayRole).toString(),
               QStringLiteral("<table><tr><td") + va + QStringLiteral(">&nbsp;</td></tr></table>"));
+    // Values are escaped: the name can neither break its row nor bring a
+    // picture of its own into the tool tip, nor take the width placeholder.
     const QString file0 = row0->data(kColumnFile, Qt::DisplayRole).toString();
-    EXPECT_TRUE(file0.contains(QStringLiteral(">a&lt;b&amp;c.jpg</td>"))) << file0.toStdString();
-    EXPECT_FALSE(file0.contains(QStringLiteral("a<b")));
+    EXPECT_TRUE(file0.contains(QStringLiteral(">a&lt;b&amp;c&#37;1&lt;img src=x&gt;.jpg</td>"))) << file0.toStdString();
+    const QString tip0 = row0->data(kColumnImage, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip0.contains(QStringLiteral("<td width=\"48\" valign=\"middle\"><img src=\"data:image/png;base64,")));
+    EXPECT_FALSE(tip0.contains(QStringLiteral("<img src=x")));
+    EXPECT_EQ(tip0.count(QStringLiteral("<img")), 1);
+    // Without an exposure time the exposure line is the aperture alone.
+    EXPECT_TRUE(tip0.contains(QStringLiteral("<nobr>Belichtung: f / 5.6</nobr>"))) << tip0.toStdString();
+    EXPECT_TRUE(row0->data(kColumnProperties, Qt::DisplayRole).toString().contains(QStringLiteral("><i>f</i> / 5.6</td>")));
     const QString tip1 = row1->data(kColumnImage, Qt::ToolTipRole).toString();
     EXPECT_EQ(row1->data(kColumnFile, Qt::ToolTipRole).toString(), tip1);
     EXPECT_TRUE(tip1.contains(QStringLiteral("\vth\v"))) << "no preview: the marker stays";
