@@ -277,6 +277,37 @@ TEST_F(ImageListDock, EditModesShowAndHideTheDock)
     }
 }
 
+// The preferences and optimise menus (reachable in projects of several rows
+// only) follow the aligned state and edit the project's selective flags.
+TEST_F(ImageListDock, PreferencesEditTheSelectiveFlags)
+{
+    addImage(300, 200, 0);
+    pano->state->stage = 1;
+    openDock();
+    dock->prefsMenu_aboutToShow();
+    dock->optimizeMenu_aboutToShow();
+    EXPECT_TRUE(dock->prefsActions[0]->isChecked()) << "viewpoint correction is on after a reset";
+    EXPECT_FALSE(dock->prefsActions[1]->isEnabled());
+    EXPECT_FALSE(dock->prefsActions[2]->isEnabled());
+    EXPECT_FALSE(dock->actionTwoStepOptimize->isEnabled());
+
+    pano->state->stage = 3;
+    dock->updatePanoramaStatus(false, false);
+    dock->prefsMenu_aboutToShow();
+    dock->optimizeMenu_aboutToShow();
+    EXPECT_TRUE(dock->prefsActions[1]->isEnabled());
+    EXPECT_TRUE(dock->actionTwoStepOptimize->isEnabled());
+    EXPECT_FALSE(dock->optimizeButton->font().bold());
+    dock->prefsActions[1]->trigger(); // selective alignment on
+    EXPECT_EQ(pano->state->selectiveFlags, kSelectiveViewpoint | kSelectiveAlignment);
+    EXPECT_TRUE(pano->state->reoptimize);
+    EXPECT_EQ(dock->optimizeButton->font().weight(), 75);
+    EXPECT_EQ(dock->imageTree->topLevelItem(0)->child(0)->data(kColumnAlignment, Qt::CheckStateRole), QVariant(0))
+        << "the rows got their alignment check boxes";
+    dock->prefsActions[0]->trigger(); // viewpoint correction off
+    EXPECT_EQ(pano->state->selectiveFlags, kSelectiveAlignment);
+}
+
 TEST_F(ImageListDock, ThumbnailMenuRebuildsRowsOnlyForANewSize)
 {
     loadMoon(2);
