@@ -30,6 +30,7 @@ class QSharedMemory;
 class QSignalMapper;
 class QSlider;
 class ToolboxHost;
+class ImageListHost;
 class MDIChildWin;
 namespace kvl {
 class PanoramaBase;
@@ -203,13 +204,16 @@ public:
     void tilePrevious() override {}
     void tileReset() override {}
     void deleteHotspot() override {}
-    bool imageListVisible(MDIChildWin*) override { return false; }
-    void imageListSelect(MDIChildWin*, const std::vector<int>&, int) override {}
-    void imageListUpdateItem(MDIChildWin*, int, int) override {}
-    void imageListUpdateItems(MDIChildWin*, bool) override {}
-    void imageListRearrange(MDIChildWin*) override {}
-    void imageListClearSelection(MDIChildWin*) override {}
-    void imageListResetMinimumSize(MDIChildWin*) override {}
+    // The image list dock of a window (ZentrelQTImageList.cpp).
+    bool imageListVisible(MDIChildWin* window) override;
+    void imageListSelect(MDIChildWin* window, const std::vector<int>& selected, int focus) override;
+    void imageListUpdateItem(MDIChildWin* window, int group, int rank) override;
+    void imageListUpdateItems(MDIChildWin* window, bool selectedOnly) override;
+    void imageListRearrange(MDIChildWin* window) override;
+    void imageListClearSelection(MDIChildWin* window) override;
+    void imageListResetMinimumSize(MDIChildWin* window) override;
+    // What the image list dock needs of the main window.
+    ImageListHost* imageListHost();
     void windowDestroyed(MDIChildWin* window) override;
 
 public slots:
@@ -229,6 +233,8 @@ public slots:
     void on_actionPanoProps_triggered();
     void on_actionImageProperties_triggered();
     void on_actionQuit_triggered();
+    void on_actionImgManage_triggered();
+    void on_actionImgManage2_triggered();
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);
     void viewSliderValueChanged(int value);
@@ -259,5 +265,6 @@ private:
     std::vector<ProjectWindowView*> projectWindows;
     ToolboxHost* toolbox = nullptr;
     ProjectWindowOpener* windowOpener = nullptr;
+    ImageListHost* listHost = nullptr; // owned
     bool noUpdate = false;
 };

@@ -4,6 +4,7 @@
 // the format modules and the filter plug-in.
 #include "app/PanoApplication.h"
 #include "app/ToolboxHost.h"
+#include "dialogs/ImageManageWidget.h"
 #include "app/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
@@ -140,7 +141,13 @@ MDIChildWin* ZentrelQT::createMDIChild(const std::wstring& title, int kind)
     return window;
 }
 
-void ZentrelQT::windowDestroyed(MDIChildWin* window) { removeProjectWindow(window); }
+void ZentrelQT::windowDestroyed(MDIChildWin* window)
+{
+    // The dock goes before the project it lists.
+    delete window->imgManager;
+    window->imgManager = nullptr;
+    removeProjectWindow(window);
+}
 
 void ZentrelQT::showProjectTypeDialog()
 {
@@ -470,6 +477,10 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
         project->editor->selectedIndex = -1;
     }
     window->EditMode(kvl::kEditSelect);
+    if (imageListVisible(window)) {
+        imageListRearrange(window);
+        window->updateImgManagerSelection();
+    }
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
     UpdateControls();

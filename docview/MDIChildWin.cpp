@@ -5,6 +5,7 @@
 #include "core/PanoImage.h"
 #include "dialogs/CLayout.h"
 #include "dialogs/DialogShellServices.h"
+#include "dialogs/ImageManageWidget.h"
 #include "docview/DisplayProps.h"
 #include "docview/DocumentHost.h"
 #include "docview/PanoScrollCanvas.h"
@@ -309,6 +310,7 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
 {
     if (tool) tool->EditMode(mode);
     if (view) view->UpdateScrollBars();
+    if (imgManager) imgManager->showForEditMode(mode);
 }
 
 void MDIChildWin::setTabVisible(QWidget* page, bool show)

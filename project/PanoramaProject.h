@@ -20,6 +20,12 @@ constexpr int32_t kStageImagesLoaded = 1;
 // From this stage on the project is stitched: its stage is the stitcher's.
 constexpr int32_t kStitchedStage = 10;
 
+// Bits of ProjectState::selectiveFlags: viewpoint correction enabled,
+// alignment and exposure correction chosen per image.
+constexpr int32_t kSelectiveViewpoint = 1;
+constexpr int32_t kSelectiveAlignment = 2;
+constexpr int32_t kSelectiveExposure = 4;
+
 // The workflow state of a project.
 struct ProjectState {
     static constexpr int kViewBytes = 120;
@@ -38,11 +44,18 @@ struct ProjectState {
     int32_t stage = 0;
     int32_t stageAux = 0;
     int32_t stepSetting = 1;
+    // Set by the image list after a lens or check-box change: the alignment
+    // should be optimised again.
+    bool reoptimize = false;
+    // Which per-image choices the image list offers (kSelective*).
+    int32_t selectiveFlags = 1;
 
     // What reset does to the state.
     void resetWorkflow()
     {
         flagC = flagF = flagE = false;
+        reoptimize = false;
+        selectiveFlags = 1;
         stage = kStageImagesLoaded;
         stageAux = 0;
         stepSetting = 1;

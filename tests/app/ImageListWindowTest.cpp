@@ -1,0 +1,148 @@
+// The image list dock in the program's own main window: the image-list
+// command opens it beside the project window with the imported moon360 row
+// and removes it again, photos imported while it shows are listed, and the
+// row is pictured before and after stitching, with one image's tool tip.
+// Pictures go to ZENTREL_SCREENSHOT_DIR when set (run under Xvfb for the
+// real look), else into a temporary folder; they are looked at, not compared.
+#include "AppFixture.h"
+
+#include "app/PanoApplication.h"
+#include "app/ZentrelQT.h"
+#include "core/PathUtils.h"
+#include "dialogs/ImageManageWidget.h"
+#include "docview/MDIChildWin.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include "../dialogs/DialogDriver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QChildEvent>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace kvl;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+
+std::vector<std::wstring> rowPaths(int first, int last)
+{
+    std::vector<std::wstring> paths;
+    for (int i = first; i <= last; ++i)
+        paths.push_back(fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+    return paths;
+}
+
+QString pictureFolder(const QTemporaryDir& fallback)
+{
+    const QString dir = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    return (dir.isEmpty() ? fallback.path() : dir) + QLatin1Char('/');
+}
+
+void save(QWidget* w, const QString& file)
+{
+    QTest::qWait(200);
+    const QPixmap picture = w->grab();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(file)) << file.toStdString();
+}
+
+class ImageListWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<ZentrelQT>();
+        globalConfig.autoUpdateCheck = false;
+        globalConfig.showProjectDialog = false;
+        globalConfig.imageManagerThumbSize = 1;
+        main->resize(1600, 1000);
+        main->show();
+        QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
+        QCoreApplication::sendEvent(main.get(), &event);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { main.reset(); }
+
+    MDIChildWin* active() { return qobject_cast<MDIChildWin*>(main->activeProjectWindow()->subWindow()); }
+    QAction* imageListAction() { return main->findChild<QAction*>(QStringLiteral("actionImgManage")); }
+
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+};
+
+TEST_F(ImageListWindow, CommandTogglesTheDockAndImportsAreListed)
+{
+    ASSERT_TRUE(main->importImageFiles(rowPaths(1, 4)));
+    MDIChildWin* window = active();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(imageListAction(), nullptr);
+    imageListAction()->trigger();
+    ASSERT_NE(window->imgManager, nullptr);
+    EXPECT_TRUE(window->imgManager->isVisible());
+    EXPECT_TRUE(imageListAction()->isChecked());
+    EXPECT_EQ(window->inner->dockWidgetArea(window->imgManager), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window->imgManager->imageTree->topLevelItem(0)->childCount(), 4);
+
+    // More photos while the dock shows are added to its rows.
+    ASSERT_TRUE(main->importImageFiles(rowPaths(5, 6)));
+    EXPECT_EQ(window->imgManager->imageTree->topLevelItem(0)->childCount(), 6);
+
+    // The document's selection shows in the dock.
+    window->project->document->images[2]->selected = true;
+    window->updateImgManagerSelection();
+    EXPECT_TRUE(window->imgManager->imageTree->topLevelItem(0)->child(2)->selected);
+
+    imageListAction()->trigger();
+    EXPECT_EQ(window->imgManager, nullptr);
+    EXPECT_FALSE(imageListAction()->isChecked());
+}
+
+TEST_F(ImageListWindow, PicturesBeforeAndAfterStitching)
+{
+    QTemporaryDir fallback;
+    const QString folder = pictureFolder(fallback);
+    ASSERT_TRUE(main->importImageFiles(rowPaths(1, 10)));
+    MDIChildWin* window = active();
+    ASSERT_NE(window, nullptr);
+    globalConfig.imageManagerWidth = 1000; // wide enough to show every column
+    imageListAction()->trigger();
+    ImageManageWidget* dock = window->imgManager;
+    ASSERT_NE(dock, nullptr);
+    dock->columnsBox->setCurrentIndex(6);
+    save(main.get(), folder + QStringLiteral("imagelist-before.png"));
+
+    // The tool tip of the second image, with its picture.
+    IMTreeItem* row = dock->imageTree->topLevelItem(0)->child(1);
+    const QString tip = row->data(kColumnImage, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("data:image/png;base64,")));
+    EXPECT_TRUE(tip.contains(QStringLiteral("img02.jpg")));
+    const QRect rowRect = dock->imageTree->visualRect(dock->imageTree->treeModel()->indexFromItem(row));
+    QToolTip::showText(dock->imageTree->viewport()->mapToGlobal(rowRect.center()), tip, dock->imageTree);
+    QTest::qWait(300);
+    QWidget* label = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) label = w;
+    ASSERT_NE(label, nullptr);
+    save(label, folder + QStringLiteral("imagelist-tooltip.png"));
+    QToolTip::hideText();
+
+    // Stitched as a closed row; the main window refreshes the list.
+    auto* pano = static_cast<singlerow::PanoramaSingleRow*>(window->project->document);
+    ASSERT_TRUE(pano->Stitch(true, false, nullptr, nullptr, true));
+    dock->updatePanoramaStatus(true, true);
+    window->UpdateTitle();
+    EXPECT_EQ(dock->columnsBox->currentIndex(), 6);
+    dock->columnsBox->setCurrentIndex(5); // alignment and exposure
+    save(main.get(), folder + QStringLiteral("imagelist-after.png"));
+    EXPECT_TRUE(dock->imageTree->topLevelItem(0)->child(1)->data(kColumnAlignment, Qt::DisplayRole)
+                    .toString()
+                    .contains(QStringLiteral("href=\"yaw\"")));
+}
+
+} // namespace

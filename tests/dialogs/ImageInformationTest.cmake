@@ -1,0 +1,2 @@
+# The information lists live in the user-interface library.
+target_link_libraries(${TEST_TARGET} PRIVATE ui)
