@@ -183,6 +183,13 @@ public:
     // Loads the files into the active project, sorted by full path; false
     // when there was nothing to load into or not every file loaded.
     bool importImageFiles(std::vector<std::wstring> files);
+    // The import of one finished panorama into the active, empty project.
+    void importPanoImage(bool fromTypeDialog);
+    // Loads file as the window's imported panorama and sets it up from its
+    // XMP properties or through the import dialog; false when nothing loaded.
+    bool importPanoramaFile(MDIChildWin* window, const std::wstring& file, bool fromTypeDialog);
+    // After the import: on to cropping and rendering, or to straightening.
+    void continueImportedPanorama(bool straighten);
     // The message of a failed project load; empty when it has none.
     static QString loadFailureMessage(int result, const std::wstring& path, const wchar_t* loaderText);
     // The program folder with a trailing "/".
@@ -223,6 +230,7 @@ public slots:
     void on_actionSaveProjectAs_triggered();
     void on_actionCloseProject_triggered();
     void on_actionImportImages_triggered();
+    void on_actionImportPanoImage_triggered();
     void on_menuFile_aboutToShow();
     void on_menuInputImages_aboutToShow();
     void on_menuPanorama_aboutToShow();

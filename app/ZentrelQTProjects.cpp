@@ -501,9 +501,8 @@ void ZentrelQT::customEvent(QEvent* event)
         setActiveKind(1);
         break;
     case mainevents::ImportPanoImageEvent:
-        // The panorama import comes with its own command; until then the
-        // choice only refreshes the controls.
         UpdateControls();
+        importPanoImage(true);
         break;
     case mainevents::OpenProjectDialogEvent:
         UpdateControls();

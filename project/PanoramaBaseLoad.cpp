@@ -191,7 +191,8 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         int added = 0;
         for (; added < n; ++added) {
             InputImage* img = job.results[size_t(added)];
-            if (!img || !img->image || img->loadStatus != loadOk) break;
+            // An imported panorama keeps its pixels as the working image alone.
+            if (!img || !(img->image || img->workImage) || img->loadStatus != loadOk) break;
             if (metadata) {
                 const LocationInformation& l = metadata->location;
                 if (!l.hasPosition && !l.hasDirection && !l.hasAltitude && img->metadata.exif) takeGpsFromExif(img);

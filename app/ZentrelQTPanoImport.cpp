@@ -1,0 +1,177 @@
+// The import of one finished panorama image as an imported-panorama project:
+// its geometry from the image's own XMP properties when they are complete
+// and consistent, else from the import dialog.
+#include "app/ImportedPanoProperties.h"
+#include "app/PanoImportDialog.h"
+#include "app/ZentrelQT.h"
+#include "core/Config.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/IOpenDialog.h"
+#include "dialogs/Progress.h"
+#include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
+#include "docview/PanoScrollCanvas.h"
+#include "docview/PanoramaEditorHelper.h"
+#include "imageio/ImageFormats.h"
+#include "project/InputImage.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "ui_ZentrelQT.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QDir>
+
+#include <cmath>
+
+using kvl::globalConfig;
+using kvl::singlerow::PanoramaSingleRow;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Computed and stored tilt limits may differ by this much (degrees).
+constexpr double kTiltTolerance = 2.0;
+
+// The imported-panorama defaults: half a turn, the horizon in the middle.
+void importDefaults(PanoramaSingleRow& p)
+{
+    p.importedPanoFlag = true;
+    p.importedFov = 180.0;
+    p.importedHorizon = 0.5;
+    p.options->config.repeatFirst = false;
+}
+
+} // namespace
+
+bool applyImportedPanoProperties(PanoramaSingleRow& p, const ImportedPanoProperties& props)
+{
+    if (!props.complete || !p.options) return false;
+    kvl::_panoconfig& cfg = p.options->config;
+    const double hfov = props.maxPan - props.minPan;
+    cfg.repeatFirst = std::fabs(hfov - 360.0) < 0.0001;
+    cfg.spherical = props.spherical;
+    p.section.panLeft = 0.0;
+    p.section.panRight = hfov;
+    p.section.tiltTop = props.minTilt;
+    p.section.tiltBottom = props.maxTilt;
+    double horizon;
+    if (props.spherical && props.maxTilt != props.minTilt) {
+        horizon = -props.minTilt / (props.maxTilt - props.minTilt);
+    } else if (props.minTilt == 0.0) {
+        horizon = 0.0;
+    } else {
+        p.SizeUpdate();
+        horizon = std::tan(-props.minTilt * kPi / 180.0) * (double(p.width) / std::max(1, int(p.height)));
+        if (hfov > 0) horizon /= hfov * kPi / 180.0;
+    }
+    p.importedPanoFlag = true;
+    p.importedFov = hfov;
+    p.importedHorizon = horizon;
+    cfg.repeatFirst = hfov >= 359.9999;
+    p.CalcFOV(kvl::tPanoEditMode(0));
+    return std::fabs(p.section.tiltTop - props.minTilt) < kTiltTolerance &&
+           std::fabs(p.section.tiltBottom - props.maxTilt) < kTiltTolerance;
+}
+
+void ZentrelQT::on_actionImportPanoImage_triggered() { importPanoImage(false); }
+
+void ZentrelQT::importPanoImage(bool fromTypeDialog)
+{
+    MDIChildWin* window = dynamic_cast<MDIChildWin*>(activeProjectWindow());
+    if (!window || !window->project || !window->project->document || !OpenDialog) return;
+    if (window->project->state.stage > kvl::kStageImagesLoaded || !window->project->document->images.empty()) return;
+    modeIndexChanged(0);
+    const QString savedFolder = QDir::currentPath();
+    QDir::setCurrent(kvl::toQString(globalConfig.importDir));
+    OpenDialog->folder = kvl::toQString(globalConfig.importDir);
+    OpenDialog->multiSelect = false;
+    const QString savedTitle = OpenDialog->title;
+    OpenDialog->title = QCoreApplication::translate("QObject", "Panoramabild importieren...");
+    if (OpenDialog->Execute()) {
+        importPanoramaFile(window, OpenDialog->GetFileName(), fromTypeDialog);
+    } else if (window->canvas) {
+        window->canvas->viewport()->repaint();
+    }
+    OpenDialog->multiSelect = true;
+    OpenDialog->title = savedTitle;
+    QDir::setCurrent(savedFolder);
+}
+
+bool ZentrelQT::importPanoramaFile(MDIChildWin* window, const std::wstring& file, bool fromTypeDialog)
+{
+    auto* p = window && window->project ? dynamic_cast<PanoramaSingleRow*>(window->project->document) : nullptr;
+    if (!p || !p->options || !p->images.empty() || file.empty()) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Progress::Show(0);
+    importDefaults(*p);
+    const bool loaded = p->loadImages({file}, false, nullptr, -1, false) && !p->images.empty() &&
+                        p->images[0] && p->images[0]->workImage;
+    const size_t slash = file.find_last_of(L'/');
+    if (slash != std::wstring::npos) globalConfig.importDir = file.substr(0, slash + 1);
+    Progress::Close();
+    zoomAfterImport(window);
+    bool ok = false;
+    if (!loaded) {
+        if (fromTypeDialog)
+            QCoreApplication::postEvent(this, new QChildEvent(QEvent::Type(kShowProjectTypeEvent), window));
+        else if (window->canvas)
+            window->canvas->viewport()->repaint();
+    } else {
+        kvl::PanoramaProject* project = window->project;
+        if (project->state.stage == kvl::kStageImagesLoaded && project->editor) {
+            project->editor->editMode = kvl::kEditSelect;
+            project->editor->selectedIndex = -1;
+        }
+        window->EditMode(kvl::kEditSelect);
+        importDefaults(*p);
+        const kvl::PanoImage* image = p->images[0]->image ? p->images[0]->image : p->images[0]->workImage;
+        int bytes = 0, channels = 0;
+        kvl::getPixelProperties(kvl::tPixelType(image->pixelType), bytes, channels);
+        if (bytes == 8) p->highBitDepth = true;
+        p->options->config.expMatch = false;
+        p->options->config.expCorr = false;
+        p->options->wbMatch = false;
+        p->options->wbMatched = false;
+        const std::string packet = Formats ? Formats->readXMPData(file.c_str()) : std::string();
+        if (applyImportedPanoProperties(*p, readImportedPanoProperties(packet))) {
+            p->Stitch(p->options->config.repeatFirst, false, nullptr, nullptr, true);
+            if (project->editor) project->editor->enterEditMode(kvl::tPanoEditMode(0), 0);
+            window->EditMode(kvl::tPanoEditMode(0));
+            if (window->view) window->view->UpdateScrollBars();
+            window->UpdateTitle();
+            UpdateControls();
+            if (window->canvas) window->canvas->viewport()->repaint();
+            continueImportedPanorama(false);
+        } else {
+            if (!panoImportDialog) panoImportDialog = new PanoImportDialog(this);
+            auto* dialog = static_cast<PanoImportDialog*>(panoImportDialog);
+            dialog->projectWindow = window;
+            dialog->project = p;
+            if (project->editor) project->editor->enterEditMode(kvl::tPanoEditMode(2), 0);
+            // The horizon tool of the window comes with the mouse tools; until
+            // then the horizon is set in the dialog alone.
+            p->Stitch(false, false, nullptr, nullptr, true);
+            dialog->show();
+        }
+        ok = true;
+    }
+    if (window->view) window->view->UpdateScrollBars();
+    window->UpdateTitle();
+    UpdateControls();
+    if (window->canvas) window->canvas->viewport()->repaint();
+    QApplication::restoreOverrideCursor();
+    return ok;
+}
+
+// The step after the import: cropping and rendering, or straightening the
+// horizon first. Both run the main window's own commands.
+void ZentrelQT::continueImportedPanorama(bool straighten)
+{
+    if (straighten)
+        ui->actionEditMRHorizon->trigger();
+    else
+        ui->actionRender->trigger();
+}
