@@ -4,12 +4,12 @@
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
 #include "app/DpiScale.h"
+#include "app/MainToolboxHost.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/Progress.h"
 #include "dialogs/SplashDialog.h"
-#include "app/MainToolboxHost.h"
 #include "toolbox/ToolboxDialog.h"
 
 namespace zentrel {

@@ -6,6 +6,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/ViewParts.h"
 #include "project/PanoramaProject.h"
 #include "toolbox/ToolboxDialog.h"
 
@@ -83,6 +84,7 @@ void ToolboxAlign::store(bool horizontal, int value)
     PanoImage *left = nullptr, *right = nullptr;
     if (!overlapImages(window, left, right)) return;
     (horizontal ? right->srState.overlapX : right->srState.overlapY) = value;
+    if (window->renderer) window->renderer->setInvalid();
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
     if (window->canvas) window->canvas->viewport()->repaint();

@@ -18,7 +18,8 @@ class PanoramaProject;
 }
 
 // A translated status format ("Bild %d und %d:") filled in its Latin-1 form,
-// as the panels' status lines are built; at most 511 characters.
+// as the panels' status lines are built; at most 511 characters. A format
+// with other conversions than %d is not filled (its numbers are appended).
 QString latin1Format(const QString& format, int first, int second = 0);
 
 class ToolboxBase : public QObject {

@@ -5,6 +5,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/ViewParts.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -151,6 +152,7 @@ void ToolboxBlend::blendTimerUpdate()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (o->hasBlendBuffers()) o->manual_overlap_blend();
+    if (window->renderer) window->renderer->setInvalid();
     window->notifyHost(MDIChildWin::kOverviewEvent);
     QApplication::restoreOverrideCursor();
 
@@ -186,6 +188,7 @@ void ToolboxBlend::blendMultibandBoxIndexChanged(int)
     if (first && first->hasMemory()) first->freeMemory();
     row->overlapListAccess()->restoreBlended(false);
     row->overlapListAccess()->restoreBlendedOverlap(project->editor->selectedIndex);
+    if (window->renderer) window->renderer->setInvalid();
     window->notifyHost(MDIChildWin::kOverviewEvent);
     if (host) host->closeBusy();
     if (window->canvas) window->canvas->viewport()->repaint();

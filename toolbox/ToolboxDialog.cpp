@@ -8,6 +8,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/ViewParts.h"
 #include "project/PanoramaProject.h"
 #include "toolbox/MultiRowArrangement.h"
 #include "toolbox/ToolboxAlign.h"
@@ -338,6 +339,8 @@ void ToolboxDialog::SetOverlap(int index, bool scroll, int control)
         }
         if (host) host->closeBusy();
     }
+    // The roll-back brought other pixels into the view.
+    if (window->renderer) window->renderer->setInvalid();
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
     repaintCanvas(window);

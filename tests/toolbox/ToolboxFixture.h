@@ -13,6 +13,7 @@
 #include "docview/MyMDIArea.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/ViewParts.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "toolbox/MultiRowArrangement.h"
@@ -27,6 +28,20 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+// A view renderer that draws nothing and counts how often the view was
+// marked out of date.
+class CountingRenderer : public kvl::ViewRenderer {
+public:
+    explicit CountingRenderer(int* invalidations) : count(invalidations) {}
+    void render(kvl::PanoramaBase*, kvl::DisplayProps*, QImage*, QRect) override {}
+    void setInvalid() override { ++*count; }
+    bool helpClosed() const override { return true; }
+    void setHelpClosed(bool) override {}
+
+private:
+    int* count;
+};
 
 class RecordingHost : public ToolboxWindowHost {
 public:

@@ -81,9 +81,12 @@ TEST_F(ToolboxTest, AlignShowsAStoredOverlapClampedAndTypingMovesTheImage)
     EXPECT_EQ(panel.yBox()->value(), 3);
     EXPECT_EQ(right->srState.overlapX, 5); // stays until typed over
 
+    int invalidations = 0;
+    window->setRenderer(new CountingRenderer(&invalidations));
     panel.xBox()->selectAll();
     QTest::keyClicks(panel.xBox(), QStringLiteral("200"));
     EXPECT_EQ(right->srState.overlapX, 200);
+    EXPECT_GE(invalidations, 1); // the view draws the new placement
     EXPECT_EQ(right->srState.placeX, 2000 - 200); // laid out again at once
     panel.yBox()->selectAll();
     QTest::keyClicks(panel.yBox(), QStringLiteral("-12"));
@@ -105,6 +108,28 @@ TEST_F(ToolboxTest, AlignWithoutItsImagesLeavesTheBoxesAlone)
     panel.ovXEditValueChanged(30); // no window: nothing to write
     EXPECT_EQ(project().document->images[0]->workImage->srState.overlapX, 0);
 }
+
+struct FormatCase {
+    const char* format;
+    int first, second;
+    const char* expected;
+};
+
+class StatusFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(StatusFormat, FillsOnlyWholeNumberConversions)
+{
+    const FormatCase c = GetParam();
+    EXPECT_EQ(latin1Format(QString::fromUtf8(c.format), c.first, c.second), QString::fromUtf8(c.expected));
+}
+
+// A translation with other conversions must not read missing arguments.
+INSTANTIATE_TEST_SUITE_P(Translations, StatusFormat,
+                         ::testing::Values(FormatCase{"Bild %d und %d:", 3, 4, "Bild 3 und 4:"},
+                                           FormatCase{"Image %d:", 7, 0, "Image 7:"},
+                                           FormatCase{"100%% %d", 5, 0, "100% 5"},
+                                           FormatCase{"Bild %s und %d:", 1, 2, "Bild %s und %d: 1 2"},
+                                           FormatCase{"%d %d %d", 1, 2, "%d %d %d 1 2"}));
 
 // ---------------------------------------------------------------- blend
 
