@@ -396,6 +396,8 @@ void ToolboxDialog::showEvent(QShowEvent* event)
     globalConfig.horizonToolState = 0;
     if (action == kToolboxRender && render) render->onShow();
     optionsCopy = LensGroup::of(window->project->options);
+    if (mode == kEditHorizon)
+        if (MultiRowArrangement* a = arrangement()) a->keepArrangement();
     FormUpdate();
     QDialog::showEvent(event);
     if (mode != kEditHorizon && host && host->mainWindow()) {
@@ -458,6 +460,7 @@ void ToolboxDialog::on_CancelButton_clicked()
     PanoramaEditorHelper* editor = project->editor;
     if (editMode == kEditHorizon) {
         optionsCopy.putBack(project->options);
+        if (MultiRowArrangement* a = arrangement()) a->restoreArrangement();
         repaintCanvas(window);
     }
     if (editor->editMode == kEditHorizon)

@@ -235,7 +235,10 @@ public:
     int previousConnected(int image) const override { return image == 1 ? 0 : -1; }
     int getNextConnected(int image) const override { return image == 0 ? 1 : -1; }
     void imageChanged(int image) override { changed.push_back(image); }
+    void keepArrangement() override { ++kept; }
+    void restoreArrangement() override { ++restored; }
     std::vector<int> changed;
+    int kept = 0, restored = 0;
 };
 
 TEST_F(ToolboxTest, MultiRowStepButtonsFollowTheArrangement)
@@ -252,6 +255,28 @@ TEST_F(ToolboxTest, MultiRowStepButtonsFollowTheArrangement)
         EXPECT_EQ(toolbox->prevButton->isEnabled(), std::get<1>(c)) << std::get<0>(c);
         EXPECT_EQ(toolbox->nextButton->isEnabled(), std::get<2>(c)) << std::get<0>(c);
     }
+}
+
+TEST_F(ToolboxTest, TheMultiRowLensStepPutsTheArrangementBackOnCancel)
+{
+    Arrangement arrangement;
+    host.multiRow = &arrangement;
+    project().document->type = panoMultiRow;
+    addPhotos({{100, 80}, {100, 80}, {100, 80}});
+    editor().editMode = kEditBlending; // another step keeps nothing
+    toolbox->SetMode(kEditBlending, kToolboxStitchPartial);
+    toolbox->show();
+    toolbox->hide();
+    EXPECT_EQ(arrangement.kept, 0);
+
+    editor().editMode = kEditHorizon;
+    toolbox->SetMode(kEditHorizon, kToolboxStitchPartial);
+    EXPECT_EQ(toolbox->windowTitle(), QStringLiteral("Vorgaben"));
+    toolbox->show();
+    EXPECT_EQ(arrangement.kept, 1);
+    QTest::keyClick(toolbox.get(), Qt::Key_Escape);
+    EXPECT_EQ(arrangement.restored, 1);
+    EXPECT_FALSE(toolbox->isVisible());
 }
 
 TEST_F(ToolboxTest, SetOverlapRefreshesAndTellsTheMainWindowOnceEvenWhenRefused)

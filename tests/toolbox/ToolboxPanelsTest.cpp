@@ -306,6 +306,8 @@ public:
     int previousConnected(int image) const override { return image < 2 ? image + 1 : -1; }
     int getNextConnected(int image) const override { return image > 0 ? image - 1 : -1; }
     void imageChanged(int image) override { changed.push_back(image); }
+    void keepArrangement() override {}
+    void restoreArrangement() override {}
     std::vector<int> changed;
 };
 

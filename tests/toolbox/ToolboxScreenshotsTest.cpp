@@ -26,6 +26,8 @@ public:
     int previousConnected(int image) const override { return image - 1; }
     int getNextConnected(int image) const override { return image + 1 < 3 ? image + 1 : -1; }
     void imageChanged(int) override {}
+    void keepArrangement() override {}
+    void restoreArrangement() override {}
 };
 
 class ToolboxScreenshots : public ToolboxTest {
