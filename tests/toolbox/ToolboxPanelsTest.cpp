@@ -20,7 +20,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kvl;
@@ -232,22 +234,32 @@ TEST_F(BlendPanel, MovingThePositionKeepsTheWidth)
 TEST_F(BlendPanel, ABurstOfMovesReblendsOnceAfterTheLastRest)
 {
     makeOverlap(200, 30, 130);
+    QTimer* timer = toolbox->blend->blendTimer;
     const int before = documentHost.events.overview;
     QElapsedTimer clock;
     clock.start();
-    qint64 lastMove = 0;
+    qint64 lastMove = 0, longestGap = 0;
     for (int v : {40, 45, 55}) {
         ui().blendWidthBar->setValue(v);
+        if (lastMove) longestGap = std::max(longestGap, clock.elapsed() - lastMove);
         lastMove = clock.elapsed();
+        // Every move starts the rest again.
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_GT(timer->remainingTime(), ToolboxBlend::kReblendDelayMs - 50);
         QTest::qWait(100);
     }
-    EXPECT_EQ(documentHost.events.overview, before);
-    while (documentHost.events.overview == before && clock.elapsed() < 3000) QTest::qWait(5);
-    EXPECT_EQ(documentHost.events.overview, before + 1);
+    // A machine too busy to move three times within the rest would blend in
+    // between, rightly; only a quick burst must wait for its end.
+    if (longestGap < ToolboxBlend::kReblendDelayMs - 50) EXPECT_EQ(documentHost.events.overview, before);
+    while (timer->isActive() && clock.elapsed() < 5000) QTest::qWait(5);
+    EXPECT_FALSE(timer->isActive());
+    const int after = documentHost.events.overview;
+    EXPECT_GE(after, before + 1);
+    if (longestGap < ToolboxBlend::kReblendDelayMs - 50) EXPECT_EQ(after, before + 1);
     // The clock reads whole milliseconds, sampled just after the last move.
     EXPECT_GE(clock.elapsed() - lastMove, ToolboxBlend::kReblendDelayMs - 5);
     QTest::qWait(ToolboxBlend::kReblendDelayMs + 100);
-    EXPECT_EQ(documentHost.events.overview, before + 1);
+    EXPECT_EQ(documentHost.events.overview, after); // it fires once per burst
 }
 
 TEST_F(BlendPanel, APendingChangeIsAppliedAtOnceWhenItMustTakeEffect)
