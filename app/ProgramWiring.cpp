@@ -4,11 +4,13 @@
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
 #include "app/DpiScale.h"
+#include "app/MainToolboxHost.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/Progress.h"
 #include "dialogs/SplashDialog.h"
+#include "toolbox/ToolboxDialog.h"
 
 namespace zentrel {
 
@@ -17,6 +19,15 @@ namespace {
 QWidget* makeSplashDialog(ZentrelQT& main)
 {
     return new SplashDialog(&main);
+}
+
+void makeToolboxDialog(ZentrelQT& main)
+{
+    auto* host = new MainToolboxHost(main);
+    Toolbox = new ToolboxDialog(&main, host);
+    // The host goes with the dialog it serves, which goes with the main window.
+    QObject::connect(Toolbox, &QObject::destroyed, [host]() { delete host; });
+    main.setToolbox(Toolbox->mainWindowSide());
 }
 
 bool progressWindowShown()
@@ -37,6 +48,7 @@ ProgramHooks programHooks()
     ProgramHooks hooks;
     hooks.processCommandLine = &::processCommandLine;
     hooks.makeSplash = &makeSplashDialog;
+    hooks.makeToolbox = &makeToolboxDialog;
     hooks.fillProgressSlots = &installProgressSlots;
     hooks.closeProgress = &Progress::Close;
     hooks.progressShown = &progressWindowShown;

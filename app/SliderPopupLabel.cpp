@@ -100,6 +100,12 @@ void SliderPopupLabel::initPopup(QDoubleSpinBox* spin, const QString& disabledTe
     setText(isEnabled() ? enabledText_ : disabledText_);
 }
 
+void SliderPopupLabel::setLinkText(const QString& text)
+{
+    enabledText_ = text;
+    if (isEnabled()) setText(text);
+}
+
 void SliderPopupLabel::setValue(double value)
 {
     if (slider_) slider_->setValue(int(value * 1000));

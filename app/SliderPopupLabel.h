@@ -38,6 +38,9 @@ public:
     explicit SliderPopupLabel(QWidget* parent = nullptr);
     void initPopup(QDoubleSpinBox* spin, const QString& disabledText, int singleStep, double minimum,
                    double maximum, double start, int pageStep, const QString& suffix, int unused = 0);
+    // Replaces the link text shown while enabled (a theme's link colour).
+    void setLinkText(const QString& text);
+    QString linkText() const { return enabledText_; }
 
     QSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return valueLabel_; }

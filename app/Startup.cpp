@@ -56,6 +56,7 @@ std::vector<std::string> unfilledHooks(const ProgramHooks& hooks)
     std::vector<std::string> names;
     if (!hooks.processCommandLine) names.emplace_back("processCommandLine");
     if (!hooks.makeSplash) names.emplace_back("makeSplash");
+    if (!hooks.makeToolbox) names.emplace_back("makeToolbox");
     if (!hooks.fillProgressSlots) names.emplace_back("fillProgressSlots");
     if (!hooks.closeProgress) names.emplace_back("closeProgress");
     if (!hooks.progressShown) names.emplace_back("progressShown");
@@ -157,6 +158,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
         PanoMain = &main;
         if (hooks.closeProgress) main.closeProgress = hooks.closeProgress;
         if (hooks.progressShown) main.progressShown = hooks.progressShown;
+        if (hooks.makeToolbox) hooks.makeToolbox(main);
         if (!main.tempFolderUsable) {
             // Without a temporary folder every checkpoint write would fail.
             QMessageBox::critical(nullptr, qo("Fehler"),

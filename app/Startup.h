@@ -2,7 +2,7 @@
 // table, monitor profile, workers, tables, camera database, translators,
 // main window; then the command line, the start-up event and the event loop;
 // afterwards the process-wide services come down again. The parts that
-// later subsystems supply (command line, splash dialog, progress dialog)
+// later subsystems supply (command line, splash dialog, tool box, progress dialog)
 // come in through ProgramHooks, filled once by programHooks(). GUI thread.
 #pragma once
 
@@ -24,6 +24,8 @@ struct ProgramHooks {
     bool (*processCommandLine)(ZentrelQT& main, const QStringList& arguments, int& exitCode) = nullptr;
     // Builds the splash dialog as a child of the main window.
     QWidget* (*makeSplash)(ZentrelQT& main) = nullptr;
+    // Builds the tool box as a child of the main window and sets it on it.
+    void (*makeToolbox)(ZentrelQT& main) = nullptr;
     // Puts the progress facade's entries into slots 34 to 40.
     void (*fillProgressSlots)(kvl::tPanoInterface& table) = nullptr;
     // Closes the progress dialog, and tells whether it is shown.

@@ -57,6 +57,9 @@ public:
     // back with restoreResultData, leaving the mode otherwise drops them.
     void restoreResultData();
     bool holdsResultData() const { return !heldHotspots.empty() || !heldHistory.records.empty(); }
+    // The single-row document the controller rolls (null for a panorama
+    // without one): the blend panel edits its overlaps.
+    singlerow::PanoramaSingleRow* singleRow() const { return row; }
 
     bool reorderEnabled = true;
     int32_t selectedIndex = 0;

@@ -1,0 +1,25 @@
+#include "app/MainToolboxHost.h"
+
+#include "app/DpiScale.h"
+#include "app/ZentrelQT.h"
+#include "dialogs/Progress.h"
+#include "docview/MDIChildWin.h"
+#include "docview/MyMDIArea.h"
+
+MainToolboxHost::MainToolboxHost(ZentrelQT& window) : main(window) {}
+
+MainToolboxHost::~MainToolboxHost() = default;
+
+MDIChildWin* MainToolboxHost::activeWindow()
+{
+    auto* area = static_cast<MyMDIArea*>(main.mdiArea);
+    return area ? qobject_cast<MDIChildWin*>(area->activeSubWindow()) : nullptr;
+}
+
+QWidget* MainToolboxHost::mainWindow() { return &main; }
+void MainToolboxHost::disableAll() { main.DisableAll(); }
+void MainToolboxHost::enableAll() { main.EnableAll(); }
+void MainToolboxHost::updateControls() { main.UpdateControls(); }
+void MainToolboxHost::showBusy() { Progress::Show(0); }
+void MainToolboxHost::closeBusy() { Progress::Close(); }
+void MainToolboxHost::scaleForScreen(QWidget* widget) { dpiScale(widget, false); }

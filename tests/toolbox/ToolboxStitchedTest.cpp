@@ -1,0 +1,124 @@
+// The blend panel on a row of sample photos stitched for real: a slider
+// change is blended into its own overlap before the next one is taken up,
+// and a change of the blend method rolls every overlap back and blends them
+// again with the new method.
+#include "ToolboxFixture.h"
+
+#include "core/Config.h"
+#include "core/PathUtils.h"
+#include "imageio/ImageFormats.h"
+#include "singlerow/Overlap.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "support/TempDir.h"
+#include "toolbox/ToolboxBlend.h"
+#include "../singlerow/StreamPoolEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
+
+std::wstring tempFolder;
+const wchar_t* testTempPath() { return tempFolder.c_str(); }
+
+// A digest of an image's pixels.
+QByteArray pixelsOf(const PanoImage* image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < image->height; ++y)
+        hash.addData(reinterpret_cast<const char*>(image->rows[y]), image->width * image->bytesPerPixel);
+    return hash.result();
+}
+
+class StitchedRow : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        tempFolder = temp.wpath();
+        panoInterface.panoTempPath = testTempPath;
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        globalConfig.defaultFocalLength = 40.0;
+        globalConfig.defaultFilmWidth = 36.0;
+        globalConfig.defaultFilmHeight = 24.0;
+        project().options.initConfig();
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
+                                          std::to_string(i) + ".jpg"));
+        row = editor().singleRow();
+        ASSERT_TRUE(row->loadImages(paths, false, nullptr, 12, true));
+        ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        editor().enterEditMode(kEditBlending, 0);
+        ASSERT_EQ(editor().editMode, kEditBlending);
+        ASSERT_EQ(row->overlaps.size(), 2u);
+        toolbox->SetMode(kEditBlending, kToolboxStitchPartial);
+        toolbox->show();
+    }
+    void TearDown() override
+    {
+        toolbox->hide();
+        ToolboxTest::TearDown();
+        Formats = nullptr;
+    }
+
+    testsupport::TempDir temp;
+    FormatFilterList openList, saveList;
+    ImageFormats formats{&openList, &saveList};
+    PanoramaSingleRow* row = nullptr;
+};
+
+TEST_F(StitchedRow, ASliderChangeIsBlendedIntoItsOwnOverlapBeforeNextMoves)
+{
+    Overlap* first = row->overlaps[0];
+    ASSERT_TRUE(first->hasBlendBuffers());
+    const QByteArray before = pixelsOf(first->right);
+    QSlider* width = toolbox->blend->ui.blendWidthBar;
+    width->setValue(width->value() > 50 ? 10 : 90);
+    const int start = first->blendStart(), end = first->blendEnd();
+    EXPECT_EQ(pixelsOf(first->right), before); // nothing blended yet
+
+    QTest::mouseClick(toolbox->nextButton, Qt::LeftButton);
+    EXPECT_EQ(editor().selectedIndex, 1);
+    EXPECT_NE(pixelsOf(first->right), before); // the old overlap took the new band
+    EXPECT_EQ(first->blendStart(), start);
+    EXPECT_EQ(first->blendEnd(), end);
+    EXPECT_FALSE(first->hasBlendBuffers());
+    EXPECT_TRUE(row->overlaps[1]->hasBlendBuffers());
+    EXPECT_EQ(toolbox->blend->ui.blendStatus->text(), QStringLiteral("Bild 2 und 3:"));
+    EXPECT_FALSE(toolbox->nextButton->isEnabled());
+    EXPECT_TRUE(toolbox->prevButton->isEnabled());
+}
+
+TEST_F(StitchedRow, ChangingTheMethodBlendsEveryOverlapAgainWithIt)
+{
+    project().options.adaptiveBlending = false;
+    const int events = documentHost.events.overview;
+    dialogtest::ModalDriver yes([](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        message->button(QMessageBox::Yes)->click();
+    });
+    toolbox->blend->ui.blendMultibandBox->setCurrentIndex(1);
+    EXPECT_TRUE(yes.fired());
+    EXPECT_TRUE(project().options.adaptiveBlending);
+    EXPECT_EQ(host.busyShown, 1);
+    EXPECT_EQ(host.busyClosed, 1);
+    EXPECT_EQ(documentHost.events.overview, events + 1);
+    EXPECT_EQ(project().state.stage, kStageDetailsAligned);
+    for (InputImage* image : row->images) EXPECT_TRUE(image->workImage->hasMemory());
+    for (Overlap* o : row->overlaps) EXPECT_TRUE(o->adaptiveBlending());
+    EXPECT_TRUE(row->overlaps[0]->hasBlendBuffers()); // the selected overlap is edited again
+    EXPECT_FALSE(row->overlaps[1]->hasBlendBuffers());
+}
+
+} // namespace
