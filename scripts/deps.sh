@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qtbase5-dev qttools5-dev-tools qttranslations5-l10n liblcms2-dev libjpeg62-turbo-dev libimath-dev
+  qtbase5-dev qttools5-dev-tools qttranslations5-l10n qtdeclarative5-dev liblcms2-dev libjpeg62-turbo-dev libimath-dev
   libtnt-dev libjama-dev libtiff-dev libpng-dev libraw-dev
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
