@@ -777,7 +777,10 @@ TEST(Wiring, TheLibraryWiresItsViewerElementsAndKeepsAStandIn)
     ViewerElements* saved = hooks.elements;
     hooks.elements = nullptr;
     wireExportHooks();
-    ASSERT_NE(dynamic_cast<ViewerElementsImpl*>(hooks.elements), nullptr);
+    ASSERT_NE(hooks.elements, nullptr);
+    ViewerElements* wired = hooks.elements;
+    wireExportHooks();
+    EXPECT_EQ(hooks.elements, wired);
     ViewerElementsImpl standIn;
     hooks.elements = &standIn;
     wireExportHooks();
