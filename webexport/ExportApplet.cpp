@@ -7,6 +7,7 @@
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
+#include "webexport/ViewerElementsImpl.h"
 #include "webexport/ViewerSettings.h"
 
 #include <QCoreApplication>
@@ -85,11 +86,12 @@ public:
 void wireExportHooks()
 {
     exportHooks().dialog = mainDialogRunner();
-    // The viewer elements are not part of this build yet: their hook stays
-    // empty and the writer leaves their members out. A configuration writer
-    // that is already set (a test's stand-in) is kept.
+    // A configuration writer or viewer elements that are already set (a
+    // test's stand-ins) are kept.
     static JsonConfigurationWriter configurationWriter;
     if (!exportHooks().configuration) exportHooks().configuration = &configurationWriter;
+    static ViewerElementsImpl viewerElements;
+    if (!exportHooks().elements) exportHooks().elements = &viewerElements;
 }
 
 int showDialog(_PAQTVRRecord* record)

@@ -20,6 +20,7 @@ class QTextStream;
 
 namespace kvl {
 
+struct _AppletContextMenu;
 struct _PAQTVRRecord;
 struct ViewerProperties;
 struct tVertex;
@@ -71,6 +72,55 @@ public:
     // appends "toggleMap", "hideMap" and "resizeMap".
     static void addMapElement(QJsonObject& element, QJsonArray& actions, int design, _PAQTVRRecord* record,
                               const wchar_t* folder);
+
+    // The toolbar box with its buttons, stored alone in "buttonBox"; the
+    // buttons' builders append their named functions to `actions`.
+    static void addTBBox(QJsonObject& controls, QJsonArray& actions, int design, int position,
+                         const QString& infoText, bool flat, bool fullSphere, _PAQTVRRecord* record,
+                         const wchar_t* resourceFolder);
+    // Appends the previous and next gallery arrows at the view's borders.
+    static void addBorderNavButtons(QJsonArray& buttons, int design);
+    // Appends the compass or radar (stand-alone or as a toolbar item) and
+    // the named functions its skins call.
+    static void addOrientationElement(QJsonArray& elements, QJsonArray& actions, int design);
+    // Stores "contextmenu", appends the view items' named functions and
+    // sets the German captions of the items written.
+    static void addContextMenu(QJsonObject& controls, QJsonArray& actions, QJsonObject& translation,
+                               const _AppletContextMenu& menu, bool gyro);
+
+    // How a button's skins depart from its design's template: which designs
+    // drop the last ";" (of "skin" alone, or of every member), and whether
+    // design 4 draws its icon once instead of twice.
+    struct SkinVariant {
+        enum OpenEnd { Never, InDesign7, Always };
+        OpenEnd openEnd = Never;
+        bool openEndSkinOnly = false;
+        bool singleLayer4 = false;
+    };
+    // Writes "skin" and, by design, "skinhover" and "skinactive" for the
+    // 64-pixel icon cell "x,y" of the skin sheet; nothing outside 0..7.
+    static void setButtonSkins(QJsonObject& button, int design, const QString& cell, SkinVariant variant);
+    static void setButtonSkins(QJsonObject& button, int design, const QString& cell);
+
+    // The toolbar's own buttons: each fills the given (empty) object.
+    static void galleryNavButton(QJsonObject& button, int design, bool next, int index);
+    static void hideTBButton(QJsonObject& button, int design);
+    static void thumbGalleryButton(QJsonObject& button, int design);
+    static void mapButton(QJsonObject& button, int design);
+    static void infoButton(QJsonObject& button, int design, const QString& infoText);
+    static void hotspotsButton(QJsonObject& button, int design);
+    static void playButton(QJsonObject& button, int design);
+    static void vrButton(QJsonObject& button, int design);
+    static void fullscreenButton(QJsonObject& button, int design);
+    // The four arrow and the two zoom buttons, known to the viewer by
+    // "type"; appended behind what the array holds.
+    static void arrowButtons(QJsonArray& buttons, int design);
+    static void zoomButtons(QJsonArray& buttons, int design);
+    // The gyroscope button with the looks of both states; appends the named
+    // function "updateGyroButton" that swaps them.
+    static void gyroButton(QJsonObject& button, QJsonArray& actions, int design);
+    // The audio button with its play and pause looks.
+    static void audioButton(QJsonObject& button, int design);
 
     // Normalised position to pan and tilt in degrees; `linear` for a
     // spherical panorama, else the cylinder's tangent rule.

@@ -25,7 +25,7 @@ const char* const kRoundSkinActive = "shadow(3,0,0,rgba(0,0,0,1));copy(defaultSk
 const char* const kRoundSkinHover = "dim(-10px,-10px,48px,48px,48,48);comp(0.5);copy(defaultSkin,0,128,64,64,0,0,48,48);"
                                     "comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,12,12,24,24)";
 
-QJsonObject vrButton(const char* id, const char* align, int xoff, int design)
+QJsonObject stereoButton(const char* id, const char* align, int xoff, int design)
 {
     const bool round = design == 4;
     QJsonObject b;
@@ -50,8 +50,8 @@ QJsonObject vrButton(const char* id, const char* align, int xoff, int design)
 
 void JsonParameters::addVrButtons(QJsonArray& buttons, int design)
 {
-    buttons.append(vrButton("leftStereoButton", "leftbottom", 8, design));
-    buttons.append(vrButton("rightStereoButton", "bottom", 22, design));
+    buttons.append(stereoButton("leftStereoButton", "leftbottom", 8, design));
+    buttons.append(stereoButton("rightStereoButton", "bottom", 22, design));
 }
 
 } // namespace kvl
