@@ -95,7 +95,10 @@ PrintPosterDialog::PrintPosterDialog(QWidget* parent, kvl::PanoImage* image, int
     zoomOutAction->setIcon(actionIcon(QStringLiteral("zoomout")));
     cancelAction->setIcon(actionIcon(QStringLiteral("exit")));
 
-    toolbarWindow = new QMainWindow(topToolbarWidget, Qt::Widget);
+    toolbarWindow = new QMainWindow(topToolbarWidget);
+    // A main window is always made a window of its own; this one is a plain
+    // child that only carries the tool bar.
+    toolbarWindow->setWindowFlags(Qt::Widget);
     toolbarWindow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     toolbarWindow->setMinimumWidth(600);
     toolbarWindow->setMinimumHeight(42);
@@ -129,8 +132,11 @@ PrintPosterDialog::PrintPosterDialog(QWidget* parent, kvl::PanoImage* image, int
     bar->addSeparator();
     bar->addAction(cancelAction);
     toolbarWindow->addToolBar(bar);
+    toolbarWindow->show();
+    // Twelve points of the desktop the tool bar was drawn for (72 per
+    // inch): twelve pixels, so icon and text fit the strip on any screen.
     QFont barFont = bar->font();
-    barFont.setPointSize(12);
+    barFont.setPixelSize(12);
     bar->setFont(barFont);
 
     pagesMenu = new QMenu(this);
@@ -164,6 +170,10 @@ PrintPosterDialog::PrintPosterDialog(QWidget* parent, kvl::PanoImage* image, int
     const QPoint place = pos();
     dpiScale(this);
     move(place);
+    // Where the desktop's fonts make the tool bar taller than its strip,
+    // the strip grows rather than cutting the button texts off.
+    const int barHeight = toolbarWindow->sizeHint().height();
+    if (barHeight > topToolbarWidget->height()) topToolbarWidget->setFixedHeight(barHeight);
 }
 
 PrintPosterDialog::~PrintPosterDialog()

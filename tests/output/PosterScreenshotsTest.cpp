@@ -7,6 +7,9 @@
 // test only requires that the dialog grabs at its own size.
 #include "PosterFixture.h"
 
+#include "app/Startup.h"
+
+#include <QMainWindow>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -19,6 +22,8 @@ class PosterScreenshots : public PosterFixture {};
 
 TEST_F(PosterScreenshots, DialogOnBothTabsWithATwoByTwoPoster)
 {
+    // The application's icons, as the program has them.
+    initZentrelResources();
     QImage photo(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg"));
     ASSERT_FALSE(photo.isNull());
     photo = photo.convertToFormat(QImage::Format_RGB32);
@@ -35,6 +40,8 @@ TEST_F(PosterScreenshots, DialogOnBothTabsWithATwoByTwoPoster)
     ASSERT_EQ(d->pageColumns, 2);
     ASSERT_EQ(d->pageRows, 2);
     d->pageChecks[3]->setChecked(false);
+    // The tool bar's buttons keep their texts whole in their strip.
+    EXPECT_GE(d->topToolbarWidget->height(), d->toolbarWindow->sizeHint().height());
     QApplication::processEvents();
 
     struct Shot {

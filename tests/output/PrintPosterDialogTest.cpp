@@ -385,6 +385,23 @@ TEST_F(PosterDialog, PageWithoutSizeNeitherCrashesNorPrints)
     EXPECT_FALSE(QFileInfo::exists(pdfPath));
 }
 
+TEST_F(PosterDialog, CancelledPrinterSetupChangesNothing)
+{
+    auto d = shown(image.get(), 2);
+    const int width = d->pageWidth, columns = d->pageColumns;
+    QPrinter* printer = d->printer;
+    bool opened = false;
+    dialogtest::ModalDriver driver([&](QWidget* w) {
+        opened = true;
+        qobject_cast<QDialog*>(w)->reject();
+    }, d.get());
+    d->on_printerSetupAction_triggered();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(d->printer, printer);
+    EXPECT_EQ(d->pageWidth, width);
+    EXPECT_EQ(d->pageColumns, columns);
+}
+
 // --- preview ---
 
 class PosterPreview : public PosterDialog {
@@ -421,6 +438,35 @@ TEST_F(PosterPreview, SheetsSitNinePixelsApartWithTheirCheckBoxes)
     const int ix = 4 + int((d->posterLayout->posterLeft + b.left) / sx) + 5;
     const int iy = 4 + int((d->posterLayout->posterTop + b.top) / sx) + 5;
     EXPECT_EQ(canvas.pixel(ix, iy) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(PosterPreview, SamplesBothPixelTypesAndLeavesOutsideWhite)
+{
+    // 8-bit pixels keep their three bytes, 16-bit ones give their high bytes.
+    kvl::PanoImage wide(300, 150, kvl::pxBGRA16);
+    for (int y = 0; y < 150; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(wide.rows[y]);
+        for (int x = 0; x < 300; ++x) {
+            row[4 * x + 0] = 0x12FF;
+            row[4 * x + 1] = 0x8001;
+            row[4 * x + 2] = 0xC07F;
+            row[4 * x + 3] = 0xFFFF;
+        }
+    }
+    auto narrow = image8(300, 150, [](int, int) { return 0xC08012u; });
+    for (kvl::PanoImage* img : {&wide, narrow.get()}) {
+        auto d = shown(img, 1);
+        QImage canvas(d->previewArea->viewport()->size(), QImage::Format_RGB32);
+        canvas.fill(0);
+        d->renderCanvas(&canvas, canvas.rect());
+        kvl::_trect s, t;
+        d->GetImgRect(0, 0, &s, &t, 0.0);
+        const double sx = double(d->pageWidth) / d->viewPageWidth;
+        const int cx = 4 + int((t.left + t.right) / 2 / sx), cy = 4 + int((t.top + t.bottom) / 2 / sx);
+        EXPECT_EQ(canvas.pixel(cx, cy) & 0xFFFFFF, 0xC08012u) << img->pixelType;
+        // Below the poster the sheet stays white.
+        EXPECT_EQ(canvas.pixel(cx, 4 + int(t.bottom / sx) + 4) & 0xFFFFFF, 0xFFFFFFu) << img->pixelType;
+    }
 }
 
 TEST_F(PosterPreview, ZoomStepsAndFit)
