@@ -162,6 +162,15 @@ TEST_F(PosterPrinting, OnlyCheckedPagesInOrderEachWithItsShare)
     expectShare(*d, printed[1], 2, 1, 40, 3000, 2000, 0.0);
     // The left border stays white on a page without overfill.
     EXPECT_TRUE(near(at(printed[0], 60, 3000, 40), 0xFFFFFF, 0));
+
+    // Row by row: the first row's page comes first even when it lies
+    // further right.
+    selectOnly(*d, {{0, 1}, {2, 0}});
+    print(*d);
+    const std::vector<QImage> rowWise = pages(40);
+    ASSERT_EQ(rowWise.size(), 2u);
+    expectShare(*d, rowWise[0], 2, 0, 40, 3000, 2000, 0.0);
+    expectShare(*d, rowWise[1], 0, 1, 40, 3000, 2000, 0.0);
 }
 
 TEST_F(PosterPrinting, GlueStripsAndCutMarks)

@@ -438,6 +438,24 @@ TEST_F(PosterPreview, SheetsSitNinePixelsApartWithTheirCheckBoxes)
     const int ix = 4 + int((d->posterLayout->posterLeft + b.left) / sx) + 5;
     const int iy = 4 + int((d->posterLayout->posterTop + b.top) / sx) + 5;
     EXPECT_EQ(canvas.pixel(ix, iy) & 0xFFFFFF, 0xFF0000u);
+
+    // Each sheet shows its own share of the image: points across each page's
+    // target carry the colour of the image point they stand for.
+    for (int column = 0; column < 2; ++column) {
+        kvl::_trect s, t;
+        d->GetImgRect(column, 0, &s, &t, 0.0);
+        const int x0 = 4 + column * (W + 9);
+        for (double u : {0.1, 0.3, 0.7, 0.9}) {
+            for (double v : {0.1, 0.3, 0.7, 0.9}) {
+                const double sx0 = s.left + u * (s.right - s.left), sy0 = s.top + v * (s.bottom - s.top);
+                if (std::abs(sx0 - 1500) < 60 || std::abs(sy0 - 750) < 60) continue;
+                const int vx = x0 + int((t.left + u * (t.right - t.left)) / sx);
+                const int vy = 4 + int((t.top + v * (t.bottom - t.top)) / sx);
+                EXPECT_EQ(canvas.pixel(vx, vy) & 0xFFFFFF, quadrant(int(sx0), int(sy0), 3000, 1500))
+                    << "page " << column << " at " << u << "," << v;
+            }
+        }
+    }
 }
 
 TEST_F(PosterPreview, SamplesBothPixelTypesAndLeavesOutsideWhite)
