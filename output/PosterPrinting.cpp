@@ -129,6 +129,12 @@ void PrintPosterDialog::on_printAction_triggered()
     if (!printer || !printer->isValid()) return;
     // A printer without a page (none at all) has nowhere to put the image.
     if (printer->width() <= 0 || printer->height() <= 0) return;
+    // Only 8- and 16-bit pixels are read for printing; anything else would
+    // come out as blank pages.
+    if (posterLayout && posterLayout->pixelType != kvl::pxBGRA8 && posterLayout->pixelType != kvl::pxBGRA16) {
+        printingFailed(this);
+        return;
+    }
 
     printer->setDocName(qo("Panorama-Bild"));
     QPainter painter;

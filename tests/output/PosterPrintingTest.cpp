@@ -327,23 +327,36 @@ TEST_F(PosterPrinting, NothingSelectedIsToldAndNothingPrinted)
 
 TEST_F(PosterPrinting, JobThatCannotStartIsAnError)
 {
-    PrintPosterDialog::pdfFallbackFile = dir.filePath(QStringLiteral("missing-folder/poster.pdf"));
+    // A file that cannot be written, and pixels printing cannot read.
+    kvl::PanoImage floating(300, 200, kvl::pxBGRAFloat);
     auto img = image8(300, 200, [](int, int) { return 0x102030u; });
-    auto d = shown(img.get(), 2);
-    QPrinter* before = d->printer;
-    QString caption, text;
-    dialogtest::ModalDriver driver([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        caption = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
-    d->on_printAction_triggered();
-    EXPECT_EQ(caption, QString("Fehler"));
-    EXPECT_EQ(text, QString("Fehler beim Drucken"));
-    // A failed job keeps its printer.
-    EXPECT_EQ(d->printer, before);
+    struct Case {
+        const char* what;
+        kvl::PanoImage* image;
+        QString file;
+    } cases[] = {{"unwritable file", img.get(), dir.filePath(QStringLiteral("missing-folder/poster.pdf"))},
+                 {"floating-point pixels", &floating, pdfPath}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintPosterDialog::pdfFallbackFile = c.file;
+        QFile::remove(pdfPath);
+        auto d = shown(c.image, 2);
+        QPrinter* before = d->printer;
+        QString caption, text;
+        dialogtest::ModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        d->on_printAction_triggered();
+        EXPECT_EQ(caption, QString("Fehler"));
+        EXPECT_EQ(text, QString("Fehler beim Drucken"));
+        // A failed job keeps its printer and leaves no file.
+        EXPECT_EQ(d->printer, before);
+        EXPECT_FALSE(QFileInfo::exists(pdfPath));
+    }
 }
 
 TEST_F(PosterPrinting, PrinterIsMadeAnewAfterAJob)
