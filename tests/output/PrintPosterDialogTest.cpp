@@ -8,6 +8,7 @@
 #include "dialogs/ScrollCanvasWidget.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -94,7 +95,10 @@ TEST_F(PosterDialog, ContextMenuSelectsAndDeselectsAllPages)
                 if (a->objectName() == step.action) a->trigger();
             menu->close();
         });
-        emit d->previewArea->customContextMenuRequested(QPoint(40, 40));
+        // A right click on the preview, as the desktop delivers it.
+        QWidget* viewport = d->previewArea->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(40, 40), viewport->mapToGlobal(QPoint(40, 40)));
+        QApplication::sendEvent(viewport, &click);
         EXPECT_TRUE(opened) << step.action;
         EXPECT_EQ(d->selectedLabel->text(), QString::fromUtf8(step.label)) << step.action;
     }
