@@ -231,6 +231,7 @@ public slots:
     void on_actionCloseProject_triggered();
     void on_actionImportImages_triggered();
     void on_actionImportPanoImage_triggered();
+    void on_actionPrintPanorama_triggered();
     void on_menuFile_aboutToShow();
     void on_menuInputImages_aboutToShow();
     void on_menuPanorama_aboutToShow();

@@ -7,6 +7,7 @@
 #include "app/Translate.h"
 #include "app/ViewFlags.h"
 #include "app/ZentrelQT.h"
+#include "output/PrintPosterDialog.h"
 #include "ui_ZentrelQT.h"
 
 #include <QAbstractScrollArea>
@@ -15,7 +16,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPrinterInfo>
 #include <QSignalMapper>
 #include <QSlider>
 #include <QToolBar>
@@ -36,7 +36,7 @@ void enable(std::initializer_list<QAction*> actions, bool on)
 
 } // namespace
 
-bool ZentrelQT::PrinterExists() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+bool ZentrelQT::PrinterExists() { return PrintPosterDialog::printerAvailable(); }
 
 static Active activeOf(ZentrelQT& main)
 {

@@ -22,8 +22,10 @@
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ViewParts.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
+#include "output/PrintPosterDialog.h"
 #include "project/EditBackup.h"
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
@@ -611,4 +613,20 @@ void ZentrelQT::firstShow()
     }
     FX = bridge;
     globalConfig.lastSaveFormat = Formats->jpegId;
+}
+
+// --- poster printing ---
+
+void ZentrelQT::on_actionPrintPanorama_triggered()
+{
+    MDIChildWin* window = documentWindow(activeProjectWindow());
+    if (!window || !window->project || !window->project->document) return;
+    kvl::PanoramaBase* panorama = window->project->document;
+    kvl::PanoImage* image = panorama->result;
+    if (!image || !image->rows) return;
+    void* transform = nullptr;
+    if (kvl::ColorManagement::cmsEnabled && kvl::ColorManagement::displayTransformEnabled &&
+        panorama->colorManagement)
+        transform = panorama->colorManagement->displayTransform;
+    PrintPosterDialog::printImage(this, image, 2, transform, image->iccProfile, image->iccProfileSize);
 }

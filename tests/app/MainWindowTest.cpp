@@ -387,7 +387,9 @@ TEST(MainWindow, ControlStateFollowsTheActiveProject)
         EXPECT_EQ(action(main, "actionRotate90")->isVisible(), c.rotateShown);
         EXPECT_EQ(action(main, "actionImageCrop")->isVisible(), c.rotateShown);
         EXPECT_EQ(action(main, "actionStitchPartial")->text(), QString::fromUtf8(c.stitchText));
-        EXPECT_FALSE(action(main, "actionPrintPanorama")->isEnabled()); // no printer here
+        // Printing needs a rendered panorama; a PDF file stands in for a
+        // printer where none is installed.
+        EXPECT_EQ(action(main, "actionPrintPanorama")->isEnabled(), c.stage >= 12);
         EXPECT_EQ(main.taskBox->currentIndex(), c.busy ? c.kind : c.kind);
         EXPECT_EQ(project.viewPages, c.viewPages);
         EXPECT_EQ(project.viewCanvas()->acceptDrops(), !c.busy && c.stage < 2);

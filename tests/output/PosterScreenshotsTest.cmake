@@ -1,0 +1,4 @@
+# Drives the poster dialog offscreen with QTest; printed pages are read back
+# with pdftoppm (poppler-utils).
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
