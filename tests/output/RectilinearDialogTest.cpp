@@ -330,6 +330,16 @@ TEST_F(FlatView, TheDragTurnsThePanAndStopsTheTiltAtThePoles)
         EXPECT_NEAR(settings().pan, s.pan, 1e-6) << s.offset.x() << "," << s.offset.y();
         EXPECT_NEAR(settings().tilt, s.tilt, 1e-6) << s.offset.x() << "," << s.offset.y();
     }
+    // The tick finds the button released (no real button is down here):
+    // the drag ends and the preview is drawn once more at full quality.
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    dialog->refreshTimerTimer();
+    EXPECT_FALSE(dialog->refreshTimer->isActive());
+    EXPECT_FALSE(dialog->fastPreview);
+    EXPECT_EQ(counter.paints, 1);
+    canvas->removeEventFilter(&counter);
+
     QMouseEvent up(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &up);
     EXPECT_FALSE(dialog->dragging);
