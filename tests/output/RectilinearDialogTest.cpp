@@ -11,6 +11,7 @@
 #include "imageio/ImageFormats.h"
 #include "modules/ModuleHarness.h"
 #include "output/FlatViewGeometry.h"
+#include "output/FlatViewOpener.h"
 #include "output/OutputDialogServices.h"
 #include "project/PanoramaProject.h"
 #include "render/PanoramaTransform.h"
@@ -168,6 +169,37 @@ TEST_F(FlatView, OpeningStartsFromThePanoramaOrFromTheProjectsStoredView)
     EXPECT_EQ(dialog->interpolationBox->currentIndex(), 2);
     EXPECT_EQ(dialog->widthEdit->value(), 1000);
     EXPECT_EQ(dialog->planetZoom->value(), 20);
+}
+
+TEST_F(FlatView, TheMainWindowsCommandOpensItOverTheProjectsPanorama)
+{
+    doc->section = {0.0, 200.0, -25.0, 25.0};
+    project.options.config.spherical = false;
+    project.options.config.repeatFirst = false;
+    doc->result = plainPanorama(400, 100).release();
+    QWidget mainWindow;
+    mainWindow.setGeometry(40, 50, 1100, 800);
+    bool shown = false;
+    ModalDriver driver([&](QWidget* w) {
+        auto* d = qobject_cast<RectilinearDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Projektion erstellen"));
+        EXPECT_EQ(d->size(), QSize(1100, 800)) << "sized like the main window";
+        EXPECT_EQ(d->panorama, doc->result);
+        EXPECT_EQ(d->project, doc);
+        EXPECT_FALSE(d->sphericalPano);
+        EXPECT_FALSE(d->closedPano);
+        EXPECT_DOUBLE_EQ(d->panoSection.panRight, 200.0);
+        EXPECT_DOUBLE_EQ(d->panoSection.tiltTop, -25.0);
+        EXPECT_DOUBLE_EQ(RectilinearDialog::projectionSettings.pan, 100.0);
+        EXPECT_EQ(d->panoramaLabel->text(), QStringLiteral("Ausgangsgröße: 400 x 100 Pixel"));
+        d->close();
+    });
+    openFlatView(&mainWindow, doc, nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(project.options.flatView.isSet) << "the view stays with the project";
+    EXPECT_EQ(RectilinearDialog::previewRender, nullptr) << "the preview transform went with the dialog";
 }
 
 TEST_F(FlatView, EveryWayOfClosingStoresTheViewAndTheChoices)
