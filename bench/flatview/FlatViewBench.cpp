@@ -72,7 +72,7 @@ bool haveFfmpeg() { return std::system("ffmpeg -hide_banner -version > /dev/null
 // Wall time of one ffmpeg run over the raw frame.
 double ffmpegMs(const std::string& raw, int w, int h, const std::string& filter, const std::string& out)
 {
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt rgb24 -s " +
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt gbrp -s " +
                             std::to_string(w) + "x" + std::to_string(h) + " -i " + raw + " -vf '" + filter +
                             "' -frames:v 1 -f rawvideo " + out;
     const auto t0 = Clock::now();
@@ -121,18 +121,19 @@ int main(int argc, char** argv)
     }
     const std::string raw = "/tmp/flatview_bench_pano.rgb", out = "/tmp/flatview_bench_out.rgb";
     {
+        // Planar G, B, R: a format v360 maps directly, so that no colour
+        // conversion is counted on ffmpeg's side.
         std::FILE* f = std::fopen(raw.c_str(), "wb");
         if (!f)
             return 1;
-        std::vector<uint8_t> line(size_t(W) * 3);
-        for (int y = 0; y < H; ++y) {
-            const auto* row = pano->line<uint8_t>(y);
-            for (int x = 0; x < W; ++x) {
-                line[3 * x] = row[4 * x + 2];
-                line[3 * x + 1] = row[4 * x + 1];
-                line[3 * x + 2] = row[4 * x];
+        std::vector<uint8_t> line(static_cast<size_t>(W), 0);
+        for (int channel : {1, 0, 2}) { // G, B, R of B, G, R, A
+            for (int y = 0; y < H; ++y) {
+                const auto* row = pano->line<uint8_t>(y);
+                for (int x = 0; x < W; ++x)
+                    line[size_t(x)] = row[4 * x + channel];
+                std::fwrite(line.data(), 1, line.size(), f);
             }
-            std::fwrite(line.data(), 1, line.size(), f);
         }
         std::fclose(f);
     }
