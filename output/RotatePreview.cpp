@@ -164,29 +164,42 @@ void drawRotateLine(const RotateInputs& in, const RotatePlacement& place, int y,
 
 void DoRotateLinePreview(int line, uint8_t* buffer)
 {
-    drawRotateLine(RotPrevVals.pass, RotPrevVals.placement, line, reinterpret_cast<uint32_t*>(buffer),
-                   RotPrevVals.placement.previewWidth);
+    // The pass's values are copied under the record's lock: one worker may
+    // follow another (the dialog shown again), and the lock is what orders
+    // the second after the first.
+    RotateInputs in;
+    RotatePlacement place;
+    {
+        std::lock_guard<std::mutex> guard(RotPrevVals.lock);
+        in = RotPrevVals.pass;
+        place = RotPrevVals.placement;
+    }
+    drawRotateLine(in, place, line, reinterpret_cast<uint32_t*>(buffer), place.previewWidth);
 }
 
 void RotateCallback(int line, uint8_t* buffer)
 {
     if (line == 0) {
+        RotateInputs in;
         {
             std::lock_guard<std::mutex> guard(RotPrevVals.lock);
             RotPrevVals.pass = RotPrevVals.inputs;
+            in = RotPrevVals.pass;
         }
-        const RotateInputs& in = RotPrevVals.pass;
         CallbackPreview* view = RotateImgPreview.load();
         if (!in.image || !view)
             return;
         const QSize size = view->viewSize();
-        RotPrevVals.placement = placeRotatedImage(in.image->width, in.image->height, size.width(), size.height(),
+        RotatePlacement place = placeRotatedImage(in.image->width, in.image->height, size.width(), size.height(),
                                                   in.angle);
-        RotPrevVals.placement.previewWidth = size.width();
+        place.previewWidth = size.width();
+        {
+            std::lock_guard<std::mutex> guard(RotPrevVals.lock);
+            RotPrevVals.placement = place;
+        }
         if (RotateDialog* dialog = rotDlg.load())
-            QCoreApplication::postEvent(dialog, new QEvent(RotPrevVals.placement.cropAvailable
-                                                               ? kCropAvailableEvent
-                                                               : kCropUnavailableEvent));
+            QCoreApplication::postEvent(dialog, new QEvent(place.cropAvailable ? kCropAvailableEvent
+                                                                               : kCropUnavailableEvent));
     }
     DoRotateLinePreview(line, buffer);
 }

@@ -4,9 +4,10 @@
 // preview line with its sunken frame, the grid and the crop lines.
 // Threads: the GUI thread writes the inputs of the record under its lock and
 // then asks for a new pass; the worker copies them under the lock when it
-// draws line 0 and from then on reads only its own copy and the placement,
-// which only the worker writes. The worker reaches the dialog only by
-// posting the events 1810 (cropping available) and 1811 (not available).
+// draws line 0, stores the placement beside them, and takes a copy of both
+// for every line. Only the worker writes the pass's copy and the
+// placement. The worker reaches the dialog only by posting the events 1810
+// (cropping available) and 1811 (not available).
 #pragma once
 
 #include <QEvent>
@@ -62,9 +63,9 @@ struct RotatePlacement {
 RotatePlacement placeRotatedImage(int w, int h, int pw, int ph, double angle);
 
 struct RotatePreviewValues {
-    std::mutex lock;     // guards `inputs`
-    RotateInputs inputs; // GUI thread
-    // The worker's own: its copy of the inputs for the pass, and the placement.
+    std::mutex lock;     // guards every field below
+    RotateInputs inputs; // set by the GUI thread
+    // Set by the worker: its copy of the inputs for the pass, and the placement.
     RotateInputs pass;
     RotatePlacement placement;
 };
