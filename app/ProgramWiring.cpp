@@ -10,6 +10,8 @@
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/Progress.h"
 #include "dialogs/SplashDialog.h"
+#include "output/OutputDialogServices.h"
+#include "output/PrintPosterDialog.h"
 #include "toolbox/ToolboxDialog.h"
 
 namespace zentrel {
@@ -35,6 +37,25 @@ bool progressWindowShown()
     return Progress::open;
 }
 
+// The main window's cursor for the flat view's pan drag.
+QCursor directionCursor(PanDirection direction)
+{
+    const ZentrelQT* main = ZentrelQT::current;
+    if (!main)
+        return QCursor(Qt::SizeAllCursor);
+    switch (direction) {
+    case PanDirection::Left: return main->cursorLeft;
+    case PanDirection::Right: return main->cursorRight;
+    case PanDirection::Up: return main->cursorUp;
+    case PanDirection::Down: return main->cursorDown;
+    case PanDirection::LeftUp: return main->cursorLeftUp;
+    case PanDirection::RightUp: return main->cursorRightUp;
+    case PanDirection::LeftDown: return main->cursorLeftDown;
+    case PanDirection::RightDown: return main->cursorRightDown;
+    }
+    return QCursor(Qt::SizeAllCursor);
+}
+
 } // namespace
 
 ProgramHooks programHooks()
@@ -44,6 +65,17 @@ ProgramHooks programHooks()
     services.setIconAtNx = &setIconAtNx;
     services.mainWindowPositionFromInI = &ZentrelQT::mainWindowPositionFromInI;
     installDialogShellServices(services);
+
+    // The working-area colours are installed by the code that builds them.
+    OutputDialogServices output = outputDialogServices();
+    output.printPoster = [](QWidget* parent, kvl::PanoImage* image, int pagesWide, void* displayTransform,
+                            const uint8_t* icc, int32_t iccLength) {
+        return PrintPosterDialog::printImage(parent, image, pagesWide, displayTransform, const_cast<uint8_t*>(icc),
+                                             iccLength);
+    };
+    output.printerExists = &ZentrelQT::PrinterExists;
+    output.directionCursor = &directionCursor;
+    installOutputDialogServices(output);
 
     ProgramHooks hooks;
     hooks.processCommandLine = &::processCommandLine;

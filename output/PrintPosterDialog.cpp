@@ -196,13 +196,14 @@ PrintPosterDialog::~PrintPosterDialog()
     previewArea->host = nullptr;
 }
 
-void PrintPosterDialog::printImage(QWidget* parent, kvl::PanoImage* image, int columns, void* displayTransform,
-                                   unsigned char* profileData, int profileSize)
+int PrintPosterDialog::printImage(QWidget* parent, kvl::PanoImage* image, int columns, void* displayTransform,
+                                  unsigned char* profileData, int profileSize)
 {
-    if (!image) return;
+    if (!image) return QDialog::Rejected;
     auto* dialog = new PrintPosterDialog(parent, image, columns, displayTransform, profileData, profileSize);
-    dialog->exec();
+    const int result = dialog->exec();
     delete dialog;
+    return result;
 }
 
 void PrintPosterDialog::UpdateImageControls()

@@ -43,8 +43,8 @@ public:
     ~PrintPosterDialog() override;
 
     // Builds, runs and deletes the dialog: the entry of the main window and
-    // the flat view.
-    static void printImage(QWidget* parent, kvl::PanoImage* image, int columns, void* displayTransform,
+    // the flat view. Answers the dialog's result.
+    static int printImage(QWidget* parent, kvl::PanoImage* image, int columns, void* displayTransform,
                            unsigned char* profileData, int profileSize);
     // True when there is something to print to: an installed printer, or
     // the PDF printer that stands in for one.

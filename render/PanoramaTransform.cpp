@@ -334,6 +334,37 @@ PanoImage* PanoramaTransform::renderPanoImage(tInterpolationMode mode, bool cent
     return result.release();
 }
 
+void PanoramaTransform::renderInto(RenderDestination* destination, int xOffset, int yOffset, int width, int height,
+                                   tInterpolationMode mode, uint32_t background)
+{
+    if (imageKind != kKindPanoImage || !image || !destination || width <= 0 || height <= 0)
+        return;
+    PanoImage* source = static_cast<PanoImage*>(image);
+    BorrowedInput borrowed(source);
+    std::vector<RenderImage> entries(1, memoryEntry(borrowed.input, source, mode, closed));
+    tmapLineInfo info = whiteLineInfo(entries, destination, blendCopy, true);
+    const uint8_t b = background & 0xff, g = (background >> 8) & 0xff, r = (background >> 16) & 0xff;
+    info.background8.c[0] = b;
+    info.background8.c[1] = g;
+    info.background8.c[2] = r;
+    info.background16.c[0] = uint16_t(b * 257);
+    info.background16.c[1] = uint16_t(g * 257);
+    info.background16.c[2] = uint16_t(r * 257);
+    info.backgroundHalf.c[0] = half(b / 255.f);
+    info.backgroundHalf.c[1] = half(g / 255.f);
+    info.backgroundHalf.c[2] = half(r / 255.f);
+    info.backgroundFloat.c[0] = b / 255.f;
+    info.backgroundFloat.c[1] = g / 255.f;
+    info.backgroundFloat.c[2] = r / 255.f;
+    info.xOffset = xOffset;
+    info.yOffset = yOffset;
+    RenderPath path(entries, destination, lineOpaqueBackground, stripeNone, &info);
+
+    updateProjection(width, height, true, false);
+    _trect area{0, 0, width, height};
+    map(area, &path, -1, false, nullptr, progressFunc, progressInfo);
+}
+
 ZTRenderer::StreamImage* PanoramaTransform::renderDSImage(tInterpolationMode, bool)
 {
     return renderDSTile(0, 0, outWidth, outHeight);

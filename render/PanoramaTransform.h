@@ -33,6 +33,7 @@
 namespace kvl {
 
 class PanoImage;
+class RenderDestination;
 namespace ZTRenderer {
 class StreamImage;
 }
@@ -67,6 +68,14 @@ public:
     // w x h stream image exactly as renderDSImage renders it (the web
     // viewer's cube tiles); null as there.
     ZTRenderer::StreamImage* renderDSTile(int x, int y, int w, int h);
+    // Maps the current view of width x height into destination with its
+    // top left corner at (xOffset, yOffset): a live preview drawn into a
+    // widget's picture. Pixels the panorama does not cover get background
+    // (0xRRGGBB); every pixel written is opaque. Rebuilds the projection
+    // for that size (approximate). Nothing is drawn without an in-memory
+    // source.
+    void renderInto(RenderDestination* destination, int xOffset, int yOffset, int width, int height,
+                    tInterpolationMode mode, uint32_t background);
     // Rebuilds the tiled projection for an output of width x height.
     void updateProjection(int width, int height, bool approximate, bool centredLongitudes);
 

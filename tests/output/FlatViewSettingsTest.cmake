@@ -1,0 +1,2 @@
+# The flat view's helpers live in the user-interface library.
+target_link_libraries(${TEST_TARGET} PRIVATE ui)

@@ -1,0 +1,2 @@
+# Drives the dialog and its preview worker offscreen.
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
