@@ -192,6 +192,27 @@ TEST(ToolbarBox, ButtonsInTheirFixedOrder)
 
 // ------------------------------------------------------------ border arrows
 
+TEST(ToolbarBox, CarriesTheGalleryStripAndTheMapWhenAsked)
+{
+    for (const bool on : {false, true}) {
+        Settings::initConfig();
+        Settings::aconfig.AddGallery = on;
+        Settings::aconfig.AddMap = on;
+        QJsonObject controls;
+        QJsonArray actions;
+        JsonParameters::addTBBox(controls, actions, 1, 0, QString(), false, true, nullptr, L"/tmp/");
+        const QJsonObject box = toolbarOf(controls);
+        EXPECT_EQ(box.contains("galleryElement"), on);
+        EXPECT_EQ(box.contains("mapElement"), on) << "stored even without a usable key";
+        if (!on) continue;
+        EXPECT_EQ(box["galleryElement"].toObject()["id"].toString(), "thumbnailGallery");
+        EXPECT_TRUE(box["mapElement"].toObject().isEmpty()) << "no key, no map";
+        QStringList names;
+        for (const QJsonValue& a : actions) names << a.toObject().value("id").toString();
+        EXPECT_TRUE(names.contains("toggleGallery")) << names.join(",").toStdString();
+    }
+}
+
 TEST(BorderArrows, PlacesLooksAndStartStates)
 {
     const char* prevClick = "function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.previous());}}";
