@@ -32,6 +32,7 @@ class QSlider;
 class ToolboxHost;
 class ImageListHost;
 class MDIChildWin;
+class StitchPresets;
 namespace kvl {
 class PanoramaBase;
 }
@@ -221,6 +222,8 @@ public:
     void imageListResetMinimumSize(MDIChildWin* window) override;
     // What the image list dock needs of the main window.
     ImageListHost* imageListHost();
+    // The focal panel's part in the stitch commands; null until it exists.
+    StitchPresets* stitchPresets = nullptr;
     void windowDestroyed(MDIChildWin* window) override;
 
 public slots:
@@ -244,6 +247,10 @@ public slots:
     void on_actionQuit_triggered();
     void on_actionImgManage_triggered();
     void on_actionImgManage2_triggered();
+    // The stitch commands (ZentrelQTStitch.cpp).
+    void on_actionStitchPartial_triggered();
+    void on_actionStitch360_triggered();
+    void stitchTBAction_triggered();
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);
     void viewSliderValueChanged(int value);
@@ -269,6 +276,7 @@ private:
     void setupStreamManager();
     void setMainToolTexts(bool document, bool busy, int stage);
     void disableActionsWithoutCommand();
+    void stitchRow(bool closedRow);
 
     Ui::ZentrelQTClass* ui = nullptr;
     std::vector<ProjectWindowView*> projectWindows;

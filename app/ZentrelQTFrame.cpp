@@ -120,6 +120,7 @@ void ZentrelQT::assembleFrame()
     stitchTBAction->setMenu(stitchPopup);
     stitchTBAction->setStatusTip(qo("4. Schritt: Bilder ausrichten und angleichen"));
     stitchTBAction->setToolTip(qo("Bilder ausrichten"));
+    connect(stitchTBAction, &QAction::triggered, this, &ZentrelQT::stitchTBAction_triggered);
     insertPopupButton(stitchTBAction, ui->actionRender);
 
     // 7: the Edit and Optimise menus as buttons.

@@ -31,7 +31,7 @@ constexpr double kNoScore = 1000.0;
 int host(const DisplayProps* view, int horizontal, int command)
 {
     if (!panoInterface.scrollBars || !view) return 0;
-    return panoInterface.scrollBars(static_cast<void*>(view->window), horizontal, command, 0);
+    return panoInterface.scrollBars(view->hostWindow(), horizontal, command, 0);
 }
 
 const _tFOVSection& defaultSection(tTransformType type)

@@ -138,6 +138,11 @@ public:
     bool maskControlPoints = false;
     double multiRowScale = 1.0;
     double workScale = 1.0;
+    // The stitch commands' marks for this project. They outlive initConfig
+    // and reset: a cancelled stitch resets the project, yet the question
+    // about presets stays asked.
+    bool presetsAsked = false;       // the presets question was asked
+    bool useExifFocalLength = false; // the focal panel starts with its EXIF button on
 
 private:
     void freeBlobs();

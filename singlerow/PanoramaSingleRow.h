@@ -162,6 +162,9 @@ public:
     // cancelled (the project is then reset to stage 1).
     virtual bool Stitch(bool closed360, bool fromProject, const std::vector<std::vector<_tileoffset>>* tiles,
                         const std::vector<std::array<int32_t, 2>>* zones, bool clearAlignment);
+    // Whether the last Stitch ended because memory ran out, so that the
+    // command that started it can tell the user why.
+    bool stitchRanOutOfMemory() const { return outOfMemory; }
     // Details alignment of every overlap (stored tiles and zones put back
     // when given); sets the stage to details-aligned; false with fewer than
     // two images or a missing overlap.
@@ -296,6 +299,7 @@ protected:
     struct StitchRun;
     bool runStitch(StitchRun& run);
     bool failStitch();
+    bool outOfMemory = false; // the last Stitch ran out of memory
     void appendClosingCopy();
     void convertWorkingCopies();
     bool globalAlign(bool fromProject);

@@ -95,6 +95,7 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
 {
     if (!state || !options) return false;
     StitchRun run{closed360, fromProject, tiles, zones, clearAlignment};
+    outOfMemory = false;
     try {
         return runStitch(run);
     } catch (const std::bad_alloc&) {
@@ -115,6 +116,7 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
     // ran out of memory itself: without checkpoints the project is at its
     // photos as loaded all the same.
     state->stage = kStageImagesLoaded;
+    outOfMemory = true;
     if (panoInterface.setStatus) {
         const std::wstring text = QCoreApplication::translate("PanoramaSingleRow", kStitchOutOfMemoryText).toStdWString();
         panoInterface.setStatus(text.c_str());

@@ -511,6 +511,7 @@ TEST_F(StitchDriver, OutOfMemoryResetsTheProjectAndSaysSo)
         lastStatus.clear();
         EXPECT_FALSE(doc->Stitch(true, false, nullptr, nullptr, true)) << c.where;
         EXPECT_EQ(project.state.stage, kStageImagesLoaded) << c.where;
+        EXPECT_TRUE(doc->stitchRanOutOfMemory()) << c.where;
         EXPECT_EQ(doc->images.size(), 3u) << c.where;
         EXPECT_TRUE(doc->overlaps.empty()) << c.where;
         EXPECT_EQ(QString::fromStdWString(lastStatus).toStdString(), std::string(kStitchOutOfMemoryText)) << c.where;
@@ -521,6 +522,7 @@ TEST_F(StitchDriver, OutOfMemoryResetsTheProjectAndSaysSo)
     // The project stitches once memory suffices again.
     doc->failAlign = doc->failWarp = false;
     EXPECT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_FALSE(doc->stitchRanOutOfMemory()) << "the mark is the last stitch's";
 }
 
 TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)

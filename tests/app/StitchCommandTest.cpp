@@ -1,0 +1,364 @@
+// The stitch commands of the main window on real photos: the run under the
+// progress dialog with the controls off, the state after success, Cancel and
+// running out of memory, and the questions before a first stitch.
+#include "AppFixture.h"
+
+#include "app/PanoApplication.h"
+#include "app/StitchPresets.h"
+#include "app/ZentrelQT.h"
+#include "core/HostInterface.h"
+#include "dialogs/Progress.h"
+#include "dialogs/ProgressDialog.h"
+#include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
+#include "docview/PanoScrollCanvas.h"
+#include "docview/PanoramaEditorHelper.h"
+#include "project/InputImage.h"
+#include "project/LayerImages.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QAction>
+#include <QChildEvent>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+
+using kvl::globalConfig;
+using kvl::singlerow::PanoramaSingleRow;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kPresetsQuestion = QString::fromUtf8("Keine Vorgaben für Brennweite und Horizont eingestellt! Jetzt einstellen?");
+const QString kSingleQuestion =
+    QString::fromUtf8("Ein Panorama muss aus mindestens zwei Bildern bestehen. Trotzdem fortfahren?");
+const QString kUnavailable = QString::fromUtf8("Diese Funktion ist in dieser Version nicht verfügbar.");
+const QString kCancelQuestion = QString::fromUtf8(
+    "Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle Berechnungen am Panorama gehen verloren !\n"
+    "Wirklich abbrechen?");
+const QString kOutOfMemory = QString::fromUtf8("Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das "
+                                               "Panorama mit verkleinerten Ausgangsbildern neu zu erzeugen!");
+
+// A stitcher whose warp and blend runs out of memory.
+class StarvedRow : public PanoramaSingleRow {
+public:
+    using PanoramaSingleRow::PanoramaSingleRow;
+    bool WarpNBlendAll() override { throw std::bad_alloc(); }
+};
+
+// A focal panel that notes what the commands ask of it.
+class RecordingPresets : public StitchPresets {
+public:
+    void setExifFocalLength(MDIChildWin*, bool on) override { exif.push_back(on); }
+    void openBeforeStitch(MDIChildWin*, int action) override { actions.push_back(action); }
+    std::vector<bool> exif;
+    std::vector<int> actions;
+};
+
+// Watches the program's modal windows while a command runs: answers each
+// message box by its text (Yes unless told otherwise) and notes it; notes
+// what the progress dialog and the main window show the first time the
+// dialog is seen, and presses its Cancel when asked to.
+class Watcher {
+public:
+    explicit Watcher(ZentrelQT& main) : main(main)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start(5);
+    }
+    void look()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (auto* progress = qobject_cast<ProgressDialog*>(w)) {
+            if (!progressSeen) {
+                progressSeen = true;
+                cancelOffered = progress->cancelButton()->isEnabled();
+                stitchOffered = main.findChild<QAction*>("actionStitchPartial")->isEnabled();
+                preferencesOffered = main.findChild<QAction*>("actionPreferences")->isEnabled();
+            }
+            // Pressed from the event loop, not from inside this timer's own
+            // slot: the question Cancel asks must be answered by a later tick.
+            if (cancel && progress->cancelButton()->isEnabled()) {
+                cancel = false;
+                QMetaObject::invokeMethod(progress->cancelButton(), &QAbstractButton::click, Qt::QueuedConnection);
+            }
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            w->close();
+            return;
+        }
+        texts << box->text();
+        if (onBox) onBox(box);
+        auto answer = answers.find(box->text());
+        QAbstractButton* button = box->button(answer != answers.end() ? answer->second : QMessageBox::Yes);
+        if (!button) button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+        else
+            box->close();
+    }
+
+    ZentrelQT& main;
+    QTimer timer;
+    std::map<QString, QMessageBox::StandardButton> answers;
+    std::function<void(QMessageBox*)> onBox;
+    bool cancel = false;
+    QStringList texts;
+    bool progressSeen = false, cancelOffered = false, stitchOffered = true, preferencesOffered = true;
+};
+
+class StitchCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<ZentrelQT>();
+        globalConfig.autoUpdateCheck = false;
+        globalConfig.showProjectDialog = false;
+        // The engine reports progress and polls Cancel through the host table.
+        zentrel::installHostTable(zentrel::programHooks());
+        savedFreeSpace = MDIChildWin::freeSpaceQuery;
+        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        main->resize(1400, 900);
+        main->show();
+        QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
+        QCoreApplication::sendEvent(main.get(), &event);
+        QCoreApplication::processEvents();
+        window = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        MDIChildWin::freeSpaceQuery = savedFreeSpace;
+        kvl::resetPanoInterface();
+    }
+
+    void import(int count)
+    {
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= count; ++i)
+            paths.push_back(kvl::fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(main->importImageFiles(paths));
+        ASSERT_EQ(stage(), 1);
+    }
+    // Puts a stitcher of the test's own in the place of the window's, before
+    // any photo is loaded.
+    void useStitcher(PanoramaSingleRow* row)
+    {
+        kvl::PanoramaProject* project = window->project;
+        row->layers = new kvl::LayerImages;
+        delete project->editor;
+        delete project->document;
+        project->document = row;
+        project->editor = new kvl::PanoramaEditorHelper(project, row);
+        window->view->panorama = row;
+    }
+    QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+    int stage() const { return window->project->state.stage; }
+    int mode() const { return int(window->project->editor->editMode); }
+    kvl::PanoramaOptions& options() { return window->project->options; }
+    void settle() { QCoreApplication::processEvents(); }
+    // The zoom step at which the panorama's full height fits the window.
+    int fullHeightStep()
+    {
+        kvl::PanoramaBase* p = window->project->document;
+        p->SizeUpdate();
+        const int hc = window->canvas->height();
+        return p->height <= hc ? 0 : std::min(int(p->height) / hc, kvl::kMaxZoomStep);
+    }
+    // Whether the stitch ran: it was cancelled under the progress dialog, or
+    // it was done before the dialog let events through.
+    bool ran(const Watcher& watcher) const { return watcher.progressSeen || stage() == 10; }
+    void screenshot(const QPixmap& picture, const char* name)
+    {
+        const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + QLatin1String(name)));
+    }
+
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+    MDIChildWin* window = nullptr;
+    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+};
+
+TEST_F(StitchCommand, FromTheMenuUnderProgressWithTheControlsOffThenStitchedAndViewed)
+{
+    import(3);
+    window->project->editor->editMode = kvl::kEditSelect;
+    Watcher watcher(*main);
+    watcher.answers[kPresetsQuestion] = QMessageBox::No;
+    action("actionStitchPartial")->trigger();
+    settle();
+
+    EXPECT_EQ(watcher.texts, QStringList{kPresetsQuestion});
+    EXPECT_TRUE(watcher.progressSeen);
+    EXPECT_TRUE(watcher.cancelOffered);
+    EXPECT_FALSE(watcher.stitchOffered) << "controls off during the stitch";
+    EXPECT_FALSE(watcher.preferencesOffered);
+
+    EXPECT_EQ(stage(), 10);
+    EXPECT_EQ(mode(), 0);
+    EXPECT_EQ(window->view->zoom, fullHeightStep());
+    EXPECT_EQ(Progress::dialog(), nullptr);
+    EXPECT_TRUE(action("actionRender")->isEnabled()) << "controls on after, as the stage allows";
+    EXPECT_TRUE(action("actionPreferences")->isEnabled());
+    EXPECT_FALSE(action("actionStitchPartial")->isEnabled()) << "a stitched row is not stitched again";
+    EXPECT_TRUE(options().presetsAsked);
+    screenshot(main->grab(), "stitch-main.png");
+}
+
+TEST_F(StitchCommand, CancelDuringTheStitchGoesBackToThePhotosWithoutAMessage)
+{
+    import(3);
+    options().presetsAsked = true;
+    Watcher watcher(*main);
+    watcher.cancel = true;
+    action("actionStitchPartial")->trigger();
+    settle();
+
+    EXPECT_TRUE(watcher.progressSeen);
+    EXPECT_EQ(watcher.texts, QStringList{kCancelQuestion}) << "only the progress dialog's own question";
+    EXPECT_EQ(stage(), 1);
+    EXPECT_EQ(mode(), 1);
+    EXPECT_EQ(window->project->editor->selectedIndex, 0);
+    EXPECT_EQ(Progress::dialog(), nullptr);
+    EXPECT_TRUE(action("actionStitchPartial")->isEnabled());
+    EXPECT_TRUE(action("actionPreferences")->isEnabled());
+}
+
+TEST_F(StitchCommand, RunningOutOfMemoryIsToldAndLeavesAUsableProject)
+{
+    useStitcher(new StarvedRow(window->project, kvl::panoSingleRow, L"Neues Panorama 1"));
+    import(3);
+    options().presetsAsked = true;
+    Watcher watcher(*main);
+    // What the user sees behind the box.
+    int stageAtBox = -1, modeAtBox = -1;
+    bool progressAtBox = true, stitchAtBox = false, criticalBox = false;
+    watcher.onBox = [&](QMessageBox* box) {
+        stageAtBox = stage();
+        modeAtBox = mode();
+        progressAtBox = Progress::dialog() != nullptr;
+        stitchAtBox = action("actionStitchPartial")->isEnabled();
+        criticalBox = box->icon() == QMessageBox::Critical;
+        screenshot(box->grab(), "stitch-out-of-memory.png");
+    };
+    action("actionStitchPartial")->trigger();
+    settle();
+
+    EXPECT_TRUE(watcher.progressSeen);
+    EXPECT_EQ(watcher.texts, QStringList{kOutOfMemory});
+    EXPECT_TRUE(criticalBox);
+    EXPECT_EQ(stageAtBox, 1);
+    EXPECT_EQ(modeAtBox, 1);
+    EXPECT_FALSE(progressAtBox);
+    EXPECT_TRUE(stitchAtBox);
+    EXPECT_TRUE(action("actionPreferences")->isEnabled());
+    // No checkpoint of the photos is left in the temporary folder.
+    const QString temp = QString::fromStdWString(kvl::panoInterface.panoTempPath());
+    EXPECT_TRUE(QDir(temp).entryList({QStringLiteral("pan*")}, QDir::Files).isEmpty()) << temp.toStdString();
+}
+
+// The questions before a first stitch, by photo count, kind and answer.
+TEST_F(StitchCommand, QuestionsBeforeAFirstStitch)
+{
+    struct Case {
+        const char* name;
+        int photos;
+        kvl::tPanoramaType kind;
+        const char* command;
+        QMessageBox::StandardButton answer;
+        QStringList texts;
+        bool stitched;
+    };
+    const Case cases[] = {
+        {"one photo, No", 1, kvl::panoSingleRow, "actionStitchPartial", QMessageBox::No, {kSingleQuestion}, false},
+        {"one photo, Yes", 1, kvl::panoSingleRow, "actionStitchPartial", QMessageBox::Yes, {kSingleQuestion},
+         true},
+        {"two photos, presets Yes without a focal panel", 2, kvl::panoSingleRow, "actionStitch360",
+         QMessageBox::Yes, {kPresetsQuestion, kUnavailable}, false},
+        {"document: no question", 2, kvl::panoDocument, "actionStitchPartial", QMessageBox::No, {}, true},
+        {"document: no closed row", 2, kvl::panoDocument, "actionStitch360", QMessageBox::No, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->onNewProject();
+        window = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        ASSERT_NE(window, nullptr);
+        import(c.photos);
+        window->project->document->type = c.kind;
+        // Stop every stitch at once: the questions are what is tested here.
+        Watcher watcher(*main);
+        watcher.cancel = true;
+        watcher.answers[c.texts.value(0)] = c.answer;
+        watcher.answers[kCancelQuestion] = QMessageBox::Yes;
+        action(c.command)->trigger();
+        settle();
+        QStringList texts = watcher.texts;
+        texts.removeAll(kCancelQuestion);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(ran(watcher), c.stitched);
+        if (!c.stitched) EXPECT_EQ(stage(), 1);
+        EXPECT_EQ(Progress::dialog(), nullptr);
+    }
+}
+
+TEST_F(StitchCommand, ThePresetsQuestionIsAskedOncePerProjectAndYesOpensThePresets)
+{
+    RecordingPresets presets;
+    main->stitchPresets = &presets;
+    globalConfig.useExifFocalLength = true;
+    import(2);
+    for (const char* command : {"actionStitch360", "actionStitchPartial"}) {
+        SCOPED_TRACE(command);
+        Watcher watcher(*main);
+        watcher.cancel = true;
+        action(command)->trigger();
+        settle();
+        watcher.texts.removeAll(kCancelQuestion);
+        if (watcher.texts.isEmpty()) {
+            EXPECT_TRUE(watcher.progressSeen) << "asked before: straight on to the stitch";
+        } else {
+            EXPECT_EQ(watcher.texts, QStringList{kPresetsQuestion});
+            EXPECT_FALSE(watcher.progressSeen);
+        }
+    }
+    EXPECT_EQ(presets.actions, std::vector<int>{4}) << "the closed row continues with action 4";
+    EXPECT_EQ(presets.exif, std::vector<bool>{true});
+    EXPECT_TRUE(options().useExifFocalLength);
+    main->stitchPresets = nullptr;
+
+    // A cancelled stitch resets the project, not the question.
+    EXPECT_EQ(stage(), 1);
+    EXPECT_TRUE(options().presetsAsked);
+}
+
+TEST_F(StitchCommand, TheToolBarButtonStitchesADocumentOnly)
+{
+    import(2);
+    options().presetsAsked = true;
+    for (kvl::tPanoramaType kind : {kvl::panoSingleRow, kvl::panoDocument}) {
+        SCOPED_TRACE(int(kind));
+        window->project->document->type = kind;
+        main->UpdateControls();
+        Watcher watcher(*main);
+        watcher.cancel = true;
+        main->stitchTBAction_triggered();
+        settle();
+        EXPECT_EQ(ran(watcher), kind == kvl::panoDocument);
+    }
+}
+
+} // namespace
