@@ -199,6 +199,7 @@ TEST_F(StitchCommand, FromTheMenuUnderProgressWithTheControlsOffThenStitchedAndV
     window->project->editor->editMode = kvl::kEditSelect;
     Watcher watcher(*main);
     watcher.answers[kPresetsQuestion] = QMessageBox::No;
+    watcher.onBox = [this](QMessageBox* box) { screenshot(box->grab(), "stitch-presets-question.png"); };
     action("actionStitchPartial")->trigger();
     settle();
 
