@@ -565,6 +565,12 @@ var zentrelViewer = (function () {
     if (!s) return;
     if (!s.image || !s.image.cubic) { this.clampFlat(); return; }
     var L = this.limits(), W = this.width || 1, H = this.height_ || 1;
+    // The tiles' pixels at a partial panorama's edge blend with the empty
+    // (white) ones beyond it: the view stays two pixels of the finest level
+    // inside the edges.
+    var margin = 2 * 90 / s.image.levels[0].width;
+    if (!L.fullVertical) { L.minTilt += margin; L.maxTilt -= margin; }
+    if (!L.full360) { L.minPan += margin; L.maxPan -= margin; }
     var d = this.fisheye;
     // The little-planet projection may look wider than the normal lens.
     var maxHfov = L.full360 && L.fullVertical ? L.maxHfov + d * Math.max(0, 160 - L.maxHfov) : L.maxHfov;

@@ -15,6 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { runAllHandlers } = require('./handlers');
 
 const site = process.env.ZENTREL_EXPORT_KEEP;
 const out = process.env.ZENTREL_VIEWER_OUT || path.join(os.tmpdir(), 'zentrel-viewer-real');
@@ -31,7 +32,7 @@ const exportsToOpen = [
   { page: 'berg.html', kind: 'sphere', source: null, views: [null, [225, 35, 100], [0, -70, 90]] },
   { page: 'kugel/kugel.html', kind: 'sphere', source: 'kugel/source.png', views: [null, [45, 0, 100], [315, 45, 80], [90, -80, 70], [200, 85, 110]] },
   { page: 'zylinder/zylinder.html', kind: 'row', source: 'zylinder/source.png', seams: true, views: [null, [45, 0, 60], [135, 20, 50], [359, -20, 40]] },
-  { page: 'mond/mond.html', kind: 'row', source: 'mond/source.png', seams: true, optional: true, views: [null, [45, 0, 50], [300, 10, 30], [136, -10, 20]] },
+  { page: 'mond/mond.html', kind: 'row', source: 'mond/source.png', seams: true, edges: true, optional: true, views: [null, [45, 0, 50], [300, 10, 30], [136, -10, 20]] },
   { page: 'flach/flach.html', kind: 'flat', source: 'flach/source.png', seams: true, views: [null, [0.3, 0.6, 0.4], [0.9, 0.1, 0.25]] },
 ];
 
@@ -146,8 +147,19 @@ async function compare(tab, shot, pic, kind, view) {
       for (let k = -3; k <= 3 && smooth; k++) smooth = Math.abs(grey(i + k) - g) < 8 && Math.abs(grey(i + k * W) - g) < 8;
       if (smooth && g - (S[i * 4] + S[i * 4 + 1] + S[i * 4 + 2]) / 3 > 12) seams++;
     }
+    // The top and bottom two rows of pixels, where a partial panorama's edge
+    // would let the empty (white) pixels of its tiles show: the worst
+    // stretch of 30 pixels.
+    let edge = 0;
+    for (const y0 of [0, H - 2]) {
+      for (let x0 = 0; x0 + 30 <= W; x0 += 15) {
+        let d = 0;
+        for (let y = y0; y < y0 + 2; y++) for (let x = x0; x < x0 + 30; x++) for (let c = 0; c < 3; c++) d += Math.abs(S[(y * W + x) * 4 + c] - R[(y * W + x) * 3 + c]);
+        edge = Math.max(edge, d / 180);
+      }
+    }
     const blocks = n / 3;
-    return { mad: sum / n, spread: Math.sqrt(Math.max(0, g2 / blocks - (g1 / blocks) ** 2)), seams };
+    return { mad: sum / n, spread: Math.sqrt(Math.max(0, g2 / blocks - (g1 / blocks) ** 2)), seams, edge };
   }, Buffer.from(shot).toString('base64'), pic, kind, view);
 }
 
@@ -185,6 +197,30 @@ for (const kind of ['2d', 'webgl']) {
         // A hairline along the tiles of one view darkens a thousand pixels and more.
         if (ex.seams) assert.ok(seams <= 60, `${name}: ${seams} pixels of seams between tiles`);
       }
+      if (ex.kind === 'row') {
+        // Dragging, the wheel and the keys never carry the view beyond the
+        // row's top or bottom, nor wider than the row allows.
+        await tab.mouse.move(450, 60); await tab.mouse.down(); await tab.mouse.move(450, 540, { steps: 6 }); await tab.mouse.up();
+        await tab.mouse.wheel({ deltaY: 20000 });
+        for (const key of ['ArrowUp', 'ArrowUp', 'ArrowUp', '-', '-', '-']) await tab.keyboard.press(key);
+        await settle(tab);
+        const state = await tab.evaluate(() => {
+          const z = zentrelViewer.instances[0], L = z.limits();
+          const half = Math.atan(Math.tan(z.view.hfov / 2 * Math.PI / 180) * z.height_ / z.width) * 180 / Math.PI;
+          return { top: z.view.tilt - half, bottom: z.view.tilt + half, min: L.minTilt, max: L.maxTilt, view: z.getView() };
+        });
+        assert.ok(state.top >= state.min - 0.01 && state.bottom <= state.max + 0.01, `${ex.page}: ${JSON.stringify(state)}`);
+        const name = `${label}_${kind}_input.png`;
+        const shot = await tab.screenshot({ path: path.join(out, name) });
+        const { mad, edge } = await compare(tab, shot, pic, ex.kind, state.view);
+        t.diagnostic(`${name}: view ${JSON.stringify(state.view)}, mean difference ${mad.toFixed(2)}, at the edges ${edge.toFixed(2)}`);
+        assert.ok(mad < 8, `${name}: the view differs from the picture (${mad.toFixed(2)})`);
+        // The row of moon photos ends in black sky, where white would show.
+        if (ex.edges) assert.ok(edge < 25, `${name}: the top or bottom edge differs from the picture (${edge.toFixed(2)})`);
+      }
+      // Every handler of the program's own controls file runs without an error.
+      const ran = await runAllHandlers(tab);
+      assert.ok(ran >= 5, `${ex.page}: only ${ran} handlers ran`);
       assert.deepStrictEqual(await tab.evaluate(() => zentrelViewer.instances[0].handlerErrors), [], ex.page);
       assert.deepStrictEqual(problems, [], ex.page);
       await tab.close();
