@@ -1486,7 +1486,7 @@ var zentrelViewer = (function () {
     k.font = 'bold 20px sans-serif'; k.textAlign = 'center'; k.textBaseline = 'middle';
     k.fillText('N', 0, -26); k.fillText('S', 0, 26); k.fillText('O', 26, 0); k.fillText('W', -26, 0);
     k.restore();
-    k.beginPath(); k.moveTo(256 - 14, 64); k.lineTo(256, 10); k.lineTo(256 + 14, 64); k.closePath();  // half needle
+    k.beginPath(); k.moveTo(192 - 14, 64); k.lineTo(192, 10); k.lineTo(192 + 14, 64); k.closePath();  // needle, in its own cell
     k.translate(0, 0); k.fill();
     k.beginPath(); k.lineWidth = 8; k.arc(320, 64, 58, 0, 2 * Math.PI); k.stroke();             // frame ring
     k.beginPath(); k.fillStyle = 'rgba(0,0,0,0.55)'; k.arc(448, 64, 62, 0, 2 * Math.PI); k.fill();  // disc
