@@ -9,6 +9,7 @@
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/Progress.h"
 #include "dialogs/SplashDialog.h"
+#include "docview/PanoPreviewThumb.h"
 
 namespace zentrel {
 
@@ -32,6 +33,7 @@ ProgramHooks programHooks()
     services.dpiScale = &dpiScale;
     services.setIconAtNx = &setIconAtNx;
     services.mainWindowPositionFromInI = &ZentrelQT::mainWindowPositionFromInI;
+    services.addDropShadow = &addDropShadow;
     installDialogShellServices(services);
 
     ProgramHooks hooks;

@@ -9,6 +9,8 @@
 #include "docview/DocumentHost.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/PreviewRenderer.h"
+#include "dialogs/PaintCanvas.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
 #include "docview/ViewHotspotAccess.h"
@@ -161,6 +163,7 @@ void MDIChildWin::firstInit()
     // The hotspot hit test finds pictures under the mouse through this view.
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
+    setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);
@@ -308,6 +311,7 @@ void MDIChildWin::UpdateTitle()
 void MDIChildWin::EditMode(tPanoEditMode mode)
 {
     if (tool) tool->EditMode(mode);
+    if (renderer) renderer->helpOutdated();
     if (view) view->UpdateScrollBars();
 }
 
