@@ -380,7 +380,7 @@ void PreviewRenderer::drawHotspotFrame(PanoramaBase* p, DisplayProps* view, QPai
     }
     const double W = p->width, H = p->height;
     double x0 = 0, y0 = 0, width = 0, height = 0;
-    const PanoImage* picture = spot->picture ? spot->picture->imageFor(inputWork) : nullptr;
+    const PanoImage* picture = spot->picture ? spot->picture->imageFor(inputFull) : nullptr;
     if (spot->type < 6) {
         x0 = spot->x * W;
         y0 = spot->y * H;
@@ -441,7 +441,7 @@ void PreviewRenderer::drawHotspotFrame(PanoramaBase* p, DisplayProps* view, QPai
         singlerow::PanoramaSingleRow* row = singleRow(p);
         section = row ? row->section : _tFOVSection{0.0, 360.0, -90.0, 90.0};
         type = p->options && p->options->config.spherical ? kTransformSpherical : kTransformCylindrical;
-        Hotspots::getOrientation3D(spot->picture, inputWork, spot, &section, type, {p->width, p->height});
+        Hotspots::getOrientation3D(spot->picture, inputFull, spot, &section, type, {p->width, p->height});
     }
     std::vector<_t2DR> points;
     const int S = EditorColors::img_selected ? 0xff2a00 : 0xff0000;

@@ -263,18 +263,24 @@ void PreviewRenderer::reprojectSingleImage(PanoramaBase* document, DisplayProps*
     const double offset = spherical ? (h0 - 0.5) * tiltExtent : std::atan((h0 - 0.5) * picture->height / ppr);
 
     // The picture as a panorama of the view's own type covering the
-    // section's pan extent, turned by the image's orientation.
-    tImageProjection projection;
+    // section's pan extent, turned by the image's orientation. A stand-in
+    // record carries that geometry; it borrows the picture.
+    InputImage standIn;
+    tImageProjection& projection = standIn.projection;
     projection.yaw = input->projection.yaw;
-    projection.pitch = input->projection.pitch;
+    projection.pitch = input->projection.pitch + offset * 180.0 / M_PI;
     projection.roll = input->projection.roll;
     projection.projectionType = t;
     projection.fov = S.panRight - S.panLeft;
-    projection.pitch += offset * 180.0 / M_PI;
+    standIn.workImage = picture;
+    struct Return {
+        InputImage& record;
+        ~Return() { record.workImage = nullptr; }
+    } giveBack{standIn};
 
     std::vector<RenderImage> sources(1);
     RenderImage& source = sources[0];
-    source.inputImage = input;
+    source.inputImage = &standIn;
     source.inputSize = inputWork;
     source.imageData = picture;
     source.projection = &projection;
@@ -302,15 +308,15 @@ void PreviewRenderer::DrawBitmapHotspots(_PREVUPDATEINFO& info, PanoramaBase* do
     const int z = view->zoom;
     for (hotSpotv3* spot : hotspots->list) {
         InputImage* bitmap = spot ? spot->picture : nullptr;
-        PanoImage* picture = bitmap ? bitmap->workImage ? bitmap->workImage : bitmap->image : nullptr;
+        PanoImage* picture = bitmap ? bitmap->imageFor(inputFull) : nullptr;
         if (!picture || !picture->hasMemory()) continue;
         const int Q = spot == view->hoverHotspot ? spot->opacity2 : spot->opacity1;
         if (spot->embedded == 1) {
             bitmap->projection.drawFraction = float(Q / 100.0);
-            Hotspots::getOrientation3D(bitmap, inputWork, spot, &section, type, {document->width, document->height});
+            Hotspots::getOrientation3D(bitmap, inputFull, spot, &section, type, {document->width, document->height});
             std::vector<RenderImage> sources(1);
             sources[0].inputImage = bitmap;
-            sources[0].inputSize = inputWork;
+            sources[0].inputSize = inputFull;
             sources[0].imageData = picture;
             sources[0].projection = &bitmap->projection;
             sources[0].alphaBlend = true;
