@@ -30,7 +30,7 @@ constexpr double kPopupWidthShare = 0.8;
 
 int hostScroll(MDIChildWin* w, int horizontal, int command, int value = 0)
 {
-    return kvl::panoInterface.scrollBars ? kvl::panoInterface.scrollBars(w, horizontal, command, value) : 0;
+    return kvl::panoInterface.scrollBars ? kvl::panoInterface.scrollBars(w ? w->hostHandle() : nullptr, horizontal, command, value) : 0;
 }
 
 kvl::PanoramaBase* panoramaOf(MDIChildWin* w)

@@ -8,6 +8,7 @@
 #include "core/PanoImage.h"
 #include "core/RenderDestination.h"
 #include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/Renderer2D.h"
 #include "docview/ThumbnailRenderer.h"
@@ -74,7 +75,7 @@ tTransformType placementType(PanoramaBase* panorama, _tFOVSection& section)
 int host(const DisplayProps* view, int horizontal, int command)
 {
     if (!panoInterface.scrollBars || !view) return 0;
-    return panoInterface.scrollBars(static_cast<void*>(view->window), horizontal, command, 0);
+    return panoInterface.scrollBars(view->window ? view->window->hostHandle() : nullptr, horizontal, command, 0);
 }
 
 } // namespace

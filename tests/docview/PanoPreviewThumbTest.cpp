@@ -118,7 +118,7 @@ TEST_F(Overview, DraggingScrollsTheDocument)
     QMouseEvent move(QEvent::MouseMove, QPointF(210, 30), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&thumb, &move);
     // Ten thumbnail pixels are ten times the content per picture pixel.
-    const int extent = panoInterface.scrollBars(w, 1, 3, 0);
+    const int extent = panoInterface.scrollBars(w->hostHandle(), 1, 3, 0);
     EXPECT_EQ(w->canvas->horizontalScrollBar()->value(),
               std::min(w->canvas->horizontalScrollBar()->maximum(), int(10.0 * extent / 240 + start)));
     QTest::mouseRelease(&thumb, Qt::LeftButton, {}, QPoint(210, 30));
