@@ -193,12 +193,11 @@ void PreviewRenderer::render(PanoramaBase* document, DisplayProps* view, QImage*
                       std::min(rect.bottom() + 1, canvas->height())};
     canvasWidth = canvas->width();
     canvasHeight = canvas->height();
-    if (clip.left < clip.right && clip.top < clip.bottom)
-        lineDrawer->drawRect(clip, EditorColors::editor_background & 0xffffff);
     // Background with alpha 255: the blits take such pixels as empty.
+    const uint32_t empty = kEmptyAlpha | (uint32_t(EditorColors::editor_background) & 0xffffffu);
     for (int y = clip.top; y < clip.bottom; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(canvas->scanLine(y));
-        for (int x = clip.left; x < clip.right; ++x) row[x] |= kEmptyAlpha;
+        std::fill(row + clip.left, row + std::max(clip.left, clip.right), empty);
     }
 
     const PanoramaEditorHelper* editor = project->editor;

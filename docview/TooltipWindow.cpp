@@ -139,14 +139,14 @@ void TooltipWindow::getRemark(wchar_t* buffer, size_t length) { copyText(remark(
 
 int TooltipWindow::getHeadlineHeight()
 {
-    const QRect area(S(4), 0, boxWidth - 2 * S(4), S(200));
+    const QRect area(QPoint(S(4), 0), QPoint(boxWidth - S(4), S(200)));
     const int h = QFontMetrics(headlineFont).boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, headline()).height();
     return std::min(h, S(64)) + S(6);
 }
 
 int TooltipWindow::getInfoTextHeight()
 {
-    const QRect area(S(6), 0, boxWidth - 2 * S(6), S(200));
+    const QRect area(QPoint(S(6), 0), QPoint(boxWidth - S(6), S(200)));
     const int h = QFontMetrics(infoFont).boundingRect(area, Qt::AlignLeft | Qt::TextWordWrap, infoText()).height();
     return std::min(h, S(320)) + S(12);
 }
@@ -155,7 +155,7 @@ int TooltipWindow::getRemarkHeight()
 {
     const QString text = remark();
     if (text.isEmpty()) return 0;
-    const QRect area(S(10), 0, boxWidth - 2 * S(10), S(200));
+    const QRect area(QPoint(S(10), 0), QPoint(boxWidth - 2 * S(10), S(200)));
     const int h = QFontMetrics(remarkFont).boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, text).height();
     return std::min(h, S(96)) + S(8);
 }

@@ -10,12 +10,14 @@
 #include "core/PanoImage.h"
 #include "core/RenderDestination.h"
 #include "project/PanoramaProject.h"
+#include "project/ProjectFileStitchAccess.h"
 #include "singlerow/PanoramaSingleRow.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -244,6 +246,27 @@ TEST(PreviewBlit, PanoramaThumbnailReadsNoPixelPastAPicture)
     EXPECT_EQ(at(canvas, 8, 1), 0x00607080u); // right of the small one: the first and the last
     EXPECT_EQ(at(canvas, 5, 4), big);         // below it
     EXPECT_EQ(at(canvas, 14, 7), last);
+}
+
+// The thumbnail a project file stores: a row saved before rendering shows
+// its preview pictures instead of having none.
+TEST(PreviewBlit, ProjectThumbnailOfAnUnrenderedRowShowsItsPreviews)
+{
+    PanoramaProject project{1};
+    singlerow::PanoramaSingleRow row(&project, panoSingleRow, L"Vorschau");
+    ASSERT_NE(row.hooks.stitch, nullptr);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    EXPECT_FALSE(row.hooks.stitch->renderThumb(pixels.data(), 4, 4)); // nothing to show yet
+    auto* input = new InputImage;
+    input->workImage = picture8(8, 8, [](int x, int y) { return colourAt(x, y); }).release();
+    input->useCount = 1;
+    row.images.push_back(input);
+    ASSERT_TRUE(row.hooks.stitch->renderThumb(pixels.data(), 4, 4));
+    uint32_t first = 0, last = 0;
+    std::memcpy(&first, pixels.data(), 4);
+    std::memcpy(&last, pixels.data() + 4 * 15, 4);
+    EXPECT_EQ(first, colourAt(0, 0));
+    EXPECT_EQ(last, colourAt(6, 6));
 }
 
 } // namespace
