@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 namespace kvl {
 
@@ -27,6 +28,42 @@ void ensureTables()
     (void)ready;
 }
 
+// One source pixel s (alpha inverted) composed into destination pixel D.
+template <class PX>
+inline void composeOne(const _PREVUPDATEINFO& u, const PX& s, uint32_t& D, uint32_t B, const uint8_t* table,
+                       const uint8_t* next, bool crossFade)
+{
+    const uint32_t A = high(s.c[3]);
+    uint32_t b = B & 0xff, g = (B >> 8) & 0xff, red = (B >> 16) & 0xff;
+    if (A != 255) {
+        b = high(s.c[0]);
+        g = high(s.c[1]);
+        red = high(s.c[2]);
+        if (crossFade && A > 0) {
+            b = (table[b] * (255 - A) + next[b] * A + 127) / 255;
+            g = (table[g] * (255 - A) + next[g] * A + 127) / 255;
+            red = (table[red] * (255 - A) + next[red] * A + 127) / 255;
+        } else if (table) {
+            b = table[b];
+            g = table[g];
+            red = table[red];
+        }
+    }
+    if ((D >> 24) == 255) {
+        D = (A << 24) | (red << 16) | (g << 8) | b;
+    } else if (!u.keepFirst && A != 255) {
+        const uint32_t db = D & 0xff, dg = (D >> 8) & 0xff, dr = (D >> 16) & 0xff;
+        if ((D >> 24) == 0 && A == 0) {
+            D = (((dr + red) >> 1) << 16) | (((dg + g) >> 1) << 8) | ((db + b) >> 1);
+        } else {
+            const auto mix = [A](uint32_t colour, uint32_t under) {
+                return uint32_t(ByteLUTs::div255[ByteLUTs::mul[colour][255 - A] + ByteLUTs::mul[under][A]]);
+            };
+            D = (mix(red, dr) << 16) | (mix(g, dg) << 8) | mix(b, db);
+        }
+    }
+}
+
 template <class PX>
 void blit(const _PREVUPDATEINFO& u)
 {
@@ -35,6 +72,7 @@ void blit(const _PREVUPDATEINFO& u)
     RenderDestination* dest = u.destination;
     const uint32_t B = u.background & 0xffffffu;
     const int64_t stepX = u.step, stepY = u.stepY > 0 ? u.stepY : u.step;
+    if (stepX <= 0 || stepY <= 0) return;
     const uint8_t* table = u.useToneTable && u.picture ? u.picture->srState.lut : nullptr;
     const uint8_t* next = table;
     if (table && u.nextPicture && u.nextPicture->srState.lutValid) next = u.nextPicture->srState.lut;
@@ -42,51 +80,57 @@ void blit(const _PREVUPDATEINFO& u)
     const int width = std::min(u.sourceWidth, src->width), height = std::min(u.sourceHeight, src->height);
     const int right = std::min(u.right, dest->width()), bottom = std::min(u.bottom, dest->height());
     const int left = std::max(u.left, 0), top = std::max(u.top, 0);
+    // The columns whose source position lies inside the picture, the same
+    // for every row: fx >= 0 and (fx >> 12) < width.
+    const int64_t fx0 = u.x0 + (left - u.left) * stepX;
+    const auto firstColumnAtLeast = [&](int64_t fixed) {
+        // Smallest c >= left with fx0 + (c - left) * stepX >= fixed.
+        if (fx0 >= fixed) return int64_t(left);
+        return int64_t(left) + (fixed - fx0 + stepX - 1) / stepX;
+    };
+    const int inLo = int(std::min<int64_t>(firstColumnAtLeast(0), std::max(left, right)));
+    const int inHi = int(std::max<int64_t>(inLo, std::min<int64_t>(firstColumnAtLeast(int64_t(width) << 12), right)));
+    const uint32_t emptyPixel = B | kEmpty;
     for (int r = top; r < bottom; ++r) {
         auto* d = reinterpret_cast<uint32_t*>(dest->getLine(r, false));
         if (!d) continue;
         const int64_t fy = u.y0 + (r - u.top) * stepY;
         const int64_t sy = fy >> 12;
         const PX* row = fy >= 0 && sy < height ? src->line<PX>(int(sy)) : nullptr;
-        int64_t fx = u.x0 + (left - u.left) * stepX;
-        for (int c = left; c < right; ++c, fx += stepX) {
-            const int64_t sx = fx >> 12;
-            if (!row || fx < 0 || sx >= width) {
-                d[c] = B | kEmpty;
+        if (!row) {
+            std::fill(d + left, d + std::max(left, right), emptyPixel);
+            dest->unlockLine(r);
+            continue;
+        }
+        std::fill(d + left, d + inLo, emptyPixel);
+        std::fill(d + inHi, d + std::max(inHi, right), emptyPixel);
+        int64_t fx = fx0 + (inLo - left) * stepX;
+        if constexpr (std::is_same<PX, pixel8>::value) {
+            // Without a tone table an 8-bit source word is already the
+            // destination's colour with the source alpha on top; only pixels
+            // that meet an earlier picture take the general path below.
+            if (!table) {
+                const auto* words = reinterpret_cast<const uint32_t*>(row);
+                int c = inLo;
+                for (; c < inHi; ++c, fx += stepX) {
+                    if ((d[c] >> 24) != 255) break;
+                    const uint32_t w = words[fx >> 12];
+                    d[c] = (w >> 24) == 255 ? emptyPixel : w;
+                }
+                if (c == inHi) {
+                    dest->unlockLine(r);
+                    continue;
+                }
+                // Fall through for the rest of the row from c.
+                const int resume = c;
+                fx = fx0 + (resume - left) * stepX;
+                for (c = resume; c < inHi; ++c, fx += stepX) composeOne<PX>(u, row[fx >> 12], d[c], B, table, next,
+                                                                             crossFade);
+                dest->unlockLine(r);
                 continue;
             }
-            const PX& s = row[sx];
-            const uint32_t A = high(s.c[3]);
-            uint32_t b = B & 0xff, g = (B >> 8) & 0xff, red = (B >> 16) & 0xff;
-            if (A != 255) {
-                b = high(s.c[0]);
-                g = high(s.c[1]);
-                red = high(s.c[2]);
-                if (crossFade && A > 0) {
-                    b = (table[b] * (255 - A) + next[b] * A + 127) / 255;
-                    g = (table[g] * (255 - A) + next[g] * A + 127) / 255;
-                    red = (table[red] * (255 - A) + next[red] * A + 127) / 255;
-                } else if (table) {
-                    b = table[b];
-                    g = table[g];
-                    red = table[red];
-                }
-            }
-            const uint32_t D = d[c];
-            if ((D >> 24) == 255) {
-                d[c] = (A << 24) | (red << 16) | (g << 8) | b;
-            } else if (!u.keepFirst && A != 255) {
-                const uint32_t db = D & 0xff, dg = (D >> 8) & 0xff, dr = (D >> 16) & 0xff;
-                if ((D >> 24) == 0 && A == 0) {
-                    d[c] = (((dr + red) >> 1) << 16) | (((dg + g) >> 1) << 8) | ((db + b) >> 1);
-                } else {
-                    const auto mix = [A](uint32_t colour, uint32_t under) {
-                        return uint32_t(ByteLUTs::div255[ByteLUTs::mul[colour][255 - A] + ByteLUTs::mul[under][A]]);
-                    };
-                    d[c] = (mix(red, dr) << 16) | (mix(g, dg) << 8) | mix(b, db);
-                }
-            }
         }
+        for (int c = inLo; c < inHi; ++c, fx += stepX) composeOne<PX>(u, row[fx >> 12], d[c], B, table, next, crossFade);
         dest->unlockLine(r);
     }
 }

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using namespace kvl;
@@ -82,7 +83,9 @@ struct Scene {
     {
         renderer.reset();
         delete project.editor;
+        project.editor = nullptr;
         delete project.document;
+        project.document = nullptr;
     }
     void add(PanoImage* p, int overlap)
     {
@@ -132,10 +135,13 @@ int main(int argc, char** argv)
     const int zooms[] = {-2, 0, 3, 11};
     const auto run = [&](const char* name, Scene& scene, PanoImage* floorSource) {
         // The floor: the same source rectangle drawn by QPainter.
+        // A QImage copy: the picture's rows lie in several blocks.
         QImage floorImage;
-        if (floorSource && floorSource->bytesPerPixel == 4)
-            floorImage = QImage(floorSource->line(0), floorSource->width, floorSource->height,
-                                int(floorSource->line(1) - floorSource->line(0)), QImage::Format_RGB32);
+        if (floorSource && floorSource->bytesPerPixel == 4) {
+            floorImage = QImage(floorSource->width, floorSource->height, QImage::Format_RGB32);
+            for (int y = 0; y < floorSource->height; ++y)
+                std::memcpy(floorImage.scanLine(y), floorSource->line(y), size_t(floorSource->width) * 4);
+        }
         QImage target(kCanvasW, kCanvasH, QImage::Format_RGB32);
         for (int z : zooms) {
             scene.view.zoom = z;
