@@ -20,7 +20,9 @@
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "render/LayerRender.h"
+#include "core/Matrix4x4.h"
 #include "render/RenderImage.h"
+#include "render/RenderPath.h"
 #include "render/Renderer.h"
 #include "singlerow/PanoramaSingleRow.h"
 
@@ -87,6 +89,9 @@ PreviewRenderer::PreviewRenderer(PanoramaProject* record, QImage* canvasImage, Q
     setEditorColors();
     labelFont = QFont(QStringLiteral("Tahoma"), 7, 75);
     labelFont.setPixelSize(int(uiScale * 11 + 0.5));
+    // Built exact, then switched to the approximate tile mapping the view
+    // can afford on every paint.
+    projection.setApproximate(true);
     lineDrawer = std::make_unique<LineDrawerQt>(canvasImage);
     lineDrawer->antiAlias = true;
     helpBox = std::make_unique<TooltipWindow>(scrollArea);
@@ -266,12 +271,12 @@ void PreviewRenderer::reprojectSingleImage(PanoramaBase* document, DisplayProps*
     // section's pan extent, turned by the image's orientation. A stand-in
     // record carries that geometry; it borrows the picture.
     InputImage standIn;
-    tImageProjection& projection = standIn.projection;
-    projection.yaw = input->projection.yaw;
-    projection.pitch = input->projection.pitch + offset * 180.0 / M_PI;
-    projection.roll = input->projection.roll;
-    projection.projectionType = t;
-    projection.fov = S.panRight - S.panLeft;
+    tImageProjection& pose = standIn.projection;
+    pose.yaw = input->projection.yaw;
+    pose.pitch = input->projection.pitch + offset * 180.0 / M_PI;
+    pose.roll = input->projection.roll;
+    pose.projectionType = t;
+    pose.fov = S.panRight - S.panLeft;
     standIn.workImage = picture;
     struct Return {
         InputImage& record;
@@ -283,14 +288,19 @@ void PreviewRenderer::reprojectSingleImage(PanoramaBase* document, DisplayProps*
     source.inputImage = &standIn;
     source.inputSize = inputWork;
     source.imageData = picture;
-    source.projection = &projection;
+    source.projection = &pose;
     source.setInterpolator(kNearest, document->options && document->options->config.repeatFirst);
     RenderInQImage destination(canvas);
     const _tFOVSection visible = Renderer2D::viewSection(t, view, canvas->width(), canvas->height(), &S);
-    _trect covered;
-    Renderer::projectImages(sources, &destination, makeImageDimension(canvas->width(), canvas->height()), &covered,
-                            nullptr, &visible, t, nullptr, nullptr, nullptr, tBlendMethod(0), 0, 0);
-    (void)clip;
+    const int w = canvas->width(), h = canvas->height();
+    // Nearest samples through the approximate tiles: pixels the picture does
+    // not reach keep the background.
+    tmapLineInfo info = whiteLineInfo(sources, &destination, blendFill);
+    RenderPath path(sources, &destination, lineTransparent, stripeNone, &info);
+    projection.update(ZTRenderer::sourceGeometries(sources), w, h, Renderer::getMapping(w, h, &visible, t),
+                      Renderer::getInverseMapping(w, h, &visible, t), identity4x4(), true, true);
+    _trect area = clip;
+    projection.map(area, &path, -1, false, nullptr, {}, nullptr);
     Renderer2D::drawGrid(t, view, EditorColors::grid_active, lineDrawer.get(), canvas->width(), canvas->height(), &S);
 }
 

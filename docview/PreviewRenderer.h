@@ -12,6 +12,7 @@
 #include "docview/LineDrawer.h"
 #include "docview/ViewParts.h"
 #include "render/PreviewBlit.h"
+#include "render/Projection.h"
 
 #include <QBrush>
 #include <QFont>
@@ -83,6 +84,8 @@ public:
                                          int vh);
 
     PanoramaBase* panorama = nullptr;
+    // The tiled projection of the straighten view's re-projection.
+    ZTRenderer::ProjectionWrap360 projection{false, 129, 65, 8};
     QPen penSelected, penSelected2, penSelected3, penDragLine, penSelectedDash, penSelectedFaint,
         penTileShiftSelected, penTileShift, penPale, penPaleDash, penSelectedDot, penBlack, penBlack3, penXorDot,
         penWhite;

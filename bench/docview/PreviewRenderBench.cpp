@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,9 @@ double framesPerSecond(int zoom, int W, int H, int frames, const std::function<v
     const double s = benchsupport::bestSeconds([&]() {
         for (int f = 0; f < frames; ++f) {
             scrollX = int(int64_t(f) * 37 % spanX);
-            scrollY = int(int64_t(f) * 11 % spanY);
+            // Around the middle rows, where the straighten view's picture
+            // lies as well.
+            scrollY = std::clamp(spanY / 2 + int(int64_t(f) * 11 % 400) - 200, 0, spanY);
             if (extentX <= kCanvasW) scrollX = 0;
             if (extentY <= kCanvasH) scrollY = 0;
             draw();
