@@ -8,6 +8,7 @@
 
 #include "app/ProjectWindowView.h"
 #include "docview/DocumentHost.h"
+#include "docview/PanoPreviewThumb.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -158,7 +159,15 @@ public:
     QMenu* stitchPopup = nullptr;
     QAction* saveTBAction = nullptr;
     QMenu* savePopup = nullptr;
-    QWidget* overviewThumb = nullptr; // the overview thumbnail, once the document window offers one
+    QWidget* overviewThumb = nullptr; // the overview thumbnail of the thumbnail tool bar
+    // What the overview thumbnails reach of this window, and the pop-up.
+    OverviewHost overviewHost;
+    PopupOverviewDialog* PopupOverview = nullptr;
+    // Builds the overview thumbnail and its pop-up.
+    void buildOverview();
+    // Refreshes the overview on the view-changed (1710) and images-changed
+    // (1711) events.
+    void refreshOverview(bool viewOnly);
 
     void updateStyle();
     void updateViewToolbar(bool thumbnails);

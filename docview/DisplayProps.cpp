@@ -1,4 +1,5 @@
 #include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -21,7 +22,7 @@ constexpr int kThumbGap = 16;
 int scrollBars(const DisplayProps* view, int horizontal, int command, int value)
 {
     if (!panoInterface.scrollBars) return 0;
-    return panoInterface.scrollBars(static_cast<void*>(view->window), horizontal, command, value);
+    return panoInterface.scrollBars(view->window ? view->window->hostHandle() : nullptr, horizontal, command, value);
 }
 
 } // namespace

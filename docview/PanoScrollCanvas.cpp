@@ -46,7 +46,7 @@ int PanoScrollCanvas::flagsOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons 
 
 int PanoScrollCanvas::scrollBarsOf(void* target, int horizontal, int command, int value)
 {
-    auto* w = static_cast<MDIChildWin*>(target);
+    MDIChildWin* w = MDIChildWin::fromHostHandle(target);
     if (!w || !w->canvas) return 0;
     PanoScrollCanvas* c = w->canvas;
     QScrollBar* bar = horizontal ? c->horizontalScrollBar() : c->verticalScrollBar();
