@@ -182,6 +182,9 @@ for (const kind of ['2d', 'webgl']) {
       await tab.goto('file://' + page);
       await tab.waitForFunction(() => window.zentrelViewer && zentrelViewer.instances[0] && zentrelViewer.instances[0].ready, { timeout: 20000 });
       assert.strictEqual(await tab.evaluate(() => zentrelViewer.instances[0].backend.kind), kind, ex.page);
+      // The toolbar, compass and boxes of the controls file lie over the
+      // view; the comparison is about the panorama beneath them.
+      await tab.addStyleTag({ content: '.zvToolbar, .zvElement, .zvCompass, .zvTextbox, .zvGallery, .zvMap, .zvMenu { visibility: hidden !important; }' });
       const label = ex.page.replace(/\/.*$/, '').replace(/\.html$/, '');
       for (const want of ex.views) {
         if (want) await tab.evaluate((w) => zentrelViewer.instances[0].setView(w[0], w[1], w[2]), want);
