@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,8 @@ public:
     // Loads the files into the active project, sorted by full path; false
     // when there was nothing to load into or not every file loaded.
     bool importImageFiles(std::vector<std::wstring> files);
+    // Zooms a window whose images just loaded as the settings ask.
+    void zoomAfterImport(MDIChildWin* window);
     // The import of one finished panorama into the active, empty project.
     void importPanoImage(bool fromTypeDialog);
     // Loads file as the window's imported panorama and sets it up from its
@@ -269,7 +272,7 @@ private:
     void firstShow();
     void showProjectTypeDialog();
     void setActiveKind(int index);
-    void zoomAfterImport(MDIChildWin* window);
+
     void assembleFrame();
     void buildTaskBox();
     void buildViewWidgets();
@@ -283,6 +286,7 @@ private:
     std::vector<ProjectWindowView*> projectWindows;
     ToolboxHost* toolbox = nullptr;
     ProjectWindowOpener* windowOpener = nullptr;
+    std::unique_ptr<ProjectWindowOpener> ownOpener; // the command line's way to the windows
     ImageListHost* listHost = nullptr; // owned
     bool noUpdate = false;
 };
