@@ -301,13 +301,15 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
     const std::wstring path = fromQString(line.project);
     const bool outputs = !line.webPath.isEmpty() || !line.jpegPath.isEmpty();
     std::wstring why;
-    if (opener) {
+    // A batch run (quit after the outputs) needs no window: the engine loads
+    // and writes alone, and nothing can stop at a message box.
+    if (opener && !line.quit) {
         kvl::PanoramaProject* project = opener->openProject(path, why);
         if (!project && why.empty()) why = L"Error loading project " + path;
         if (project && outputs) why = saveRenderedOutputs(*project, line.webPath, line.jpegPath);
     } else if (outputs) {
         why = saveRenderedOutputs(path, line.webPath, line.jpegPath);
-    } else {
+    } else if (!line.quit) {
         why = L"Opening a project in a window is not available in this build";
     }
     if (!why.empty()) {
@@ -319,6 +321,9 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
 
 bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
 {
+    // A batch run shows no window (nothing may wait for the user); its
+    // images still load, so that it reports those that fail.
+    ProjectWindowOpener* const opener = line.quit ? nullptr : this->opener;
     kvl::PanoramaProject* project = opener ? opener->newProject() : nullptr;
     // Without a project window the images still load into a project of
     // their own, so that a batch run reports images that fail.
@@ -368,7 +373,8 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
         consoleLog(true, L"Error loading images%ls\n", missing.c_str());
         exitCode = 1;
     } else if (!opener) {
-        consoleLog(true, L"Opening images in a project window is not available in this build\n");
+        consoleLog(true, this->opener ? L"A batch run (-x) opens no window for images\n"
+                                      : L"Opening images in a project window is not available in this build\n");
         exitCode = 2;
     }
     if (opener) {

@@ -7,9 +7,11 @@
 #include "app/MainToolboxHost.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
+#include "core/EditorColors.h"
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/Progress.h"
 #include "dialogs/SplashDialog.h"
+#include "docview/PanoPreviewThumb.h"
 #include "output/OutputDialogServices.h"
 #include "output/PrintPosterDialog.h"
 #include "toolbox/ToolboxDialog.h"
@@ -64,10 +66,11 @@ ProgramHooks programHooks()
     services.dpiScale = &dpiScale;
     services.setIconAtNx = &setIconAtNx;
     services.mainWindowPositionFromInI = &ZentrelQT::mainWindowPositionFromInI;
+    services.addDropShadow = &addDropShadow;
     installDialogShellServices(services);
 
-    // The working-area colours are installed by the code that builds them.
     OutputDialogServices output = outputDialogServices();
+    output.editorBackground = [] { return uint32_t(kvl::EditorColors::editor_background) & 0xFFFFFFu; };
     output.printPoster = [](QWidget* parent, kvl::PanoImage* image, int pagesWide, void* displayTransform,
                             const uint8_t* icc, int32_t iccLength) {
         return PrintPosterDialog::printImage(parent, image, pagesWide, displayTransform, const_cast<uint8_t*>(icc),

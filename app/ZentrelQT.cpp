@@ -8,6 +8,7 @@
 #include "project/PanoramaBase.h"
 #include "dialogs/PicInfoDialog.h"
 #include "dialogs/PrefsDialog.h"
+#include "app/MainWindowOpener.h"
 #include "app/PanoImportView.h"
 #include "app/ToolboxHost.h"
 #include "app/Translate.h"
@@ -76,6 +77,8 @@ bool makeFolder(const std::wstring& folder) { return QDir().mkpath(toQString(fol
 ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullptr, {})
 {
     current = this;
+    ownOpener = std::make_unique<MainWindowOpener>(*this);
+    windowOpener = ownOpener.get();
     instanceMarker = new QSharedMemory(markerKey());
     QIcon::setThemeSearchPaths({QStringLiteral(":/icons"), QStringLiteral(":/icons/icons"),
                                 QStringLiteral(":/icons/icons/ZentrelIcons")});

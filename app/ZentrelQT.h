@@ -8,6 +8,7 @@
 
 #include "app/ProjectWindowView.h"
 #include "docview/DocumentHost.h"
+#include "docview/PanoPreviewThumb.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,7 +161,15 @@ public:
     QMenu* stitchPopup = nullptr;
     QAction* saveTBAction = nullptr;
     QMenu* savePopup = nullptr;
-    QWidget* overviewThumb = nullptr; // the overview thumbnail, once the document window offers one
+    QWidget* overviewThumb = nullptr; // the overview thumbnail of the thumbnail tool bar
+    // What the overview thumbnails reach of this window, and the pop-up.
+    OverviewHost overviewHost;
+    PopupOverviewDialog* PopupOverview = nullptr;
+    // Builds the overview thumbnail and its pop-up.
+    void buildOverview();
+    // Refreshes the overview on the view-changed (1710) and images-changed
+    // (1711) events.
+    void refreshOverview(bool viewOnly);
 
     void updateStyle();
     void updateViewToolbar(bool thumbnails);
@@ -184,6 +194,8 @@ public:
     // Loads the files into the active project, sorted by full path; false
     // when there was nothing to load into or not every file loaded.
     bool importImageFiles(std::vector<std::wstring> files);
+    // Zooms a window whose images just loaded as the settings ask.
+    void zoomAfterImport(MDIChildWin* window);
     // The import of one finished panorama into the active, empty project.
     void importPanoImage(bool fromTypeDialog);
     // Loads file as the window's imported panorama and sets it up from its
@@ -267,7 +279,7 @@ private:
     void firstShow();
     void showProjectTypeDialog();
     void setActiveKind(int index);
-    void zoomAfterImport(MDIChildWin* window);
+
     void assembleFrame();
     void buildTaskBox();
     void buildViewWidgets();
@@ -282,6 +294,7 @@ private:
     std::vector<ProjectWindowView*> projectWindows;
     ToolboxHost* toolbox = nullptr;
     ProjectWindowOpener* windowOpener = nullptr;
+    std::unique_ptr<ProjectWindowOpener> ownOpener; // the command line's way to the windows
     ImageListHost* listHost = nullptr; // owned
     bool noUpdate = false;
 };

@@ -7,6 +7,7 @@
 #include "app/ZentrelQT.h"
 #include "docview/MyMDIArea.h"
 #include "core/Config.h"
+#include "docview/MDIChildWin.h"
 #include "ui_ZentrelQT.h"
 
 #include <QApplication>
@@ -184,6 +185,7 @@ void ZentrelQT::assembleFrame()
     insertToolBar(ui->thumbnailToolBar, ui->groupToolBar);
     ui->groupToolBar->show();
     ui->thumbnailToolBar->show();
+    buildOverview();
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, ui->mainToolBar);
     ui->mainToolBar->show();
@@ -294,4 +296,35 @@ void ZentrelQT::setTBTextVisible(QAction* action, bool visible)
     for (QWidget* w : action->associatedWidgets())
         if (auto* button = qobject_cast<QToolButton*>(w))
             button->setToolButtonStyle(visible ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
+void ZentrelQT::buildOverview()
+{
+    overviewHost.activeDocument = [this]() {
+        return mdiArea ? qobject_cast<MDIChildWin*>(mdiArea->activeSubWindow()) : nullptr;
+    };
+    overviewHost.eventReceiver = this;
+    overviewHost.mainWindowGeometry = [this]() { return geometry(); };
+    overviewHost.thumbnailBarY = [this]() { return mapToGlobal(ui->thumbnailToolBar->pos()).y(); };
+    PopupOverview = new PopupOverviewDialog(this, &overviewHost);
+    overviewHost.popup = PopupOverview;
+    auto* thumb = new PanoPreviewThumb(ui->thumbnailToolBar, true, &overviewHost);
+    thumb->setFixedSize(480, 64);
+    thumb->setToolTip(tr("Übersicht"));
+    thumb->setStatusTip(tr("Übersicht - Bei gedrückter linker Maustaste im Bild navigieren"));
+    ui->thumbnailToolBar->addWidget(thumb);
+    overviewThumb = thumb;
+}
+
+void ZentrelQT::refreshOverview(bool viewOnly)
+{
+    const auto refresh = [viewOnly](PanoPreviewThumb* thumb) {
+        if (!thumb) return;
+        if (viewOnly && thumb->rectDrawn)
+            thumb->DrawViewRect();
+        else
+            thumb->Update();
+    };
+    refresh(qobject_cast<PanoPreviewThumb*>(overviewThumb));
+    if (PopupOverview && PopupOverview->isVisible()) refresh(PopupOverview->thumb);
 }

@@ -536,6 +536,12 @@ void ZentrelQT::customEvent(QEvent* event)
     case kLoadProjectEvent:
         loadProject(static_cast<LoadProjectEvent*>(event)->path, false);
         break;
+    case MDIChildWin::kViewChangedEvent:
+        refreshOverview(true);
+        break;
+    case MDIChildWin::kOverviewEvent:
+        refreshOverview(false);
+        break;
     default:
         break;
     }

@@ -4,6 +4,7 @@
 // apart.
 #include "app/Translator.h"
 #include "app/ViewFlags.h"
+#include "core/EditorColors.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
@@ -297,6 +298,7 @@ void applyWorkSpaceProfile(int profile)
 {
     if (profile < 0 || profile > 2) profile = 0;
     kvl::ViewFlags::workSpaceProfile = profile;
+    kvl::EditorColors::useArea(profile);
     globalConfig.fillColor = kvl::workSpaceBackground(profile);
 }
 

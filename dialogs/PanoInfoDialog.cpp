@@ -6,6 +6,7 @@
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "dialogs/DialogShellServices.h"
+#include "dialogs/ReportText.h"
 #include "imageio/ColorManagement.h"
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
@@ -18,25 +19,7 @@
 #include <QCoreApplication>
 #include <QStandardItemModel>
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace {
-
-QString translated(const char* text) { return QCoreApplication::translate("QObject", text); }
-
-// A printf-style text from a translated format; formats and values are
-// UTF-8 ("°", "Sphärisch"), so the result is read back as UTF-8.
-QString formatted(const char* format, ...)
-{
-    const QByteArray pattern = translated(format).toUtf8();
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, pattern.constData(), args);
-    va_end(args);
-    return QString::fromUtf8(buffer);
-}
 
 const QString kDash = QStringLiteral("-");
 
@@ -44,13 +27,6 @@ struct Row {
     QString label, value;
     bool header = false;
 };
-
-int bitsPerChannel(kvl::tPixelType type)
-{
-    int bytesPerPixel = 0, channels = 0;
-    kvl::getPixelProperties(type, bytesPerPixel, channels);
-    return channels > 0 ? bytesPerPixel * 8 / channels : 8;
-}
 
 int bytesPerPixel(kvl::tPixelType type)
 {
@@ -84,16 +60,16 @@ int PanoInfoDialog::addLensAndVignetting(kvl::PanoramaBase* p, int row)
         const kvl::PanoImage* sized = first->image ? first->image : first->workImage;
         const bool landscape = sized && sized->width > sized->height;
         const double* shift = landscape ? lens->shiftLandscape : lens->shiftPortrait;
-        lensText = formatted("[%.4f, %.4f, %.4f, %.4f, %.4f, %.4f]", lens->a, lens->b, lens->c, lens->d, shift[0],
+        lensText = reportFormat("[%.4f, %.4f, %.4f, %.4f, %.4f, %.4f]", lens->a, lens->b, lens->c, lens->d, shift[0],
                              shift[1]);
     }
     const kvl::ZTRegistration::ExposureCorrection* exposure = first ? first->projection.exposure : nullptr;
     const QString vignetting = exposure && exposure->vignetting
-                                   ? formatted("[%.4f, %.4f, %.4f]", exposure->vig1, exposure->vig2, exposure->vig3)
+                                   ? reportFormat("[%.4f, %.4f, %.4f]", exposure->vig1, exposure->vig2, exposure->vig3)
                                    : QStringLiteral("[-,-,-]");
-    model_->setItem(row, 0, new QStandardItem(translated("Objektiv-Parameter [a,b,c,d,x,y]")));
+    model_->setItem(row, 0, new QStandardItem(reportText("Objektiv-Parameter [a,b,c,d,x,y]")));
     model_->setItem(row, 1, new QStandardItem(lensText));
-    model_->setItem(row + 1, 0, new QStandardItem(translated("Vignettierungsparameter [v1,v2,v3]")));
+    model_->setItem(row + 1, 0, new QStandardItem(reportText("Vignettierungsparameter [v1,v2,v3]")));
     model_->setItem(row + 1, 1, new QStandardItem(vignetting));
     return row + 2;
 }
@@ -114,29 +90,29 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
     const int stage = p->state ? p->state->stage : 0;
 
     std::vector<Row> rows;
-    rows.push_back({translated("Panorama fertiggestellt"), translated(stage >= 12 ? "ja" : "nein")});
-    rows.push_back({translated("Größe (Pixel)"), formatted("%dx%d", int(p->width), int(p->height))});
+    rows.push_back({reportText("Panorama fertiggestellt"), reportText(stage >= 12 ? "ja" : "nein")});
+    rows.push_back({reportText("Größe (Pixel)"), reportFormat("%dx%d", int(p->width), int(p->height))});
     // 64-bit all the way: a panorama above 2^31 pixels keeps its true count.
     const long long pixels = (long long)(p->width) * (long long)(p->height);
-    rows.push_back({translated("Anzahl Pixel"),
-                    pixels < 1000000 ? formatted("%lld", pixels) : formatted("%.2f Mio", double(pixels) / 1000000.0)});
+    rows.push_back({reportText("Anzahl Pixel"),
+                    pixels < 1000000 ? reportFormat("%lld", pixels) : reportFormat("%.2f Mio", double(pixels) / 1000000.0)});
     const int perPixel = p->result && bytesPerPixel(kvl::tPixelType(p->result->pixelType)) == 8 ? 6 : 3;
     const double bytes = double(pixels) * perPixel;
-    rows.push_back({translated("Dateigröße unkomprimiert"),
-                    bytes > 1048576.0 ? formatted("%.2f MB", bytes / 1048576.0) : formatted("%.2f kB", bytes / 1024.0)});
-    rows.push_back({translated("Brennweite"), document || imported || !config
+    rows.push_back({reportText("Dateigröße unkomprimiert"),
+                    bytes > 1048576.0 ? reportFormat("%.2f MB", bytes / 1048576.0) : reportFormat("%.2f kB", bytes / 1024.0)});
+    rows.push_back({reportText("Brennweite"), document || imported || !config
                                                    ? kDash
-                                                   : formatted("%.2f mm", config->focalLength)});
+                                                   : reportFormat("%.2f mm", config->focalLength)});
     if (document || !row) {
-        rows.push_back({translated("Horizontaler Bildwinkel (HFOV)"), kDash});
-        rows.push_back({translated("Vertikaler Bildwinkel (VFOV)"), kDash});
-        rows.push_back({translated("Bereich vertikales Sichtfeld"), kDash});
+        rows.push_back({reportText("Horizontaler Bildwinkel (HFOV)"), kDash});
+        rows.push_back({reportText("Vertikaler Bildwinkel (VFOV)"), kDash});
+        rows.push_back({reportText("Bereich vertikales Sichtfeld"), kDash});
     } else {
         const kvl::_tFOVSection& s = row->section;
-        rows.push_back({translated("Horizontaler Bildwinkel (HFOV)"), formatted("%.2f°", s.panRight - s.panLeft)});
-        rows.push_back({translated("Vertikaler Bildwinkel (VFOV)"), formatted("%.2f°", s.tiltBottom - s.tiltTop)});
+        rows.push_back({reportText("Horizontaler Bildwinkel (HFOV)"), reportFormat("%.2f°", s.panRight - s.panLeft)});
+        rows.push_back({reportText("Vertikaler Bildwinkel (VFOV)"), reportFormat("%.2f°", s.tiltBottom - s.tiltTop)});
         rows.push_back(
-            {translated("Bereich vertikales Sichtfeld"), formatted("%.2f bis %.2f°", s.tiltTop, s.tiltBottom)});
+            {reportText("Bereich vertikales Sichtfeld"), reportFormat("%.2f bis %.2f°", s.tiltTop, s.tiltBottom)});
     }
     const int lensRow = int(rows.size());
     if (!document) {
@@ -145,35 +121,35 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
     }
     int used = int(p->images.size());
     if (config && config->repeatFirst && used > 0) --used;
-    rows.push_back({translated("Verwendete Bilder"), formatted("%d", used)});
+    rows.push_back({reportText("Verwendete Bilder"), reportFormat("%d", used)});
     kvl::tPixelType depthType = kvl::pxBGRA8;
     if (p->result)
         depthType = kvl::tPixelType(p->result->pixelType);
     else if (row && row->highBitDepth)
         depthType = kvl::pxBGRA16;
     // The words "float" and "integer" stay as they are in every language.
-    rows.push_back({translated("Farbtiefe"), formatted("%d Bit/Kanal (%s)", bitsPerChannel(depthType),
+    rows.push_back({reportText("Farbtiefe"), reportFormat("%d Bit/Kanal (%s)", kvl::getBitsPerSample(depthType),
                                                        kvl::isFloat(depthType) ? "float" : "integer")});
-    rows.push_back({translated("Projektion"), document || !config
+    rows.push_back({reportText("Projektion"), document || !config
                                                   ? kDash
-                                                  : translated(config->spherical ? "Sphärisch" : "Zylindrisch")});
+                                                  : reportText(config->spherical ? "Sphärisch" : "Zylindrisch")});
     QString aspect;
     if (p->width == p->height)
         aspect = QStringLiteral("1:1");
     else if (p->width < p->height)
-        aspect = formatted("1.0:%.2f", p->width > 0 ? double(p->height) / p->width : 0.0);
+        aspect = reportFormat("1.0:%.2f", p->width > 0 ? double(p->height) / p->width : 0.0);
     else
-        aspect = formatted("%.2f:1.0", p->height > 0 ? double(p->width) / p->height : 0.0);
-    rows.push_back({translated("Seitenverhältnis"), aspect});
+        aspect = reportFormat("%.2f:1.0", p->height > 0 ? double(p->width) / p->height : 0.0);
+    rows.push_back({reportText("Seitenverhältnis"), aspect});
     if (kvl::ColorManagement::cmsEnabled && p->colorManagement)
-        rows.push_back({translated("Farbprofil"),
+        rows.push_back({reportText("Farbprofil"),
                         QString::fromStdWString(kvl::ColorManagement::getProfileInfo(
                             p->colorManagement->workingProfile, cmsInfoDescription))});
-    rows.push_back({translated("Dateinamen Einzelbilder"), QString(), true});
+    rows.push_back({reportText("Dateinamen Einzelbilder"), QString(), true});
     for (size_t i = 0; i < p->images.size(); ++i) {
         const kvl::InputImage* in = p->images[i];
         const kvl::PanoImage* source = in ? (in->image ? in->image : in->workImage) : nullptr;
-        rows.push_back({formatted("  Bild %d", int(i) + 1),
+        rows.push_back({reportFormat("  Bild %d", int(i) + 1),
                         source ? QString::fromStdWString(source->_fileInfo.path) : QString()});
     }
 
@@ -207,7 +183,7 @@ void PanoInfoDialog::on_ClipboardButton_clicked()
     if (!model_) return;
     QString text;
     if (shownProject_ && !shownProject_->name.empty())
-        text += translated("Name: ") + QString::fromStdWString(shownProject_->name) + QStringLiteral("\r\n\r\n");
+        text += reportText("Name: ") + QString::fromStdWString(shownProject_->name) + QStringLiteral("\r\n\r\n");
     for (int r = 0; r < model_->rowCount(); ++r)
         text += model_->index(r, 0).data().toString() + QStringLiteral(": ") + model_->index(r, 1).data().toString() +
                 QStringLiteral("\r\n");

@@ -1,8 +1,8 @@
 #include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
-#include "docview/MDIChildWin.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
@@ -22,7 +22,7 @@ constexpr int kThumbGap = 16;
 int scrollBars(const DisplayProps* view, int horizontal, int command, int value)
 {
     if (!panoInterface.scrollBars) return 0;
-    return panoInterface.scrollBars(view->hostWindow(), horizontal, command, value);
+    return panoInterface.scrollBars(view->window ? view->window->hostHandle() : nullptr, horizontal, command, value);
 }
 
 } // namespace
@@ -47,11 +47,6 @@ std::wstring zoomLabel(int z)
                                             L"1:4", L"1:5", L"1:6", L"1:7", L"1:8", L"1:9", L"1:10", L"1:11"};
     if (z < kMinZoomStep || z > 10) return L"1:12";
     return labels[z - kMinZoomStep];
-}
-
-void* DisplayProps::hostWindow() const
-{
-    return static_cast<void*>(static_cast<ProjectWindowView*>(window));
 }
 
 int DisplayProps::scrollPosition(bool horizontal) const { return scrollBars(this, horizontal ? 1 : 0, 1, 0); }

@@ -48,9 +48,6 @@ public:
     hotSpotv3* hoverHotspot = nullptr;
     int zoom = 0;
     MDIChildWin* window = nullptr;
-    // The window as the host table's window slots take it: the address of
-    // its project-window part, which is not the window's own address.
-    void* hostWindow() const;
     int dragAnchorX = INT_MAX;
     int dragAnchorY = INT_MAX;
     int mouseX = INT_MAX;

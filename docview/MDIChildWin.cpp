@@ -10,6 +10,8 @@
 #include "docview/DocumentHost.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/PreviewRenderer.h"
+#include "dialogs/PaintCanvas.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
 #include "docview/ViewHotspotAccess.h"
@@ -162,6 +164,7 @@ void MDIChildWin::firstInit()
     // The hotspot hit test finds pictures under the mouse through this view.
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
+    setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);
@@ -309,6 +312,7 @@ void MDIChildWin::UpdateTitle()
 void MDIChildWin::EditMode(tPanoEditMode mode)
 {
     if (tool) tool->EditMode(mode);
+    if (renderer) renderer->helpOutdated();
     if (view) view->UpdateScrollBars();
     if (imgManager) imgManager->showForEditMode(mode);
 }

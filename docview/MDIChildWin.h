@@ -75,6 +75,14 @@ public:
     void deselectAll();
     void rotate(int degrees, bool selectedOnly);
 
+    // The window handle the host's callbacks (scrollBars) take: this window
+    // as the main window's view of it, and back.
+    void* hostHandle() { return static_cast<ProjectWindowView*>(this); }
+    static MDIChildWin* fromHostHandle(void* handle)
+    {
+        return handle ? static_cast<MDIChildWin*>(static_cast<ProjectWindowView*>(handle)) : nullptr;
+    }
+
     // Sends one of the two events to the host's receiver, synchronously.
     void notifyHost(QEvent::Type type);
     // Installs a renderer or a tool (owned); the previous one is deleted.

@@ -46,9 +46,7 @@ int PanoScrollCanvas::flagsOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons 
 
 int PanoScrollCanvas::scrollBarsOf(void* target, int horizontal, int command, int value)
 {
-    // The window comes as the host table's window slots take it: its
-    // project-window part (DisplayProps::hostWindow).
-    auto* w = static_cast<MDIChildWin*>(static_cast<ProjectWindowView*>(target));
+    MDIChildWin* w = MDIChildWin::fromHostHandle(target);
     if (!w || !w->canvas) return 0;
     PanoScrollCanvas* c = w->canvas;
     QScrollBar* bar = horizontal ? c->horizontalScrollBar() : c->verticalScrollBar();

@@ -29,6 +29,7 @@ public:
     // The host's scrollBars callback on a document window's canvas: command
     // 1 reads the position, 0 sets it, 2 sets the range 0 .. value - page
     // and remembers value as the content extent, 3 reads that extent.
+    // window is the document window's hostHandle.
     static int scrollBarsOf(void* window, int horizontal, int command, int value);
     // The local file names of dropped URLs, slashes only, sorted by
     // character code; non-local URLs give nothing.

@@ -5,6 +5,7 @@
 #include "core/ImageProjection.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
 #include "project/InputImage.h"
 #include "render/Mapper.h"
 #include "render/Renderer.h"
@@ -31,7 +32,7 @@ constexpr double kNoScore = 1000.0;
 int host(const DisplayProps* view, int horizontal, int command)
 {
     if (!panoInterface.scrollBars || !view) return 0;
-    return panoInterface.scrollBars(view->hostWindow(), horizontal, command, 0);
+    return panoInterface.scrollBars(view->window ? view->window->hostHandle() : nullptr, horizontal, command, 0);
 }
 
 const _tFOVSection& defaultSection(tTransformType type)

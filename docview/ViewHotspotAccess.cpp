@@ -1,6 +1,7 @@
 #include "docview/ViewHotspotAccess.h"
 
 #include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
 #include "docview/Renderer2D.h"
 
 namespace kvl {
@@ -10,7 +11,7 @@ namespace {
 class FlatViewHotspotAccess final : public HotspotViewAccess {
 public:
     int zoomLevel(const DisplayProps* view) override { return view ? view->zoom : 0; }
-    void* window(const DisplayProps* view) override { return view ? view->hostWindow() : nullptr; }
+    void* window(const DisplayProps* view) override { return view && view->window ? view->window->hostHandle() : nullptr; }
     int getImageAt(std::vector<InputImage*>& list, int inputSize, tTransformType type, const DisplayProps* view,
                    int viewX, int viewY, double* u, double* v, double* u2, double* v2, int viewWidth, int viewHeight,
                    bool preferSelected, bool, _tFOVSection* section) override

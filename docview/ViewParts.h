@@ -6,6 +6,7 @@
 // and bottom exclusive), which the canvas repaints at once. GUI thread only.
 #pragma once
 
+#include "core/Point.h"
 #include "core/Rect.h"
 
 #include <QRect>
@@ -45,6 +46,9 @@ public:
     // The help box is folded (closed) or open; the window keeps the setting.
     virtual bool helpClosed() const = 0;
     virtual void setHelpClosed(bool closed) = 0;
+    // What the help box says changed (edit mode, stage): it is written anew
+    // on the next paint.
+    virtual void helpOutdated() {}
 };
 
 } // namespace kvl

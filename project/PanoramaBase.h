@@ -106,6 +106,9 @@ public:
     LayerImagesStore* ownLayerStore = nullptr; // owned; the engine's layer store when the host set none
     int32_t width = 0;
     int32_t height = 0;
+    // The arrangement rotation of the thumbnails, degrees in (-180, 180],
+    // changed in quarter turns.
+    double arrangementRotation = 0.0;
 
     // Quarter-rotation progress (shared with the edit histories).
     static int32_t& rot_all;

@@ -276,10 +276,8 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             h = p.x;
             V = p.y;
         }
-        // Pixel i of the photo covers [i, i + 1): its optical centre lies
-        // between the middle pixels, half a pixel before index width / 2.
-        *srcX = halfW - 0.5 + h;
-        *srcY = V + halfH - 0.5;
+        *srcX = halfW + h;
+        *srcY = V + halfH;
         return *srcX;
     }
 

@@ -3,6 +3,9 @@
 // the stitch from a loaded file.
 #include "singlerow/PanoramaSingleRow.h"
 
+#include "core/RenderDestination.h"
+#include "render/PreviewBlit.h"
+
 #include "core/PanoImage.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFileRecords.h"
@@ -79,12 +82,17 @@ void PanoramaSingleRow::StitchAccess::setImportedView(const ImportedView& view)
 
 bool PanoramaSingleRow::StitchAccess::renderThumb(uint8_t* bgra, int32_t w, int32_t h)
 {
-    PanoImage* src = doc.result;
-    if (!src || !src->hasMemory() || w <= 0 || h <= 0) return false;
-    std::unique_ptr<PanoImage> small(src->scale(w, h, tPixelType(4)));
-    if (!small) return false;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(bgra + size_t(y) * size_t(w) * 4, small->line(y), size_t(w) * 4);
+    if (!bgra || w <= 0 || h <= 0) return false;
+    const bool hasResult = doc.result && doc.result->hasMemory();
+    bool hasPreview = false;
+    for (InputImage* in : doc.images) hasPreview = hasPreview || (in->workImage && in->workImage->hasMemory());
+    if (!hasResult && !hasPreview) return false;
+    // A project saved before rendering gets the preview pictures composed as
+    // the view shows them.
+    std::memset(bgra, 0, size_t(w) * size_t(h) * 4);
+    RenderInByteArray destination(w, h, w * 4, bgra);
+    const bool keepFirst = doc.state && doc.state->stage >= kStageBlended && !doc.overlaps.empty();
+    renderPanoramaThumb(&doc, 0, 0, &destination, w, h, w, h, keepFirst, int(doc.overlaps.size()));
     return true;
 }
 

@@ -246,10 +246,28 @@ var zentrelViewer = (function () {
     return Math.acos(clamp((a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (la * lb), -1, 1));
   }
 
+  // The triangle p0 p1 p2 with every side moved outwards by `by` pixels (the
+  // corners where the moved sides meet). A corner of a sliver would reach
+  // far out: it is cut back to a few times `by`, which still covers the
+  // sides next to it.
+  function widenTriangle(p0, p1, p2, by) {
+    var P = [p0, p1, p2];
+    var turn = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x) > 0 ? 1 : -1;
+    var normals = P.map(function (p, i) {
+      var q = P[(i + 1) % 3], dx = q.x - p.x, dy = q.y - p.y, l = Math.sqrt(dx * dx + dy * dy) || 1;
+      return [turn * dy / l, -turn * dx / l];   // outwards from side i (p_i to p_i+1)
+    });
+    return P.map(function (p, i) {
+      var n0 = normals[(i + 2) % 3], n1 = normals[i];
+      var k = by / Math.max(0.2, 1 + n0[0] * n1[0] + n0[1] * n1[1]);   // 0.2: corners reach at most ~3 x by
+      return [p.x + (n0[0] + n1[0]) * k, p.y + (n0[1] + n1[1]) * k];
+    });
+  }
+
   // 2D canvas back end: each tile is drawn as small triangles, each mapped by
-  // an affine transform. The clip of a triangle is widened by two pixels (its
-  // long side moves out by more than half a pixel) so that anti-aliased
-  // edges of neighbours overlap instead of leaving a hairline.
+  // an affine transform. Every side of a triangle's clip moves out by a
+  // pixel, so that the anti-aliased edges of neighbours overlap instead of
+  // leaving a hairline, however thin the triangle.
   function Canvas2DBackend(canvas) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d');
@@ -273,12 +291,8 @@ var zentrelViewer = (function () {
     var cc = ((d2.x - d0.x) * (s1[0] - s0[0]) - (d1.x - d0.x) * (s2[0] - s0[0])) / den;
     var dd = ((d2.y - d0.y) * (s1[0] - s0[0]) - (d1.y - d0.y) * (s2[0] - s0[0])) / den;
     var e = d0.x - a * s0[0] - cc * s0[1], f = d0.y - b * s0[0] - dd * s0[1];
-    var mx = (d0.x + d1.x + d2.x) / 3, my = (d0.y + d1.y + d2.y) / 3;
-    var grow = function (p) {
-      var dx = p.x - mx, dy = p.y - my, l = Math.sqrt(dx * dx + dy * dy) || 1;
-      return [p.x + dx / l * 2, p.y + dy / l * 2];
-    };
-    var g0 = grow(d0), g1 = grow(d1), g2 = grow(d2);
+    var g = widenTriangle(d0, d1, d2, 1);
+    var g0 = g[0], g1 = g[1], g2 = g[2];
     c.save();
     c.beginPath(); c.moveTo(g0[0], g0[1]); c.lineTo(g1[0], g1[1]); c.lineTo(g2[0], g2[1]); c.closePath(); c.clip();
     c.setTransform(a, b, cc, dd, e, f);
@@ -551,6 +565,12 @@ var zentrelViewer = (function () {
     if (!s) return;
     if (!s.image || !s.image.cubic) { this.clampFlat(); return; }
     var L = this.limits(), W = this.width || 1, H = this.height_ || 1;
+    // The tiles' pixels at a partial panorama's edge blend with the empty
+    // (white) ones beyond it: the view stays two pixels of the finest level
+    // inside the edges.
+    var margin = 2 * 90 / s.image.levels[0].width;
+    if (!L.fullVertical) { L.minTilt += margin; L.maxTilt -= margin; }
+    if (!L.full360) { L.minPan += margin; L.maxPan -= margin; }
     var d = this.fisheye;
     // The little-planet projection may look wider than the normal lens.
     var maxHfov = L.full360 && L.fullVertical ? L.maxHfov + d * Math.max(0, 160 - L.maxHfov) : L.maxHfov;
@@ -838,32 +858,43 @@ var zentrelViewer = (function () {
         angleBetween(c, faceDir(face, u0, v1)), angleBetween(c, faceDir(face, u1, v0)));
       return { a: a, rad: rad };
     };
-    var drawPatch = function (image, sx0, sy0, sw, sh, face, u0, v0, u1, v1, span) {
+    // Each triangle maps its part of a tile by an affine transform, which
+    // strays from the true projection by about F * angle^2 / 8 pixels for a
+    // cell `angle` across: cells narrow enough to stray by less than a third
+    // of a pixel at the view's zoom (and a few degrees at most under the
+    // little-planet lens, which bends more).
+    var step = Math.min((self.fisheye > 0.01 ? 3 : 6) * D2R, Math.sqrt(2.4 / Math.max(1, cam.F)));
+    // Draws a tile (or a face of the preview strip) as a grid of triangles,
+    // its rows and columns counted apart, so that the narrow last tile of a
+    // face gets cells of about the same shape as the others, not slivers.
+    var drawPatch = function (image, sx0, sy0, sw, sh, face, u0, v0, u1, v1) {
       if (be.kind === '2d') {
         // A 2D canvas leaves an anti-aliased gap where two pictures meet:
         // stretch each tile by a fraction of its pixel over its neighbours.
         var du = (u1 - u0) / sw * 0.75, dv = (v1 - v0) / sh * 0.75;
         u0 -= du; u1 += du; v0 -= dv; v1 += dv;
       }
-      var n = clamp(Math.ceil(span * R2D / (self.fisheye > 0.01 ? 3 : 6)), 1, 24);
+      var um = (u0 + u1) / 2, vm = (v0 + v1) / 2;
+      var nu = clamp(Math.ceil(angleBetween(faceDir(face, u0, vm), faceDir(face, u1, vm)) / step), 1, 32);
+      var nv = clamp(Math.ceil(angleBetween(faceDir(face, um, v0), faceDir(face, um, v1)) / step), 1, 32);
       var area = [sx0, sy0, sw, sh];
       var pts = [];
-      for (var j = 0; j <= n; j++) {
-        for (var i = 0; i <= n; i++) {
-          var p = cam.project(faceDir(face, u0 + (u1 - u0) * i / n, v0 + (v1 - v0) * j / n), { x: 0, y: 0, ok: false });
+      for (var j = 0; j <= nv; j++) {
+        for (var i = 0; i <= nu; i++) {
+          var p = cam.project(faceDir(face, u0 + (u1 - u0) * i / nu, v0 + (v1 - v0) * j / nv), { x: 0, y: 0, ok: false });
           p.x += shift;
           pts.push(p);
         }
       }
-      for (var jj = 0; jj < n; jj++) {
-        for (var ii = 0; ii < n; ii++) {
-          var a = pts[jj * (n + 1) + ii], b = pts[jj * (n + 1) + ii + 1], c = pts[(jj + 1) * (n + 1) + ii], d = pts[(jj + 1) * (n + 1) + ii + 1];
+      for (var jj = 0; jj < nv; jj++) {
+        for (var ii = 0; ii < nu; ii++) {
+          var a = pts[jj * (nu + 1) + ii], b = pts[jj * (nu + 1) + ii + 1], c = pts[(jj + 1) * (nu + 1) + ii], d = pts[(jj + 1) * (nu + 1) + ii + 1];
           if (!(a.ok && b.ok && c.ok && d.ok)) continue;
           var minx = Math.min(a.x, b.x, c.x, d.x), maxx = Math.max(a.x, b.x, c.x, d.x);
           var miny = Math.min(a.y, b.y, c.y, d.y), maxy = Math.max(a.y, b.y, c.y, d.y);
           if (maxx < x0 || minx > x0 + vw || maxy < 0 || miny > CH) continue;
-          var sa = [sx0 + sw * ii / n, sy0 + sh * jj / n], sb = [sx0 + sw * (ii + 1) / n, sy0 + sh * jj / n];
-          var sc = [sx0 + sw * ii / n, sy0 + sh * (jj + 1) / n], sd = [sx0 + sw * (ii + 1) / n, sy0 + sh * (jj + 1) / n];
+          var sa = [sx0 + sw * ii / nu, sy0 + sh * jj / nv], sb = [sx0 + sw * (ii + 1) / nu, sy0 + sh * jj / nv];
+          var sc = [sx0 + sw * ii / nu, sy0 + sh * (jj + 1) / nv], sd = [sx0 + sw * (ii + 1) / nu, sy0 + sh * (jj + 1) / nv];
           be.triangle(image, sa, sb, sc, a, b, c, area);
           be.triangle(image, sd, sc, sb, d, c, b, area);
         }
@@ -905,7 +936,7 @@ var zentrelViewer = (function () {
         for (var f = 0; f < 6; f++) {
           var ta = tileAngle(f, 0, 0, 1, 1);
           if (ta.a - ta.rad > cam.maxAngle) continue;
-          drawPatch(pv, f * fw, 0, fw, pv.height, f, 0, 0, 1, 1, Math.PI / 2);
+          drawPatch(pv, f * fw, 0, fw, pv.height, f, 0, 0, 1, 1);
         }
       }
     }
@@ -917,7 +948,7 @@ var zentrelViewer = (function () {
           if (li === target || li === levels.length - 1) this.tiles.want(t.src, (levels.length - li) * 10 + t.an.a);
           continue;
         }
-        drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1, t.an.rad * 2);
+        drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1);
       }
     }
     if (be.kind === '2d') be.ctx.restore();
@@ -1455,7 +1486,7 @@ var zentrelViewer = (function () {
     k.font = 'bold 20px sans-serif'; k.textAlign = 'center'; k.textBaseline = 'middle';
     k.fillText('N', 0, -26); k.fillText('S', 0, 26); k.fillText('O', 26, 0); k.fillText('W', -26, 0);
     k.restore();
-    k.beginPath(); k.moveTo(256 - 14, 64); k.lineTo(256, 10); k.lineTo(256 + 14, 64); k.closePath();  // half needle
+    k.beginPath(); k.moveTo(192 - 14, 64); k.lineTo(192, 10); k.lineTo(192 + 14, 64); k.closePath();  // needle, in its own cell
     k.translate(0, 0); k.fill();
     k.beginPath(); k.lineWidth = 8; k.arc(320, 64, 58, 0, 2 * Math.PI); k.stroke();             // frame ring
     k.beginPath(); k.fillStyle = 'rgba(0,0,0,0.55)'; k.arc(448, 64, 62, 0, 2 * Math.PI); k.fill();  // disc

@@ -65,14 +65,6 @@ QJsonObject item(const char* id, const char* onclick, const char* oninit)
     return i;
 }
 
-QJsonObject namedFunction(const char* id, const char* func)
-{
-    QJsonObject f;
-    f.insert(QStringLiteral("id"), text(id));
-    f.insert(QStringLiteral("func"), text(func));
-    return f;
-}
-
 } // namespace
 
 void JsonParameters::addContextMenu(QJsonObject& controls, QJsonArray& actions, QJsonObject& translation,

@@ -28,14 +28,6 @@ const char* const kToggleMessage =
     "function(a){ var id = this.viewer.currentMBId; if (a.id!=id){ this.viewer.action('showMessage',a); } else { "
     "this.viewer.action('hideMessage'); } }";
 
-QJsonObject namedFunction(const char* id, const char* func)
-{
-    QJsonObject f;
-    f.insert(QStringLiteral("id"), QString::fromLatin1(id));
-    f.insert(QStringLiteral("func"), QString::fromLatin1(func));
-    return f;
-}
-
 QJsonObject includeEntry(const wchar_t* name)
 {
     // The name as a page would reference it, bounded like the record's paths.
@@ -56,6 +48,14 @@ void warnMissingElements()
 }
 
 } // namespace
+
+QJsonObject namedFunction(const char* id, const char* func)
+{
+    QJsonObject f;
+    f.insert(QStringLiteral("id"), QString::fromLatin1(id));
+    f.insert(QStringLiteral("func"), QString::fromLatin1(func));
+    return f;
+}
 
 ViewerElements* JsonParameters::elements()
 {

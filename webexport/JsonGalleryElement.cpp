@@ -71,14 +71,6 @@ constexpr int kCompactThumbnailSize = 90;
 constexpr int kCompactThumbnailPadding = 11;
 const char* const kOpenHeight = "112px";
 
-QJsonObject namedFunction(const char* id, const char* func)
-{
-    QJsonObject f;
-    f.insert(QStringLiteral("id"), QString::fromLatin1(id));
-    f.insert(QStringLiteral("func"), QString::fromLatin1(func));
-    return f;
-}
-
 void insertText(QJsonObject& element, const char* key, const char* text)
 {
     if (text) element.insert(QLatin1String(key), QString::fromLatin1(text));

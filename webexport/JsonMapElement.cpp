@@ -100,14 +100,6 @@ const Marker kMarkers[] = {
      "42) }"},
 };
 
-QJsonObject namedFunction(const char* id, const char* func)
-{
-    QJsonObject f;
-    f.insert(QStringLiteral("id"), QString::fromLatin1(id));
-    f.insert(QStringLiteral("func"), QString::fromLatin1(func));
-    return f;
-}
-
 void insertText(QJsonObject& element, const char* key, const char* text)
 {
     element.insert(QLatin1String(key), QString::fromLatin1(text));

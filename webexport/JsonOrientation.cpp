@@ -106,14 +106,6 @@ QString text(const char* s)
     return QString::fromLatin1(s);
 }
 
-QJsonObject namedFunction(const char* id, const char* func)
-{
-    QJsonObject f;
-    f.insert(QStringLiteral("id"), text(id));
-    f.insert(QStringLiteral("func"), text(func));
-    return f;
-}
-
 // Three styles (normal, hover, pressed); `dropRound` leaves out the leading
 // "border-radius: 50%; " for a radar that sits flat in the toolbar.
 void setStyles(QJsonObject& e, const char* const styles[3], bool dropRound = false)

@@ -25,6 +25,9 @@ struct _PAQTVRRecord;
 struct ViewerProperties;
 struct tVertex;
 
+// A named function of the controls file: {"id": id, "func": func}.
+QJsonObject namedFunction(const char* id, const char* func);
+
 class JsonParameters {
 public:
     // The opening of every configuration file, and the key of its object.

@@ -301,9 +301,9 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
          "Error loading images: file not found: "},
         {"images that fail", {"-x", project("bad.jpg")}, "Error loading images"},
         {"a relative name outside the folder", {"-x", "img01.jpg"}, "Error loading images: file not found: img01.jpg"},
-        // Found through "-i"; the images load, but there is no window for them yet.
+        // Found through "-i"; the images load, but a batch run shows no window.
         {"a relative name in the initial folder", {"-x", "-i", ZENTREL_SOURCE_DIR "/tests/data/moon360", "img01.jpg"},
-         "Opening images in a project window is not available in this build"},
+         "A batch run (-x) opens no window for images"},
         {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Folder not found: "},
         {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")}, "Cannot write taken.jpg"},
     };

@@ -4,6 +4,7 @@
 // file, and the messages of failed loads and saves.
 #include "AppFixture.h"
 
+#include "app/CmdLineProcessor.h"
 #include "app/PanoApplication.h"
 #include "app/ZentrelQT.h"
 #include "core/PanoImage.h"
@@ -279,6 +280,43 @@ TEST_F(ProjectWindows, PropertiesShowThePhotoBeforeBlendingAndThePanoramaAfter)
     main->findChild<QAction*>("actionPanoProps")->trigger();
     EXPECT_EQ(recorder.classes, QStringList({"PicInfoDialog", "PanoInfoDialog", "PanoInfoDialog"}));
     EXPECT_TRUE(recorder.texts.isEmpty());
+}
+
+TEST_F(ProjectWindows, TheCommandLineOpensImagesAndProjectsInWindows)
+{
+    // Images named on the command line go into the window of start-up.
+    int exitCode = -1;
+    const std::vector<std::wstring> row = rowPaths();
+    QStringList words{QStringLiteral("Zentrel")};
+    for (size_t i = 0; i < 3; ++i) words << QString::fromStdWString(row[i]);
+    EXPECT_FALSE(processCommandLine(*main, words, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(windows().size(), 1u);
+    MDIChildWin* first = active();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->project->document->images.size(), 3u);
+    EXPECT_EQ(first->project->state.stage, 1);
+    EXPECT_EQ(first->project->editor->editMode, kvl::kEditSelect);
+
+    // A project file opens in a window of its own, named after the file.
+    const std::wstring file = fromQString(folders.dir.path() + QStringLiteral("/drei.dud"));
+    ASSERT_TRUE(main->saveProjectTo(first, file));
+    ModalRecorder recorder;
+    EXPECT_FALSE(processCommandLine(*main, {QStringLiteral("Zentrel"), QString::fromStdWString(file)}, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_NE(active(), nullptr);
+    EXPECT_EQ(active()->project->document->name, file);
+    EXPECT_EQ(active()->project->document->images.size(), 3u);
+    EXPECT_TRUE(recorder.texts.isEmpty()) << recorder.texts.join(QLatin1Char('|')).toStdString();
+
+    // A file that is no project says so and exits non-zero.
+    const QString junk = folders.dir.path() + QStringLiteral("/kaputt.dud");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PAPF", 4);
+    f.close();
+    processCommandLine(*main, {QStringLiteral("Zentrel"), junk}, exitCode);
+    EXPECT_NE(exitCode, 0);
 }
 
 TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)

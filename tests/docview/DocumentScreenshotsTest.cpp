@@ -5,9 +5,7 @@
 //     ZENTREL_SCREENSHOT_DIR=/tmp/shots build/bin/docview_DocumentScreenshotsTest)
 // the pictures are written there as PNG files to be looked at; otherwise
 // the test only requires that each grab has the window's size.
-// The preview renderer is not part of this program: a stand-in draws each
-// photo's working picture into the thumbnail row of the image-selection
-// mode, so that the window shows what it holds.
+// The window draws through its own preview renderer.
 #include "FakeDocumentHost.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -17,7 +15,6 @@
 #include "docview/MyMDIArea.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/TempSpaceCheck.h"
-#include "docview/ViewParts.h"
 #include "platform/SystemInfo.h"
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
@@ -42,29 +39,6 @@ void save(const QPixmap& picture, const char* name)
     EXPECT_TRUE(picture.save(QString::fromLocal8Bit(dir) + "/" + name + ".png"));
 }
 
-// Draws the 8-bit working pictures into the thumbnail row.
-class ThumbnailRowStandIn : public ViewRenderer {
-public:
-    void render(PanoramaBase* panorama, DisplayProps* view, QImage* canvas, QRect) override
-    {
-        canvas->fill(QColor(0x40, 0x40, 0x40));
-        std::vector<_trect> rects;
-        imgSelectPositions(&rects, panorama, view);
-        QPainter painter(canvas);
-        for (size_t i = 0; i < rects.size(); ++i) {
-            const PanoImage* p = panorama->images[i]->workImage;
-            if (!p || p->bytesPerPixel != 3 && p->bytesPerPixel != 4) continue;
-            const QImage picture(p->line(0), p->width, p->height, int(p->line(1) - p->line(0)),
-                                 p->bytesPerPixel == 4 ? QImage::Format_RGB32 : QImage::Format_BGR888);
-            const _trect& r = rects[i];
-            painter.drawImage(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), picture);
-        }
-    }
-    void setInvalid() override {}
-    bool helpClosed() const override { return true; }
-    void setHelpClosed(bool) override {}
-};
-
 int64_t neededSpace = 0;
 int64_t justEnough(const std::wstring&) { return neededSpace << 20; }
 const wchar_t* rootTemp() { return L"/tmp/"; }
@@ -83,7 +57,6 @@ protected:
         w = new MDIChildWin(nullptr, L"Mondlandschaft", panoSingleRow, &host);
         area.addSubWindow(w);
         w->show();
-        w->setRenderer(new ThumbnailRowStandIn);
         QTest::qWait(50);
         std::vector<std::wstring> names;
         for (int i = 1; i <= 9; ++i)

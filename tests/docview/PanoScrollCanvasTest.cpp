@@ -266,7 +266,7 @@ TEST_F(Canvas, DirtyAreaRepaintsOnlyWhenLargerThanAPixel)
 
 TEST_F(Canvas, ScrollingSendsOneViewEventPerPaint)
 {
-    PanoScrollCanvas::scrollBarsOf(static_cast<ProjectWindowView*>(w), 1, 2, 5000);
+    PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 1, 2, 5000);
     w->canvas->viewport()->repaint();
     const int before = host.events.viewChanged;
     w->canvas->horizontalScrollBar()->setValue(100);
@@ -285,7 +285,7 @@ TEST_F(Canvas, ResizeSetsTheBarsAndRefreshesTheOverview)
     w->canvas->resize(500, 300);
     QCoreApplication::processEvents();
     EXPECT_GT(host.events.overview, before);
-    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(static_cast<ProjectWindowView*>(w), 1, 3, 0), 3000);
+    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 1, 3, 0), 3000);
     EXPECT_EQ(w->canvas->horizontalScrollBar()->maximum(), 3000 - viewport().width());
 }
 
@@ -294,14 +294,14 @@ TEST_F(Canvas, ScrollRangeFollowsTheZoomAndTheThumbnailRowInSelectionMode)
     addImages({1000}, 100);
     w->view->zoom = 11;
     w->view->UpdateScrollBars();
-    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(static_cast<ProjectWindowView*>(w), 1, 3, 0), 83);
+    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 1, 3, 0), 83);
 
     w->project->editor->editMode = kEditSelect;
     w->view->zoom = 1;
     w->view->UpdateScrollBars();
     // 4 + 1000 / 2 + 4; the margins are not zoomed.
-    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(static_cast<ProjectWindowView*>(w), 1, 3, 0), 508);
-    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(static_cast<ProjectWindowView*>(w), 0, 3, 0), 58);
+    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 1, 3, 0), 508);
+    EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 0, 3, 0), 58);
 }
 
 TEST_F(Canvas, ToolTipNamesThePhotoUnderThePointInSelectionMode)

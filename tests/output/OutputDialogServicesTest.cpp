@@ -32,15 +32,14 @@ TEST(OutputDialogServices, UnsetServicesFallBackPlainly)
     installOutputDialogServices(saved);
 }
 
-// The program's start-up wiring fills what the program already has; the
-// working-area colours come with their own code.
+// The program's start-up wiring fills every service.
 TEST(OutputDialogServices, TheProgramInstallsPosterDialogPrinterCheckAndCursors)
 {
     dialogtest::application();
     const OutputDialogServices saved = outputDialogServices();
     installOutputDialogServices(OutputDialogServices{});
     zentrel::programHooks();
-    EXPECT_EQ(missingOutputDialogServices(), (std::vector<std::string>{"editorBackground"}));
+    EXPECT_TRUE(missingOutputDialogServices().empty());
     EXPECT_TRUE(canPrintPoster()) << "the PDF printer stands in for a missing one";
     installOutputDialogServices(saved);
 }

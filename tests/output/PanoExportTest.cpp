@@ -28,8 +28,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 using namespace kvl;
@@ -269,7 +271,7 @@ TEST_F(Bridge, ARenderedPanoramaIsExportedEndToEnd)
             line[4 * x] = uint8_t(x / 2);
             line[4 * x + 1] = uint8_t(y);
             line[4 * x + 2] = uint8_t((x + y) / 3);
-            line[4 * x + 3] = 255;
+            line[4 * x + 3] = 0; // alpha 0: a pixel with data
         }
     }
     doc->section = {0.0, 360.0, -90.0, 90.0};
@@ -326,6 +328,123 @@ TEST_F(Bridge, ARenderedPanoramaIsExportedEndToEnd)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("berg.js"));
     EXPECT_EQ(std::wstring(PanoExport::record().pagePath), site + L"berg.html");
+}
+
+// A picture whose pixels say where they are (blue the column, green the
+// row) with a ripple and dark lines, so that a misplaced tile shows.
+QImage markedPicture(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int r = int(128 + 100 * std::sin(x * 6 * M_PI / w)), g = y * 255 / h, b = x * 255 / w;
+            if (x % (w / 24) < 2 || y % (h / 6) < 2) r /= 3, g /= 3, b /= 3;
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return picture;
+}
+
+// The panorama of a picture as the render leaves it: every pixel has data,
+// which this engine marks with alpha 0 (255 marks an empty pixel, which the
+// cube faces would show as white).
+std::unique_ptr<PanoImage> panoramaOf(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    auto image = std::make_unique<PanoImage>(rgb.width(), rgb.height(), pxBGRA8);
+    for (int y = 0; y < rgb.height(); ++y) {
+        uint8_t* line = static_cast<uint8_t*>(image->line(y));
+        std::memcpy(line, rgb.constScanLine(y), size_t(rgb.width()) * 4);
+        for (int x = 0; x < rgb.width(); ++x) line[4 * x + 3] = 0;
+    }
+    return image;
+}
+
+// A spherical sphere, a cylindrical row and a flat image go through the
+// same export path; the description names what the viewer needs. With
+// ZENTREL_EXPORT_KEEP each export stays in a folder of its own beside the
+// picture it shows (source.png), for the browser test that compares them;
+// ZENTREL_EXPORT_PICTURE adds a stitched closed row as a cylindrical export.
+TEST_F(Bridge, SphereRowAndFlatImageAreExported)
+{
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    struct Case {
+        std::string name;
+        QImage picture;
+        bool spherical, flat;
+        _tFOVSection section;
+        const char* projection;
+        int levels, tilesPerSide;
+    };
+    // A cylindrical row of width w spans tilts of atan(h/2 / (w / 2 pi)).
+    auto rowTilt = [](const QImage& p) { return std::atan(p.height() * M_PI / p.width()) * 180.0 / M_PI; };
+    // Faces of 1500 pixels: three tiles of 480 and a narrow one of 60.
+    const QImage row = markedPicture(4712, 866);
+    std::vector<Case> cases = {
+        {"kugel", markedPicture(2400, 1200), true, false, {0, 360, -90, 90}, "cubic", 2, 2},
+        {"zylinder", row, false, false, {0, 360, -rowTilt(row), rowTilt(row)}, "cubic", 3, 4},
+        {"flach", QImage(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg")), true, true,
+         {0, 360, -90, 90}, "planar", 1, 2},
+    };
+    const QString stitched = qEnvironmentVariable("ZENTREL_EXPORT_PICTURE");
+    if (!stitched.isEmpty()) {
+        QImage moon(stitched);
+        ASSERT_FALSE(moon.isNull()) << stitched.toStdString();
+        cases.push_back({"mond", moon, false, false, {0, 360, -rowTilt(moon), rowTilt(moon)}, "cubic", 0, 0});
+    }
+    const QString keep = qEnvironmentVariable("ZENTREL_EXPORT_KEEP");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.picture.isNull());
+        singlerow::PanoramaSingleRow flatDoc(&project, panoDocument, L"/projects/flach.dud");
+        singlerow::PanoramaSingleRow* target = c.flat ? &flatDoc : doc;
+        target->section = c.section;
+        project.options.config.spherical = c.spherical;
+        const QString folder = (keep.isEmpty() ? QString::fromStdString(out.path()) : keep) + "/" +
+                               QString::fromStdString(c.name) + "/";
+        QDir().mkpath(folder);
+        std::unique_ptr<PanoImage> image = panoramaOf(c.picture);
+        const std::wstring page = (folder + QString::fromStdString(c.name) + ".html").toStdWString();
+        PanoExport::exportAppletShowDialog(target, image->width, image->height, true, page);
+        ASSERT_EQ(PanoExport::exportAppletSaveImage(target, image.get(), 0, true), kExportOk);
+        if (!keep.isEmpty()) ASSERT_TRUE(c.picture.save(folder + "source.png"));
+
+        const QJsonObject node = readConfiguration(folder + QString::fromStdString(c.name) + ".js")["node"].toObject();
+        const QJsonObject tiled = node["image"].toObject();
+        EXPECT_EQ(tiled["projection"].toString(), c.projection);
+        const QJsonArray levels = tiled["bitmap"].toArray();
+        ASSERT_FALSE(levels.isEmpty());
+        const QJsonObject finest = levels[0].toObject();
+        const int side = finest["width"].toInt(), tileSize = finest["tilesize"].toInt();
+        ASSERT_GT(tileSize, 0);
+        if (c.levels > 0) { // the stitched row's size is the stitcher's
+            EXPECT_EQ(levels.size(), c.levels);
+            EXPECT_EQ((side + tileSize - 1) / tileSize, c.tilesPerSide);
+        }
+        // A row too low to reach the up and down faces writes none of their tiles.
+        const bool caps = c.section.tiltTop < -35.27;
+        static const QRegularExpression capTile("_t_\\d+[ud]_");
+        for (const QString& file : firstTiles(tiled))
+            EXPECT_EQ(QFile::exists(folder + file), caps || c.flat || !capTile.match(file).hasMatch()) << file.toStdString();
+        if (!c.flat) {
+            EXPECT_NEAR(node["camera"].toObject()["maxtilt"].toDouble(), c.section.tiltBottom, 0.01);
+            EXPECT_NEAR(node["camera"].toObject()["mintilt"].toDouble(), c.section.tiltTop, 0.01);
+            // The tile at the front face's centre shows the picture, not the
+            // white of empty pixels.
+            const int k = side / 2 / tileSize;
+            QString middle = finest["front"].toObject()["src"].toString();
+            middle.replace(QRegularExpression("%0*y"), QString::number(k + 1))
+                .replace(QRegularExpression("%0*x"), QString::number(k + 1));
+            const QImage tile(folder + middle);
+            ASSERT_FALSE(tile.isNull()) << middle.toStdString();
+            const int at = side / 2 - k * tileSize;
+            EXPECT_LT(qGray(tile.pixel(at, at)), 250);
+        }
+        project.document = doc;
+    }
+    ZTRenderer::DiskStreamImgManager::shutdown();
 }
 
 TEST_F(Bridge, AFailedWriteIsShownUnlessQuiet)

@@ -13,6 +13,7 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const { buildFixture, PATTERN } = require('./fixture');
+const { runAllHandlers } = require('./handlers');
 
 const source = process.env.ZENTREL_SOURCE_DIR || path.resolve(__dirname, '..', '..');
 const out = process.env.ZENTREL_VIEWER_OUT || path.join(os.tmpdir(), 'zentrel-viewer-test');
@@ -322,34 +323,7 @@ async function runHandlers(names) {
     await page.waitForFunction(() => window.zentrelViewer && zentrelViewer.instances[0] && zentrelViewer.instances[0].ready, { timeout: 15000 });
     await sleep(150);
     if (name === 'c0a' || name === 'c4b' || name === 'c6a') await page.screenshot({ path: path.join(shots, `controls_${name}.png`) });
-    const calls = await page.evaluate(async () => {
-      const v = zentrelViewer.instances[0];
-      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
-      let n = 0;
-      v.fire('ongyroscopeavailable', true); v.gyro.available = true; n++;
-      const clickAll = async () => {
-        for (const el of v.elements.slice()) {
-          if (typeof el.onclick === 'function' && el.node && el.node.isConnected) { el.node.dispatchEvent(new MouseEvent('click', { bubbles: true })); n++; await wait(5); }
-        }
-      };
-      await clickAll();
-      await wait(1000);
-      await clickAll();
-      if (v.menu) {
-        v.showMenu({ preventDefault() {}, clientX: 100, clientY: 100 });
-        for (const it of v.menu.items) if (typeof it.onclick === 'function' && !/window\.open/.test(String(it.onclick))) { v.guard(it.onclick, it, []); n++; }
-      }
-      const box = v.get('globalData').infoTextBox;
-      for (const [id] of v.actions) {
-        if (id === 'rotateCanvas' || id === 'drawDial') { v.callNamed(id, v.events, [document.createElement('canvas').getContext('2d')]); n++; continue; }
-        v.action(id, id === 'hideMap' ? 0.3 : box, 10, 90); n++;
-      }
-      v.enterVRMode(); v.exitVRMode(); v.startAutoPlay(); v.stopAutoPlay();
-      v.fire('onstartaudio', 'gAudio'); v.fire('onstopaudio', 'gAudio'); v.fire('onresize'); v.fire('onexit'); v.fire('onscenechanged');
-      v.enableGyroscope(true); v.enableGyroscope(false);
-      await wait(1300);
-      return n;
-    });
+    const calls = await runAllHandlers(page);
     assert.ok(calls > 10, `${name}: only ${calls} handlers ran`);
     assert.deepStrictEqual(await page.evaluate(() => zentrelViewer.instances[0].handlerErrors), [], name);
     assert.deepStrictEqual(problems, [], name);

@@ -179,7 +179,8 @@ TEST(ToolbarBox, ButtonsInTheirFixedOrder)
         JsonParameters::addTBBox(controls, actions, 3, 0, "<p>info</p>", c.flat, c.fullSphere, nullptr, L"/tmp/");
         QJsonArray buttons = toolbarOf(controls)["button"].toArray();
         EXPECT_EQ(idsOf(buttons), c.ids);
-        EXPECT_EQ(actions.size(), 1 + c.actionsAdded);
+        // The gallery strip brings its two functions; the map without a key none.
+        EXPECT_EQ(actions.size(), 1 + c.actionsAdded + (c.allOn ? 2 : 0));
         EXPECT_EQ(actions[0].toObject()["id"].toString(), "earlier");
         // The gallery steps are the row's ends: index 0 and 15.
         if (c.ids.first() == "navLeftButton") {
@@ -778,8 +779,10 @@ TEST_F(ControlsFile, TheWrittenFileHoldsTheElements)
     EXPECT_EQ(controls["translate"].toObject()["de"].toObject().size(), 5);
     QStringList actions;
     for (const QJsonValue& a : controls["actions"].toArray()) actions << a.toObject()["id"].toString();
-    EXPECT_EQ(actions, (QStringList{"littlePlanetIntro", "updateGyroButton", "rotateCanvas", "leaveLittlePlanet",
-                                    "enterLittlePlanet", "showMessage", "hideMessage", "toggleMessage"}));
+    EXPECT_EQ(actions, (QStringList{"littlePlanetIntro", "updateGyroButton", "toggleGallery", "hideGallery",
+                                    "rotateCanvas", "leaveLittlePlanet", "enterLittlePlanet", "showMessage",
+                                    "hideMessage", "toggleMessage"}));
+    EXPECT_TRUE(toolbar.contains("galleryElement"));
 
     // A flat export: no gyroscope button, no compass, no gyroscope entry.
     Settings::aconfig.OrientationElement = 10;

@@ -1,0 +1,2 @@
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
