@@ -140,27 +140,21 @@ void PanoImportDialog::FormUpdate(QObject* sender)
 
 void PanoImportDialog::repaintHorizonEdit() { horizonEdit->repaint(); }
 
-void PanoImportDialog::on_typeButton1_clicked()
+// A closed 360° row or a wide angle of half a turn.
+void PanoImportDialog::chooseType(bool closed)
 {
     PanoramaSingleRow* p = editable();
     if (!p) return;
-    p->options->config.repeatFirst = true;
+    p->options->config.repeatFirst = closed;
     p->section.panLeft = 0.0;
-    p->section.panRight = p->importedFov = 360.0;
+    p->section.panRight = p->importedFov = closed ? 360.0 : 180.0;
     verticalFromHorizon(*p);
     valueTail(*p, nullptr);
 }
 
-void PanoImportDialog::on_typeButton2_clicked()
-{
-    PanoramaSingleRow* p = editable();
-    if (!p) return;
-    p->options->config.repeatFirst = false;
-    p->section.panLeft = 0.0;
-    p->section.panRight = p->importedFov = 180.0;
-    verticalFromHorizon(*p);
-    valueTail(*p, nullptr);
-}
+void PanoImportDialog::on_typeButton1_clicked() { chooseType(true); }
+
+void PanoImportDialog::on_typeButton2_clicked() { chooseType(false); }
 
 void PanoImportDialog::on_projectionBox_currentIndexChanged(int index)
 {

@@ -61,6 +61,7 @@ private:
     // The imported panorama the value slots may change; null when they must
     // ignore the input (no project, not imported, no photo).
     kvl::singlerow::PanoramaSingleRow* editable() const;
+    void chooseType(bool closed);
     void verticalFromHorizon(kvl::singlerow::PanoramaSingleRow& p);
     void tiltsChanged(kvl::singlerow::PanoramaSingleRow& p, QObject* sender);
     void valueTail(kvl::singlerow::PanoramaSingleRow& p, QObject* sender);
