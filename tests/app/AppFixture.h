@@ -4,12 +4,17 @@
 // directly, registered with the main window as the document window will be.
 #pragma once
 
+#include "app/PanoApplication.h"
 #include "app/ProjectWindowView.h"
 #include "app/Startup.h"
+#include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "dialogs/DialogDriver.h"
+#include "docview/MDIChildWin.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollArea>
@@ -73,5 +78,19 @@ public:
     int titleUpdates = 0;
     int viewPages = -1; // -1 never set
 };
+
+// Shows a freshly built main window and runs the start-up as the program
+// does when its command line opened nothing, without the update check and
+// the project-type dialog; answers the window of start-up.
+inline MDIChildWin* startMainWindow(ZentrelQT& main)
+{
+    kvl::globalConfig.autoUpdateCheck = false;
+    kvl::globalConfig.showProjectDialog = false;
+    main.show();
+    QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
+    QCoreApplication::sendEvent(&main, &event);
+    QCoreApplication::processEvents();
+    return dynamic_cast<MDIChildWin*>(main.activeProjectWindow());
+}
 
 } // namespace apptest

@@ -218,13 +218,7 @@ protected:
     void SetUp() override
     {
         main = std::make_unique<ZentrelQT>();
-        kvl::globalConfig.autoUpdateCheck = false;
-        kvl::globalConfig.showProjectDialog = false;
-        main->show();
-        QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
-        QCoreApplication::sendEvent(main.get(), &event);
-        QCoreApplication::processEvents();
-        window = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
         connect(main->findChild<QAction*>("actionRender"));
         connect(main->findChild<QAction*>("actionEditMRHorizon"));

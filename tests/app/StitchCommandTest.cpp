@@ -124,18 +124,12 @@ protected:
     void SetUp() override
     {
         main = std::make_unique<ZentrelQT>();
-        globalConfig.autoUpdateCheck = false;
-        globalConfig.showProjectDialog = false;
         // The engine reports progress and polls Cancel through the host table.
         zentrel::installHostTable(zentrel::programHooks());
         savedFreeSpace = MDIChildWin::freeSpaceQuery;
         MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
         main->resize(1400, 900);
-        main->show();
-        QChildEvent event(QEvent::Type(kStartupEvent), nullptr);
-        QCoreApplication::sendEvent(main.get(), &event);
-        QCoreApplication::processEvents();
-        window = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override
