@@ -107,6 +107,15 @@ PoseFrame poseFrameFor(const PhotoPose& pose, int width, int height, double scal
     double cx, cy, cz, column, centreLine;
     rotate(r, 0, 0, 1, cx, cy, cz);
     surfacePoint(f, cx, cy, cz, column, centreLine);
+    // A pose read from a damaged project can throw the photo's edges out of
+    // any range a frame can have: such a photo gets an empty frame.
+    constexpr double kFarEdge = 1e9;
+    if (!(std::fabs(left) < kFarEdge && std::fabs(right) < kFarEdge && std::fabs(centreLine) < kFarEdge)) {
+        f.column = 0;
+        f.width = 1;
+        f.line = 0;
+        return f;
+    }
     f.column = std::floor(left);
     f.width = std::max(1, int(std::ceil(right) - f.column));
     f.line = std::floor(centreLine) - f.height / 2;

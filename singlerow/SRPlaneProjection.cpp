@@ -260,7 +260,9 @@ double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* src
             const double v = tanTiltOverF_ + u;
             const double ratio = f_ / std::sqrt(v * v + f_ * f_);
             const auto& lut = acos_lut();
-            const size_t index = size_t(std::clamp(ratio, 0.0, 1.0) * kAcosScale + 0.5);
+            // A damaged project can give a focal length that makes the ratio
+            // not a number; it then reads the first entry.
+            const size_t index = std::isfinite(ratio) ? size_t(std::clamp(ratio, 0.0, 1.0) * kAcosScale + 0.5) : 0;
             double A = lut[std::min(index, lut.size() - 1)];
             if ((v < 0) != (f_ < 0))
                 A = -A;

@@ -86,6 +86,21 @@ TEST(RowPoseFrame, APhotoPointLandsWhereTheWarpSamplesItAtEveryResolution)
     }
 }
 
+TEST(RowPoseFrame, APoseFromADamagedProjectGetsAnEmptyFrame)
+{
+    const double nan = std::nan("");
+    const struct {
+        PhotoPose pose;
+        double scale;
+    } cases[] = {{{nan, 0.0, 0.0, 55.0}, 380.0}, {{0.0, 0.0, 0.0, nan}, 380.0}, {{0.0, 0.0, 0.0, 55.0}, 1e300}};
+    for (const auto& c : cases) {
+        const PoseFrame f = poseFrameFor(c.pose, 400, 300, c.scale, false);
+        EXPECT_EQ(f.width, 1);
+        EXPECT_EQ(f.column, 0.0);
+        EXPECT_EQ(f.line, 0.0);
+    }
+}
+
 // The driver on a sample row of the tests' data, with the settings a fresh
 // installation gives.
 class RowPoseStitch : public ::testing::Test {
