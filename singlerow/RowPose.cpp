@@ -109,8 +109,13 @@ PoseFrame poseFrameFor(const PhotoPose& pose, int width, int height, double scal
     surfacePoint(f, cx, cy, cz, column, centreLine);
     // A pose read from a damaged project can throw the photo's edges out of
     // any range a frame can have: such a photo gets an empty frame.
+    // A rectilinear photo on the row's surface is never many times wider
+    // than itself; a frame that would be is refused like a far edge, before
+    // its per-column tables take the memory.
     constexpr double kFarEdge = 1e9;
-    if (!(std::fabs(left) < kFarEdge && std::fabs(right) < kFarEdge && std::fabs(centreLine) < kFarEdge)) {
+    constexpr double kMaxWidening = 16.0;
+    if (!(std::fabs(left) < kFarEdge && std::fabs(right) < kFarEdge && std::fabs(centreLine) < kFarEdge) ||
+        right - left > kMaxWidening * std::max(width, 1)) {
         f.column = 0;
         f.width = 1;
         f.line = 0;

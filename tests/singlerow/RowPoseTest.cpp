@@ -92,7 +92,11 @@ TEST(RowPoseFrame, APoseFromADamagedProjectGetsAnEmptyFrame)
     const struct {
         PhotoPose pose;
         double scale;
-    } cases[] = {{{nan, 0.0, 0.0, 55.0}, 380.0}, {{0.0, 0.0, 0.0, nan}, 380.0}, {{0.0, 0.0, 0.0, 55.0}, 1e300}};
+    } cases[] = {{{nan, 0.0, 0.0, 55.0}, 380.0},
+                 {{0.0, 0.0, 0.0, nan}, 380.0},
+                 {{0.0, 0.0, 0.0, 55.0}, 1e300},
+                 // Finite, but a frame of millions of columns for a 400-px photo.
+                 {{0.0, 0.0, 0.0, 55.0}, 1e7}};
     for (const auto& c : cases) {
         const PoseFrame f = poseFrameFor(c.pose, 400, 300, c.scale, false);
         EXPECT_EQ(f.width, 1);
