@@ -7,72 +7,22 @@
 // out of bounds many times faster than StitchedProjectFuzz, which rebuilds
 // and renders the whole row for each input.
 // Seeds: the files StitchedProjectFuzz writes (ZENTREL_FUZZ_SEEDS).
-#include "core/Config.h"
-#include "core/DiskStreamImgManager.h"
-#include "core/HostInterface.h"
+#include "StitchedRowFuzzSetup.h"
 #include "core/PanoImage.h"
-#include "core/PathUtils.h"
-#include "core/ThreadPool.h"
-#include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
 #include "project/ProjectFileContents.h"
-#include "singlerow/EngineStart.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
 #include "singlerow/PanoramaSingleRow.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
 using namespace kvl;
-
-// Working folders under one private temporary folder: the photos, the
-// engine's checkpoints and the stream images.
-std::string photoFolder, tempFolder;
-std::wstring tempFolderW;
-ImageFormats* formats = nullptr;
-
-const wchar_t* tempPath() { return tempFolderW.c_str(); }
-int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
-int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
-
-// The settings of a fresh installation, in the fields the stitch reads.
-void freshSettings()
-{
-    _CONFIG& g = globalConfig;
-    g.minOverlap = 10;
-    g.maxOverlap = 85;
-    g.maxVertOffset = 10;
-    g.focalWorkingSide = 128;
-    g.alignWorkingSide = 64;
-    g.adaptive = 1;
-    g.adaptiveMr = 100;
-    g.defaultFocalLength = 40.0;
-    g.defaultFilmWidth = 36.0;
-    g.defaultFilmHeight = 24.0;
-    g.fillGaps = 2;
-    g.defaultDpi = 72;
-    g.previewSize = 1000000;
-}
-
-bool makeFolder(std::string& path, const char* name)
-{
-    path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name + "XXXXXX";
-    if (!mkdtemp(path.data()))
-        return false;
-    path += "/";
-    return true;
-}
+using namespace fuzzrow;
 
 PanoramaProject* project = nullptr;
 singlerow::PanoramaSingleRow* row = nullptr;
@@ -93,32 +43,7 @@ void restorePhotos()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication app(*argc, *argv);
-    if (!makeFolder(photoFolder, "zentrel-fuzz-photos-") || !makeFolder(tempFolder, "zentrel-fuzz-temp-"))
-        std::abort();
-    tempFolderW = Utf8ToWString(tempFolder);
-    std::vector<std::wstring> photos;
-    for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"}) {
-        const QImage full(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + name);
-        const std::string path = photoFolder + name;
-        if (full.isNull() || !full.scaled(full.width() / 4, full.height() / 4).save(QString::fromStdString(path)))
-            std::abort();
-        photos.push_back(Utf8ToWString(path));
-    }
-    tPanoInterface host{};
-    host.panoTempPath = tempPath;
-    host.messageBoxError = answerOk;
-    host.progMsgBoxError = answerOk;
-    host.messageBoxQuestion = answerYes;
-    startEngine(&host);
-    freshSettings();
-    ThreadPool::pool.start(1);
-    ZTRenderer::DiskStreamImgManager::initialize(tempFolderW);
-    static FormatFilterList openList, saveList;
-    formats = new ImageFormats(&openList, &saveList);
-    const std::string modules = QCoreApplication::applicationDirPath().toStdString() + "/io/";
-    if (!formats->setup(Utf8ToWString(modules)).ok())
-        std::abort();
+    const std::vector<std::wstring> photos = startStitchEngine(argc, argv);
     project = new PanoramaProject(1);
     row = new singlerow::PanoramaSingleRow(project, panoSingleRow, L"fuzz");
     project->document = row;
