@@ -139,50 +139,30 @@ using namespace kvl;
 FX_ENTRY void FXEntry3(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx7 = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters7(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        Vals7 = {0, 0, 1.0f};
-        fx::answer(io, 7);
-        break;
-    case fxApply:
-        fx::answer(io, effect7());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname7.wide()));
-        break;
-    case fxDescriptor:
-        fillDescriptor();
-        fx::answer(io, reinterpret_cast<intptr_t>(&ba_hk));
-        break;
-    case fxApplyBatch: {
-        const BrightnessValues saved = Vals7;
-        Vals7.contrast = ba_hk.values[0].value;
-        Vals7.brightness = ba_hk.values[1].value;
-        Vals7.gamma = std::max(0.25f, float(ba_hk.values[2].value) / 100.0f);
-        sanitize();
-        const int result = effect7();
-        Vals7 = saved;
-        fx::answer(io, result);
-        break;
-    }
-    case fxGetParams:
-        par7 = {fxIdBrightnessContrast, kBrightnessBlockBytes, reinterpret_cast<uint8_t*>(&Vals7)};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par7));
-        break;
-    case fxSetParams:
-        if (const RawFilterParams* block = fx::blockOf(io)) {
-            fx::copyLeading(Vals7, *block, kBrightnessBlockBytes);
+    static const fx::EffectCommands brightness{
+        DoParameters7,
+        [] { Vals7 = {0, 0, 1.0f}; return intptr_t(7); },
+        effect7,
+        fxname7,
+        [] { fillDescriptor(); return static_cast<const void*>(&ba_hk); },
+        [] {
+            const BrightnessValues saved = Vals7;
+            Vals7.contrast = ba_hk.values[0].value;
+            Vals7.brightness = ba_hk.values[1].value;
+            Vals7.gamma = std::max(0.25f, float(ba_hk.values[2].value) / 100.0f);
             sanitize();
-        }
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+            const int result = effect7();
+            Vals7 = saved;
+            return result;
+        },
+        [] {
+            par7 = {fxIdBrightnessContrast, kBrightnessBlockBytes, reinterpret_cast<uint8_t*>(&Vals7)};
+            return static_cast<const RawFilterParams*>(&par7);
+        },
+        [](const RawFilterParams& block) {
+            fx::copyLeading(Vals7, block, kBrightnessBlockBytes);
+            sanitize();
+        },
+    };
+    fx::runCommand(brightness, cmd, rec, io);
 }

@@ -201,37 +201,18 @@ using namespace kvl;
 FX_ENTRY void FXEntry6(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx3 = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters3(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        reset();
-        fx::answer(io, 7);
-        break;
-    case fxApply:
-        fx::answer(io, effect3());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname3.wide()));
-        break;
-    case fxDescriptor:
-        batch3 = {12, 1, fxIdColorBalance, 0};
-        fx::answer(io, reinterpret_cast<intptr_t>(&batch3));
-        break;
-    case fxGetParams:
-        par3 = {fxIdColorBalance, kBalanceBlockBytes, reinterpret_cast<uint8_t*>(&balVals)};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par3));
-        break;
-    case fxSetParams:
-        if (const RawFilterParams* block = fx::blockOf(io))
-            fx::copyLeading(balVals, *block, kBalanceBlockBytes);
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+    static const fx::EffectCommands balance{
+        DoParameters3,
+        [] { reset(); return intptr_t(7); },
+        effect3,
+        fxname3,
+        [] { batch3 = {12, 1, fxIdColorBalance, 0}; return static_cast<const void*>(&batch3); },
+        nullptr,
+        [] {
+            par3 = {fxIdColorBalance, kBalanceBlockBytes, reinterpret_cast<uint8_t*>(&balVals)};
+            return static_cast<const RawFilterParams*>(&par3);
+        },
+        [](const RawFilterParams& block) { fx::copyLeading(balVals, block, kBalanceBlockBytes); },
+    };
+    fx::runCommand(balance, cmd, rec, io);
 }

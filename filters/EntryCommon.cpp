@@ -48,4 +48,41 @@ float clampRadius(float radius)
 
 double saneGamma(double gamma) { return std::isfinite(gamma) && gamma >= 0 ? gamma : 1.0; }
 
+void runCommand(const EffectCommands& effect, unsigned cmd, _EffectRecord* record, intptr_t* io)
+{
+    switch (cmd) {
+    case fxDialog:
+        answer(io, effect.dialog(record));
+        break;
+    case fxAvailable:
+        answer(io, 1);
+        break;
+    case fxReset:
+        answer(io, effect.reset());
+        break;
+    case fxApply:
+        answer(io, effect.apply());
+        break;
+    case fxName:
+        answer(io, reinterpret_cast<intptr_t>(effect.name.wide()));
+        break;
+    case fxDescriptor:
+        answer(io, reinterpret_cast<intptr_t>(effect.descriptor()));
+        break;
+    case fxApplyBatch:
+        answer(io, effect.applyBatch ? effect.applyBatch() : 0);
+        break;
+    case fxGetParams:
+        answer(io, reinterpret_cast<intptr_t>(effect.getParams()));
+        break;
+    case fxSetParams:
+        if (const RawFilterParams* block = blockOf(io))
+            effect.setParams(*block);
+        break;
+    default:
+        answer(io, 0);
+        break;
+    }
+}
+
 } // namespace kvl::fx

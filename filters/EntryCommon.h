@@ -62,6 +62,23 @@ void copyLeading(Record& record, const RawFilterParams& block, int32_t size)
     std::memcpy(&record, block.bytes, size_t(n));
 }
 
+// What one effect answers to the host's commands. Every entry treats the
+// commands alike; only these differ. applyBatch is null for an effect
+// without batch values, which then answers command 8 with 0.
+struct EffectCommands {
+    int (*dialog)(_EffectRecord* record);
+    intptr_t (*reset)(); // puts the values back; returns the answer
+    int (*apply)();
+    DisplayName& name;
+    const void* (*descriptor)(); // fills the batch descriptor, returns it
+    int (*applyBatch)();
+    const RawFilterParams* (*getParams)();
+    void (*setParams)(const RawFilterParams& block);
+};
+
+// Runs one command of an entry against its effect.
+void runCommand(const EffectCommands& effect, unsigned cmd, _EffectRecord* record, intptr_t* io);
+
 // Bounds on values that reach an effect from edit histories and batch runs.
 constexpr int32_t kMaxSharpenStrength = 2;
 // The unsharp mask's column ring holds 2R + 1 <= 256 columns, its Gaussian

@@ -124,41 +124,23 @@ using namespace kvl;
 FX_ENTRY void FXEntry5(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx4 = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters4(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        reset();
-        fx::answer(io, 7);
-        break;
-    case fxApply:
-        fx::answer(io, effect4());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname4.wide()));
-        break;
-    case fxDescriptor:
-        batch4 = {12, 1, fxIdLevels, 0};
-        fx::answer(io, reinterpret_cast<intptr_t>(&batch4));
-        break;
-    case fxGetParams:
-        par4 = {fxIdLevels, kLevelsBlockBytes, reinterpret_cast<uint8_t*>(&levVals)};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par4));
-        break;
-    case fxSetParams:
-        if (const RawFilterParams* block = fx::blockOf(io)) {
-            fx::copyLeading(levVals, *block, kLevelsBlockBytes);
+    static const fx::EffectCommands levels{
+        DoParameters4,
+        [] { reset(); return intptr_t(7); },
+        effect4,
+        fxname4,
+        [] { batch4 = {12, 1, fxIdLevels, 0}; return static_cast<const void*>(&batch4); },
+        nullptr,
+        [] {
+            par4 = {fxIdLevels, kLevelsBlockBytes, reinterpret_cast<uint8_t*>(&levVals)};
+            return static_cast<const RawFilterParams*>(&par4);
+        },
+        [](const RawFilterParams& block) {
+            fx::copyLeading(levVals, block, kLevelsBlockBytes);
             for (double& g : levVals.gamma)
                 g = fx::saneGamma(g);
             levVals.channel = std::clamp(levVals.channel, 0, 3);
-        }
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+        },
+    };
+    fx::runCommand(levels, cmd, rec, io);
 }

@@ -112,47 +112,27 @@ using namespace kvl;
 FX_ENTRY void FXEntry(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx2 = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters2(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        vals2.strength = 0;
-        fx::answer(io, 2);
-        break;
-    case fxApply:
-        fx::answer(io, effect2());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname2.wide()));
-        break;
-    case fxDescriptor:
-        fillDescriptor();
-        fx::answer(io, reinterpret_cast<intptr_t>(&ba_sharp));
-        break;
-    case fxApplyBatch: {
-        const SharpenValues saved = vals2;
-        vals2.strength = fx::clampStrength(ba_sharp.values[0].value);
-        const int result = effect2();
-        vals2 = saved;
-        fx::answer(io, result);
-        break;
-    }
-    case fxGetParams:
-        par2 = {fxIdSharpen, kSharpenBlockBytes, reinterpret_cast<uint8_t*>(&vals2)};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par2));
-        break;
-    case fxSetParams:
-        if (const RawFilterParams* block = fx::blockOf(io)) {
-            fx::copyLeading(vals2, *block, kSharpenBlockBytes);
+    static const fx::EffectCommands sharpen{
+        DoParameters2,
+        [] { vals2.strength = 0; return intptr_t(2); },
+        effect2,
+        fxname2,
+        [] { fillDescriptor(); return static_cast<const void*>(&ba_sharp); },
+        [] {
+            const SharpenValues saved = vals2;
+            vals2.strength = fx::clampStrength(ba_sharp.values[0].value);
+            const int result = effect2();
+            vals2 = saved;
+            return result;
+        },
+        [] {
+            par2 = {fxIdSharpen, kSharpenBlockBytes, reinterpret_cast<uint8_t*>(&vals2)};
+            return static_cast<const RawFilterParams*>(&par2);
+        },
+        [](const RawFilterParams& block) {
+            fx::copyLeading(vals2, block, kSharpenBlockBytes);
             vals2.strength = fx::clampStrength(vals2.strength);
-        }
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+        },
+    };
+    fx::runCommand(sharpen, cmd, rec, io);
 }

@@ -85,38 +85,19 @@ using namespace kvl;
 FX_ENTRY void FXEntry4(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        resetCurve(tVals);
-        fx::answer(io, 7);
-        break;
-    case fxApply:
-        fx::answer(io, effect());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname1.wide()));
-        break;
-    case fxDescriptor:
-        batch1 = {12, 1, fxIdToneCurve, 0};
-        fx::answer(io, reinterpret_cast<intptr_t>(&batch1));
-        break;
-    case fxGetParams:
-        par1 = {fxIdToneCurve, writeCurveBlock(tVals, tValsRaw), tValsRaw};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par1));
-        break;
-    case fxSetParams:
+    static const fx::EffectCommands curve{
+        DoParameters,
+        [] { resetCurve(tVals); return intptr_t(7); },
+        effect,
+        fxname1,
+        [] { batch1 = {12, 1, fxIdToneCurve, 0}; return static_cast<const void*>(&batch1); },
+        nullptr,
+        [] {
+            par1 = {fxIdToneCurve, writeCurveBlock(tVals, tValsRaw), tValsRaw};
+            return static_cast<const RawFilterParams*>(&par1);
+        },
         // A malformed block leaves the curve as it was.
-        if (const RawFilterParams* block = fx::blockOf(io))
-            readCurveBlock(block->bytes, block->length, tVals);
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+        [](const RawFilterParams& block) { readCurveBlock(block.bytes, block.length, tVals); },
+    };
+    fx::runCommand(curve, cmd, rec, io);
 }

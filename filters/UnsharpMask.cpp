@@ -190,48 +190,28 @@ using namespace kvl;
 FX_ENTRY void FXEntry2(unsigned cmd, _EffectRecord* rec, intptr_t* io)
 {
     gfx8 = rec;
-    switch (cmd) {
-    case fxDialog:
-        fx::answer(io, DoParameters8(rec));
-        break;
-    case fxAvailable:
-        fx::answer(io, 1);
-        break;
-    case fxReset:
-        vals8 = {fx::kDefaultUnsharpRadius, 0};
-        fx::answer(io, 0);
-        break;
-    case fxApply:
-        fx::answer(io, effect8());
-        break;
-    case fxName:
-        fx::answer(io, reinterpret_cast<intptr_t>(fxname8.wide()));
-        break;
-    case fxDescriptor:
-        fillDescriptor();
-        fx::answer(io, reinterpret_cast<intptr_t>(&ba_usm));
-        break;
-    case fxApplyBatch: {
-        const UnsharpValues saved = vals8;
-        vals8.radius = fx::clampRadius(float(ba_usm.values[0].value));
-        vals8.threshold = ba_usm.values[1].value;
-        const int result = effect8();
-        vals8 = saved;
-        fx::answer(io, result);
-        break;
-    }
-    case fxGetParams:
-        par = {fxIdUnsharpMask, kUnsharpBlockBytes, reinterpret_cast<uint8_t*>(&vals8)};
-        fx::answer(io, reinterpret_cast<intptr_t>(&par));
-        break;
-    case fxSetParams:
-        if (const RawFilterParams* block = fx::blockOf(io)) {
-            fx::copyLeading(vals8, *block, kUnsharpBlockBytes);
+    static const fx::EffectCommands unsharp{
+        DoParameters8,
+        [] { vals8 = {fx::kDefaultUnsharpRadius, 0}; return intptr_t(0); },
+        effect8,
+        fxname8,
+        [] { fillDescriptor(); return static_cast<const void*>(&ba_usm); },
+        [] {
+            const UnsharpValues saved = vals8;
+            vals8.radius = fx::clampRadius(float(ba_usm.values[0].value));
+            vals8.threshold = ba_usm.values[1].value;
+            const int result = effect8();
+            vals8 = saved;
+            return result;
+        },
+        [] {
+            par = {fxIdUnsharpMask, kUnsharpBlockBytes, reinterpret_cast<uint8_t*>(&vals8)};
+            return static_cast<const RawFilterParams*>(&par);
+        },
+        [](const RawFilterParams& block) {
+            fx::copyLeading(vals8, block, kUnsharpBlockBytes);
             vals8.radius = fx::clampRadius(vals8.radius);
-        }
-        break;
-    default:
-        fx::answer(io, 0);
-        break;
-    }
+        },
+    };
+    fx::runCommand(unsharp, cmd, rec, io);
 }
