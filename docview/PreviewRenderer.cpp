@@ -385,7 +385,7 @@ void PreviewRenderer::DrawLayerImages(_PREVUPDATEINFO& info, PanoramaBase* docum
                               _trect{0, 0, canvasWidth, canvasHeight}, false, true);
 }
 
-void PreviewRenderer::transform2DLayerToScreen(PanoramaBase* document, DisplayProps* view, _LayerImage* layer, int vw,
+void PreviewRenderer::transform2DLayerToScreen(PanoramaBase* document, const DisplayProps* view, _LayerImage* layer, int vw,
                                                int vh)
 {
     if (!document || !view || !layer) return;

@@ -80,7 +80,7 @@ public:
     static void drawLayerImageBand(PanoramaBase* panorama, DisplayProps* view, _LayerImage* layer, int colour,
                                    bool thick, LineDrawer* drawer, int vw, int vh);
     // A layer's view placement as fractions of a vw x vh view, in place.
-    static void transform2DLayerToScreen(PanoramaBase* panorama, DisplayProps* view, _LayerImage* layer, int vw,
+    static void transform2DLayerToScreen(PanoramaBase* panorama, const DisplayProps* view, _LayerImage* layer, int vw,
                                          int vh);
 
     PanoramaBase* panorama = nullptr;

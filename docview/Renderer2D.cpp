@@ -6,6 +6,10 @@
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"
+#include "docview/PreviewRenderer.h"
+#include "project/LayerImages.h"
+#include "project/PanoramaBase.h"
+#include "singlerow/PanoramaSingleRow.h"
 #include "project/InputImage.h"
 #include "render/Mapper.h"
 #include "render/Renderer.h"
@@ -46,6 +50,44 @@ void store(double* p, double value)
 {
     if (p) *p = value;
 }
+
+// A flat layer as the view draws it: centred on its screen position, its
+// width a share of the view width, its height after the picture's aspect,
+// turned by its angle about the centre.
+class FlatLayerPlacement {
+public:
+    FlatLayerPlacement(PanoramaBase* panorama, const DisplayProps* view, const _LayerImage& layer, double w, double h,
+                       int vw, int vh)
+        : w_(w), h_(h)
+    {
+        _LayerImage screen = layer;
+        PreviewRenderer::transform2DLayerToScreen(panorama, view, &screen, vw, vh);
+        cx_ = screen.viewX * vw;
+        cy_ = screen.viewY * vh;
+        width_ = screen.viewWidth * vw;
+        height_ = width_ * h / w;
+        cos_ = std::cos(screen.viewAngle);
+        sin_ = std::sin(screen.viewAngle);
+    }
+    // Picture pixel to window pixel.
+    _t2DR toWindow(double px, double py) const
+    {
+        const double dx = px * width_ / w_ - width_ / 2, dy = py * height_ / h_ - height_ / 2;
+        return {cx_ + dx * cos_ - dy * sin_, cy_ + dx * sin_ + dy * cos_, 0.0};
+    }
+    // Window pixel to picture pixel; false for a layer of no size.
+    bool toPicture(double x, double y, double& px, double& py) const
+    {
+        if (!(width_ > 0.0) || !(height_ > 0.0)) return false;
+        const double dx = x - cx_, dy = y - cy_;
+        px = (dx * cos_ + dy * sin_) * w_ / width_ + w_ / 2;
+        py = (dy * cos_ - dx * sin_) * h_ / height_ + h_ / 2;
+        return true;
+    }
+
+private:
+    double w_, h_, cx_ = 0.0, cy_ = 0.0, width_ = 0.0, height_ = 0.0, cos_ = 1.0, sin_ = 0.0;
+};
 
 } // namespace
 
@@ -190,6 +232,12 @@ void Renderer2D::drawBand(tTransformType type, const _tFOVSection* section, cons
 int Renderer2D::getSizeCursorType2D(const DisplayProps* view, double x, double y, InputImage* image, bool spherical,
                                     int vw, int vh)
 {
+    return getSizeCursorType2D(nullptr, view, x, y, image, nullptr, spherical, vw, vh);
+}
+
+int Renderer2D::getSizeCursorType2D(PanoramaBase* panorama, const DisplayProps* view, double x, double y,
+                                    InputImage* image, _LayerImage* layer, bool spherical, int vw, int vh)
+{
     const PanoImage* object = image ? image->imageFor(inputFull) : nullptr;
     if (!object || object->width < 1 || object->height < 1) return kCursorSizeHorizontal;
     const double w = object->width, h = object->height;
@@ -203,12 +251,18 @@ int Renderer2D::getSizeCursorType2D(const DisplayProps* view, double x, double y
     } else {
         ny = x <= w / 2 ? iy - 1 : iy + 1; // left, right
     }
-    const tTransformType type = spherical ? kTransformSpherical : kTransformCylindrical;
-    const tImageDimension dim = makeImageDimension(object->width, object->height);
-    const ZTRenderer::Mapper mapper(false, image->projection.getMapping(dim), getMapping(type, view, vw, vh));
     _t2DR a{double(ix), double(iy), 0.0}, b{double(nx), double(ny), 0.0};
-    mapper.transform(a);
-    mapper.transform(b);
+    if (layer && !layer->is3D) {
+        const FlatLayerPlacement place(panorama, view, *layer, w, h, vw, vh);
+        a = place.toWindow(a.x, a.y);
+        b = place.toWindow(b.x, b.y);
+    } else {
+        const tTransformType type = spherical ? kTransformSpherical : kTransformCylindrical;
+        const tImageDimension dim = makeImageDimension(object->width, object->height);
+        const ZTRenderer::Mapper mapper(false, image->projection.getMapping(dim), getMapping(type, view, vw, vh));
+        mapper.transform(a);
+        mapper.transform(b);
+    }
     double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::hypot(dx, dy);
     if (length == 0.0) return kCursorSizeVertical;
@@ -227,6 +281,67 @@ int Renderer2D::getSizeCursorType2D(const DisplayProps* view, double x, double y
     if (angle < 292.5) return kCursorSizeHorizontal;
     if (angle < 337.5) return kCursorSizeBackslash;
     return ex < ey ? kCursorSizeHorizontal : kCursorSizeVertical;
+}
+
+int Renderer2D::getLayerImageAt2D(PanoramaBase* panorama, const DisplayProps* view, int x, int y, double* u,
+                                  double* v, double* u2, double* v2, int vw, int vh)
+{
+    if (!panorama || !panorama->layers) return -1;
+    std::vector<_LayerImage>& layers = panorama->layers->layers;
+    int best = -1;
+    double bestScore = kNoScore, bu = -1.0, bv = -1.0;
+
+    std::vector<InputImage*> sphere;
+    for (const _LayerImage& layer : layers)
+        if (layer.is3D && layer.image) sphere.push_back(layer.image);
+    if (!sphere.empty()) {
+        const bool spherical = panorama->options && panorama->options->config.spherical;
+        const tTransformType type = spherical ? kTransformSpherical : kTransformCylindrical;
+        _tFOVSection section = defaultSection(type);
+        if (auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(panorama)) section = row->section;
+        double pu = -1.0, pv = -1.0, pu2 = -1.0, pv2 = -1.0;
+        const int hit = getImageAt(sphere, inputFull, type, view, x, y, &pu, &pv, &pu2, &pv2, vw, vh, true, &section);
+        if (hit >= 0) {
+            InputImage* image = sphere[size_t(hit)];
+            for (size_t k = 0; k < layers.size(); ++k)
+                if (layers[k].is3D && layers[k].image == image) {
+                    best = int(k);
+                    break;
+                }
+            bu = pu;
+            bv = pv;
+            const PanoImage* p = image->imageFor(inputFull);
+            if (image->selected || !p) {
+                bestScore = -1.0; // nothing flat may win over it
+            } else {
+                bestScore = std::hypot(pu - p->width / 2.0, pv - p->height / 2.0) / std::hypot(p->width, p->height);
+            }
+        }
+    }
+
+    for (size_t k = 0; k < layers.size() && bestScore >= 0.0; ++k) {
+        const _LayerImage& layer = layers[k];
+        const PanoImage* p = layer.image && !layer.is3D ? layer.image->imageFor(inputFull) : nullptr;
+        if (!p || p->width < 1 || p->height < 1) continue;
+        const double w = p->width, h = p->height;
+        const FlatLayerPlacement place(panorama, view, layer, w, h, vw, vh);
+        double px = 0.0, py = 0.0;
+        if (!place.toPicture(x, y, px, py) || px < 0.0 || px >= w || py < 0.0 || py >= h) continue;
+        const double score = layer.image->selected ? -1.0 : std::hypot(px - w / 2, py - h / 2) / std::hypot(w, h);
+        if (score < bestScore) {
+            best = int(k);
+            bestScore = score;
+            bu = px;
+            bv = py;
+        }
+    }
+    if (best >= 0) {
+        store(u, bu);
+        store(v, bv);
+        store(u2, bu);
+        store(v2, bv);
+    }
+    return best;
 }
 
 bool Renderer2D::getAngleAt(bool spherical, const DisplayProps* view, int x, int y, int vw, int vh, double* tilt,

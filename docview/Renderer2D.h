@@ -19,6 +19,8 @@ namespace kvl {
 
 class DisplayProps;
 class InputImage;
+class PanoramaBase;
+struct _LayerImage;
 
 // What the grid and the image bands draw with: the view's line drawer offers
 // a one-pixel and a three-pixel line between two points (window pixels,
@@ -73,6 +75,17 @@ public:
     // nearest edge runs in the window.
     static int getSizeCursorType2D(const DisplayProps* view, double x, double y, InputImage* image, bool spherical,
                                    int vw, int vh);
+    // The same at pixel (x, y) of a layer's picture: a layer placed on the
+    // sphere maps like an input image, a flat one through its screen
+    // placement (centre, width, turn). layer null: the input image alone.
+    static int getSizeCursorType2D(PanoramaBase* panorama, const DisplayProps* view, double x, double y,
+                                   InputImage* image, _LayerImage* layer, bool spherical, int vw, int vh);
+    // The layer under window point (x, y), -1 for none or without a layer
+    // list: a selected layer at once, else the one whose picture centre is
+    // relatively nearest. Both output pairs receive the point in the layer's
+    // picture.
+    static int getLayerImageAt2D(PanoramaBase* panorama, const DisplayProps* view, int x, int y, double* u,
+                                 double* v, double* u2, double* v2, int vw, int vh);
 
     // The section the window shows, after the square-pixel rule of the
     // spherical type.

@@ -1,12 +1,17 @@
 // The flat view geometry on a scroll state the test sets: the section a
 // viewport shows, the pan and tilt under a point (and outside the section),
-// and the image under a point of two overlapping photos.
+// the image under a point of two overlapping photos, and the inserted
+// graphic under a point and its resize cursor.
 #include "docview/Renderer2D.h"
+
+#include "../project/PanoramaDocumentSupport.h"
 
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
 #include "project/InputImage.h"
+#include "project/LayerImages.h"
+#include "project/PanoramaProject.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +252,102 @@ TEST_F(Photo, CylindricalBandStopsAtTheContentBottom)
         EXPECT_LE(l.a.y, 330.0);
         EXPECT_LE(l.b.y, 330.0);
     }
+}
+
+// Flat graphics on a 1000 x 500 panorama shown whole at 1:1 in a window of
+// the same size, so view fractions are window fractions.
+class FlatLayers : public Geometry {
+protected:
+    void SetUp() override
+    {
+        Geometry::SetUp();
+        contentW = 1000;
+        contentH = 500;
+        doc.width = 1000;
+        doc.height = 500;
+        doc.layers = new LayerImages;
+    }
+    // A 200 x 100 picture, 200 px wide in the window, centred on (x, y).
+    _LayerImage& add(double x, double y, double angle)
+    {
+        _LayerImage l;
+        l.image = new InputImage;
+        l.image->image = new PanoImage(200, 100, pxBGRA8);
+        l.viewX = x / 1000.0;
+        l.viewY = y / 500.0;
+        l.viewWidth = 0.2;
+        l.viewAngle = angle;
+        doc.layers->layers.push_back(l);
+        return doc.layers->layers.back();
+    }
+    int at(int x, int y, double* u = nullptr, double* v = nullptr)
+    {
+        double uu = 0, vv = 0, u2 = 0, v2 = 0;
+        const int hit = Renderer2D::getLayerImageAt2D(&doc, &view, x, y, u ? u : &uu, v ? v : &vv, &u2, &v2, 1000, 500);
+        if (hit >= 0) {
+            EXPECT_EQ(u2, u ? *u : uu);
+            EXPECT_EQ(v2, v ? *v : vv);
+        }
+        return hit;
+    }
+    int cursor(_LayerImage& l, double px, double py)
+    {
+        return Renderer2D::getSizeCursorType2D(&doc, &view, px, py, l.image, &l, true, 1000, 500);
+    }
+    PanoramaProject project{1};
+    testdoc::TestDocument doc{&project, panoSingleRow, L"Layers"};
+};
+
+TEST_F(FlatLayers, HitThroughTheTurnOfTheLayer)
+{
+    add(500, 250, 0.0);
+    double u = 0, v = 0;
+    EXPECT_EQ(at(500, 250, &u, &v), 0);
+    EXPECT_DOUBLE_EQ(u, 100.0);
+    EXPECT_DOUBLE_EQ(v, 50.0);
+    EXPECT_EQ(at(420, 280, &u, &v), 0);
+    EXPECT_DOUBLE_EQ(u, 20.0);
+    EXPECT_DOUBLE_EQ(v, 80.0);
+    EXPECT_EQ(at(500, 340), -1); // below the unturned picture
+    EXPECT_EQ(at(395, 250), -1);
+
+    doc.layers->layers[0].viewAngle = kPi / 2; // standing upright now
+    EXPECT_EQ(at(500, 340, &u, &v), 0);
+    EXPECT_NEAR(u, 190.0, 1e-9);
+    EXPECT_NEAR(v, 50.0, 1e-9);
+    EXPECT_EQ(at(420, 250), -1);
+}
+
+TEST_F(FlatLayers, SelectedLayerWinsElseTheRelativelyNearerCentre)
+{
+    add(500, 250, 0.0);
+    add(560, 250, 0.0);
+    EXPECT_EQ(at(540, 250), 1); // 20 px from the second centre, 40 from the first
+    EXPECT_EQ(at(520, 250), 0);
+    doc.layers->layers[0].image->selected = true;
+    EXPECT_EQ(at(540, 250), 0);
+    EXPECT_EQ(at(650, 250), 1); // only the second there
+    EXPECT_EQ(at(900, 450), -1);
+}
+
+TEST_F(FlatLayers, NoLayerListAnswersNone)
+{
+    delete doc.layers;
+    doc.layers = nullptr;
+    EXPECT_EQ(at(500, 250), -1);
+}
+
+TEST_F(FlatLayers, ResizeCursorFollowsTheTurnedEdge)
+{
+    _LayerImage& l = add(500, 250, 0.0);
+    EXPECT_EQ(cursor(l, 100, 0), 5);  // top edge
+    EXPECT_EQ(cursor(l, 0, 50), 4);   // left edge
+    EXPECT_EQ(cursor(l, 199, 50), 4); // right edge
+    l.viewAngle = kPi / 2;
+    EXPECT_EQ(cursor(l, 100, 0), 4); // the top edge now runs down the window
+    l.viewAngle = kPi / 4;
+    const int diagonal = cursor(l, 100, 0);
+    EXPECT_TRUE(diagonal == 6 || diagonal == 7) << diagonal;
 }
 
 } // namespace
