@@ -9,6 +9,8 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
+#include "docview/ViewHotspotAccess.h"
+#include "project/Hotspots.h"
 #include "project/InputImage.h"
 #include "project/LayerImages.h"
 #include "project/PanoramaProject.h"
@@ -348,6 +350,48 @@ TEST_F(FlatLayers, ResizeCursorFollowsTheTurnedEdge)
     l.viewAngle = kPi / 4;
     const int diagonal = cursor(l, 100, 0);
     EXPECT_TRUE(diagonal == 6 || diagonal == 7) << diagonal;
+}
+
+// A picture hotspot embedded in the panorama is found through the flat
+// view's own image lookup, at the view's zoom and scroll position.
+TEST_F(Geometry, EmbeddedPictureHotspotIsFoundInTheView)
+{
+    Hotspots spots;
+    spots.viewAccess = flatViewHotspotAccess();
+    auto* hs = new hotSpotv3;
+    hs->type = hs->originalType = hsBitmap;
+    hs->x = 0.25; // pan 90 degrees
+    hs->y = 0.5;
+    hs->embedded = 1;
+    hs->embeddedWidth = 0.1f; // 36 degrees wide
+    hs->picture = Hotspots::pictureRecord(new PanoImage(40, 30, pxBGRA8));
+    spots.addHotspot(hs);
+    _tFOVSection section{0, 360, -90, 90};
+    struct Case {
+        int zoom, content, x, y;
+        hotSpotv3* expected;
+    } cases[] = {
+        {0, 720, 180, 180, hs},
+        {0, 720, 210, 180, hs},
+        {0, 720, 230, 180, nullptr}, // 25 degrees from its centre
+        {0, 720, 540, 180, nullptr},
+        {1, 360, 180, 180, hs}, // half size: the same panorama point
+        {1, 360, 230, 180, nullptr},
+    };
+    for (const Case& c : cases) {
+        view.zoom = c.zoom;
+        contentW = c.content;
+        contentH = c.content / 2;
+        double u = -1, v = -1;
+        EXPECT_EQ(spots.getHotspotAt(&section, kTransformSpherical, &view, c.x, c.y, 720, 360, c.content,
+                                     c.content / 2, 1.0, &u, &v),
+                  c.expected)
+            << c.zoom << " " << c.x;
+        if (c.expected && c.x == 180) {
+            EXPECT_NEAR(u, 20.0, 0.6);
+            EXPECT_NEAR(v, 15.0, 0.6);
+        }
+    }
 }
 
 } // namespace
