@@ -27,7 +27,10 @@ width=$(python3 "$(dirname "$0")/pto_report.py" canvas "$pto" "$1")
 run pano_modify --projection=2 --fov=360x180 --canvas="$width" --crop=AUTO -o "$pto" "$pto"
 python3 "$(dirname "$0")/pto_report.py" shift "$pto"
 run nona -m TIFF_m -o "$out/layer" "$pto"
-run enblend --wrap=horizontal -o "$out/pano.tif" "$out"/layer*.tif
+# The blender's seam optimiser did not finish within 35 minutes on the
+# ten-photo 360-degree sample (wrap mode); without it the blend takes
+# seconds. ENBLEND_OPTS="" restores the tool's default.
+run enblend ${ENBLEND_OPTS---no-optimize} --wrap=horizontal -o "$out/pano.tif" "$out"/layer*.tif
 # (the image tools' default size policy refuses a whole-circle panorama)
 /usr/bin/python3 -c "
 import sys
