@@ -7,6 +7,7 @@
 // set up abort.
 #pragma once
 
+#include "../support/FreshSettings.h"
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
@@ -33,25 +34,6 @@ inline ImageFormats* formats = nullptr;
 inline const wchar_t* tempPath() { return tempFolderW.c_str(); }
 inline int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
 inline int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
-
-// The settings of a fresh installation, in the fields the stitch reads.
-inline void freshSettings()
-{
-    _CONFIG& g = globalConfig;
-    g.minOverlap = 10;
-    g.maxOverlap = 85;
-    g.maxVertOffset = 10;
-    g.focalWorkingSide = 128;
-    g.alignWorkingSide = 64;
-    g.adaptive = 1;
-    g.adaptiveMr = 100;
-    g.defaultFocalLength = 40.0;
-    g.defaultFilmWidth = 36.0;
-    g.defaultFilmHeight = 24.0;
-    g.fillGaps = 2;
-    g.defaultDpi = 72;
-    g.previewSize = 1000000;
-}
 
 inline bool makeFolder(std::string& path, const char* name)
 {
@@ -85,7 +67,7 @@ inline std::vector<std::wstring> startStitchEngine(int* argc, char*** argv)
     host.progMsgBoxError = answerOk;
     host.messageBoxQuestion = answerYes;
     startEngine(&host);
-    freshSettings();
+    testsupport::freshStitchSettings();
     ThreadPool::pool.start(1);
     ZTRenderer::DiskStreamImgManager::initialize(tempFolderW);
     static FormatFilterList openList, saveList;

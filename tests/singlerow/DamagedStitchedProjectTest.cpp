@@ -16,6 +16,7 @@
 #include "project/ProjectFileContents.h"
 #include "project/TileOffset.h"
 #include "singlerow/EngineStart.h"
+#include "support/FreshSettings.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -41,24 +42,6 @@ std::wstring tempFolder;
 const wchar_t* tempPath() { return tempFolder.c_str(); }
 int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
 int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
-
-void freshSettings()
-{
-    _CONFIG& g = globalConfig;
-    g.minOverlap = 10;
-    g.maxOverlap = 85;
-    g.maxVertOffset = 10;
-    g.focalWorkingSide = 128;
-    g.alignWorkingSide = 64;
-    g.adaptive = 1;
-    g.adaptiveMr = 100;
-    g.defaultFocalLength = 40.0;
-    g.defaultFilmWidth = 36.0;
-    g.defaultFilmHeight = 24.0;
-    g.fillGaps = 2;
-    g.defaultDpi = 72;
-    g.previewSize = 1000000;
-}
 
 // The first stored tile of the first overlap that has one.
 _tileoffset* firstTile(ProjectContents& c)
@@ -130,7 +113,7 @@ protected:
         host.progMsgBoxError = answerOk;
         host.messageBoxQuestion = answerYes;
         startEngine(&host);
-        freshSettings();
+        testsupport::freshStitchSettings();
         ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
         static FormatFilterList openList, saveList;
         static ImageFormats formats{&openList, &saveList};

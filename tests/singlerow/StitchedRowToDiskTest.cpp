@@ -17,6 +17,7 @@
 #include "project/PanoramaProject.h"
 #include "singlerow/EngineStart.h"
 #include "singlerow/Overlap.h"
+#include "support/FreshSettings.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -41,25 +42,6 @@ std::wstring streamFolder;
 const wchar_t* tempPath() { return streamFolder.c_str(); }
 int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
 int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
-
-// The settings of a fresh installation, in the fields the stitch reads.
-void freshSettings()
-{
-    _CONFIG& g = globalConfig;
-    g.minOverlap = 10;
-    g.maxOverlap = 85;
-    g.maxVertOffset = 10;
-    g.focalWorkingSide = 128;
-    g.alignWorkingSide = 64;
-    g.adaptive = 1;
-    g.adaptiveMr = 100;
-    g.defaultFocalLength = 40.0;
-    g.defaultFilmWidth = 36.0;
-    g.defaultFilmHeight = 24.0;
-    g.fillGaps = 2;
-    g.defaultDpi = 72;
-    g.previewSize = 1000000;
-}
 
 struct RowCase {
     const char* name;
@@ -88,7 +70,7 @@ protected:
         host.progMsgBoxError = answerOk;
         host.messageBoxQuestion = answerYes;
         startEngine(&host);
-        freshSettings();
+        testsupport::freshStitchSettings();
         ZTRenderer::DiskStreamImgManager::initialize(streamFolder);
         ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
     }
