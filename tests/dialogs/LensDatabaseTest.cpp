@@ -430,7 +430,10 @@ TEST_F(LensDatabaseDialogTest, Screenshot)
                                       lensDatabaseLine(entry(L"Zeiss Batis 25", 25, 0.0012)).toStdString());
     LensDatabaseDialog d(nullptr, current);
     d.show();
+    d.settingsList->setFocus();
+    QCoreApplication::processEvents();
     d.settingsList->setCurrentRow(1);
+    EXPECT_TRUE(d.parametersLabel->text().contains(QStringLiteral("Vollbild-Fischauge")));
     dialogtest::screenshot(&d, "lens-database");
 }
 
