@@ -9,7 +9,9 @@
 #include "app/ZentrelQT.h"
 #include "core/EditorColors.h"
 #include "dialogs/DialogShellServices.h"
+#include "dialogs/IOpenDialog.h"
 #include "dialogs/Progress.h"
+#include "dialogs/RawSettingsDialog.h"
 #include "dialogs/SplashDialog.h"
 #include "docview/PanoPreviewThumb.h"
 #include "output/OutputDialogServices.h"
@@ -68,6 +70,7 @@ ProgramHooks programHooks()
     services.mainWindowPositionFromInI = &ZentrelQT::mainWindowPositionFromInI;
     services.addDropShadow = &addDropShadow;
     installDialogShellServices(services);
+    IOpenDialog::rawSettings = &RawSettingsDialog::run;
 
     OutputDialogServices output = outputDialogServices();
     output.editorBackground = [] { return uint32_t(kvl::EditorColors::editor_background) & 0xFFFFFFu; };

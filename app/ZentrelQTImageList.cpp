@@ -35,11 +35,9 @@ public:
     {
         main->openImageAlign(window, image, control);
     }
-    // The discard question and the lens parameters dialog come with the
-    // stitch commands and the lens dialogs; until then the user is told, and
-    // the caller changes nothing.
+    // The discard question comes with the stitch commands; until then the
+    // user is told, and the caller changes nothing.
     int discardWarning(kvl::PanoramaBase*) override { return unavailable(); }
-    int runLensParameters(QWidget*, kvl::PanoramaBase*, LensParameterValues&) override { return unavailable(); }
 
 private:
     int unavailable()

@@ -2,8 +2,8 @@
 // window's DocumentHost: the main window's actions by object name (for the
 // dock's tool bar and context menu), the refresh of the image actions before
 // a context menu, the active project window, opening the alignment tool on
-// one image, the question before a finished panorama is discarded, and the
-// lens parameters dialog. The main window implements it; tests use a fake.
+// one image and the question before a finished panorama is discarded. The
+// main window implements it; tests use a fake.
 // GUI thread only.
 #pragma once
 
@@ -18,17 +18,6 @@ class PanoramaBase;
 // Answer of a host operation whose dialog is not available in this build:
 // the caller stops and changes nothing.
 constexpr int kImageListHostUnavailable = -1;
-
-// The values the lens parameters dialog shows and returns.
-struct LensParameterValues {
-    double focalLength = 35.0; // mm
-    int lensType = 0;          // 0 regular, 1 full-frame fisheye, 2 circular fisheye
-    double a = 0, b = 0, c = 0, d = 0;
-    double shiftX = 0, shiftY = 0;
-    double vignetting[3] = {0, 0, 0};
-    bool distortionAutomatic = true;
-    bool vignettingAutomatic = true;
-};
 
 class ImageListHost {
 public:
@@ -45,10 +34,6 @@ public:
     // Asks whether the finished panorama may be discarded: 0 yes, non-zero
     // when the user declined, kImageListHostUnavailable when it cannot ask.
     virtual int discardWarning(kvl::PanoramaBase* panorama) = 0;
-    // Runs the lens parameters dialog over parent with values (changed in
-    // place on OK): 1 accepted, 0 cancelled, kImageListHostUnavailable when
-    // the dialog is not available.
-    virtual int runLensParameters(QWidget* parent, kvl::PanoramaBase* panorama, LensParameterValues& values) = 0;
 
 protected:
     ~ImageListHost() = default;

@@ -4,6 +4,7 @@
 // refresh of group texts, the preferences and optimise menus, and the link
 // dispatch with the lens parameters flow.
 #include "dialogs/ImageManageWidget.h"
+#include "dialogs/LensParametersDialog.h"
 
 #include "app/NotificationBox.h"
 #include "core/Config.h"
@@ -282,75 +283,11 @@ void ImageManageWidget::exposureLink()
 void ImageManageWidget::lensParametersTriggered()
 {
     if (!project || !host || !project->options) return;
-    PanoramaOptions& options = *project->options;
-    InputImage* first = nullptr;
-    for (InputImage* image : project->images)
-        if (image->lensGroup == 0) {
-            first = image;
-            break;
-        }
-    LensParameterValues values;
-    if (first) {
-        values.distortionAutomatic = !options.lensFixed;
-        values.vignettingAutomatic = !options.vignettingFixed;
-        values.focalLength = stage() < 3 || options.config.focalLength <= 0 ? 35.0 : options.config.focalLength;
-        const int stored = lensModeToStored(options.lensMode);
-        values.lensType = stored == 4 ? 2 : stored == 3 ? 1 : 0;
-        if (const ZTRegistration::ImageDistortion* lens = first->projection.distortion) {
-            values.a = lens->a;
-            values.b = lens->b;
-            values.c = lens->c;
-            values.d = lens->d;
-            const PanoImage* size = first->workImage ? first->workImage : first->image;
-            const bool landscape = size && size->width > size->height;
-            const double* shift = landscape ? lens->shiftLandscape : lens->shiftPortrait;
-            values.shiftX = shift[0];
-            values.shiftY = shift[1];
-        }
-        if (const ZTRegistration::ExposureCorrection* ec = first->projection.exposure; ec && ec->vignetting) {
-            values.vignetting[0] = ec->vig1;
-            values.vignetting[1] = ec->vig2;
-            values.vignetting[2] = ec->vig3;
-        }
-    }
-    if (host->runLensParameters(this, project, values) != 1) return;
-
-    options.lensFixed = !values.distortionAutomatic;
-    options.vignettingFixed = !values.vignettingAutomatic;
-    int type = 1;
-    if (values.lensType == 2)
-        type = 4;
-    else if (values.lensType == 1)
-        type = 3;
-    else
-        type = lensModeToStored(options.lensMode) < 3 ? lensModeToStored(options.lensMode) : 1;
-    options.lensMode = lensModeFromStored(type);
-    options.config.focalLength = values.focalLength;
-    const bool fisheye = type == 3 || type == 4;
-    const double film = std::sqrt(options.config.filmWidth * options.config.filmWidth +
-                                  options.config.filmHeight * options.config.filmHeight);
-    for (InputImage* image : project->images) {
-        if (image->lensGroup != 0) continue;
-        const PanoImage* size = image->workImage ? image->workImage : image->image;
-        if (size && film > 0) {
-            const double w = size->width, h = size->height;
-            const double f = std::sqrt(w * w + h * h) / film * values.focalLength;
-            if (f > 0) image->projection.fov = (fisheye ? w / f : 2 * std::atan(w / (2 * f))) * 180 / M_PI;
-        }
-        if (image->projection.distortion) {
-            const bool landscape = size && size->width > size->height;
-            const _tpointd shift{values.shiftX, values.shiftY};
-            const _tpointd none{0, 0};
-            image->setLens(values.a, values.b, values.c, values.d, landscape ? none : shift, landscape ? shift : none,
-                           type, false);
-        }
-        if (ZTRegistration::ExposureCorrection* ec = image->projection.exposure; ec && ec->vignetting) {
-            ec->vig1 = values.vignetting[0];
-            ec->vig2 = values.vignetting[1];
-            ec->vig3 = values.vignetting[2];
-            ec->updateLUTs();
-        }
-    }
+    LensParametersDialog dialog(this, project);
+    dialog.lensGroup = 0;
+    dialog.openFromLensGroup();
+    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.applyToProject();
     if (MDIChildWin* active = host->activeProjectWindow()) {
         if (active->renderer) active->renderer->setInvalid();
         if (active->canvas) active->canvas->viewport()->update();

@@ -11,6 +11,8 @@
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/PathUtils.h"
+#include "dialogs/IOpenDialog.h"
+#include "dialogs/RawSettingsDialog.h"
 #include "core/ThreadPool.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
@@ -203,6 +205,7 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     // Every slot is the program's own, the progress slots included.
     EXPECT_TRUE(seen.headless.empty());
     EXPECT_TRUE(zentrel::unfilledHooks(zentrel::programHooks()).empty());
+    EXPECT_EQ(IOpenDialog::rawSettings, &RawSettingsDialog::run) << "the RAW question opens its dialog";
     EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
     EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());

@@ -27,6 +27,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
@@ -39,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,20 +91,12 @@ public:
         ++discardAsked;
         return discardAnswer;
     }
-    int runLensParameters(QWidget*, PanoramaBase*, LensParameterValues& values) override
-    {
-        ++lensRuns;
-        shown = values;
-        if (lensAnswer == 1) values = chosen;
-        return lensAnswer;
-    }
 
     QObject owner;
     std::vector<QAction*> actions;
     MDIChildWin* active = nullptr;
     std::vector<std::array<int, 2>> aligns;
-    int refreshes = 0, discardAsked = 0, discardAnswer = 1, lensRuns = 0, lensAnswer = 0;
-    LensParameterValues shown, chosen;
+    int refreshes = 0, discardAsked = 0, discardAnswer = 1;
 };
 
 std::wstring tempFolder;
@@ -601,6 +598,8 @@ TEST_F(ImageListDock, LinksOpenTheirStepsOrNothing)
     EXPECT_TRUE(host.steps.empty());
 }
 
+// The lens link runs the lens parameters dialog on lens group 0; what it
+// shows comes from the project, and only OK writes back.
 TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
 {
     InputImage* a = addImage(4000, 3000, 0);
@@ -614,29 +613,41 @@ TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
     pano->options->lensMode = lensModeFromStored(2);
     openDock();
     const QString groupText = dock->imageTree->topLevelItem(0)->data(0, Qt::DisplayRole).toString();
+    // Runs the dialog from the link, lets edit act on it, then presses OK or Cancel.
+    const auto runDialog = [&](bool ok, const std::function<void(QWidget*)>& edit) {
+        dialogtest::ModalDriver driver([&](QWidget* w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("LensParametersDialog"));
+            edit(w);
+            auto* box = dialogtest::child<QDialogButtonBox>(w, "buttonBox");
+            box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        dock->lensParametersTriggered();
+        EXPECT_TRUE(driver.fired());
+    };
+    const auto spin = [](QWidget* w, const char* name) { return dialogtest::child<QDoubleSpinBox>(w, name); };
 
-    // Cancelled: nothing changes.
-    list.lensAnswer = 0;
-    dock->lensParametersTriggered();
-    EXPECT_EQ(list.lensRuns, 1);
-    EXPECT_DOUBLE_EQ(list.shown.focalLength, 50);
-    EXPECT_EQ(list.shown.lensType, 0);
-    EXPECT_DOUBLE_EQ(list.shown.c, 0.3);
+    // Cancelled after edits: nothing changes.
+    runDialog(false, [&](QWidget* w) {
+        EXPECT_DOUBLE_EQ(spin(w, "focalLength")->value(), 50);
+        EXPECT_EQ(dialogtest::child<QComboBox>(w, "lensCombo")->currentIndex(), 0);
+        EXPECT_DOUBLE_EQ(spin(w, "cEdit")->value(), 0.3);
+        spin(w, "focalLength")->setValue(24);
+        spin(w, "aEdit")->setValue(0.01);
+    });
     EXPECT_FALSE(pano->state->reoptimize);
     EXPECT_DOUBLE_EQ(pano->options->config.focalLength, 50);
+    EXPECT_DOUBLE_EQ(a->projection.distortion->a, 0.1);
     EXPECT_EQ(dock->imageTree->topLevelItem(0)->data(0, Qt::DisplayRole).toString(), groupText);
 
     // Accepted with a regular lens of 24 mm: the stored type 2 stays.
-    list.lensAnswer = 1;
-    list.chosen.focalLength = 24;
-    list.chosen.lensType = 0;
-    list.chosen.a = 0.01;
-    list.chosen.shiftX = 0.5;
-    list.chosen.distortionAutomatic = false;
-    dock->lensParametersTriggered();
+    runDialog(true, [&](QWidget* w) {
+        spin(w, "focalLength")->setValue(24);
+        spin(w, "aEdit")->setValue(0.01);
+        spin(w, "xShiftEdit")->setValue(0.02);
+    });
     EXPECT_EQ(lensModeToStored(pano->options->lensMode), 2);
     EXPECT_DOUBLE_EQ(pano->options->config.focalLength, 24);
-    EXPECT_TRUE(pano->options->lensFixed);
+    EXPECT_TRUE(pano->options->lensFixed) << "editing a unticks the distortion box";
     EXPECT_FALSE(pano->options->vignettingFixed);
     // 4000 x 3000 on 36 x 24 mm at 24 mm: f = 5000 / 43.267 x 24, about 2773.5 pixels.
     EXPECT_NEAR(a->projection.fov, 71.59, 0.01);
@@ -644,7 +655,7 @@ TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
     EXPECT_DOUBLE_EQ(other->projection.fov, 45.0) << "another lens group";
     ASSERT_NE(a->projection.distortion, nullptr);
     EXPECT_DOUBLE_EQ(a->projection.distortion->a, 0.01);
-    EXPECT_DOUBLE_EQ(a->projection.distortion->shiftLandscape[0], 0.5);
+    EXPECT_DOUBLE_EQ(a->projection.distortion->shiftLandscape[0], 0.02);
     EXPECT_DOUBLE_EQ(a->projection.distortion->shiftPortrait[0], 0.0);
     EXPECT_EQ(b->projection.distortion, nullptr) << "only images with a lens model get a new one";
     EXPECT_TRUE(pano->state->reoptimize);
@@ -654,12 +665,10 @@ TEST_F(ImageListDock, LensFlowUpdatesGroupZeroAndMarksReoptimisation)
         << "the first group row shows the new focal length";
 
     // A fisheye choice is stored as its own type; regular after fisheye is 1.
-    list.chosen.lensType = 2;
-    dock->lensParametersTriggered();
+    runDialog(true, [](QWidget* w) { dialogtest::child<QComboBox>(w, "lensCombo")->setCurrentIndex(2); });
     EXPECT_EQ(lensModeToStored(pano->options->lensMode), 4);
-    list.chosen.lensType = 0;
     pano->options->lensMode = lensModeFromStored(3);
-    dock->lensParametersTriggered();
+    runDialog(true, [](QWidget* w) { dialogtest::child<QComboBox>(w, "lensCombo")->setCurrentIndex(0); });
     EXPECT_EQ(lensModeToStored(pano->options->lensMode), 1);
 }
 
