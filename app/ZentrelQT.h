@@ -277,6 +277,7 @@ protected:
 
 private:
     void firstShow();
+    void startupUpdateCheck();
     void showProjectTypeDialog();
     void setActiveKind(int index);
 

@@ -17,6 +17,7 @@
 #include "dialogs/ISaveDialog.h"
 #include "dialogs/Progress.h"
 #include "dialogs/ProjectTypeDialog.h"
+#include "dialogs/UpdateCheckDialog.h"
 #include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
@@ -519,12 +520,13 @@ void ZentrelQT::customEvent(QEvent* event)
         if (startupPending)
             if (auto* splash = qobject_cast<QDialog*>(labDialog)) splash->exec();
         startupPending = false;
-        // The automatic update check has no service on this platform yet.
+        startupUpdateCheck();
         if (globalConfig.showProjectDialog) showProjectTypeDialog();
         break;
     }
     case kCommandLineStartEvent:
         if (auto* splash = qobject_cast<QDialog*>(labDialog)) splash->exec();
+        startupUpdateCheck();
         break;
     case kOpenProjectEvent: {
         startupPending = false;
@@ -545,6 +547,13 @@ void ZentrelQT::customEvent(QEvent* event)
     default:
         break;
     }
+}
+
+// The quiet check of a start: at most every third day, a second's wait,
+// nothing said when the service cannot be reached.
+void ZentrelQT::startupUpdateCheck()
+{
+    if (globalConfig.autoUpdateCheck) UpdateCheckDialog::checkForUpdates(this, false, 1, 3, false);
 }
 
 // --- first show ---

@@ -10,6 +10,7 @@
 #include "core/PanoImage.h"
 #include "dialogs/MainWindowEvents.h"
 #include "dialogs/ProjectTypeDialog.h"
+#include "dialogs/UpdateCheckDialog.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "imageio/ImageFormats.h"
@@ -25,6 +26,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +186,52 @@ TEST_F(ProjectWindows, EachEventDoesItsStepsInOrder)
         EXPECT_EQ(main->startupPending, row.startupPendingAfter);
         EXPECT_EQ(projTypeDialog, nullptr);
     }
+}
+
+// The start and the command-line start ask the update service quietly when
+// the automatic check is on, and leave the main window usable; the service
+// here takes the request and never answers.
+TEST_F(ProjectWindows, StartsAskTheUpdateServiceOnlyWhenTheAutomaticCheckIsOn)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    QList<QByteArray> requests;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QObject::connect(&service, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = service.nextPendingConnection()) {
+            sockets.emplace_back(socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, [&requests, socket] {
+                const QByteArray head = socket->readAll();
+                requests << head.left(head.indexOf("\r\n"));
+            });
+        }
+    });
+    const QUrl previous = UpdateCheckDialog::serviceAddress;
+    UpdateCheckDialog::serviceAddress = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort()));
+    for (int type : {1713, 1714}) {
+        for (bool automatic : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << (automatic ? " on" : " off"));
+            TearDown();
+            SetUp();
+            globalConfig.autoUpdateCheck = automatic;
+            QSettings(QStringLiteral("Zentrel"), QStringLiteral("Update")).remove(QStringLiteral("lastCheck"));
+            requests.clear();
+            ModalRecorder recorder;
+            QChildEvent event(QEvent::Type(type), nullptr);
+            QCoreApplication::sendEvent(main.get(), &event);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(recorder.texts.isEmpty()) << recorder.texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(main->isEnabled());
+            if (automatic) {
+                ASSERT_EQ(requests.size(), 1);
+                EXPECT_TRUE(requests[0].startsWith("GET /zentrel_update.xml?version=")) << requests[0].toStdString();
+                EXPECT_TRUE(requests[0].contains("&lc=")) << requests[0].toStdString();
+            } else {
+                EXPECT_TRUE(requests.isEmpty());
+            }
+        }
+    }
+    UpdateCheckDialog::serviceAddress = previous;
 }
 
 TEST_F(ProjectWindows, KindEventsSetTheKindOnlyUpToStageTwo)
