@@ -1,6 +1,6 @@
-// OK and Reset of the tool box. The finishing step's OK renders through the
-// render panel; the commands of the other steps join here as their panels
-// take them over.
+// OK and Reset of the tool box in the finishing step: OK renders through
+// the render panel, Reset proposes its size anew. The commands of the other
+// steps join here as their panels take them over.
 #include "toolbox/ToolboxDialog.h"
 
 #include "docview/MDIChildWin.h"
@@ -18,15 +18,13 @@ void ToolboxDialog::on_OkButton_clicked()
         hide();
         return;
     }
-    if (window->project->editor->editMode == kEditHorizon)
-        if (ToolboxBase* lens = lensPanel()) lens->okClicked(window);
-    if (action == kToolboxRender && render) {
-        // An image file whose format cannot hold the output, and a save
-        // dialog that did not change that: back to the panel, nothing
-        // rendered, nothing lost.
-        if (!render->outputWritable(window)) return;
-        render->okClicked(window);
-    }
+    // Only the finishing step's OK exists so far; the others leave their
+    // step open rather than close it half done.
+    if (action != kToolboxRender || !render) return;
+    // An image file whose format cannot hold the output, and a save dialog
+    // that did not change that: back to the panel, nothing rendered.
+    if (!render->outputWritable(window)) return;
+    render->okClicked(window);
     window->project->state.modified = true;
     hide();
 }

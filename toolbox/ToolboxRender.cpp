@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <locale>
 #include <stdexcept>

@@ -8,6 +8,7 @@
 
 #include "core/Config.h"
 #include "core/PathUtils.h"
+#include "core/PanoImage.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ISaveDialog.h"
 #include "imageio/ImageFormats.h"
@@ -15,6 +16,7 @@
 #include "toolbox/ToolboxRender.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -249,6 +251,31 @@ TEST_F(RenderPanel, NumbersFollowTheUsersLocale)
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), before); // put back after formatting
 }
 
+TEST_F(RenderPanel, TheColourDialogChangesTheFillColourOnlyWhenAccepted)
+{
+    project().options.fillColour = 0x336699;
+    open();
+    EXPECT_EQ(panel().fillColour, 0x336699u);
+    {
+        dialogtest::ModalDriver cancel([](QWidget* w) { w->close(); });
+        QTest::mouseClick(ui().completionColorButton, Qt::LeftButton);
+        EXPECT_TRUE(cancel.fired());
+    }
+    EXPECT_EQ(panel().fillColour, 0x336699u);
+    {
+        dialogtest::ModalDriver pick([](QWidget* w) {
+            auto* dialog = qobject_cast<QColorDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
+            dialog->accept();
+        });
+        QTest::mouseClick(ui().completionColorButton, Qt::LeftButton);
+        EXPECT_TRUE(pick.fired());
+    }
+    EXPECT_EQ(panel().fillColour, 0x102030u);
+    EXPECT_EQ(project().options.fillColour, 0x336699u); // the project takes it with OK
+}
+
 TEST_F(RenderPanel, EditModesMenuShowsWhatTheProjectCanEdit)
 {
     QWidget main;
@@ -361,6 +388,41 @@ TEST_F(RenderOutputFile, AFormatThatCannotHoldTheOutputAsksAgainAndACancelRender
     panel().pageFile = L"/web/pano.html";
     panel().saveFormatId = formats.tiffId;
     EXPECT_TRUE(panel().outputWritable(window));
+}
+
+TEST_F(RenderOutputFile, TheProposedNameComesFromTheProjectOrTheFirstPhoto)
+{
+    auto* photo = new PanoImage(8, 8, pxBGRA8);
+    photo->_fileInfo.path = L"/photos/IMG_0042.JPG";
+    project().document->images[0]->image = photo;
+    const std::wstring saveDir = Utf8ToWString(std::string(ZENTREL_BINARY_DIR)) + L"/";
+    const struct {
+        bool suggest;
+        const wchar_t* name;
+        const char* shown; // without the type's extension
+    } cases[] = {
+        {true, L"Neues Panorama 1", "/IMG_0042_pano"},
+        {false, L"Neues Panorama 1", "/Neues Panorama 1"},
+        {false, L"Berg.dud", "/Berg"},
+        {true, L"/projects/Berg.dud", "/projects/Berg"}, // a saved project keeps its own name
+    };
+    setCrop(4000, 2000);
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        globalConfig.suggestNameFromSrc = c.suggest;
+        globalConfig.saveImgDir = saveDir;
+        project().document->name = c.name;
+        auto shown = answer(false);
+        QTest::mouseClick(ui().renderSaveImgButton, Qt::LeftButton);
+        ASSERT_TRUE(driver->fired());
+        const QString name = shown->left(shown->lastIndexOf(QLatin1Char('.')));
+        if (c.name[0] == L'/')
+            EXPECT_EQ(name, QString::fromUtf8(c.shown));
+        else
+            EXPECT_EQ(name, QString::fromStdWString(saveDir).chopped(1) + QString::fromUtf8(c.shown));
+        EXPECT_TRUE(panel().imageFile.empty());
+    }
 }
 
 TEST_F(RenderOutputFile, TheChosenFileAndFormatShowInThePanel)
