@@ -191,6 +191,8 @@ public:
     // Writes the window's project to path; false after telling the user.
     bool saveProjectTo(MDIChildWin* window, const std::wstring& path);
     static std::wstring SuggestNameFromSource(kvl::PanoramaBase& panorama);
+    // The notice that not every file format can hold the panorama, unless switched off (ZentrelQTRender.cpp).
+    static void FormatLimitMessage();
     // Loads the files into the active project, sorted by full path; false
     // when there was nothing to load into or not every file loaded.
     bool importImageFiles(std::vector<std::wstring> files);
@@ -263,6 +265,7 @@ public slots:
     void on_actionStitchPartial_triggered();
     void on_actionStitch360_triggered();
     void stitchTBAction_triggered();
+    void on_actionRender_triggered(); // the finishing step with the render panel (ZentrelQTRender.cpp)
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);
     void viewSliderValueChanged(int value);

@@ -374,6 +374,13 @@ void ImageFormats::SetupSaveFilter(bool over1999MiB, bool over3999MiB, bool side
     }
 }
 
+bool ImageFormats::holdsSize(int32_t id, int32_t w, int32_t h, int32_t b) const
+{
+    bool f[4];
+    sizeClass(w, h, b, f);
+    return saveAllowed(id, f[0], f[1], f[2], f[3]);
+}
+
 int32_t ImageFormats::saveIndex(int32_t w, int32_t h, int32_t b, int32_t id)
 {
     if (id < 0)

@@ -118,6 +118,9 @@ public:
     void SetupSaveFilter(bool over1999MiB, bool over3999MiB, bool sideOver30000, bool sideOver65500);
     int32_t saveIndex(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t id);
     int32_t saveIndexToID(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t position);
+    // Whether saver id may hold an image of that size (the same size rules
+    // as the save dialog's list).
+    bool holdsSize(int32_t id, int32_t width, int32_t height, int32_t bytesPerPixel) const;
 
     // Loading and saving through the entries (ImageFormatsLoadSave.cpp).
     using LineGetter = uint8_t* (*)(void* ctx, int32_t y);

@@ -49,11 +49,15 @@ struct ProjectState {
     bool reoptimize = false;
     // Which per-image choices the image list offers (kSelective*).
     int32_t selectiveFlags = 1;
+    // Set when a render of the panorama starts; the render record (valid:
+    // flagF, outdated: flagE) counts only after one. Not stored.
+    bool renderStarted = false;
 
     // What reset does to the state.
     void resetWorkflow()
     {
         flagC = flagF = flagE = false;
+        renderStarted = false;
         reoptimize = false;
         selectiveFlags = 1;
         stage = kStageImagesLoaded;

@@ -413,8 +413,13 @@ int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
     }
     const bool wrap = options && options->config.repeatFirst;
     const tInterpolationMode mode = tInterpolationMode(options ? options->config.interpolation : 0);
+    if (state) {
+        state->renderStarted = true;
+        state->flagE = false;
+    }
     const int r = RenderSingleRow(out, mapping, wrap, mode, fillHoles);
     if (r == 0) {
+        if (state) state->flagF = true;
         lastRender.hasRender = true;
         lastRender.panOffset = panOffset;
         lastRender.crop = cropQuad;

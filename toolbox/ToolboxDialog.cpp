@@ -15,6 +15,7 @@
 #include "toolbox/ToolboxAlignMr.h"
 #include "toolbox/ToolboxBase.h"
 #include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
 
 #include <QEvent>
@@ -80,6 +81,7 @@ void ToolboxDialog::addPanels()
     blend = new ToolboxBlend(this);
     align = new ToolboxAlign(this);
     alignMr = new ToolboxAlignMr(this);
+    render = new ToolboxRender(this);
     for (ToolboxBase* panel : std::initializer_list<ToolboxBase*>{focal, blend, align, alignMr, hotspots, exposure,
                                                                   details, render, horizon, graphics, gridAlign})
         if (panel) mainLayout->addWidget(panel->getWidget());

@@ -26,6 +26,7 @@ class ToolboxAlign;
 class ToolboxAlignMr;
 class ToolboxBase;
 class ToolboxBlend;
+class ToolboxRender;
 class ToolboxWindowHost;
 
 // What an open tool box is for: what Ready or OK continues with.
@@ -88,7 +89,7 @@ public:
     ToolboxBase* horizon = nullptr;
     ToolboxBase* graphics = nullptr;
     ToolboxBase* hotspots = nullptr;
-    ToolboxBase* render = nullptr;
+    ToolboxRender* render = nullptr;
     ToolboxBase* gridAlign = nullptr;
     // Set by the lens panel when the grid arrangement page replaces it.
     bool gridAlignRequested = false;
@@ -105,6 +106,8 @@ public:
 public slots:
     void setVisible(bool visible) override;
     void on_CancelButton_clicked();
+    void on_OkButton_clicked();
+    void on_ResetButton_clicked();
     void on_detailsButton_clicked();
     void on_prevButton_clicked();
     void on_nextButton_clicked();

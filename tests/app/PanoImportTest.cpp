@@ -298,7 +298,7 @@ TEST_F(ImportWindow, WithoutUsablePropertiesTheDialogAsksAndClosingGoesOn)
     dialog->close();
     auto* p = dynamic_cast<PanoramaSingleRow*>(window->project->document);
     EXPECT_DOUBLE_EQ(p->images[0]->projection.yaw, 180.0);
-    EXPECT_EQ(window->project->editor->editMode, kvl::tPanoEditMode(0));
+    EXPECT_EQ(window->project->editor->editMode, kvl::tPanoEditMode(5)) << "the render step";
     EXPECT_EQ(triggered, QStringList({"actionRender"}));
 }
 

@@ -11,6 +11,7 @@
 #include "toolbox/ToolboxAlign.h"
 #include "toolbox/ToolboxAlignMr.h"
 #include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxRender.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -191,11 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ToolboxBar, ::testing::Values(BarCase{false, 4
 
 TEST_F(ToolboxTest, ResetShowsWithTheRenderPanelOnlyAmongTheOkKind)
 {
-    auto* render = new StandInPanel(toolbox.get());
-    toolbox->render = render;
     project().state.stage = 10;
     toolbox->SetMode(kEditCrop, kToolboxRender);
-    EXPECT_EQ(toolbox->currentTool, render);
+    ASSERT_NE(toolbox->render, nullptr);
+    EXPECT_EQ(toolbox->currentTool, toolbox->render);
     EXPECT_EQ(shown(*toolbox),
               (std::vector<QPushButton*>{toolbox->ResetButton, toolbox->CancelButton, toolbox->OkButton}));
     EXPECT_EQ(toolbox->ResetButton->pos(), QPoint(9, 8));

@@ -1,0 +1,134 @@
+// The render command of the main window on real photos: it opens the
+// finishing step with the render panel, whose OK renders the panorama; on a
+// rendered panorama it first asks before that panorama is given up.
+#include "AppFixture.h"
+
+#include "app/Startup.h"
+#include "app/ZentrelQT.h"
+#include "core/HostInterface.h"
+#include "dialogs/Progress.h"
+#include "docview/MDIChildWin.h"
+#include "docview/PanoramaEditorHelper.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxRender.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using kvl::singlerow::PanoramaSingleRow;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kDiscardQuestion = QString::fromUtf8(
+    "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\nFortfahren?");
+
+class RenderCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<ZentrelQT>();
+        zentrel::installHostTable(zentrel::programHooks());
+        savedFreeSpace = MDIChildWin::freeSpaceQuery;
+        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        main->resize(1400, 900);
+        zentrel::programHooks().makeToolbox(*main);
+        window = apptest::startMainWindow(*main);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(Toolbox, nullptr);
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(kvl::fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(main->importImageFiles(paths));
+        auto* row = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+        ASSERT_NE(row, nullptr);
+        window->project->editor->enterEditMode(kvl::kEditScroll, 0);
+        ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_EQ(stage(), 10);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        MDIChildWin::freeSpaceQuery = savedFreeSpace;
+        kvl::resetPanoInterface();
+    }
+    int stage() const { return window->project->state.stage; }
+    int mode() const { return int(window->project->editor->editMode); }
+    void render() { main->findChild<QAction*>(QStringLiteral("actionRender"))->trigger(); }
+    // Answers the discard question with the button and returns its text.
+    std::shared_ptr<QString> answer(QMessageBox::StandardButton button)
+    {
+        auto text = std::make_shared<QString>();
+        driver = std::make_unique<dialogtest::ModalDriver>([text, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            *text = box->text();
+            box->button(button)->click();
+        });
+        return text;
+    }
+
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+    MDIChildWin* window = nullptr;
+    std::unique_ptr<dialogtest::ModalDriver> driver;
+    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+};
+
+TEST_F(RenderCommand, OpensTheFinishingStepAndItsOkRendersThePanorama)
+{
+    render();
+    EXPECT_EQ(mode(), kvl::kEditCrop);
+    ASSERT_TRUE(Toolbox->isVisible());
+    EXPECT_EQ(Toolbox->currentTool, Toolbox->render);
+    EXPECT_EQ(Toolbox->action, kToolboxRender);
+    EXPECT_EQ(Toolbox->windowTitle(), QStringLiteral("Panorama fertigstellen"));
+    EXPECT_TRUE(Toolbox->render->getWidget()->isVisible());
+    EXPECT_TRUE(Toolbox->ResetButton->isVisible());
+    EXPECT_TRUE(Toolbox->OkButton->isEnabled());
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        EXPECT_TRUE(main->grab().save(shots + QStringLiteral("/render-main.png")));
+        EXPECT_TRUE(Toolbox->grab().save(shots + QStringLiteral("/render-toolbox.png")));
+    }
+
+    QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+    EXPECT_EQ(stage(), 12);
+    ASSERT_NE(window->project->document->result, nullptr);
+    EXPECT_EQ(mode(), kvl::kEditScroll);
+    EXPECT_FALSE(Toolbox->isVisible());
+    EXPECT_TRUE(window->project->state.modified);
+    EXPECT_EQ(Progress::dialog(), nullptr);
+    EXPECT_TRUE(main->isEnabled() && main->findChild<QAction*>(QStringLiteral("actionRender"))->isEnabled());
+}
+
+TEST_F(RenderCommand, ARenderedPanoramaIsGivenUpOnlyWhenTheUserAgrees)
+{
+    render();
+    QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+    ASSERT_EQ(stage(), 12);
+    kvl::PanoImage* rendered = window->project->document->result;
+
+    auto asked = answer(QMessageBox::No);
+    render();
+    EXPECT_EQ(*asked, kDiscardQuestion);
+    EXPECT_EQ(stage(), 12);
+    EXPECT_EQ(window->project->document->result, rendered);
+    EXPECT_FALSE(Toolbox->isVisible());
+
+    asked = answer(QMessageBox::Yes);
+    render();
+    EXPECT_EQ(*asked, kDiscardQuestion);
+    EXPECT_EQ(mode(), kvl::kEditCrop);
+    EXPECT_EQ(stage(), 10);
+    EXPECT_TRUE(Toolbox->isVisible());
+}
+
+} // namespace

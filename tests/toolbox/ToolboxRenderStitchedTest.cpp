@@ -1,0 +1,232 @@
+// The render panel on a row of sample photos stitched for real: OK stores
+// the panel's choices and renders in memory; the next opening brings back
+// the crop of that render while its record holds; the direct output writes
+// the same panorama into a BigTIFF and exports the web page from the same
+// render, or the page alone.
+#include "ToolboxFixture.h"
+
+#include "core/Config.h"
+#include "core/ImageLoadOptions.h"
+#include "core/PathUtils.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ISaveDialog.h"
+#include "imageio/ImageFormats.h"
+#include "output/PanoExport.h"
+#include "singlerow/PanoramaSingleRow.h"
+#include "support/TempDir.h"
+#include "toolbox/ToolboxRender.h"
+#include "../singlerow/StreamPoolEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+using namespace kvl;
+using namespace kvl::singlerow;
+
+namespace {
+
+const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
+
+std::wstring tempFolder;
+const wchar_t* testTempPath() { return tempFolder.c_str(); }
+
+class StitchedRender : public ToolboxTest {
+protected:
+    void SetUp() override
+    {
+        ToolboxTest::SetUp();
+        savedConfig = globalConfig;
+        savedExeDir = ExeDir;
+        tempFolder = temp.wpath();
+        panoInterface.panoTempPath = testTempPath;
+        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        SaveDialog = &saveDialog;
+        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        Formats = &formats;
+        globalConfig.defaultFocalLength = 40.0;
+        globalConfig.defaultFilmWidth = 36.0;
+        globalConfig.defaultFilmHeight = 24.0;
+        globalConfig.formatsMessage = 0;
+        project().options.initConfig();
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
+                                          std::to_string(i) + ".jpg"));
+        row = editor().singleRow();
+        ASSERT_TRUE(row->loadImages(paths, false, nullptr, 12, true));
+        ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_EQ(project().state.stage, kStageStitched);
+        // The web export finds its viewer script beside the program.
+        QDir().mkpath(QString::fromStdString(program.path() + "ZentrelViewer"));
+        std::ofstream(program.file("ZentrelViewer/zentrelViewer.js")) << "'use strict';";
+        ExeDir = program.wpath();
+        open();
+    }
+    void TearDown() override
+    {
+        toolbox->hide();
+        ToolboxTest::TearDown();
+        globalConfig = savedConfig;
+        ExeDir = savedExeDir;
+        Formats = nullptr;
+        SaveDialog = nullptr;
+    }
+    void open()
+    {
+        editor().enterEditMode(kEditCrop, 0);
+        ASSERT_EQ(editor().editMode, kEditCrop);
+        toolbox->SetMode(kEditCrop, kToolboxRender);
+        toolbox->show();
+    }
+    ToolboxRender& panel() { return *toolbox->render; }
+    Ui::renderWidget& ui() { return toolbox->render->ui; }
+    static bool sameCrop(const _tRotatedRect& a, const _tRotatedRect& b)
+    {
+        for (int k = 0; k < 4; ++k)
+            if (a.p[k].x != b.p[k].x || a.p[k].y != b.p[k].y) return false;
+        return true;
+    }
+
+    _CONFIG savedConfig;
+    std::wstring savedExeDir;
+    testsupport::TempDir temp, program, out;
+    FormatFilterList openList;
+    ISaveDialog saveDialog{false};
+    ImageFormats formats{&openList, &saveDialog};
+    PanoramaSingleRow* row = nullptr;
+};
+
+TEST_F(StitchedRender, OkStoresTheChoicesAndRendersInMemory)
+{
+    toolbox->hide();
+    project().options.config.interpolation = 5; // no item: shown as bicubic
+    project().options.fillGaps = 2;
+    project().options.renderScale = 0.5;
+    open();
+    EXPECT_EQ(ui().interpolationBox->currentIndex(), 1);
+    ui().completionBox->setCurrentIndex(0);
+    panel().fillColour = 0x102030;
+    int w = 0, h = 0;
+    row->projectedRenderSize(w, h, nullptr);
+    EXPECT_EQ(ui().pixelXEdit->value(), w);
+    const int overviews = documentHost.events.overview;
+    const int controls = host.controlUpdates;
+
+    QTest::mouseClick(toolbox->OkButton, Qt::LeftButton);
+    const PanoramaOptions& o = project().options;
+    EXPECT_EQ(o.config.interpolation, 1);
+    EXPECT_EQ(globalConfig.interpolation, 1);
+    EXPECT_EQ(o.fillGaps, 1);
+    EXPECT_EQ(globalConfig.fillGaps, 1);
+    EXPECT_EQ(o.fillColour, 0x102030u);
+    EXPECT_EQ(globalConfig.fillColor, 0x102030);
+    EXPECT_EQ(o.pixelType, 4);
+    ASSERT_NE(row->result, nullptr);
+    EXPECT_EQ(int(row->result->width), w);
+    EXPECT_EQ(int(row->result->height), h);
+    EXPECT_EQ(project().state.stage, kStageRendered);
+    EXPECT_TRUE(project().state.modified);
+    EXPECT_EQ(editor().editMode, kEditScroll);
+    EXPECT_FALSE(toolbox->isVisible());
+    EXPECT_EQ(documentHost.events.overview, overviews + 1);
+    EXPECT_GT(host.controlUpdates, controls);
+    EXPECT_TRUE(row->lastRender.hasRender);
+    EXPECT_EQ(row->lastRender.renderScale, 0.5);
+}
+
+TEST_F(StitchedRender, ReopeningRestoresTheRenderedCropWhileItsRecordHolds)
+{
+    // The automatic crop the step starts from, narrowed as a user would.
+    const _tRotatedRect automatic = row->cropQuad;
+    _tRotatedRect narrowed = automatic;
+    for (auto& corner : narrowed.p) {
+        corner.x = std::round(corner.x * 0.9 + 5);
+        corner.y = std::round(corner.y);
+    }
+    row->cropQuad = narrowed;
+    QTest::mouseClick(toolbox->OkButton, Qt::LeftButton);
+    ASSERT_NE(row->result, nullptr);
+    ASSERT_TRUE(sameCrop(row->lastRender.crop, narrowed));
+
+    open(); // entering the step computes the automatic crop again
+    EXPECT_TRUE(sameCrop(row->cropQuad, narrowed));
+    EXPECT_TRUE(panel().imageFile.empty() && panel().pageFile.empty());
+
+    // "Automatisches Sichtfeld" brings the automatic crop and keeps the factor.
+    project().options.renderScale = 0.5;
+    QTest::mouseClick(ui().resetFOVButton, Qt::LeftButton);
+    EXPECT_TRUE(sameCrop(row->cropQuad, automatic));
+    EXPECT_EQ(project().options.renderScale, 0.5);
+    toolbox->hide();
+    editor().enterEditMode(kEditScroll, 0);
+
+    // A stitch again outdates the record (as it marks it): the step keeps
+    // the automatic crop.
+    project().state.flagE = true;
+    open();
+    EXPECT_TRUE(sameCrop(row->cropQuad, automatic));
+}
+
+TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
+{
+    project().options.renderScale = 0.5;
+    ASSERT_TRUE(row->render());
+    const int W = int(row->result->width), H = int(row->result->height);
+    std::vector<std::vector<uint8_t>> memory;
+    for (int y = 0; y < H; ++y) {
+        const uint8_t* line = static_cast<const uint8_t*>(row->result->line(y));
+        memory.emplace_back(line, line + 4 * W);
+    }
+    toolbox->hide();
+    editor().enterEditMode(kEditScroll, 0);
+    open();
+    ASSERT_EQ(project().state.stage, kStageStitched);
+
+    const struct {
+        const char* image; // empty: none
+        const char* page;
+    } cases[] = {{"pano.tif", "withimage/pano.html"}, {"", "alone/pano.html"}, {"only.tif", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + "+" + c.page);
+        const std::wstring image = *c.image ? out.wpath() + Utf8ToWString(c.image) : L"";
+        const std::wstring page = *c.page ? out.wpath() + Utf8ToWString(c.page) : L"";
+        if (!page.empty()) {
+            QDir().mkpath(QFileInfo(QString::fromStdWString(page)).path());
+            PanoExport::exportAppletShowDialog(project().document, W, H, true, page);
+        }
+        panel().imageFile = image;
+        panel().saveFormatId = formats.bigTiffId;
+        panel().pageFile = page;
+        ASSERT_TRUE(panel().renderToFiles(window));
+        EXPECT_EQ(project().state.stage, kStageStitched);
+        EXPECT_EQ(row->result, nullptr);
+        if (!page.empty()) EXPECT_TRUE(QFile::exists(QString::fromStdWString(page)));
+        if (image.empty()) continue;
+
+        ImageReader reader;
+        reader.path = image;
+        reader.loadParameter = 46;
+        ASSERT_TRUE(formats.loadImage(reader.path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr,
+                                      nullptr, true, 46, nullptr, false));
+        reader.options.sourcePixelType = reader.options.pixelType;
+        PanoImage back(reader);
+        ASSERT_TRUE(back.readFromFile(nullptr, nullptr, false));
+        ASSERT_EQ(int(back.width), W);
+        ASSERT_EQ(int(back.height), H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_LE(std::abs(int(back.line(y)[4 * x + k]) - int(memory[size_t(y)][4 * size_t(x) + k])), 1)
+                        << x << "," << y;
+    }
+    // The page of the image-only case was never chosen, so none was written.
+    EXPECT_EQ(QDir(QString::fromStdWString(out.wpath())).entryList({QStringLiteral("*.html")}).size(), 0);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The render panel's OK: the options into the project, the render in memory
+// or straight into the chosen files, and the choice of those files.
+#include "toolbox/ToolboxRender.h"
+
+#include "app/ZentrelQT.h"
+#include "core/Config.h"
+#include "core/PathUtils.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ISaveDialog.h"
+#include "dialogs/Progress.h"
+#include "docview/DisplayProps.h"
+#include "docview/MDIChildWin.h"
+#include "docview/PanoScrollCanvas.h"
+#include "docview/PanoramaEditorHelper.h"
+#include "imageio/ImageFormats.h"
+#include "imageio/ImgMetadata.h"
+#include "output/PanoExport.h"
+#include "project/InputImage.h"
+#include "project/PanoramaBase.h"
+#include "project/PanoramaProject.h"
+#include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxWindowHost.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace kvl;
+
+namespace {
+
+// The size classes of the save dialog's type list: RGB bytes above which
+// only some formats hold an image, and the side lengths likewise.
+constexpr double kRgbOver1999MiB = 2096103424.0;
+constexpr double kRgbOver3999MiB = 4193255424.0;
+constexpr int kSideOver30000 = 30000;
+constexpr int kSideOver65500 = 65500;
+
+// The RGB bytes of an output (bytes per pixel 4 and 8 count as 3 and 6).
+double rgbSize(int width, int height, int bytesPerPixel)
+{
+    return double(width) * double(height) * (bytesPerPixel == 8 ? 6.0 : 3.0);
+}
+
+} // namespace
+
+void ToolboxRender::okClicked(MDIChildWin* window)
+{
+    Progress::Type = 0;
+    if (!window) return;
+    PanoramaProject& project = *window->project;
+    PanoramaOptions& options = project.options;
+    PanoramaBase* doc = project.document;
+
+    const int mode = interpolationModeOfItem(ui.interpolationBox->currentIndex());
+    options.config.interpolation = uint8_t(mode);
+    globalConfig.interpolation = mode;
+    options.adaptiveBlending = ui.blendMethodBox->currentIndex() == 1 && !doc->importedPano();
+    options.fillGaps = ui.completionBox->currentIndex() == 0 ? 1 : 2;
+    globalConfig.fillGaps = options.fillGaps;
+    if (options.fillGaps == 1) {
+        options.fillColour = fillColour;
+        globalConfig.fillColor = int32_t(fillColour);
+    }
+    options.renderProjection = ui.cropProjectionBox->currentIndex();
+    options.pixelType = ui.crop8BitBox->isChecked() ? 4 : 4096;
+    toolbox->hide();
+
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    if (rendersInMemory(w, h)) {
+        Progress::Show(1);
+        doc->render();
+        Progress::Close();
+    } else if (!imageFile.empty() || !pageFile.empty()) {
+        renderToFiles(window);
+    }
+
+    PanoramaEditorHelper* editor = project.editor;
+    if (editor->editMode != kEditScroll) {
+        editor->enterEditMode(kEditScroll, 0);
+        window->EditMode(kEditScroll);
+    }
+    window->ZoomFullHeight();
+    if (window->view) window->view->UpdateScrollBars();
+    window->UpdateTitle();
+    repaintView(window);
+    if (toolbox->windowHost()) toolbox->windowHost()->updateControls();
+    window->notifyHost(MDIChildWin::kOverviewEvent);
+}
+
+bool ToolboxRender::outputWritable(MDIChildWin* window)
+{
+    if (!window || !Formats) return false;
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    if (rendersInMemory(w, h) || imageFile.empty()) return true;
+    const int bytes = selectedBytesPerPixel();
+    if (Formats->holdsSize(saveFormatId, w, h, bytes)) return true;
+    // The file type was chosen for a smaller output: the dialog offers
+    // only the types that hold this one.
+    renderSaveImgButtonClicked();
+    return !imageFile.empty() && Formats->holdsSize(saveFormatId, w, h, bytes);
+}
+
+bool ToolboxRender::renderToFiles(MDIChildWin* window)
+{
+    if (!window || !Formats || (imageFile.empty() && pageFile.empty())) return false;
+    // Without an image file nothing is written in any format; the page alone
+    // is exported from the render.
+    if (!outputWritable(window)) return false;
+    PanoramaBase* doc = window->project->document;
+    ImgMetadata* metadata =
+        globalConfig.keepExif && !doc->images.empty() && doc->images[0] ? &doc->images[0]->metadata : nullptr;
+    Progress::Show(1);
+    CurOwner = this;
+    const int32_t id = imageFile.empty() && !Formats->entries.empty() ? Formats->entries.begin()->first : saveFormatId;
+    Formats->saveDiskRenderImgAndFlash(doc, metadata, imageFile.c_str(), id, &SaveFlashProc, false);
+    Progress::Close();
+    return true;
+}
+
+void ToolboxRender::renderSaveImgButtonClicked()
+{
+    MDIChildWin* window = toolbox->activeWindow();
+    if (!window || !Formats || !SaveDialog) return;
+    PanoramaBase* doc = window->project->document;
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    const int bytes = selectedBytesPerPixel();
+    const double S = rgbSize(w, h, bytes);
+    const bool wide = w > kSideOver30000 || h > kSideOver30000;
+    if (wide || S > kRgbOver1999MiB) ZentrelQT::FormatLimitMessage();
+
+    QWidget* formerParent = SaveDialog->parent;
+    SaveDialog->parent = page;
+    std::wstring proposed = doc->name;
+    const size_t dot = proposed.find_last_of(L'.');
+    if (dot != std::wstring::npos) proposed.resize(dot);
+    SaveDialog->fileName = QString::fromStdWString(proposed);
+
+    Formats->saveWidth = w;
+    Formats->saveHeight = h;
+    Formats->saveBytesPerPixel = bytes;
+    Formats->SetupSaveFilter(S > kRgbOver1999MiB, S > kRgbOver3999MiB, wide,
+                             w > kSideOver65500 || h > kSideOver65500);
+    const int32_t pixelType = window->project->options.pixelType;
+    SaveDialog->SetFilterIndex(Formats->saveIndex(w, h, pixelType == 4096 ? 8 : 4,
+                                                  doc->proposeSaveFormatID(bytes == 8 ? 4096 : 4)));
+    const QString formerDir = QDir::currentPath();
+
+    const std::wstring proposedFolder = extractFilePath(proposed);
+    std::wstring folder = proposedFolder;
+    if (folder.empty()) folder = globalConfig.useImportAsExportDir ? globalConfig.importDir : globalConfig.saveImgDir;
+    const QString folderText = QString::fromStdWString(folder);
+    if (!folderText.isEmpty()) QDir::setCurrent(folderText);
+    SaveDialog->folder = folderText;
+    if (globalConfig.suggestNameFromSrc && proposedFolder.empty()) {
+        const std::wstring suggested = ZentrelQT::SuggestNameFromSource(*doc);
+        if (!suggested.empty()) SaveDialog->fileName = QString::fromStdWString(suggested);
+    }
+
+    if (SaveDialog->Execute()) {
+        SaveDialog->parent = formerParent;
+        const int32_t id = Formats->saveIndexToID(w, h, bytes, SaveDialog->GetFilterIndex());
+        const std::wstring chosen = SaveDialog->GetFileName();
+        globalConfig.saveImgDir = extractFilePath(chosen);
+        imageFile = chosen;
+        saveFormatId = id;
+    }
+    QDir::setCurrent(formerDir);
+    SaveDialog->parent = formerParent;
+    parentFormUpdate();
+}
+
+void ToolboxRender::renderSaveFlashButtonClicked()
+{
+    MDIChildWin* window = toolbox->activeWindow();
+    if (!window) return;
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    const wchar_t* chosen = PanoExport::exportAppletShowDialog(window->project->document, w, h, false, pageFile);
+    pageFile = chosen ? chosen : L"";
+    parentFormUpdate();
+}
+
+void SaveFlashProc(void* image, int kind)
+{
+    ToolboxRender* owner = ToolboxRender::CurOwner;
+    MDIChildWin* window = owner ? owner->toolbox->activeWindow() : nullptr;
+    if (!window || owner->pageFile.empty()) return;
+    Progress::Show(1);
+    PanoExport::exportAppletSaveImage(window->project->document, image, kind, false);
+    Progress::Close();
+}
