@@ -15,4 +15,9 @@ public:
     // Clicks ReadyButton when it is visible, else OkButton.
     virtual void clickReadyOrOk() = 0;
     virtual void close() = 0;
+    // An edit-mode change of the active document window: no page current;
+    // the page of mode with its action, shown; hidden.
+    virtual void clearPage() = 0;
+    virtual void showStep(int mode, int action) = 0;
+    virtual void hide() = 0;
 };

@@ -221,6 +221,9 @@ public:
     bool toolboxVisible() override;
     void toolboxEndForSave() override;
     void toolboxCancel() override;
+    void toolboxClearPage() override;
+    void toolboxShowStep(int mode, int action) override;
+    void toolboxHide() override;
     void tileMoveClick(int) override {}
     void tileNext() override {}
     void tilePrevious() override {}

@@ -11,6 +11,7 @@
 #include "dialogs/IOpenDialog.h"
 #include "dialogs/Progress.h"
 #include "docview/DisplayProps.h"
+#include "docview/HorizonMouseHandler.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
@@ -151,8 +152,9 @@ bool ZentrelQT::importPanoramaFile(MDIChildWin* window, const std::wstring& file
             dialog->projectWindow = window;
             dialog->project = p;
             if (project->editor) project->editor->enterEditMode(kvl::tPanoEditMode(2), 0);
-            // The horizon tool of the window comes with the mouse tools; until
-            // then the horizon is set in the dialog alone.
+            // The horizon is marked in the view while the dialog stands in
+            // for the tool box.
+            window->installTool(new kvl::HorizonMouseHandler);
             p->Stitch(false, false, nullptr, nullptr, true);
             dialog->show();
         }

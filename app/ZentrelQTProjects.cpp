@@ -175,6 +175,21 @@ void ZentrelQT::toolboxCancel()
     if (toolbox) toolbox->close();
 }
 
+void ZentrelQT::toolboxClearPage()
+{
+    if (toolbox) toolbox->clearPage();
+}
+
+void ZentrelQT::toolboxShowStep(int mode, int action)
+{
+    if (toolbox) toolbox->showStep(mode, action);
+}
+
+void ZentrelQT::toolboxHide()
+{
+    if (toolbox) toolbox->hide();
+}
+
 void ZentrelQT::on_actionCloseProject_triggered()
 {
     if (ProjectWindowView* window = activeProjectWindow()) window->subWindow()->close();

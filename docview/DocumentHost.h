@@ -44,6 +44,12 @@ public:
     virtual bool toolboxVisible() = 0;
     virtual void toolboxEndForSave() = 0;
     virtual void toolboxCancel() = 0;
+    // The tool box's side of an edit-mode change: no page current; the page
+    // of an editing step (mode) with what its Ready or OK continues
+    // (action), shown; hidden.
+    virtual void toolboxClearPage() = 0;
+    virtual void toolboxShowStep(int mode, int action) = 0;
+    virtual void toolboxHide() = 0;
     // Key actions of the tile-details panel (0 up, 1 down, 2 left, 3 right)
     // and of the hotspot panel.
     virtual void tileMoveClick(int direction) = 0;

@@ -7,6 +7,7 @@
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/ImageManageWidget.h"
 #include "docview/DisplayProps.h"
+#include "docview/ImgSelectMouseHandler.h"
 #include "docview/DocumentHost.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
@@ -165,6 +166,7 @@ void MDIChildWin::firstInit()
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
     setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
+    installTool(new ImgSelectMouseHandler);
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);
@@ -307,14 +309,6 @@ void MDIChildWin::UpdateTitle()
                            p->height, label.c_str());
     }
     setWindowTitle(QString::fromStdWString(title));
-}
-
-void MDIChildWin::EditMode(tPanoEditMode mode)
-{
-    if (tool) tool->EditMode(mode);
-    if (renderer) renderer->helpOutdated();
-    if (view) view->UpdateScrollBars();
-    if (imgManager) imgManager->showForEditMode(mode);
 }
 
 void MDIChildWin::setTabVisible(QWidget* page, bool show)

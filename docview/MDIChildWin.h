@@ -18,15 +18,28 @@
 
 class DocumentHost;
 class ImageManageWidget;
+class MDIChildWin;
 class PanoScrollCanvas;
 class QMainWindow;
 
 namespace kvl {
+class BaseMouseHandler;
 class DisplayProps;
 class PanoramaProject;
 class ViewRenderer;
 class ViewTool;
 }
+
+// The mouse tools of the hotspot (6), straighten (7) and graphics (8) modes,
+// built beside their panels; set on a window by whoever creates it. A tool
+// it makes is owned by the window, which fills the common members.
+class EditToolMaker {
+public:
+    virtual kvl::BaseMouseHandler* makeTool(kvl::tPanoEditMode mode, MDIChildWin* window) = 0;
+
+protected:
+    ~EditToolMaker() = default;
+};
 
 // Custom event posted to a document window to open the alignment of one
 // overlap; carries the overlap index.
@@ -88,6 +101,8 @@ public:
     // Installs a renderer or a tool (owned); the previous one is deleted.
     void setRenderer(kvl::ViewRenderer* r);
     void setTool(kvl::ViewTool* t);
+    // Fills a new tool's common members and installs it.
+    void installTool(kvl::BaseMouseHandler* t);
 
     DocumentHost* host = nullptr;
     QMainWindow* inner = nullptr;
@@ -99,6 +114,7 @@ public:
     kvl::ViewTool* tool = nullptr;
     PanoScrollCanvas* canvas = nullptr;
     ImageManageWidget* imgManager = nullptr;
+    EditToolMaker* laterTools = nullptr;
     bool spaceCheckDone = false;
     bool imageTooltips = false;
     bool contextMenuEnabled = false;
@@ -124,4 +140,11 @@ private:
     bool isActiveDocument() const;
     void zoomBoxToStep();
     void repaintView();
+    // The parts of EditMode: the tool of a mode made elsewhere (false, and
+    // the tool stays, when none is offered), the tool box's step, the view
+    // scrolled to the current photo, the straighten mode's tabs.
+    bool installLaterTool(kvl::tPanoEditMode mode);
+    void showToolboxStep(kvl::tPanoEditMode mode, int action);
+    void scrollToImage(int image);
+    void showFlatTabOnly();
 };

@@ -27,6 +27,7 @@
 #include "singlerow/PanoramaSingleRow.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -109,6 +110,8 @@ void PreviewRenderer::setHelpClosed(bool closed)
 }
 
 void PreviewRenderer::helpOutdated() { helpBox->rendered = false; }
+
+int PreviewRenderer::labelHeight() const { return QFontMetrics(labelFont).height(); }
 
 void PreviewRenderer::setEditorColors()
 {

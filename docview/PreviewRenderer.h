@@ -53,6 +53,8 @@ public:
     bool helpClosed() const override;
     void setHelpClosed(bool closed) override;
     void helpOutdated() override;
+    TooltipWindow* helpWindow() override { return helpBox.get(); }
+    int labelHeight() const override;
 
     virtual void UpdatePic(const _PREVUPDATEINFO& info);
     virtual void UpdatePic16(const _PREVUPDATEINFO& info);

@@ -17,6 +17,7 @@ namespace kvl {
 
 class DisplayProps;
 class PanoramaBase;
+class TooltipWindow;
 
 class ViewTool {
 public:
@@ -49,6 +50,10 @@ public:
     // What the help box says changed (edit mode, stage): it is written anew
     // on the next paint.
     virtual void helpOutdated() {}
+    // The help box the tools toggle; null for a view without one.
+    virtual TooltipWindow* helpWindow() { return nullptr; }
+    // Line height of the overlay labels (the horizon's), pixels.
+    virtual int labelHeight() const { return 0; }
 };
 
 } // namespace kvl

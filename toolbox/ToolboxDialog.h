@@ -129,6 +129,13 @@ private:
         void setOverlap(int index, bool flag, int control) override { dialog.SetOverlap(index, flag, control); }
         void clickReadyOrOk() override;
         void close() override { dialog.on_CancelButton_clicked(); }
+        void clearPage() override { dialog.setCurrentTool(nullptr); }
+        void showStep(int mode, int action) override
+        {
+            dialog.SetMode(mode, action);
+            dialog.show();
+        }
+        void hide() override { dialog.hide(); }
 
     private:
         ToolboxDialog& dialog;

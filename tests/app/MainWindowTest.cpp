@@ -157,6 +157,9 @@ public:
     void setOverlap(int, bool, int) override {}
     void clickReadyOrOk() override { ++clicks; }
     void close() override { ++closes; }
+    void clearPage() override {}
+    void showStep(int, int) override { visible = true; }
+    void hide() override { visible = false; }
     bool visible = false;
     int clicks = 0;
     int closes = 0;

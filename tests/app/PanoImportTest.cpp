@@ -9,6 +9,7 @@
 #include "app/PanoImportDialog.h"
 #include "app/ZentrelQT.h"
 #include "core/PanoImage.h"
+#include "docview/HorizonMouseHandler.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "project/InputImage.h"
@@ -284,6 +285,7 @@ TEST_F(ImportWindow, WithoutUsablePropertiesTheDialogAsksAndClosingGoesOn)
     auto* dialog = static_cast<PanoImportDialog*>(main->panoImportDialog);
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(window->project->editor->editMode, kvl::tPanoEditMode(2));
+    EXPECT_NE(dynamic_cast<kvl::HorizonMouseHandler*>(window->tool), nullptr) << "the horizon is marked in the view";
     EXPECT_TRUE(dialog->typeButton1->isChecked()) << "2:1 reads as a full sphere";
     EXPECT_TRUE(triggered.isEmpty());
     // For looking at: ZENTREL_SCREENSHOT_DIR under a real X server.

@@ -56,6 +56,17 @@ public:
     bool toolboxVisible() override { return toolbox; }
     void toolboxEndForSave() override { steps.push_back("ready-or-ok"); }
     void toolboxCancel() override { steps.push_back("cancel"); }
+    void toolboxClearPage() override { pages.push_back("none"); }
+    void toolboxShowStep(int mode, int action) override
+    {
+        pages.push_back("show " + std::to_string(mode) + " " + std::to_string(action));
+        toolbox = true;
+    }
+    void toolboxHide() override
+    {
+        pages.push_back("hide");
+        toolbox = false;
+    }
     void tileMoveClick(int d) override { keys.push_back("move" + std::to_string(d)); }
     void tileNext() override { keys.push_back("next"); }
     void tilePrevious() override { keys.push_back("previous"); }
@@ -72,7 +83,7 @@ public:
     int updates = 0, saves = 0, newProjects = 0, documents = 1, alignOpened = -1;
     bool saveSucceeds = true, quit = false, toolbox = false, loadQuiet = true;
     std::vector<std::wstring> loadedProjects;
-    std::vector<std::string> steps, keys;
+    std::vector<std::string> steps, keys, pages;
     EventCounter events;
     QComboBox zoom;
 };

@@ -1,0 +1,102 @@
+// An edit-mode change of the real main window's document window opens the
+// program's tool box on the page and action of the mode, and the scroll mode
+// closes it again.
+#include "AppFixture.h"
+
+#include "app/ZentrelQT.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "docview/MDIChildWin.h"
+#include "docview/PanoramaEditorHelper.h"
+#include "project/InputImage.h"
+#include "project/PanoramaProject.h"
+#include "toolbox/ToolboxAlign.h"
+#include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxDialog.h"
+
+#include <QAction>
+
+namespace {
+
+class EditModeToolbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main = std::make_unique<ZentrelQT>();
+        zentrel::installHostTable(zentrel::programHooks());
+        main->resize(1400, 900);
+        window = apptest::startMainWindow(*main);
+        ASSERT_NE(window, nullptr);
+        zentrel::programHooks().makeToolbox(*main);
+        ASSERT_NE(Toolbox, nullptr);
+        // Three blank photos overlapping by 50 pixels.
+        kvl::PanoramaBase* p = window->project->document;
+        for (int i = 0; i < 3; ++i) {
+            auto* input = new kvl::InputImage;
+            input->workImage = new kvl::PanoImage(300, 200, kvl::pxBGR8);
+            input->useCount = 1;
+            if (i > 0) input->workImage->srState.overlapX = 50;
+            p->images.push_back(input);
+        }
+        p->SizeUpdate();
+        window->project->state.stage = 5;
+        window->project->editor->selectedIndex = 0;
+    }
+    void TearDown() override
+    {
+        main.reset();
+        kvl::resetPanoInterface();
+    }
+    void enter(kvl::tPanoEditMode mode)
+    {
+        window->project->editor->editMode = mode;
+        window->EditMode(mode);
+        QCoreApplication::processEvents();
+    }
+
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+    MDIChildWin* window = nullptr;
+};
+
+TEST_F(EditModeToolbox, EachEditingModeOpensItsPageAndTheScrollModeClosesIt)
+{
+    const struct {
+        kvl::tPanoEditMode mode;
+        ToolboxBase* page;
+        int action;
+        kvl::tPanoEditMode shownMode;
+    } cases[] = {{kvl::kEditAlign, Toolbox->align, kToolboxStitchPartial, kvl::kEditAlign},
+                 {kvl::kEditBlending, Toolbox->blend, kToolboxStitchPartial, kvl::kEditBlending},
+                 {kvl::kEditDetails, Toolbox->details, kToolboxStitchPartial, kvl::kEditDetails},
+                 {kvl::kEditCrop, Toolbox->render, kToolboxRender, kvl::kEditCrop},
+                 {kvl::kEditCrop2, nullptr, kToolboxCropImage, kvl::kEditCrop},
+                 {kvl::kEditHorizon, Toolbox->focal, kToolboxStitchPartial, kvl::kEditHorizon}};
+    for (const auto& c : cases) {
+        enter(c.mode);
+        EXPECT_TRUE(Toolbox->isVisible()) << c.mode;
+        EXPECT_EQ(Toolbox->editMode, c.shownMode) << c.mode;
+        EXPECT_EQ(Toolbox->action, c.action) << c.mode;
+        EXPECT_EQ(Toolbox->currentTool, c.page) << c.mode;
+        EXPECT_TRUE(main->toolboxVisible());
+        // While it is open the main window's commands rest.
+        EXPECT_FALSE(main->findChild<QAction*>(QStringLiteral("actionOpenProject"))->isEnabled()) << c.mode;
+
+        enter(kvl::kEditScroll);
+        EXPECT_FALSE(Toolbox->isVisible()) << c.mode;
+        EXPECT_EQ(Toolbox->currentTool, nullptr);
+    }
+}
+
+TEST_F(EditModeToolbox, TheSelectionModeLeavesTheToolBoxAsItIs)
+{
+    enter(kvl::kEditAlign);
+    enter(kvl::kEditSelect);
+    EXPECT_TRUE(Toolbox->isVisible());
+    EXPECT_EQ(Toolbox->currentTool, nullptr); // no page of its own
+    enter(kvl::kEditScroll);
+    enter(kvl::kEditSelect);
+    EXPECT_FALSE(Toolbox->isVisible());
+}
+
+} // namespace
