@@ -209,7 +209,8 @@ TEST(CropDetection, MarsPanoramaPhotos)
             // The photos and their true circle, for a look by hand.
             for (size_t i = 0; i < g.pointers.size(); ++i) {
                 const PanoImage* p = g.pointers[i]->workImage;
-                QImage q(p->line(0), p->width, p->height, int(p->width * 4), QImage::Format_RGB32);
+                QImage q(p->width, p->height, QImage::Format_RGB32);
+                for (int y = 0; y < p->height; ++y) std::memcpy(q.scanLine(y), p->line(y), size_t(p->width) * 4);
                 q.save(QStringLiteral("%1/%2-%3.jpg").arg(dir).arg(r.label).arg(i), "JPG", 90);
             }
             std::ofstream(std::string(dir) + "/" + r.label + ".txt")
