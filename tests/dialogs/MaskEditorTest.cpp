@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -487,6 +488,39 @@ TEST(MaskDialog, SettingsAreClampedAndStored)
     EXPECT_EQ(globalConfig.maskBrushSize, 42);
     EXPECT_EQ(globalConfig.maskColorIdx, 3);
     EXPECT_EQ(globalConfig.maskBrushShape, 1);
+}
+
+// A panel's keys: the arrows walk its row, Delete clears the mask; the wheel
+// zooms one step per whole turn.
+TEST(MaskDialog, KeysAndWheelOfAPanel)
+{
+    Editor e({{60, 40}, {60, 40}, {60, 40}});
+    QTest::keyClick(e.ui()->leftPanel, Qt::Key_Right);
+    EXPECT_EQ(e.dialog->leftPanel.currentIndex, 1);
+    QTest::keyClick(e.ui()->leftImgPanel, Qt::Key_Right);
+    EXPECT_EQ(e.dialog->leftPanel.currentIndex, 2);
+    QTest::keyClick(e.ui()->leftPanel, Qt::Key_Right);
+    EXPECT_EQ(e.dialog->leftPanel.currentIndex, 2) << "no column after the last";
+    QTest::keyClick(e.ui()->leftPanel, Qt::Key_Left);
+    EXPECT_EQ(e.dialog->leftPanel.currentIndex, 1);
+    e.dialog->fillMask(e.dialog->leftPanel);
+    QTest::keyClick(e.ui()->leftPanel, Qt::Key_Delete);
+    EXPECT_EQ(maskedCount(e.dialog->leftPanel.editCopy), 0);
+
+    e.ui()->rSizeButton->click();
+    auto wheel = [&](int delta) {
+        QWheelEvent w(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(e.ui()->leftImgPanel->viewport(), &w);
+    };
+    wheel(60);
+    EXPECT_EQ(e.dialog->zoomStep, 15);
+    wheel(60);
+    EXPECT_EQ(e.dialog->zoomStep, 14);
+    wheel(60), wheel(-60);
+    EXPECT_EQ(e.dialog->zoomStep, 14) << "half a turn back and forth cancels";
+    wheel(-120);
+    EXPECT_EQ(e.dialog->zoomStep, 15);
 }
 
 } // namespace
