@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace kvl;
@@ -38,6 +39,7 @@ struct Photo {
     fisheye::Shot shot;
     bool bright = false; // no dark surround: the detection cannot work
     double radius = -1.0;
+    bool flat = false; // one grey, not rendered: only its size matters
 };
 
 struct Project {
@@ -57,7 +59,12 @@ struct Project {
             s.seed = unsigned(++n);
             s.yaw = 90.0 * n;
             auto* in = new InputImage;
-            in->image = fisheye::render(s, fisheye::proceduralScene);
+            if (p.flat) {
+                in->image = new PanoImage(s.width, s.height, pxBGRA8);
+                for (int y = 0; y < s.height; ++y) std::memset(in->image->line(y), 0x30, size_t(s.width) * 4);
+            } else {
+                in->image = fisheye::render(s, fisheye::proceduralScene);
+            }
             in->image->_fileInfo.path = L"/fotos/fisch" + std::to_wstring(n) + L".jpg";
             in->workImage = in->image->scale(s.width / kWorkDivisor, s.height / kWorkDivisor, tPixelType(0));
             in->projection.circularCrop.radius = p.radius;
@@ -102,10 +109,25 @@ struct Dialog {
     QWidget* view() { return ui()->imgPanel->viewport(); }
 };
 
-// One fixture of four photos for the tests that only look (rendered once).
+// The same at 1600 x 1200 and 1200 x 1600, rendered once per test program,
+// for the tests of the dialog's editing.
+fisheye::Shot smallLandscape()
+{
+    fisheye::Shot s;
+    s.width = 1600, s.height = 1200, s.cx = 803, s.cy = 598, s.radius = 560, s.pitch = 10;
+    return s;
+}
+
+fisheye::Shot smallPortrait()
+{
+    fisheye::Shot s;
+    s.width = 1200, s.height = 1600, s.cx = 598, s.cy = 801, s.radius = 560, s.pitch = 10;
+    return s;
+}
+
 Project& fourPhotos()
 {
-    static Project* p = new Project({{landscape()}, {landscape()}, {landscape()}, {portrait()}});
+    static Project* p = new Project({{smallLandscape()}, {smallLandscape()}, {smallLandscape()}, {smallPortrait()}});
     return *p;
 }
 
@@ -139,7 +161,9 @@ TEST(CropDialog, CornerCircleForTheRestAndZeroStays)
 
 TEST(CropDialog, FitAndZoomSteps)
 {
-    Project& p = fourPhotos();
+    fisheye::Shot plain = landscape();
+    plain.noSurround = true;
+    Project p({{plain, true, -1.0, true}}); // the zoom needs only the photo's size
     Dialog d(p);
     d.view()->resize(1000, 750);
     QApplication::processEvents();
@@ -177,7 +201,7 @@ TEST(CropDialog, DragMovesTheCirclesOfOneSize)
         d.ui()->rSizeButton->click();
         d.view()->resize(1000, 750);
         d.dialog->UpdateZoom();
-        for (int i = 0; i < 4; ++i) d.ui()->zoomOutButton->click(); // 1/5: the whole photo in view
+        d.ui()->zoomOutButton->click(); // 1/2: the whole photo in view
         d.ui()->imgCheckBox->setChecked(only);
         d.ui()->imgRow->setCurrentCell(0, 1);
         ASSERT_EQ(d.dialog->currentIndex, 1);
@@ -191,8 +215,8 @@ TEST(CropDialog, DragMovesTheCirclesOfOneSize)
                          Qt::NoModifier);
         QApplication::sendEvent(d.view(), &move);
         QTest::mouseRelease(d.view(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
-        EXPECT_NEAR(p.crop(1).x, x0 + 200.0 / 4000, 1e-9);
-        EXPECT_NEAR(p.crop(0).x, only ? other0 : x0 + 200.0 / 4000, 1e-9);
+        EXPECT_NEAR(p.crop(1).x, x0 + 80.0 / 1600, 1e-9);
+        EXPECT_NEAR(p.crop(0).x, only ? other0 : x0 + 80.0 / 1600, 1e-9);
         EXPECT_EQ(p.crop(3).x, portrait0);
         d.ui()->cancelButton->click();
         EXPECT_EQ(p.crop(1).x, x0) << "Cancel returns to the circles as detected";
@@ -209,7 +233,7 @@ TEST(CropDialog, RimDragNeverMakesTheRadiusNegative)
     d.view()->resize(1000, 750);
     d.dialog->UpdateZoom();
     d.ui()->imgRow->setCurrentCell(0, 0);
-    for (int i = 0; i < 4; ++i) d.ui()->zoomOutButton->click(); // 1/5: the whole circle in view
+    d.ui()->zoomOutButton->click(); // 1/2: the whole circle in view
     QApplication::processEvents();
     _tpointd c;
     double r;
@@ -218,17 +242,17 @@ TEST(CropDialog, RimDragNeverMakesTheRadiusNegative)
     const QPoint rim(int(std::lround(c.x + r + 5)), int(std::lround(c.y)));
     QTest::mousePress(d.view(), Qt::LeftButton, Qt::NoModifier, rim);
     ASSERT_TRUE(d.dialog->renderer->rim);
-    // Outwards by 10 canvas pixels: 50 photo pixels more radius.
+    // Outwards by 10 canvas pixels: 20 photo pixels more radius.
     const double before = d.ui()->radiusEdit->value();
     QMouseEvent out(QEvent::MouseMove, QPointF(rim + QPoint(10, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(d.view(), &out);
-    EXPECT_NEAR(d.ui()->radiusEdit->value(), before + 50, 0.5);
+    EXPECT_NEAR(d.ui()->radiusEdit->value(), before + 20, 0.5);
     // Next to the centre: the radius would come out below 0.
     QMouseEvent past(QEvent::MouseMove, QPointF(c.x + 1, c.y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(d.view(), &past);
     QTest::mouseRelease(d.view(), Qt::LeftButton, Qt::NoModifier, QPoint(int(c.x + 1), int(c.y)));
     EXPECT_GT(p.crop(0).radius, 0.0);
-    EXPECT_NEAR(p.crop(0).radius * 1500, 1.0, 1e-6);
+    EXPECT_NEAR(p.crop(0).radius * 600, 1.0, 1e-6);
     d.ui()->cancelButton->click();
 }
 
@@ -241,7 +265,7 @@ TEST(CropDialog, RemoveResetsEveryPhotoAndCancelBringsTheDetectionBack)
     d.ui()->removeButton->click();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(p.crop(i).x, 0.5);
-        EXPECT_DOUBLE_EQ(p.crop(i).radius, 5000.0 / 3000.0);
+        EXPECT_DOUBLE_EQ(p.crop(i).radius, 2000.0 / 1200.0);
     }
     d.ui()->resetAllButton->click();
     EXPECT_EQ(p.crop(3).radius, detected.radius);
@@ -255,7 +279,7 @@ TEST(CropDialog, SpinBoxesSetThePhotosOfOneSize)
 {
     Project& p = fourPhotos();
     Dialog d(p);
-    d.ui()->radiusEdit->setValue(1200);
+    d.ui()->radiusEdit->setValue(480);
     EXPECT_NEAR(p.crop(0).radius, 0.8, 1e-12);
     EXPECT_NEAR(p.crop(2).radius, 0.8, 1e-12);
     EXPECT_NE(p.crop(3).radius, 0.8);
@@ -295,7 +319,7 @@ TEST(CropRenderer, GeometryNeedsAPaintAndPartialRepaintDrawsItsRegion)
     Canvas c;
     c.renderer.image = c.p.doc->images[0]->image;
     c.renderer.currentIndex = 0;
-    c.renderer.scale = 16.0; // 250 x 187 canvas pixels: centred
+    c.renderer.scale = 16.0; // 100 x 75 canvas pixels: centred
     c.renderer.canvasImage = nullptr;
     const _CircularCrop kept = c.p.crop(0);
     c.p.doc->images[0]->projection.circularCrop = {0.5, 0.5, 0.9};
@@ -307,8 +331,8 @@ TEST(CropRenderer, GeometryNeedsAPaintAndPartialRepaintDrawsItsRegion)
     ASSERT_TRUE(c.renderer.getCropCircleInCanvas(&centre, &r));
     // The small image is centred; the ring is drawn around the same centre.
     const _CircularCrop crop = c.p.crop(0);
-    EXPECT_NEAR(centre.x, 4000 * crop.x / 16 + 75, 1e-9);
-    EXPECT_NEAR(centre.y, 3000 * crop.y / 16 + 56, 1e-9);
+    EXPECT_NEAR(centre.x, 1600 * crop.x / 16 + 150, 1e-9);
+    EXPECT_NEAR(centre.y, 1200 * crop.y / 16 + 112, 1e-9);
     EXPECT_NEAR(whole.pixel(int(centre.x + r), int(centre.y)) & 0xFF0000u, 0xFF0000u, 0x400000u);
     part.fill(0x123456);
     c.renderer.renderCanvas(&part, QRect(50, 60, 30, 20));
