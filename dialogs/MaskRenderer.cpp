@@ -82,7 +82,8 @@ void MaskBrush::setBrushType(int newShape)
 
 void MaskBrush::applyBrush(PanoImage* image, int x, int y, bool set) const
 {
-    if (size < 1 || !image || !image->hasMemory()) return;
+    // Only the 8-bit and 16-bit BGRA copies carry a mask in their alpha.
+    if (size < 1 || !image || !image->hasMemory() || (image->bytesPerPixel != 4 && image->bytesPerPixel != 8)) return;
     const int left = x - size / 2, top = y - size / 2;
     const bool wide = image->bytesPerPixel == 8;
     for (int i = 0; i < size; ++i) {

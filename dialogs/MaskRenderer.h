@@ -38,7 +38,8 @@ public:
     void setBrushSize(int size);
     void setBrushType(int shape);
     // One stamp centred on (x, y): set masks, clear unmasks; only the alpha
-    // of stencil pixels inside the image is written.
+    // of stencil pixels inside the image is written, and only in 8-bit and
+    // 16-bit BGRA images.
     void applyBrush(PanoImage* image, int x, int y, bool set) const;
     // Stamps from (ax, ay) to (bx, by), about a tenth of the brush size
     // apart, the first on a and the last on b; returns how many.
