@@ -21,9 +21,6 @@ using namespace kvl;
 
 namespace {
 
-// Pixel size of the numbers in the mask editor's cells.
-constexpr int kThumbFontPixels = 13;
-
 // One outlined text: four shadow passes and the white text on top, each in
 // its own rectangle (left, top, right, bottom, inclusive).
 struct OutlinePass {
@@ -73,14 +70,6 @@ inline uint32_t thumbPixel(const uint8_t* row, int x, int32_t type, uint32_t bac
 }
 
 } // namespace
-
-MaskDialog::MaskDialog(QWidget* parent, PanoramaBase* panorama) : QDialog(parent), project(panorama)
-{
-    thumbFont = QFont(QStringLiteral("Tahoma"));
-    thumbFont.setBold(true);
-    thumbFont.setPixelSize(kThumbFontPixels);
-    thumbFont.setStyleStrategy(QFont::NoAntialias);
-}
 
 void MaskDialog::createThumbImage(ColorManagement* cm, PanoImage* image, QImage& picture, unsigned int background)
 {
@@ -148,6 +137,3 @@ QTableWidgetItem* MaskDialog::createThumbItem(PanoImage* image, const QString& n
     return item;
 }
 
-// The dialog class is declared beside the mask editor; its meta-object is
-// generated here, with the one source file it has so far.
-#include "moc_MaskDialog.cpp"

@@ -67,6 +67,7 @@ InputImage::InputImage(const InputImage* other)
         if (other->thumbnail) thumbnail = new PanoImage(other->thumbnail);
         features.copyFrom(other->features);
         mask.copy(other->mask);
+        workNoData.copy(other->workNoData);
     } catch (...) {
         delete image;
         delete workImage;
@@ -116,6 +117,20 @@ void InputImage::setLens(double a, double b, double c, double d, _tpointd shiftP
     }
     delete projection.distortion;
     projection.distortion = lens;
+}
+
+void InputImage::applyMaskToWork()
+{
+    if (!workImage || !workImage->hasMemory()) return;
+    workNoData.takeFrom(workImage);
+    mask.apply(workImage, workNoData.bitsFor(workImage));
+}
+
+void InputImage::unmaskWork()
+{
+    if (!workImage || !workImage->hasMemory()) return;
+    workNoData.takeFrom(workImage);
+    Mask::unmask(workImage, workNoData.bitsFor(workImage));
 }
 
 PanoImage* InputImage::imageFor(tInputSize size) const

@@ -64,6 +64,9 @@ public:
     int32_t lensGroup = 0;
     int32_t reservedSetting = 0;
     Mask mask;
+    // The working image's own pixels without data, taken before its first
+    // mask; forgotten whenever the working image is rebuilt.
+    OwnNoData workNoData;
     tImageProjection projection;
     ImgHistory history;
     int32_t loadStatus = loadOk;
@@ -95,6 +98,14 @@ public:
     // (1 x 1 without a photo).
     void setLens(double a, double b, double c, double d, _tpointd shiftPortrait, _tpointd shiftLandscape,
                  int32_t lensType, bool oldModel);
+
+    // Writes the mask, when there is one, into the working image (when it
+    // holds pixels), keeping its own pixels without data apart: a pixel
+    // unmasked since the last call gets its data back, a rotated corner stays
+    // without.
+    void applyMaskToWork();
+    // Takes every mask out of the working image, its own gaps kept.
+    void unmaskWork();
 
     // The image object a size variant names (may be null).
     PanoImage* imageFor(tInputSize size) const;

@@ -240,7 +240,35 @@ void Mask::copy(const Mask& other)
     bitmap = c;
 }
 
-void Mask::apply(tbaseImageData* image) const
+namespace {
+
+// Whether ownNoData is a record for an image of w x h pixels.
+const BinaryImage* recordFor(const BinaryImage* ownNoData, int32_t w, int32_t h)
+{
+    return ownNoData && ownNoData->data && ownNoData->width == w && ownNoData->height == h ? ownNoData : nullptr;
+}
+
+// Writes alpha: masked gives no data; otherwise the pixel becomes opaque,
+// unless it is one of the image's own gaps (own set) or, without a record,
+// already lacks data.
+inline void writeAlpha(int32_t type, uint8_t* px, bool masked, bool own, bool known)
+{
+    if (type == pxBGRA8) {
+        if (masked || own || (!known && px[3] == kNoData8))
+            px[3] = kNoData8;
+        else
+            px[3] = 0;
+    } else {
+        if (masked || own)
+            alpha16(px) = kNoData16;
+        else if (known || alpha16(px) < kNoData16From)
+            alpha16(px) = 0;
+    }
+}
+
+} // namespace
+
+void Mask::apply(tbaseImageData* image, const BinaryImage* ownNoData) const
 {
     if (!bitmap || !image || !image->rows) return;
     const int32_t type = image->pixelType;
@@ -248,46 +276,87 @@ void Mask::apply(tbaseImageData* image) const
     const BinaryImage& b = *bitmap;
     const int32_t w = image->width, h = image->height;
     if (w <= 0 || h <= 0 || b.width <= 0 || b.height <= 0) return;
+    const BinaryImage* own = recordFor(ownNoData, w, h);
     const int bpp = image->bytesPerPixel;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t my = int32_t(int64_t(y) * b.height / h);
         uint8_t* row = image->rows[y];
         for (int32_t x = 0; x < w; ++x) {
             const int32_t mx = int32_t(int64_t(x) * b.width / w);
-            uint8_t* px = row + size_t(x) * bpp;
-            const bool masked = bit(b, mx, my);
-            if (type == pxBGRA8) {
-                if (masked)
-                    px[3] = kNoData8;
-                else if (px[3] != kNoData8)
-                    px[3] = 0;
-            } else {
-                if (masked)
-                    alpha16(px) = kNoData16;
-                else if (alpha16(px) < kNoData16From)
-                    alpha16(px) = 0;
-            }
+            writeAlpha(type, row + size_t(x) * bpp, bit(b, mx, my), own && bit(*own, x, y), own != nullptr);
         }
     }
 }
 
-BinaryImage* Mask::extract(const tbaseImageData* image)
+void Mask::unmask(tbaseImageData* image, const BinaryImage* ownNoData)
+{
+    if (!image || !image->rows || image->width <= 0 || image->height <= 0) return;
+    const int32_t type = image->pixelType;
+    if (type != pxBGRA8 && type != pxBGRA16) return;
+    const int32_t w = image->width, h = image->height;
+    const BinaryImage* own = recordFor(ownNoData, w, h);
+    const int bpp = image->bytesPerPixel;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = image->rows[y];
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* px = row + size_t(x) * bpp;
+            const bool gap = own && bit(*own, x, y);
+            if (type == pxBGRA8)
+                px[3] = gap ? kNoData8 : 0;
+            else
+                alpha16(px) = gap ? kNoData16 : 0;
+        }
+    }
+}
+
+BinaryImage* Mask::extract(const tbaseImageData* image, const BinaryImage* ownNoData)
 {
     if (!image || !image->rows || image->width <= 0 || image->height <= 0) return nullptr;
     const int32_t type = image->pixelType;
     if (type != pxBGRA8 && type != pxBGRA16) return nullptr;
+    const BinaryImage* own = recordFor(ownNoData, image->width, image->height);
     BinaryImage* b = nullptr;
     const int bpp = image->bytesPerPixel;
     for (int32_t y = 0; y < image->height; ++y) {
         uint8_t* row = image->rows[y];
         for (int32_t x = 0; x < image->width; ++x) {
             uint8_t* px = row + size_t(x) * bpp;
-            if (hasData(type, px)) continue;
+            if (hasData(type, px) || (own && bit(*own, x, y))) continue;
             if (!b) b = newBitmap(image->width, image->height);
             setBit(*b, x, y);
         }
     }
     return b;
+}
+
+void OwnNoData::takeFrom(const tbaseImageData* image)
+{
+    if (!image || holds(image)) return;
+    // An image without gaps still gets its (empty) record: it tells apply
+    // that every pixel without data now was masked.
+    BinaryImage* gaps = Mask::extract(image);
+    bits.set(gaps ? gaps : Mask::newBitmap(image->width, image->height));
+    width = image->width;
+    height = image->height;
+}
+
+void OwnNoData::forget()
+{
+    bits.clear();
+    width = height = -1;
+}
+
+void OwnNoData::copy(const OwnNoData& other)
+{
+    if (&other == this) return;
+    bits.copy(other.bits);
+    width = other.width;
+    height = other.height;
+}
+
+bool OwnNoData::holds(const tbaseImageData* image) const
+{
+    return image && width >= 0 && image->width == width && image->height == height;
 }
 
 int Mask::createAlphaBlendChannel(tbaseImageData* image) const

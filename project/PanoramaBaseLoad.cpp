@@ -432,7 +432,8 @@ int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfil
         panoInterface.messageBoxError(text.c_str(), caption.c_str());
     }
     if (fault.stopped) return kReplaceHistoryStopped;
-    target->mask.apply(work);
+    target->workNoData.forget(); // a new working image, without any mask yet
+    target->applyMaskToWork();
     target->metadata.swap(newImage->metadata);
     if (PanoImage* thumb = makeThumbnail(work)) {
         delete target->thumbnail;

@@ -309,8 +309,7 @@ int Loader::restoreImageRecords()
                 setMaskFromStored(c_.images[i].mask, img.mask);
             else
                 img.mask.clear();
-            if (img.workImage)
-                img.mask.apply(img.workImage);
+            img.applyMaskToWork();
         }
         if (v_ >= kVersionCircularCrops)
             img.projection.circularCrop = c_.images[i].circularCrop;

@@ -271,7 +271,7 @@ void PanoramaSingleRow::convertWorkingCopies()
 bool PanoramaSingleRow::globalAlign(bool fromProject)
 {
     for (InputImage* in : images)
-        if (in->workImage) in->mask.apply(in->workImage);
+        in->applyMaskToWork();
     std::unique_ptr<OldSingleRowAlign> aligner = createAligner(state->oldAlignment);
     aligner->init(state->stage < kStageAligning && !options->documentMode, &options->config, state->oldAlignment,
                   fromProject);

@@ -162,4 +162,36 @@ TEST(InputImage, SizeVariantsForPicking)
     }
 }
 
+// The working image keeps its own gaps (a rotated corner) apart from the
+// mask: changing the mask gives unmasked pixels their data back, removing it
+// leaves only the corner without data, and a rebuilt working image starts a
+// new record.
+TEST(InputImage, MaskOnTheWorkingImageKeepsItsOwnGaps)
+{
+    InputImage in;
+    in.workImage = filled(8, 4, 0);
+    auto alpha = [&](int x, int y) { return in.workImage->rows[y][x * 4 + 3]; };
+    in.workImage->rows[0][3] = 255; // corner (0, 0) without data of its own
+    in.mask.set(Mask::newBitmap(8, 4));
+    Mask::setBit(*in.mask.bitmap, 5, 2);
+    in.applyMaskToWork();
+    EXPECT_EQ(alpha(5, 2), 255);
+    EXPECT_EQ(alpha(0, 0), 255);
+
+    in.mask.set(Mask::newBitmap(8, 4));
+    Mask::setBit(*in.mask.bitmap, 6, 3);
+    in.applyMaskToWork();
+    EXPECT_EQ(alpha(5, 2), 0) << "unmasked pixel has its data again";
+    EXPECT_EQ(alpha(6, 3), 255);
+    EXPECT_EQ(alpha(0, 0), 255) << "the corner stays without data";
+
+    in.mask.clear();
+    in.unmaskWork();
+    EXPECT_EQ(alpha(6, 3), 0);
+    EXPECT_EQ(alpha(0, 0), 255);
+
+    InputImage copy(&in);
+    EXPECT_TRUE(copy.workNoData.holds(copy.workImage));
+}
+
 } // namespace

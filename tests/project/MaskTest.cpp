@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace kvl;
@@ -249,6 +250,103 @@ TEST(Mask, WeightsDoNotDependOnTheWorkers)
     int intermediate = 0;
     for (uint8_t a : results[1]) intermediate += a > 0 && a < 254;
     EXPECT_GT(intermediate, 1000);
+}
+
+// The photo's own pixels without data (a rotated corner) are kept apart from
+// the mask bits: a mask change or removal gives unmasked pixels their data
+// back, the corner stays without, and extract reports only mask bits. Pixel
+// states: 0 = data, 1 = the photo's own gap, 2 = masked earlier.
+struct OwnGapCase {
+    const char* label;
+    int32_t type;
+    int state;        // of the pixel before
+    bool newBit;      // of the new mask
+    bool noDataAfter; // expected
+};
+
+class OwnGaps : public ::testing::TestWithParam<OwnGapCase> {};
+
+bool lacksData(const tbaseImageData& img, int x, int y)
+{
+    return img.pixelType == pxBGRA8 ? alpha8(img, x, y) == 255 : alpha16(img, x, y) >= 65280;
+}
+void setNoData(tbaseImageData& img, int x, int y)
+{
+    if (img.pixelType == pxBGRA8)
+        img.rows[y][x * 4 + 3] = 255;
+    else
+        reinterpret_cast<uint16_t*>(img.rows[y])[x * 4 + 3] = 65535;
+}
+
+TEST_P(OwnGaps, ApplyUnmaskAndExtractKeepThemApart)
+{
+    const OwnGapCase& c = GetParam();
+    tbaseImageData img(4, 2, c.type);
+    for (int y = 0; y < 2; ++y) std::memset(img.rows[y], 0, size_t(4) * img.bytesPerPixel);
+    if (c.state == 1) setNoData(img, 1, 1);
+    OwnNoData own;
+    own.takeFrom(&img); // before any mask
+    ASSERT_TRUE(own.holds(&img));
+    if (c.state == 2) setNoData(img, 1, 1);
+    Mask m;
+    m.set(Mask::newBitmap(4, 2));
+    Mask::setBit(*m.bitmap, 3, 0); // some other pixel, so the mask is not empty
+    if (c.newBit) Mask::setBit(*m.bitmap, 1, 1);
+    m.apply(&img, own.bitsFor(&img));
+    EXPECT_EQ(lacksData(img, 1, 1), c.noDataAfter);
+    EXPECT_FALSE(lacksData(img, 0, 0));
+    EXPECT_TRUE(lacksData(img, 3, 0));
+
+    // extract names the mask bits only, never the photo's own gap (a mask
+    // over it changes nothing).
+    BinaryImage* bits = Mask::extract(&img, own.bitsFor(&img));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(Mask::bit(*bits, 1, 1), c.newBit && c.state != 1);
+    EXPECT_TRUE(Mask::bit(*bits, 3, 0));
+    Mask::deleteBitmap(bits);
+
+    // Removing the mask leaves only the photo's own gap without data.
+    Mask::unmask(&img, own.bitsFor(&img));
+    EXPECT_EQ(lacksData(img, 1, 1), c.state == 1);
+    EXPECT_FALSE(lacksData(img, 3, 0));
+    EXPECT_EQ(Mask::extract(&img, own.bitsFor(&img)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, OwnGaps,
+    ::testing::Values(OwnGapCase{"data_masked_8", pxBGRA8, 0, true, true},
+                      OwnGapCase{"data_stays_8", pxBGRA8, 0, false, false},
+                      OwnGapCase{"gap_stays_without_8", pxBGRA8, 1, false, true},
+                      OwnGapCase{"gap_masked_8", pxBGRA8, 1, true, true},
+                      OwnGapCase{"unmasked_gets_data_8", pxBGRA8, 2, false, false},
+                      OwnGapCase{"masked_again_8", pxBGRA8, 2, true, true},
+                      OwnGapCase{"gap_stays_without_16", pxBGRA16, 1, false, true},
+                      OwnGapCase{"unmasked_gets_data_16", pxBGRA16, 2, false, false},
+                      OwnGapCase{"data_masked_16", pxBGRA16, 0, true, true}),
+    [](const ::testing::TestParamInfo<OwnGapCase>& i) { return std::string(i.param.label); });
+
+// A record belongs to one image size: another size is a new image, and a
+// record of the wrong size is never used.
+TEST(Mask, OwnGapRecordBelongsToOneSize)
+{
+    tbaseImageData a(3, 3, pxBGRA8), b(4, 3, pxBGRA8);
+    fill8(a, 0);
+    fill8(b, 0);
+    a.rows[0][3] = 255;
+    OwnNoData own;
+    own.takeFrom(&a);
+    EXPECT_TRUE(own.holds(&a));
+    EXPECT_FALSE(own.holds(&b));
+    EXPECT_EQ(own.bitsFor(&b), nullptr);
+    a.rows[2][3] = 255; // masked later: a second take keeps the first record
+    own.takeFrom(&a);
+    BinaryImage* bits = Mask::extract(&a, own.bitsFor(&a));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_FALSE(Mask::bit(*bits, 0, 0));
+    EXPECT_TRUE(Mask::bit(*bits, 0, 2));
+    Mask::deleteBitmap(bits);
+    own.forget();
+    EXPECT_FALSE(own.holds(&a));
 }
 
 } // namespace
