@@ -49,6 +49,9 @@ struct ProjectState {
     bool reoptimize = false;
     // Which per-image choices the image list offers (kSelective*).
     int32_t selectiveFlags = 1;
+    // What a multi-row window shows: 0 the thumbnail arrangement, 1 the 3D
+    // view, 2 the flat view (the window's tabs set it).
+    int32_t viewMode = 0;
 
     // What reset does to the state.
     void resetWorkflow()
