@@ -8,6 +8,7 @@
 
 #include "docview/TooltipWindow.h"
 #include "project/EditBackup.h"
+#include "view3d/DocViewServices.h"
 #include "../dialogs/DialogDriver.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,55 @@ TEST_F(View3D, ImageBehindTheCameraGetsNoOutlineAndNoNumber)
         }
     EXPECT_GT(red, 100);
     EXPECT_GT(light, 50);
+}
+
+// A crop band of the window's: the rectangle (60, 40) .. (260, 160), its
+// sides running left edge up, bottom, right edge down, top, so that their
+// start points from side 3 back are the corners top left, top right, bottom
+// right, bottom left.
+struct FixedCropBand : DocViewServices {
+    bool getCropBand(PanoramaMultiRow*, DisplayProps*, int, int, _tpointd* start, _tpointd* end, int side) override
+    {
+        const _tpointd from[4] = {{60, 160}, {260, 160}, {260, 40}, {60, 40}};
+        const _tpointd to[4] = {{60, 40}, {60, 160}, {260, 160}, {260, 40}};
+        *start = from[side];
+        *end = to[side];
+        return true;
+    }
+};
+
+TEST_F(View3D, CropBandWithItsGuidesWhileCropping)
+{
+    flatView(true);
+    doc.project.editor->editMode = kEditCrop;
+    const uint32_t selection = EditorColors::img_selected ? 0xFF2A00 : 0xFF0000;
+    auto selected = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += rgb(canvas, x, y) == selection;
+        return n;
+    };
+    // Without the window's crop band nothing is drawn.
+    paint();
+    EXPECT_EQ(selected(0, 0, canvas.width(), canvas.height()), 0);
+    FixedCropBand band;
+    renderer->services = &band;
+    paint();
+    // The four sides, and the middle guides' ticks inside the band.
+    EXPECT_GT(selected(60, 38, 260, 43), 190);
+    EXPECT_GT(selected(58, 40, 63, 160), 110);
+    if (const char* f = std::getenv("ZENTREL_SCREENSHOTS")) canvas.save(QString::fromUtf8(f) + "/view3d-crop.png");
+    // The middle guides cross the band both ways as translucent dashed
+    // lines: reddish pixels along the middle column and row.
+    auto reddish = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += qRed(canvas.pixel(x, y)) > qGreen(canvas.pixel(x, y)) + 60;
+        return n;
+    };
+    EXPECT_GT(reddish(155, 50, 166, 150), 30);
+    EXPECT_GT(reddish(70, 95, 250, 106), 50);
+    EXPECT_EQ(selected(0, 0, 50, 30), 0);
 }
 
 TEST_F(View3D, OneScreenshotOfEachMode)

@@ -101,11 +101,7 @@ TEST_F(Arrangement, GridBlockWithTablesBeforeAndAfter)
     for (int i = 2; i < 8; ++i) {
         int row = -1, column = -1;
         grid.getGridPosition(i, 10, row, column);
-        if (row < 0) {
-            // A grid photo without a cell sits at the origin.
-            EXPECT_NEAR(centre(i).x, 0, 1);
-            continue;
-        }
+        ASSERT_GE(row, 0) << i;
         EXPECT_NEAR(centre(i).x, column * (T + 2 * s) + T / 2 + 2 * s, 1) << i;
         EXPECT_NEAR(centre(i).y, row * (T + 2 * s) + T / 2 + 2 * s + fs, 1) << i;
     }
