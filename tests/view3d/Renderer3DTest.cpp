@@ -164,6 +164,45 @@ TEST_F(View3D, EmptyPanoramaPaintsOnlyTheBackground)
     }
 }
 
+TEST_F(View3D, PaintRectangleBeyondTheViewIsClipped)
+{
+    doc.add(0, 0, 0);
+    doc.project.state.viewMode = mrView3D;
+    paint(QRect(-40, -30, 2000, 1500));
+    EXPECT_EQ(nonBackground(canvas), 0);
+}
+
+TEST_F(View3D, CloudPaintRecordsTheLabelOfEveryPair)
+{
+    doc.twoRows();
+    doc.addPair(0, 1, 0.35);
+    doc.addPair(0, 10, 1.2);
+    doc.addPair(3, 19, 2.5); // 19 is not in the panorama: no label
+    doc.makeSet(0.8);
+    doc.document->panoramaList.resize(19);
+    doc.project.state.stage = 9;
+    doc.project.state.viewMode = mrViewArrangement;
+    canvas = QImage(1600, 1400, QImage::Format_RGB32);
+    bars.position[1] = 15;
+    renderer->SizeUpdate(&doc.view);
+    paint();
+    ThumbnailRenderer& t = renderer->thumbnails;
+    ASSERT_EQ(t.labelBoxCount, 3);
+    for (int j : {0, 1}) {
+        SCOPED_TRACE(j);
+        const auto [a, b] = t.pairIndices[size_t(j)];
+        const ThumbnailRenderer::LabelBox& box = t.labelBoxes[size_t(j)];
+        EXPECT_EQ(box.imageA, a);
+        EXPECT_EQ(box.imageB, b);
+        // At the middle of the two thumbnails, in window pixels.
+        const double mx = (t.cloudPositions[size_t(a)].x + t.cloudPositions[size_t(b)].x) / 2 - 15;
+        const double my = (t.cloudPositions[size_t(a)].y + t.cloudPositions[size_t(b)].y) / 2;
+        EXPECT_NEAR((box.box.left + box.box.right) / 2.0, mx, 1.5);
+        EXPECT_NEAR((box.box.top + box.box.bottom) / 2.0, my, 1.5);
+    }
+    EXPECT_EQ(t.labelBoxes[2].imageA, -1);
+}
+
 TEST_F(View3D, HelpBoxIsDrawnOverTheBackground)
 {
     doc.project.state.viewMode = mrView3D;
@@ -410,6 +449,20 @@ TEST_F(View3D, OneScreenshotOfEachMode)
         paint();
         canvas.save(QString::fromUtf8(folder) + QStringLiteral("/view3d-mode%1.png").arg(mode));
     }
+    // The arrangement before the stitch: the grid of the two rows, three
+    // photos of the second row left over below it.
+    doc.project.state.stage = 1;
+    doc.project.state.viewMode = mrViewArrangement;
+    GridAlign& grid = doc.document->alignment;
+    grid.enabled = true;
+    grid.rows = 2;
+    grid.columns = 10;
+    grid.startImage = 3;
+    doc.project.editor->selectedIndex = 6;
+    bars = ScrollBars{};
+    renderer->SizeUpdate(&doc.view);
+    paint();
+    canvas.save(QString::fromUtf8(folder) + QStringLiteral("/view3d-grid.png"));
 }
 
 } // namespace
