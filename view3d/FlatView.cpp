@@ -33,8 +33,6 @@ namespace {
 
 uint32_t backgroundPixel() { return 0xff000000u | (uint32_t(EditorColors::editor_background) & 0xffffffu); }
 
-int selectionColour() { return EditorColors::img_selected ? 0xFF2A00 : 0xFF0000; }
-
 bool sameSection(const _tFOVSection& a, const _tFOVSection& b)
 {
     return a.panLeft == b.panLeft && a.panRight == b.panRight && a.tiltTop == b.tiltTop &&

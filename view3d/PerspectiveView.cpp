@@ -33,8 +33,6 @@ constexpr int kBandSamples = 12;
 // Grid points nearer than this to the camera plane are not drawn.
 constexpr double kMinGridDepth = 0.01;
 
-int selectionColour() { return EditorColors::img_selected ? 0xFF2A00 : 0xFF0000; }
-
 double clampInt(double v) { return std::clamp(v, -2147483647.0, 2147483647.0); }
 
 // The image's focal length in pixels for a picture w pixels wide.

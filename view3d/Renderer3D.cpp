@@ -34,6 +34,12 @@ constexpr double kDeg = kPi / 180.0;
 // tan(70 degrees): the cylindrical flat view's tilt limit.
 constexpr double kTan70 = 2.747477419454621;
 
+bool hasPixels(const InputImage* image)
+{
+    return image && image->workImage && image->workImage->width > 0 && image->workImage->height > 0 &&
+           image->workImage->hasMemory();
+}
+
 } // namespace
 
 PanoramaMultiRow* multiRowOf(PanoramaBase* document)
@@ -52,6 +58,8 @@ int editModeOf(const DisplayProps* view)
 {
     return view && view->project && view->project->editor ? view->project->editor->editMode : 0;
 }
+
+int selectionColour() { return EditorColors::img_selected ? 0xFF2A00 : 0xFF0000; }
 
 Renderer3D::Renderer3D(PanoramaProject* project, QImage* canvasImage, QAbstractScrollArea* scrollArea)
     : PreviewRenderer(project, canvasImage, scrollArea), record(project), scrollArea(scrollArea)
@@ -113,12 +121,6 @@ void Renderer3D::background(PanoramaMultiRow* document, QImage* image, const _tr
     if (document->colorManagement && document->colorManagement->displayTransform)
         ColorManagement::applyDisplayTransform(document->colorManagement->displayTransform, image, r.left, r.top,
                                                r.right, r.bottom, true);
-}
-
-static bool hasPixels(const InputImage* image)
-{
-    return image && image->workImage && image->workImage->width > 0 && image->workImage->height > 0 &&
-           image->workImage->hasMemory();
 }
 
 void Renderer3D::render(PanoramaBase* base, DisplayProps* view, QImage* image, QRect rect)

@@ -128,5 +128,7 @@ PanoramaMultiRow* multiRowOf(PanoramaBase* document);
 int scrollValue(const DisplayProps* view, bool horizontal, int command, int value = 0);
 // The edit mode of the project's controller (0 without one).
 int editModeOf(const DisplayProps* view);
+// The colour of selected images and of the crop band (0xRRGGBB).
+int selectionColour();
 
 } // namespace kvl

@@ -37,8 +37,6 @@ constexpr int kBadgeBoxReach = 4;
 
 QString tr(const char* text) { return QCoreApplication::translate("ThumbnailRenderer", text); }
 
-int selectionColour() { return EditorColors::img_selected ? 0xFF2A00 : 0xFF0000; }
-
 QColor rgb(int colour) { return QColor::fromRgb(QRgb(uint32_t(colour) & 0xffffffu)); }
 
 int T() { return std::clamp(ThumbnailRenderer::thumbSize, 32, 512); }
