@@ -30,6 +30,7 @@ namespace {
 constexpr double kDeg = 3.141592653589793 / 180.0;
 // Outline samples per image edge.
 constexpr int kBandSamples = 12;
+constexpr int kLayerBandSamples = 8;
 // Grid points nearer than this to the camera plane are not drawn.
 constexpr double kMinGridDepth = 0.01;
 
@@ -192,12 +193,31 @@ void Renderer3D::drawBand(InputImage* image, int size, int colour, bool bold, in
         drawSegment(points[i], points[(i + 1) % points.size()], fx, fy, colour, bold);
 }
 
-void Renderer3D::drawLayerImageBand(PanoramaMultiRow*, _LayerImage* layer, int colour, bool bold, int W, int H)
+void Renderer3D::drawLayerImageBand(PanoramaMultiRow* document, _LayerImage* layer, int colour, bool bold, int W,
+                                    int H)
 {
-    // Layers placed by their own projection are outlined like input images;
-    // those placed by panorama coordinates are outlined by the flat view.
-    if (!layer || !layer->image || !layer->is3D) return;
-    drawBand(layer->image, inputFull, colour, bold, W, H);
+    if (!layer || !layer->image || W <= 0 || H <= 0) return;
+    if (layer->is3D) {
+        drawBand(layer->image, inputFull, colour, bold, W, H);
+        return;
+    }
+    // A layer placed by panorama coordinates: its picture's outline through
+    // the placement the graphics tools use, at its own pixels per radian.
+    const PanoImage* picture = layer->image->image;
+    if (!picture || picture->width < 1 || picture->height < 1 || !(layer->viewWidth > 0)) return;
+    const double radius = picture->width / (2 * 3.141592653589793 * layer->viewWidth);
+    const double t = std::tan(camera.fov * kDeg / 2);
+    const double fx = 1 / t, fy = 1 / (double(H) / W * t);
+    std::vector<_t2DR> samples;
+    tImageProjection::getOutlineSamples(kLayerBandSamples, samples, picture->width, picture->height,
+                                        layer->image->projection.distortion, &layer->image->projection.circularCrop);
+    std::vector<tP4D> points;
+    for (const _t2DR& s : samples) {
+        const tP4D d = LayerImages::get2DLayer3DCoord(camera, *layer, s.x, s.y, document->spherical);
+        points.push_back({d.x * radius, d.y * radius, d.z * radius, 0.0});
+    }
+    for (size_t i = 0; i < points.size(); ++i)
+        drawSegment(points[i], points[(i + 1) % points.size()], fx, fy, colour, bold);
 }
 
 void Renderer3D::draw3DNumbers(PanoramaMultiRow* document, QImage* image, int W, int H)

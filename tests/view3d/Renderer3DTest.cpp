@@ -8,12 +8,14 @@
 
 #include "docview/TooltipWindow.h"
 #include "project/EditBackup.h"
+#include "project/LayerImages.h"
 #include "view3d/DocViewServices.h"
 #include "../dialogs/DialogDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace kvl;
 using namespace view3dtest;
@@ -418,6 +420,57 @@ TEST_F(View3D, CropBandWithItsGuidesWhileCropping)
     EXPECT_GT(reddish(155, 50, 166, 150), 30);
     EXPECT_GT(reddish(70, 95, 250, 106), 50);
     EXPECT_EQ(selected(0, 0, 50, 30), 0);
+}
+
+TEST_F(View3D, LayerOutlinesWhileEditingGraphics)
+{
+    // One photo in front, and a picture layer placed by panorama
+    // coordinates straight ahead (pan 180, the horizon) or behind.
+    doc.add(0, 180, 0);
+    doc.document->panoramaList = {doc.document->images[0]};
+    doc.project.state.stage = 9;
+    doc.project.state.viewMode = mrView3D;
+    doc.project.editor->editMode = kEditGraphics;
+    if (!doc.document->layers) doc.document->layers = new LayerImages;
+    auto* layerImage = new InputImage;
+    layerImage->image = picture(photos()[1]);
+    layerImage->selected = true;
+    _LayerImage layer;
+    layer.image = layerImage;
+    layer.is3D = false;
+    layer.viewWidth = 0.05;
+    doc.document->layers->layers.push_back(layer);
+    const uint32_t selection = EditorColors::img_selected ? 0xFF2A00 : 0xFF0000;
+    auto selected = [&] {
+        int n = 0, left = canvas.width(), right = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (rgb(canvas, x, y) == selection) {
+                    ++n;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_tuple(n, left, right);
+    };
+    struct Case {
+        double viewX;
+        bool drawn;
+    };
+    for (const Case& c : {Case{0.5, true}, Case{0.0, false}}) {
+        SCOPED_TRACE(c.viewX);
+        doc.document->layers->layers[0].viewX = c.viewX;
+        renderer->setInvalid();
+        paint();
+        const auto [n, left, right] = selected();
+        if (!c.drawn) {
+            EXPECT_EQ(n, 0);
+            continue;
+        }
+        // Around the middle, about 18 degrees wide in a 115-degree view.
+        EXPECT_GT(n, 100);
+        EXPECT_NEAR((left + right) / 2.0, canvas.width() / 2.0, 3);
+        EXPECT_NEAR(right - left, canvas.width() / 2.0 / std::tan(57.5 * M_PI / 180) * 2 * std::tan(9 * M_PI / 180), 6);
+    }
 }
 
 TEST_F(View3D, OneScreenshotOfEachMode)
