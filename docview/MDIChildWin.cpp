@@ -23,6 +23,7 @@
 #include "project/PanoramaProject.h"
 #include "docview/MyMDIArea.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "view3d/Renderer3D.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -165,7 +166,10 @@ void MDIChildWin::firstInit()
     // The hotspot hit test finds pictures under the mouse through this view.
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
-    setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
+    if (project->document && project->document->type == panoMultiRow)
+        setRenderer(new Renderer3D(project, &canvas->paintCanvas->image, canvas));
+    else
+        setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
     installTool(new ImgSelectMouseHandler);
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();

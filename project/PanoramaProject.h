@@ -52,6 +52,9 @@ struct ProjectState {
     // Set when a render of the panorama starts; the render record (valid:
     // flagF, outdated: flagE) counts only after one. Not stored.
     bool renderStarted = false;
+    // What a multi-row window shows: 0 the thumbnail arrangement, 1 the 3D
+    // view, 2 the flat view (the window's tabs set it).
+    int32_t viewMode = 0;
 
     // What reset does to the state.
     void resetWorkflow()
