@@ -49,6 +49,10 @@ struct ProjectState {
     bool reoptimize = false;
     // Which per-image choices the image list offers (kSelective*).
     int32_t selectiveFlags = 1;
+    // The lens step gave a wide-angle project the strong-distortion lens
+    // kind; it does so once per project, so a later choice of the user
+    // stands.
+    bool strongLensApplied = false;
 
     // What reset does to the state.
     void resetWorkflow()
