@@ -29,6 +29,30 @@ namespace {
 constexpr int kAdvancedClosed = 28, kAdvancedOpen = 169;
 bool isFisheye(int32_t kind) { return kind == 3 || kind == 4; }
 
+// The converter caption shares its row with the check box; where the
+// interface font is wider than the form was drawn for, it starts after the
+// check box's text and wraps onto a second line rather than running into it.
+void fitConverterCaption(QCheckBox* box, QLabel* caption)
+{
+    const QRect row = caption->geometry();
+    const int textEnd = box->x() + box->sizeHint().width() + 4;
+    if (textEnd <= row.x() + row.width() - caption->sizeHint().width()) return;
+    const int left = std::max(row.x(), textEnd);
+    caption->setWordWrap(true);
+    caption->setGeometry(left, row.y() - 6, row.right() - left + 1, row.height() + 12);
+}
+
+// A caption in front of a control: widened to its text, the control moved
+// along when they would meet.
+void fitCaption(QLabel* caption, QWidget* control)
+{
+    const int needed = caption->sizeHint().width();
+    if (needed <= caption->width()) return;
+    caption->resize(needed, caption->height());
+    const int gap = caption->x() + needed + 1 - control->x();
+    if (gap > 0) control->move(control->x() + gap, control->y());
+}
+
 PanoImage* photoOf(const InputImage* image)
 {
     if (!image) return nullptr;
@@ -111,6 +135,8 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     connect(ui.converterEdit, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ToolboxFocal::converterEditValueChanged);
     connect(ui.gridAlignButton, &QPushButton::clicked, this, &ToolboxFocal::gridAlignButtonClicked);
+    fitConverterCaption(ui.converterBox, ui.converterLabel1);
+    fitCaption(ui.detectionLabel, ui.detectionBox);
     ui.advancedBox->setChecked(false);
     lensIndex = 0;
     updating = stitchPending = false;
