@@ -500,6 +500,21 @@ void ToolboxDialog::on_CancelButton_clicked()
     hide();
 }
 
+void ToolboxDialog::on_OkButton_clicked()
+{
+    MDIChildWin* window = activeWindow();
+    if (!window) {
+        hide();
+        return;
+    }
+    if (window->project->editor->editMode == kEditHorizon) {
+        window->project->state.modified = true;
+        if (ToolboxBase* lens = lensPanel()) lens->okClicked(window);
+    }
+    // OK of the render, crop and hotspot steps comes with their panels.
+    hide();
+}
+
 void ToolboxDialog::on_detailsButton_clicked() { SetDetailed(!detailed); }
 
 void ToolboxDialog::on_prevButton_clicked()

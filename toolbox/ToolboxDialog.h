@@ -109,6 +109,9 @@ public:
 public slots:
     void setVisible(bool visible) override;
     void on_CancelButton_clicked();
+    // Ends the step: in the lens step its page finishes (and may resume
+    // the stitch that opened it); the tool box hides.
+    void on_OkButton_clicked();
     // The lens step's presets: load one into the project, save the
     // project's under a name.
     void on_LoadButton_clicked();

@@ -32,6 +32,7 @@ struct PresetsCase {
     bool closedRow;
     int action;
     const char* resumed;
+    bool ok; // closed with OK, else with Cancel
 };
 
 class LensStepFromStitch : public ::testing::TestWithParam<PresetsCase> {};
@@ -80,9 +81,10 @@ TEST_P(LensStepFromStitch, YesOpensTheLensPageAndClosingItResumesTheStitch)
     RecordingStitch stitch;
     StitchCommands* wired = Toolbox->focalPage->stitchCommands;
     Toolbox->focalPage->stitchCommands = &stitch;
-    Toolbox->CancelButton->click();
+    (c.ok ? Toolbox->OkButton : Toolbox->CancelButton)->click();
     EXPECT_EQ(stitch.calls, std::vector<std::string>{c.resumed});
     EXPECT_FALSE(Toolbox->isVisible());
+    EXPECT_FALSE(Toolbox->focalPage->stitchPending);
     Toolbox->focalPage->stitchCommands = wired;
 
     main.closingAll = true;
@@ -94,7 +96,8 @@ TEST_P(LensStepFromStitch, YesOpensTheLensPageAndClosingItResumesTheStitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LensStepFromStitch,
-                         ::testing::Values(PresetsCase{false, kToolboxStitchPartial, "partial"},
-                                           PresetsCase{true, kToolboxStitch360, "closed"}));
+                         ::testing::Values(PresetsCase{false, kToolboxStitchPartial, "partial", true},
+                                           PresetsCase{true, kToolboxStitch360, "closed", false},
+                                           PresetsCase{true, kToolboxStitch360, "closed", true}));
 
 } // namespace
