@@ -7,12 +7,18 @@
 
 #include "../dialogs/DialogDriver.h"
 #include "core/Config.h"
+#include "dialogs/CamEditDialog.h"
+#include "imageio/CamDB.h"
+#include "support/TempDir.h"
 #include "imageio/PanoramaMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "toolbox/ToolboxFocal.h"
 #include "toolbox/ToolboxGridAlign.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMessageBox>
@@ -338,6 +344,39 @@ TEST_F(FocalPage, TheDefaultQuestionComesOncePerInstallation)
 }
 
 // --- the controls -------------------------------------------------------
+
+TEST_F(FocalPage, ANewCameraIsEnteredIntoTheDatabaseAndSaved)
+{
+    testsupport::TempDir temp;
+    CamDB db;
+    db.programDbPath = temp.wpath() + L"program/camdb.dat"; // a folder that is not there: only the user's is written
+    db.userDbPath = temp.wpath() + L"camdb.dat";
+    CamDB* const before = Digicams;
+    Digicams = &db;
+    meta().exifMake = "NIKON";
+    meta().exifModel = "D70";
+    meta().focalLength = 18;
+    meta().focalLength35 = 0;
+    config().cameraType = 0;
+    open();
+    ASSERT_FALSE(ui->defineButton->isHidden());
+
+    dialogtest::ModalDriver editor([](QWidget* w) {
+        auto* dialog = qobject_cast<CamEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->form().eMakeEdit->text(), QStringLiteral("NIKON"));
+        dialog->form().inputBox->setCurrentIndex(1);
+        dialog->form().factorEdit->setValue(1.5);
+        dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    ui->defineButton->click();
+    ASSERT_EQ(db.cameras.size(), 1u);
+    EXPECT_EQ(db.cameras[0].exifModel, "D70");
+    EXPECT_EQ(db.cameras[0].conversionMode, camExtensionFactor);
+    EXPECT_DOUBLE_EQ(db.cameras[0].cropFactor, 1.5);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdWString(db.userDbPath)));
+    Digicams = before;
+}
 
 struct FocalTyped {
     double typed;
