@@ -4,6 +4,7 @@
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
 #include "app/DpiScale.h"
+#include "app/LensStepPresets.h"
 #include "app/MainToolboxHost.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
@@ -34,6 +35,11 @@ void makeToolboxDialog(ZentrelQT& main)
     // The host goes with the dialog it serves, which goes with the main window.
     QObject::connect(Toolbox, &QObject::destroyed, [host]() { delete host; });
     main.setToolbox(Toolbox->mainWindowSide());
+    // The stitch commands open the lens step, which resumes them.
+    auto* presets = new LensStepPresets(main, *Toolbox);
+    main.stitchPresets = presets;
+    if (Toolbox->focalPage) Toolbox->focalPage->stitchCommands = presets;
+    QObject::connect(Toolbox, &QObject::destroyed, [presets]() { delete presets; });
 }
 
 bool progressWindowShown()

@@ -41,6 +41,8 @@ public:
     // Replaces the link text shown while enabled (a theme's link colour).
     void setLinkText(const QString& text);
     QString linkText() const { return enabledText_; }
+    // The unit shown after the pop-up's value.
+    void setSuffix(const QString& suffix) { suffix_ = suffix; }
 
     QSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return valueLabel_; }

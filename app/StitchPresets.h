@@ -1,10 +1,10 @@
 // What the stitch commands need of the focal panel of the tool box: its EXIF
 // focal-length button and the presets opened on the way to a stitch, which
 // the panel resumes (through the main window's stitch commands) when it
-// closes. The focal panel implements it and is set on the main window
-// (ZentrelQT::stitchPresets); without one, a user who wants to set the
-// presets first is told that the function is not available and nothing is
-// stitched. GUI thread only.
+// closes. LensStepPresets implements it over the program's tool box and is
+// set on the main window (ZentrelQT::stitchPresets) by the program's wiring;
+// without one, a user who wants to set the presets first is told that the
+// function is not available and nothing is stitched. GUI thread only.
 #pragma once
 
 class MDIChildWin;

@@ -63,8 +63,9 @@ static_assert(offsetof(_panoconfig, lensConfirmed) == 120);
 static_assert(offsetof(_panoconfig, legacyDistortion) == 124);
 static_assert(offsetof(_panoconfig, interpolation) == 127);
 
-// Lens models: 0 regular, 1 slight distortion, 128 strong distortion,
-// 2 full-frame fisheye, 3 circular fisheye.
+// Lens kinds: 0, 1 and 2 regular lenses without, with slight and with
+// strong distortion, 3 full-frame fisheye, 4 circular fisheye. 128 is the
+// kind older project files carry; it is shown and fitted as 1.
 constexpr int32_t kLensStrongDistortion = 128;
 
 // Stored form of the lens model in settings, presets and project files.

@@ -55,6 +55,10 @@ struct ProjectState {
     // What a multi-row window shows: 0 the thumbnail arrangement, 1 the 3D
     // view, 2 the flat view (the window's tabs set it).
     int32_t viewMode = 0;
+    // The lens step gave a wide-angle project the strong-distortion lens
+    // kind; it does so once per project, so a later choice of the user
+    // stands.
+    bool strongLensApplied = false;
 
     // What reset does to the state.
     void resetWorkflow()

@@ -1,5 +1,6 @@
-// OK and Reset of the tool box in the finishing step: OK renders through
-// the render panel, Reset proposes its size anew. The commands of the other
+// OK and Reset of the tool box: in the lens step OK finishes its page, in
+// the finishing step OK renders through the render panel and Reset proposes
+// its size anew. The commands of the other
 // steps join here as their panels take them over.
 #include "toolbox/ToolboxDialog.h"
 
@@ -7,6 +8,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ViewParts.h"
 #include "project/PanoramaProject.h"
+#include "toolbox/ToolboxBase.h"
 #include "toolbox/ToolboxRender.h"
 
 using namespace kvl;
@@ -18,8 +20,14 @@ void ToolboxDialog::on_OkButton_clicked()
         hide();
         return;
     }
-    // Only the finishing step's OK exists so far; the others leave their
-    // step open rather than close it half done.
+    if (window->project->editor->editMode == kEditHorizon) {
+        window->project->state.modified = true;
+        if (ToolboxBase* lens = lensPanel()) lens->okClicked(window);
+        hide();
+        return;
+    }
+    // Only the lens and finishing steps have an OK of their own so far; the
+    // others leave their step open rather than close it half done.
     if (action != kToolboxRender || !render) return;
     // An image file whose format cannot hold the output, and a save dialog
     // that did not change that: back to the panel, nothing rendered.

@@ -15,6 +15,8 @@
 #include "toolbox/ToolboxAlignMr.h"
 #include "toolbox/ToolboxBase.h"
 #include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxFocal.h"
+#include "toolbox/ToolboxGridAlign.h"
 #include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
 
@@ -78,6 +80,11 @@ ToolboxDialog::~ToolboxDialog()
 
 void ToolboxDialog::addPanels()
 {
+    focalPage = new ToolboxFocal(this);
+    auto* gridPage = new ToolboxGridAlign(this, focalPage);
+    focalPage->gridPage = gridPage;
+    focal = focalPage;
+    gridAlign = gridPage;
     blend = new ToolboxBlend(this);
     align = new ToolboxAlign(this);
     alignMr = new ToolboxAlignMr(this);

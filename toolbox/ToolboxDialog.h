@@ -26,6 +26,7 @@ class ToolboxAlign;
 class ToolboxAlignMr;
 class ToolboxBase;
 class ToolboxBlend;
+class ToolboxFocal;
 class ToolboxRender;
 class ToolboxWindowHost;
 
@@ -93,6 +94,9 @@ public:
     ToolboxBase* gridAlign = nullptr;
     // Set by the lens panel when the grid arrangement page replaces it.
     bool gridAlignRequested = false;
+    // The lens panel itself (the same object as focal): the presets and the
+    // stitch commands use its EXIF button.
+    ToolboxFocal* focalPage = nullptr;
 
     QString hotspotHelpText;
     bool detailed = true;
@@ -106,8 +110,15 @@ public:
 public slots:
     void setVisible(bool visible) override;
     void on_CancelButton_clicked();
+    // Ends the step: in the lens step its page finishes (and may resume
+    // the stitch that opened it), in the finishing step the panel renders;
+    // the tool box hides.
     void on_OkButton_clicked();
     void on_ResetButton_clicked();
+    // The lens step's presets: load one into the project, save the
+    // project's under a name.
+    void on_LoadButton_clicked();
+    void on_SaveButton_clicked();
     void on_detailsButton_clicked();
     void on_prevButton_clicked();
     void on_nextButton_clicked();

@@ -75,7 +75,7 @@ TEST_P(ToolboxModes, ShowTheStepsPanelTitleAndButtons)
     EXPECT_EQ(toolbox->ReadyButton->isHidden(), !c.readyKind);
     EXPECT_EQ(toolbox->OkButton->isHidden(), c.readyKind);
     EXPECT_EQ(toolbox->CancelButton->isHidden(), c.readyKind);
-    EXPECT_TRUE(toolbox->LoadButton->isHidden());
+    EXPECT_EQ(toolbox->LoadButton->isHidden(), c.mode != kEditHorizon) << "the presets belong to the lens page";
     EXPECT_TRUE(toolbox->detailed);
     EXPECT_FALSE(toolbox->Desc->text().isEmpty());
 }
