@@ -15,6 +15,10 @@
 #include "toolbox/ToolboxAlignMr.h"
 #include "toolbox/ToolboxBase.h"
 #include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxDetails.h"
+#include "toolbox/ToolboxExposure.h"
+#include "toolbox/ToolboxGraphics.h"
+#include "toolbox/ToolboxHorizon.h"
 #include "toolbox/ToolboxWindowHost.h"
 
 #include <QEvent>
@@ -80,6 +84,10 @@ void ToolboxDialog::addPanels()
     blend = new ToolboxBlend(this);
     align = new ToolboxAlign(this);
     alignMr = new ToolboxAlignMr(this);
+    exposure = new ToolboxExposure(this);
+    details = new ToolboxDetails(this);
+    horizon = new ToolboxHorizon(this);
+    graphics = new ToolboxGraphics(this);
     for (ToolboxBase* panel : std::initializer_list<ToolboxBase*>{focal, blend, align, alignMr, hotspots, exposure,
                                                                   details, render, horizon, graphics, gridAlign})
         if (panel) mainLayout->addWidget(panel->getWidget());
