@@ -35,8 +35,8 @@ QByteArray pixelsOf(const PanoImage* image)
     return hash.result();
 }
 
-// The moon row stitched once for all tests; each test edits overlap 0 of
-// its own copy of the tile lists.
+// Two photos of the moon row stitched for real; the page edits their
+// overlap.
 class DetailsPage : public ToolboxTest {
 protected:
     void SetUp() override
@@ -53,7 +53,8 @@ protected:
         globalConfig.darkTheme = false;
         project().options.initConfig();
         std::vector<std::wstring> paths;
-        for (int i = 1; i <= 3; ++i)
+        // Two photos give the one overlap the page edits.
+        for (int i = 1; i <= 2; ++i)
             paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
                                           std::to_string(i) + ".jpg"));
         row = editor().singleRow();
