@@ -14,6 +14,7 @@
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxIcons.h"
 
+#include <QFontMetrics>
 #include <QVariant>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace {
 
 // Point size of the two buttons that act on every tile.
 constexpr int kAllTilesFontSize = 12;
+// The size it may shrink to, and the room a button's frame takes.
+constexpr int kSmallestFontSize = 7;
+constexpr int kButtonPadding = 8;
 // Where the union of repainted tile areas starts: larger than any window.
 constexpr int kNoArea = 10000;
 // Where the search for the next or previous tile starts.
@@ -105,11 +109,19 @@ ToolboxDetails::ToolboxDetails(ToolboxDialog* owner) : ToolboxBase(owner)
     page = new QWidget(owner);
     page->hide();
     ui.setupUi(page);
-    for (QPushButton* b : {ui.tilesNullButton, ui.tilesResetButton}) {
-        QFont font = b->font();
-        font.setPointSize(kAllTilesFontSize);
-        b->setFont(font);
+    // Both buttons larger than the page's text, but never so large that a
+    // label no longer fits its button (screens with more dots per inch).
+    QFont font = ui.tilesNullButton->font();
+    for (int size = kAllTilesFontSize; size >= kSmallestFontSize; --size) {
+        font.setPointSize(size);
+        const QFontMetrics metrics(font);
+        const auto fits = [&](const QPushButton* b) {
+            return metrics.horizontalAdvance(b->text()) + kButtonPadding <= b->width();
+        };
+        if (fits(ui.tilesNullButton) && fits(ui.tilesResetButton)) break;
     }
+    ui.tilesNullButton->setFont(font);
+    ui.tilesResetButton->setFont(font);
     ui.tileUpButton->setProperty("dark", false);
     connect(ui.tileDiffBox, &QCheckBox::clicked, this, &ToolboxDetails::tileDiffBoxClicked);
     connect(ui.tilesNullButton, &QPushButton::clicked, this, &ToolboxDetails::tilesNullButtonClicked);

@@ -271,6 +271,25 @@ TEST_F(DetailsPage, SelectionsOfTilesNoLongerThereArePassedOver)
     EXPECT_TRUE(overlap->selectedTiles.empty());
 }
 
+TEST_F(DetailsPage, ResetOfTheStepPutsTheTilesBackAgainAndAgain)
+{
+    ASSERT_FALSE(overlap->tiles.empty());
+    const std::vector<_tileoffset> start = overlap->tiles;
+    const QByteArray pixels = pixelsOf(overlap->right);
+    for (int round = 0; round < 2; ++round) {
+        select({0});
+        QTest::mouseClick(ui().tileLeftButton, Qt::LeftButton);
+        QTest::mouseClick(ui().tileUpButton, Qt::LeftButton);
+        ASSERT_NE(overlap->tiles, start);
+        toolbox->on_ResetButton_clicked();
+        EXPECT_EQ(overlap->tiles, start);
+        EXPECT_EQ(pixelsOf(overlap->right), pixels); // the previews show the start again
+        EXPECT_EQ(host.busyShown, round + 1);
+        EXPECT_EQ(host.busyClosed, round + 1);
+        EXPECT_EQ(editor().editMode, kEditDetails);
+    }
+}
+
 // The arrow icons' first pixel that is not transparent.
 QRgb firstInk(const QPushButton* button)
 {
