@@ -11,6 +11,7 @@
 #include "imageio/ImageFormats.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
+#include "toolbox/HorizonLevelling.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxIcons.h"
 
@@ -23,9 +24,6 @@ ToolboxHorizon::ToolboxHorizon(ToolboxDialog* owner) : ToolboxBase(owner)
     page->hide();
     ui.setupUi(page);
     ui.horMetadataItem->hide();
-    // The automatic levelling works on a multi-row arrangement, which this
-    // program does not build: the button stays hidden.
-    ui.horRotAutoItem->hide();
     connect(ui.horMoveHorizontallyBox, &QCheckBox::clicked, this, &ToolboxHorizon::horMoveHorizontallyBoxClicked);
     connect(ui.horRot90Item, &QPushButton::clicked, this, &ToolboxHorizon::horRot90ItemClicked);
     connect(ui.horRot180Item, &QPushButton::clicked, this, &ToolboxHorizon::horRot180ItemClicked);
@@ -64,7 +62,8 @@ void ToolboxHorizon::onShow()
 {
     MDIChildWin* window = toolbox->activeWindow();
     if (!window) return;
-    ui.horRotAutoItem->hide();
+    // The automatic levelling works on a multi-row arrangement only.
+    ui.horRotAutoItem->setVisible(window->project->document->type == panoMultiRow);
 }
 
 void ToolboxHorizon::horMoveHorizontallyBoxClicked()
@@ -98,8 +97,17 @@ void ToolboxHorizon::turn(int k)
 
 void ToolboxHorizon::horRotAutoItemClicked()
 {
+    MDIChildWin* window = toolbox->activeWindow();
+    if (!window) return;
+    PanoramaBase* document = window->project->document;
     // Levelling acts on a multi-row arrangement only; every other project
     // stays as it is.
+    if (document->type != panoMultiRow) return;
+    LevellingSettings settings;
+    settings.grid = &document->alignment;
+    settings.spherical = window->project->options.config.spherical;
+    levelHorizonAutomatically(document->images, settings);
+    refreshView();
 }
 
 void ToolboxHorizon::horMetadataItemClicked()

@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace kvl;
 
 namespace {
@@ -170,6 +172,23 @@ TEST_F(HorizonPage, TheAutomaticHorizonStaysHiddenAndChangesNothing)
     page().horRotAutoItemClicked();
     EXPECT_DOUBLE_EQ(pose().roll, 5.0);
     EXPECT_EQ(invalidations, 0);
+}
+
+TEST_F(HorizonPage, AMultiRowArrangementIsLevelledAutomatically)
+{
+    project().document->type = panoMultiRow;
+    page().onShow();
+    EXPECT_TRUE(ui().horRotAutoItem->isVisibleTo(page().getWidget()));
+    pose().yaw = 40;
+    pose().pitch = 8;
+    pose().roll = 5;
+    QTest::mouseClick(ui().horRotAutoItem, Qt::LeftButton);
+    // One photo: rebased on itself and centred.
+    EXPECT_NEAR(pose().yaw, 180.0, 1e-9);
+    EXPECT_NEAR(pose().pitch, 0.0, 1e-9);
+    EXPECT_NEAR(std::remainder(pose().roll, 360.0), 0.0, 1e-9);
+    EXPECT_EQ(invalidations, 1);
+    project().document->type = panoSingleRow;
 }
 
 TEST_F(HorizonPage, WithoutAWindowOnlyTheSwitchActs)
