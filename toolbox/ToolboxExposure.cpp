@@ -64,8 +64,6 @@ ToolboxExposure::ToolboxExposure(ToolboxDialog* owner) : ToolboxBase(owner)
     page = new QWidget(owner);
     page->hide();
     ui.setupUi(page);
-    for (QCheckBox* box : {ui.expCorrCheck, ui.expMatchCheck, ui.exposureNoBandBox, ui.wbMatchCheck})
-        box->setTristate(false);
     connect(ui.expCorrCheck, &QCheckBox::clicked, this, &ToolboxExposure::expCorrCheckClicked);
     connect(ui.expMatchCheck, &QCheckBox::clicked, this, &ToolboxExposure::expMatchCheckClicked);
     connect(ui.exposureNoBandBox, &QCheckBox::clicked, this, &ToolboxExposure::exposureNoBandBoxClicked);
