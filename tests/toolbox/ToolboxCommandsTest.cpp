@@ -198,6 +198,27 @@ TEST_F(Commands, ResetPutsTheStraighteningBackEveryTime)
     EXPECT_EQ(editor().editMode, kEditStraighten);
 }
 
+TEST_F(Commands, ResetOfExposurePutsTheSettingsBack)
+{
+    _panoconfig& c = project().options.config;
+    c.overallEV = 16;
+    c.expCorr = true;
+    project().options.wbGlobal[0] = 1.5;
+    editor().editMode = kEditBrightness;
+    editor().backup.InitEditBackup(kEditBrightness);
+    open(kEditBrightness, kToolboxStitchPartial);
+    for (int round = 0; round < 2; ++round) {
+        c.overallEV = -80;
+        c.expCorr = false;
+        project().options.wbGlobal[0] = 0.5;
+        toolbox->on_ResetButton_clicked();
+        EXPECT_DOUBLE_EQ(c.overallEV, 16.0);
+        EXPECT_TRUE(c.expCorr);
+        EXPECT_DOUBLE_EQ(project().options.wbGlobal[0], 1.5);
+    }
+    EXPECT_EQ(host.busyShown, 0); // quick: no busy indicator
+}
+
 TEST_F(Commands, ResetOfGraphicsBringsTheLayersBackAndSelectsNone)
 {
     row->state->stage = singlerow::kStageStitched;
