@@ -6,6 +6,8 @@
 #include "docview/MDIChildWin.h"
 #include "docview/MyMDIArea.h"
 
+#include <QAction>
+
 MainToolboxHost::MainToolboxHost(ZentrelQT& window) : main(window) {}
 
 MainToolboxHost::~MainToolboxHost() = default;
@@ -23,3 +25,11 @@ void MainToolboxHost::updateControls() { main.UpdateControls(); }
 void MainToolboxHost::showBusy() { Progress::Show(0); }
 void MainToolboxHost::closeBusy() { Progress::Close(); }
 void MainToolboxHost::scaleForScreen(QWidget* widget) { dpiScale(widget, false); }
+void MainToolboxHost::stitchPartial() { main.on_actionStitchPartial_triggered(); }
+
+void MainToolboxHost::renderPanorama()
+{
+    // The render command is the main window's action; triggering it runs
+    // exactly what the menu entry runs.
+    if (QAction* render = main.findChild<QAction*>(QStringLiteral("actionRender"))) render->trigger();
+}

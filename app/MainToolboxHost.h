@@ -24,6 +24,8 @@ public:
     void showBusy() override;
     void closeBusy() override;
     void scaleForScreen(QWidget* widget) override;
+    void stitchPartial() override;
+    void renderPanorama() override;
 
 private:
     ZentrelQT& main;

@@ -47,18 +47,22 @@ void fillTable8(uint8_t out[256], double d, int black, int white)
     }
 }
 
-// The divisor of one photo in the current model.
+} // namespace
+
 double divisorOf(const SRExposureSettings& s, const InputImage& img)
 {
     const _panoconfig& c = *s.config;
     const double p = c.expCorrAmount / 100.0;
     const double shape = c.expCorr ? (1.0 - p) + p * c.autoExposureFactor : 1.0;
     const double e = std::pow(2.0, c.overallEV / 80.0);
-    const ZTRegistration::ExposureCorrection& x = *img.projection.exposure;
+    const ZTRegistration::ExposureCorrection* x = img.projection.exposure;
     const double v = c.expMatch ? s.matchWeight : 0.0;
-    const double q = img.workImage && img.workImage->srState.expMatched ? x.exposure : 1.0;
-    return shape * (1.0 / e) * x.gain2 * ((1.0 - v) + q * v);
+    const double q = x && img.workImage && img.workImage->srState.expMatched ? x->exposure : 1.0;
+    const double brightness = x ? x->gain2 : 1.0;
+    return shape * (1.0 / e) * brightness * ((1.0 - v) + q * v);
 }
+
+namespace {
 
 int score(const uint8_t a[256], const uint8_t b[256])
 {

@@ -44,6 +44,13 @@ struct SRExposureSettings {
     double matchWeight;
 };
 
+// The divisor the model applies to one photo's irradiance: the automatic
+// correction's share, the overall brightness, the photo's own brightness and
+// its matched factor weighted by the matching strength. A photo without an
+// exposure model counts with brightness and matched factor 1. The exposure
+// page shows -log2 of it.
+double divisorOf(const SRExposureSettings& s, const InputImage& img);
+
 class OldSRExposureCorrection {
 public:
     static constexpr int kLutSize = 1024;

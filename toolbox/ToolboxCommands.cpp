@@ -1,17 +1,39 @@
-// OK and Reset of the tool box: in the lens step OK finishes its page, in
-// the finishing step OK renders through the render panel and Reset proposes
-// its size anew. The commands of the other
-// steps join here as their panels take them over.
+// The tool box's OK, Ready and Reset: ending a step, continuing the workflow
+// from it, and putting the step back to where it began.
 #include "toolbox/ToolboxDialog.h"
 
+#include "align/PanoramaOrientation.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/VirtualCamera.h"
+#include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"
+#include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ViewParts.h"
+#include "project/InputImage.h"
 #include "project/PanoramaProject.h"
+#include "singlerow/EngineStart.h"
+#include "singlerow/PanoramaSingleRow.h"
 #include "toolbox/ToolboxBase.h"
+#include "toolbox/ToolboxBlend.h"
 #include "toolbox/ToolboxRender.h"
+#include "toolbox/ToolboxWindowHost.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace kvl;
+
+namespace {
+
+constexpr double kRad = 3.141592653589793 / 180.0;
+// Crop records keep the corners in 1/256 pixel.
+constexpr double kCropUnits = 256.0;
+// Projection types the straightening re-projects into.
+constexpr tTransformType kCylindrical = tTransformType(2), kSpherical = tTransformType(4);
+
+} // namespace
 
 void ToolboxDialog::on_OkButton_clicked()
 {
@@ -20,31 +42,138 @@ void ToolboxDialog::on_OkButton_clicked()
         hide();
         return;
     }
-    if (window->project->editor->editMode == kEditHorizon) {
-        window->project->state.modified = true;
+    PanoramaProject* project = window->project;
+    PanoramaEditorHelper* editor = project->editor;
+    if (editor->editMode == kEditHorizon)
         if (ToolboxBase* lens = lensPanel()) lens->okClicked(window);
-        hide();
+    switch (action) {
+    case kToolboxHotspots: {
+        _trect dirty{0, 0, 0, 0};
+        if (window->tool) window->tool->Deactivate(dirty);
+        if (editor->editMode != kEditScroll) leaveEditMode(window);
+        repaintCanvas(window);
+        break;
+    }
+    case kToolboxCropImage:
+        cropImage(window);
+        break;
+    case kToolboxRender:
+        if (render) {
+            // An image file whose format cannot hold the output, and a save
+            // dialog that did not change that: back to the panel, nothing
+            // rendered.
+            if (!render->outputWritable(window)) return;
+            render->okClicked(window);
+        }
+        break;
+    default:
+        break;
+    }
+    project->state.modified = true;
+    hide();
+}
+
+void ToolboxDialog::cropImage(MDIChildWin* window)
+{
+    PanoramaProject* project = window->project;
+    PanoramaEditorHelper* editor = project->editor;
+    if (host) host->showBusy();
+    if (singlerow::PanoramaSingleRow* row = editor->singleRow()) {
+        // While one image is cropped it is the row's only image. The
+        // rectangle is in working pixels: the working copy is cut by it and
+        // the photo as loaded by it scaled to its size.
+        InputImage* first = row->images.empty() ? nullptr : row->images[0];
+        if (first && singlerow::SingleCrop(first->workImage, first->image, row->cropQuad)) {
+            int32_t corners[8];
+            for (int k = 0; k < 4; ++k) {
+                corners[2 * k] = int32_t(row->cropQuad.p[k].x * kCropUnits);
+                corners[2 * k + 1] = int32_t(row->cropQuad.p[k].y * kCropUnits);
+            }
+            first->history.addCrop(corners);
+        }
+        row->SizeUpdate();
+    }
+    if (host) host->closeBusy();
+    if (editor->editMode != kEditScroll) leaveEditMode(window);
+    if (project->state.stage == kStageImagesLoaded) {
+        editor->editMode = kEditSelect;
+        editor->selectedIndex = std::min(editor->selectedIndex, int(project->document->images.size()) - 1);
+    }
+    window->EditMode(kEditSelect);
+    if (window->view) window->view->UpdateScrollBars();
+    window->UpdateTitle();
+    repaintCanvas(window);
+    if (host) host->updateControls();
+    window->updateImgManagerImage(editor->selectedIndex);
+}
+
+bool ToolboxDialog::straightenImported(MDIChildWin* window)
+{
+    auto* row = window->project->editor->singleRow();
+    if (!row || row->images.empty() || !row->images[0]) return false;
+    InputImage* image = row->images[0];
+    tImageProjection& p = image->projection;
+    const double w = row->section.panRight - row->section.panLeft;
+    if (p.yaw == w / 2 && p.pitch == 0.0 && p.roll == 0.0) return true;
+
+    if (host) host->showBusy();
+    if (panoInterface.statusText) panoInterface.statusText(tr("Projektion anwenden...").toStdWString().c_str());
+    const _tFOVSection section = row->section;
+    PanoramaOrientation orientation(&row->images, &engineReprojection());
+    const bool applied = orientation.applyPanoramaStraightenHorizon(
+        image, section, window->project->options.config.spherical ? kSpherical : kCylindrical);
+    if (applied) {
+        const tP4D origin{0, 0, 0, 1};
+        const tmatrix4x4 R = VirtualCamera::getWorldTransform(&origin, (p.yaw - w / 2) * kRad, p.pitch * kRad,
+                                                              p.roll * kRad);
+        row->horizonMatrix = R * row->horizonMatrix;
+        p.yaw = w / 2;
+        p.pitch = 0.0;
+        p.roll = 0.0;
+        window->project->state.flagC = true;
+    }
+    if (host) host->closeBusy();
+    return applied;
+}
+
+void ToolboxDialog::on_ReadyButton_clicked()
+{
+    if (currentTool && currentTool == blend) blend->readyClicked();
+    MDIChildWin* window = activeWindow();
+    if (!window || !host) return;
+    if (currentTool && currentTool == horizon && window->project->document->importedPano()) {
+        // A panorama whose pixels could not be turned is not stitched as if
+        // they had been: the step stays open.
+        if (!straightenImported(window)) return;
+        if (action == kToolboxStraightenImport) {
+            host->stitchPartial();
+            host->renderPanorama();
+        } else if (action == kToolboxStitchPartial) {
+            host->stitchPartial();
+        }
         return;
     }
-    // Only the lens and finishing steps have an OK of their own so far; the
-    // others leave their step open rather than close it half done.
-    if (action != kToolboxRender || !render) return;
-    // An image file whose format cannot hold the output, and a save dialog
-    // that did not change that: back to the panel, nothing rendered.
-    if (!render->outputWritable(window)) return;
-    render->okClicked(window);
-    window->project->state.modified = true;
-    hide();
+    if (action == kToolboxStitchPartial) host->stitchPartial();
 }
 
 void ToolboxDialog::on_ResetButton_clicked()
 {
     MDIChildWin* window = activeWindow();
     if (!window) return;
-    // Only the finishing step has a Reset of its own so far.
-    if (window->project->editor->editMode != kEditCrop || !render) return;
-    render->resetClicked(window);
-    window->project->document->SizeUpdate();
+    PanoramaProject* project = window->project;
+    PanoramaEditorHelper* editor = project->editor;
+    const tPanoEditMode mode = editor->editMode;
+    if (mode == kEditCrop) {
+        if (render) render->resetClicked(window);
+    } else {
+        const bool slow = mode == kEditDetails || mode == kEditBlending || mode == kEditGraphics;
+        if (slow && host) host->showBusy();
+        editor->backup.Restore(mode);
+        if (mode == kEditBlending) SetOverlap(editor->selectedIndex, true, kControlNone);
+        if (mode == kEditGraphics) editor->selectedIndex = -1;
+        if (slow && host) host->closeBusy();
+    }
+    project->document->SizeUpdate();
     if (window->renderer) window->renderer->setInvalid();
     repaintCanvas(window);
     window->notifyHost(MDIChildWin::kOverviewEvent);

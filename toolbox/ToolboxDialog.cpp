@@ -15,8 +15,12 @@
 #include "toolbox/ToolboxAlignMr.h"
 #include "toolbox/ToolboxBase.h"
 #include "toolbox/ToolboxBlend.h"
+#include "toolbox/ToolboxDetails.h"
+#include "toolbox/ToolboxExposure.h"
 #include "toolbox/ToolboxFocal.h"
+#include "toolbox/ToolboxGraphics.h"
 #include "toolbox/ToolboxGridAlign.h"
+#include "toolbox/ToolboxHorizon.h"
 #include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
 
@@ -89,6 +93,10 @@ void ToolboxDialog::addPanels()
     align = new ToolboxAlign(this);
     alignMr = new ToolboxAlignMr(this);
     render = new ToolboxRender(this);
+    exposure = new ToolboxExposure(this);
+    details = new ToolboxDetails(this);
+    horizon = new ToolboxHorizon(this);
+    graphics = new ToolboxGraphics(this);
     for (ToolboxBase* panel : std::initializer_list<ToolboxBase*>{focal, blend, align, alignMr, hotspots, exposure,
                                                                   details, render, horizon, graphics, gridAlign})
         if (panel) mainLayout->addWidget(panel->getWidget());

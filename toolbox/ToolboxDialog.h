@@ -38,6 +38,7 @@ enum ToolboxAction : int {
     kToolboxCropImage = 3,     // no panel; OK crops the image, Cancel leaves the mode
     kToolboxStitch360 = 4,     // the lens panel's OK continues the 360-degree stitch
     kToolboxHotspots = 5,      // the hotspot panel handles show, hide, OK and Cancel itself
+    kToolboxStraightenImport = 6, // Ready straightens an imported panorama, then stitches and renders
 };
 
 // Controls that SetOverlap can give the keyboard focus (0: none).
@@ -109,11 +110,9 @@ public:
 
 public slots:
     void setVisible(bool visible) override;
-    void on_CancelButton_clicked();
-    // Ends the step: in the lens step its page finishes (and may resume
-    // the stitch that opened it), in the finishing step the panel renders;
-    // the tool box hides.
     void on_OkButton_clicked();
+    void on_ReadyButton_clicked();
+    void on_CancelButton_clicked();
     void on_ResetButton_clicked();
     // The lens step's presets: load one into the project, save the
     // project's under a name.
@@ -158,6 +157,12 @@ private:
     void fitToContents();
     void focusControl(int control);
     void leaveEditMode(MDIChildWin* window);
+    // OK of the image crop: the first image cut to the crop rectangle, the
+    // cut recorded in its history, back to image selection.
+    void cropImage(MDIChildWin* window);
+    // Bakes the straighten tool's angles into an imported panorama's pixels
+    // and orientation; false when the re-projection failed (nothing changed).
+    bool straightenImported(MDIChildWin* window);
     void repaintCanvas(MDIChildWin* window);
 
     ToolboxWindowHost* host = nullptr;

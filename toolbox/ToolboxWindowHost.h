@@ -2,8 +2,9 @@
 // the active document window (whose project, edit-mode controller, view
 // state, canvas and title the tool box then uses directly), the arrangement
 // of a multi-row window, the main window's frame for placing the dialog,
-// disabling and re-enabling the main window's controls, the busy indicator
-// and the screen scaling of a freshly built widget tree. The main window
+// disabling and re-enabling the main window's controls, the busy indicator,
+// the screen scaling of a freshly built widget tree and the stitch and render
+// commands that a finished step continues with. The main window
 // implements it; without one every call of the tool box finds no active
 // window. GUI thread only; nothing fails.
 #pragma once
@@ -32,4 +33,8 @@ public:
     virtual void closeBusy() = 0;
     // Scales a widget tree built from its form for the screen.
     virtual void scaleForScreen(QWidget* widget) = 0;
+    // The main window's workflow commands that Ready continues with: the
+    // partial stitch of the active project and the render of its panorama.
+    virtual void stitchPartial() = 0;
+    virtual void renderPanorama() = 0;
 };

@@ -70,7 +70,8 @@ TEST_P(ToolboxModes, ShowTheStepsPanelTitleAndButtons)
     EXPECT_EQ(toolbox->editMode, c.mode);
     EXPECT_EQ(toolbox->action, c.action);
     const std::string page = c.page;
-    for (QWidget* p : {toolbox->blend->getWidget(), toolbox->align->getWidget(), toolbox->alignMr->getWidget()})
+    for (QWidget* p : {toolbox->blend->getWidget(), toolbox->align->getWidget(), toolbox->alignMr->getWidget(),
+                       toolbox->exposure->getWidget()})
         EXPECT_EQ(!p->isHidden(), p->objectName().toStdString() == page) << p->objectName().toStdString();
     EXPECT_EQ(toolbox->ReadyButton->isHidden(), !c.readyKind);
     EXPECT_EQ(toolbox->OkButton->isHidden(), c.readyKind);
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"alignMultiRow", kEditAlign, kToolboxStitchPartial, panoMultiRow, 5, "Bildausrichtung bearbeiten",
                  "alignMrWidget", true},
         ModeCase{"exposureMultiRow", kEditBrightness, kToolboxStitchPartial, panoMultiRow, 9,
-                 "Belichtung und Weißabgleich", "", false},
+                 "Belichtung und Weißabgleich", "exposureWidget", true},
         ModeCase{"cropImage", kEditCrop, kToolboxCropImage, panoSingleRow, 1, "Bild beschneiden", "", false},
         ModeCase{"finish", kEditCrop, kToolboxCropImage, panoSingleRow, 10, "Panorama fertigstellen", "", false},
         ModeCase{"finishDocument", kEditCrop, kToolboxCropImage, panoDocument, 10, "Fertigstellen", "", false},

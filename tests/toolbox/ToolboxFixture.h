@@ -57,12 +57,15 @@ public:
     {
         if (scale) dpiScale(widget, false);
     }
+    void stitchPartial() override { ++stitches; }
+    void renderPanorama() override { ++renders; }
 
     MDIChildWin* window = nullptr;
     MultiRowArrangement* multiRow = nullptr;
     QWidget* main = nullptr;
     bool scale = true; // as the program scales; off: the form's own geometry
     int disables = 0, enables = 0, controlUpdates = 0, busyShown = 0, busyClosed = 0;
+    int stitches = 0, renders = 0;
 };
 
 class ToolboxTest : public ::testing::Test {

@@ -1,0 +1,2 @@
+# The levelling lives in the ui library.
+target_link_libraries(${TEST_TARGET} PRIVATE ui)

@@ -1,0 +1,5 @@
+# Loads layer pictures through the built modules; drives the graphics page
+# offscreen with QTest.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
