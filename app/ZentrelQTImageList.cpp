@@ -35,10 +35,9 @@ public:
     {
         main->openImageAlign(window, image, control);
     }
-    // The discard question and the lens parameters dialog come with the
-    // stitch commands and the lens dialogs; until then the user is told, and
-    // the caller changes nothing.
-    int discardWarning(kvl::PanoramaBase*) override { return unavailable(); }
+    int discardWarning(kvl::PanoramaBase* panorama) override { return main->DiscardWarning(panorama) ? 1 : 0; }
+    // The lens parameters dialog comes with the lens dialogs; until then the
+    // user is told, and the caller changes nothing.
     int runLensParameters(QWidget*, kvl::PanoramaBase*, LensParameterValues&) override { return unavailable(); }
 
 private:
