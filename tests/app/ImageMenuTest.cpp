@@ -10,6 +10,7 @@
 #include "dialogs/ImageManageWidget.h"
 #include "app/ToolboxHost.h"
 #include "dialogs/IOpenDialog.h"
+#include "imageio/ExifInfo.h"
 #include "platform/FileManager.h"
 #include "project/ImgHistory.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -72,6 +73,33 @@ TEST_F(ImageMenu, ReverseOrderActsOnTheRowOrOnTheSelectedPhotosAndTheCurrentPhot
         // Back to the loaded order for the next case.
         std::copy(before.begin(), before.end(), images().begin());
     }
+}
+
+// Gives photo i EXIF data with this focal length in millimetres.
+void setFocal(kvl::InputImage* image, double millimetres)
+{
+    auto* exif = new kvl::ExifInfo;
+    const unsigned numbers[6] = {unsigned(millimetres * 10), 10, 0, 0, 0, 0};
+    exif->addExifTag(kvl::exifTagFocalLength, "FocalLength", "", numbers);
+    delete image->metadata.exif;
+    image->metadata.exif = exif;
+}
+
+TEST_F(ImageMenu, ANewFirstPhotoGivesTheProjectItsCamera)
+{
+    import(3);
+    setFocal(images()[0], 24.0);
+    setFocal(images()[2], 50.0);
+    select({});
+    main->on_actionReverseOrder_triggered();
+    EXPECT_DOUBLE_EQ(window->project->metadata.focalLength, 50.0);
+
+    // Removing the first photo takes the camera of the one after it.
+    select({0});
+    main->on_actionRemoveSelectedImages_triggered();
+    select({0});
+    main->on_actionRemoveSelectedImages_triggered();
+    EXPECT_DOUBLE_EQ(window->project->metadata.focalLength, 24.0);
 }
 
 TEST_F(ImageMenu, ReverseOrderAfterStitchingBeganChangesNothing)
