@@ -255,6 +255,9 @@ public:
     // The image commands' common ending after photos changed: scroll bars,
     // title, view and overview thumbnails.
     void imageRefresh(MDIChildWin* window);
+    // The panorama-information entry's properties command; connected by
+    // the constructor, not a slot, as no action carries its name.
+    void on_actionImageProperties2_triggered();
     // How the file manager is reached; the system's unless a test set one.
     kvl::DesktopLauncher* desktopLauncher = nullptr;
     // The editors other parts of the program open (mask editor, update
@@ -294,7 +297,6 @@ public slots:
     void on_actionRotate180_triggered();
     void on_actionRotate270_triggered();
     void on_actionImageCrop_triggered();
-    void on_actionImageProperties2_triggered();
     void on_actionOpenContainingFolder_triggered();
     void on_actionRestoreOriginals_triggered();
     void on_actionRemoveSelectedImages_triggered();
