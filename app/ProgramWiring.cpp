@@ -4,24 +4,49 @@
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
 #include "app/DpiScale.h"
+#include "app/EditorEntries.h"
 #include "app/LensStepPresets.h"
 #include "app/MainToolboxHost.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
 #include "core/EditorColors.h"
+#include "dialogs/CropDialog.h"
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/IOpenDialog.h"
+#include "dialogs/MaskDialog.h"
 #include "dialogs/Progress.h"
 #include "dialogs/RawSettingsDialog.h"
 #include "dialogs/SplashDialog.h"
+#include "dialogs/UpdateCheckDialog.h"
 #include "docview/PanoPreviewThumb.h"
 #include "output/OutputDialogServices.h"
 #include "output/PrintPosterDialog.h"
+#include "project/PanoramaProject.h"
 #include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxFocal.h"
 
 namespace zentrel {
 
 namespace {
+
+// The editors and services that live in windows of their own, as the main
+// window's commands and the lens page open them.
+class ProgramEditors final : public EditorEntries, public CircularCropOpener {
+public:
+    bool runMaskEditor(QWidget* mainWindow, kvl::PanoramaBase* panorama, int current, bool) override
+    {
+        return MaskDialog::run(mainWindow, panorama, current);
+    }
+    void checkForUpdates(QWidget* parent, bool reportUpToDate, int timeoutSeconds, int intervalDays,
+                         bool reportFailures) override
+    {
+        UpdateCheckDialog::checkForUpdates(parent, reportUpToDate, timeoutSeconds, intervalDays, reportFailures);
+    }
+    void openCircularCrop(QWidget* parent, kvl::PanoramaProject& project) override
+    {
+        if (project.document) CropDialog::editCrops(parent, project.document);
+    }
+};
 
 QWidget* makeSplashDialog(ZentrelQT& main)
 {
@@ -40,6 +65,9 @@ void makeToolboxDialog(ZentrelQT& main)
     main.stitchPresets = presets;
     if (Toolbox->focalPage) Toolbox->focalPage->stitchCommands = presets;
     QObject::connect(Toolbox, &QObject::destroyed, [presets]() { delete presets; });
+    static ProgramEditors editors;
+    main.editorEntries = &editors;
+    if (Toolbox->focalPage) Toolbox->focalPage->circularCrop = &editors;
 }
 
 bool progressWindowShown()

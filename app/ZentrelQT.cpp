@@ -128,6 +128,8 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
     strpmain21 = fromQString(qo("Adobe Photoshop (*.psd)|*.psd"));
     strpmain22 = fromQString(qo("Multiple TIFFs (*.tif;*.tiff)|*.tif;*.tiff"));
     strpmain23 = fromQString(qo("Multipage-TIFF (*.tif;*.tiff)|*.tif;*.tiff"));
+    // The panorama-information entry shares the properties command.
+    connect(ui->actionImgPanoInfo, &QAction::triggered, this, &ZentrelQT::on_actionImageProperties2_triggered);
     UpdateControls();
     disableActionsWithoutCommand();
 }
@@ -305,7 +307,6 @@ void ZentrelQT::changeEvent(QEvent* event)
 
 void ZentrelQT::on_actionAbout_triggered() { AboutDialog::run(this); }
 
-void ZentrelQT::on_actionPreferences_triggered() { PrefsDialog(this).exec(); }
 
 // The panorama's properties once it is warped and blended.
 void ZentrelQT::on_actionPanoProps_triggered()

@@ -34,8 +34,10 @@ class QSlider;
 class ToolboxHost;
 class ImageListHost;
 class MDIChildWin;
+class EditorEntries;
 class StitchPresets;
 namespace kvl {
+class DesktopLauncher;
 class PanoramaBase;
 }
 namespace Ui {
@@ -212,7 +214,9 @@ public:
 
     // --- DocumentHost ---
     void loadProject(const std::wstring& path, bool fromTypeDialog) override;
-    void openImageAlign(MDIChildWin*, int, int) override {}
+    // Opens the image alignment at an image (-1: the overlap at the view's
+    // left edge) with the focus on one of its values (ZentrelQTEditMenu.cpp).
+    void openImageAlign(MDIChildWin* window, int image, int control) override;
     int documentCount() const override { return newProjectCount; }
     bool quitting() const override { return closingAll; }
     QObject* eventReceiver() override { return this; }
@@ -243,6 +247,28 @@ public:
     StitchPresets* stitchPresets = nullptr;
     void windowDestroyed(MDIChildWin* window) override;
 
+    // --- questions shared by the commands (ZentrelQTQuestions.cpp) ---
+    // true when the user declined to discard the rendered panorama.
+    bool DiscardWarning(kvl::PanoramaBase* panorama);
+    // true when the stitch may go on: the photos share a focal length, or
+    // the user accepted that they do not.
+    bool EqualFocalLengthCheck(MDIChildWin* window);
+
+    // --- editing and view (ZentrelQTEditMenu.cpp, ZentrelQTView.cpp) ---
+    void showLocationDlg(QWidget* parent);
+    void showPrefsDlg(bool tempPage);
+    // The image commands' common ending after photos changed: scroll bars,
+    // title, view and overview thumbnails.
+    void imageRefresh(MDIChildWin* window);
+    // The panorama-information entry's properties command; connected by
+    // the constructor, not a slot, as no action carries its name.
+    void on_actionImageProperties2_triggered();
+    // How the file manager is reached; the system's unless a test set one.
+    kvl::DesktopLauncher* desktopLauncher = nullptr;
+    // The editors other parts of the program open (mask editor, update
+    // check); null until they exist, and the command says so.
+    EditorEntries* editorEntries = nullptr;
+
 public slots:
     void onNewProject() override;
     void on_actionOpenProject_triggered();
@@ -269,6 +295,59 @@ public slots:
     void on_actionStitch360_triggered();
     void stitchTBAction_triggered();
     void on_actionRender_triggered(); // the finishing step with the render panel (ZentrelQTRender.cpp)
+    // The image menu (ZentrelQTImageMenu.cpp).
+    void on_actionImgSelectAll_triggered();
+    void on_actionDeselectAll_triggered();
+    void on_actionReverseOrder_triggered();
+    void on_actionRotate90_triggered();
+    void on_actionRotate180_triggered();
+    void on_actionRotate270_triggered();
+    void on_actionImageCrop_triggered();
+    void on_actionOpenContainingFolder_triggered();
+    void on_actionRestoreOriginals_triggered();
+    void on_actionRemoveSelectedImages_triggered();
+    void on_actionMoveRight_triggered();
+    void on_actionMoveLeft_triggered();
+    void on_actionReplaceImages_triggered();
+    void on_actionRotateArb_triggered();
+    void on_actionInputImageMask_triggered();
+    void on_actionEditMask_triggered();
+    // Panorama editing (ZentrelQTEditMenu.cpp).
+    void on_actionEditFocal_triggered();
+    void on_actionEditKeyPoints_triggered();
+    void on_actionEditImgAlignment_triggered();
+    void on_actionEditDetails_triggered();
+    void on_actionEditBlendings_triggered();
+    void on_actionEditExposure_triggered();
+    void on_actionEditMRHorizon_triggered();
+    void on_actionInsertGraphics_triggered();
+    void on_actionHotspots_triggered();
+    void on_actionScalePano_triggered();
+    void on_actionPerspectiveProjection_triggered();
+    void on_actionResetPano_triggered();
+    void on_actionGeotag_triggered();
+    // View, window and help (ZentrelQTView.cpp).
+    void on_actionZoomIn_triggered();
+    void on_actionZoomOut_triggered();
+    void on_actionZoomOriginal_triggered();
+    void on_actionOverview_triggered();
+    void on_actionShowImgNumbers_triggered();
+    void on_actionShowHotspots_triggered();
+    void on_actionShowGrid_triggered();
+    void on_actionWAWhite_triggered();
+    void on_actionWADarkGray_triggered();
+    void on_actionWABlack_triggered();
+    void setWorkingAreaColor(int profile);
+    void on_actionDesignLight_triggered() {}
+    void on_actionDesignDark_triggered() {}
+    void on_actionOpenManual_changed() {}
+    void on_actionOpenManual_triggered();
+    void on_actionOpenViewerDocu_triggered();
+    void on_actionCheckForUpdates_triggered();
+    void on_windowCascadeAction_triggered();
+    void on_windowTileAction_triggered();
+    void on_windowMinimizeAction_triggered();
+    void on_menuBearbeiten_aboutToShow();
     void modeIndexChanged(int index);
     void viewBoxIndexChanged(int index);
     void viewSliderValueChanged(int value);
@@ -296,6 +375,13 @@ private:
     void setMainToolTexts(bool document, bool busy, int stage);
     void disableActionsWithoutCommand();
     void stitchRow(bool closedRow);
+    // Before an editor opens: ends an open tool-box mode; false when the
+    // user keeps the rendered panorama.
+    bool prepareEditor(MDIChildWin* window);
+    void enterEditorMode(MDIChildWin* window, int mode, int argument);
+    void editAtOverlap(int mode);
+    void zoomStep(bool in);
+    void tickWorkingArea(int profile);
 
     Ui::ZentrelQTClass* ui = nullptr;
     std::vector<ProjectWindowView*> projectWindows;

@@ -318,21 +318,8 @@ void ZentrelQT::EnableAll()
     UpdateControls();
 }
 
-void ZentrelQT::childWinActivated(QMdiSubWindow* window)
-{
-    UpdateControls();
-}
 
 void ZentrelQT::setActiveSubWindow(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) mdiArea->setActiveSubWindow(sub);
-}
-
-
-void ZentrelQT::viewBoxIndexChanged(int index) {}
-
-void ZentrelQT::viewSliderValueChanged(int value)
-{
-    if (lockViewSlider) return;
-    kvl::ViewFlags::thumbSize = value;
 }

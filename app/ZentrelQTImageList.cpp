@@ -35,17 +35,9 @@ public:
     {
         main->openImageAlign(window, image, control);
     }
-    // The discard question comes with the stitch commands; until then the
-    // user is told, and the caller changes nothing.
-    int discardWarning(kvl::PanoramaBase*) override { return unavailable(); }
+    int discardWarning(kvl::PanoramaBase* panorama) override { return main->DiscardWarning(panorama) ? 1 : 0; }
 
 private:
-    int unavailable()
-    {
-        QMessageBox::information(main, qo("Hinweis"), qo("Diese Funktion ist in dieser Version nicht verfügbar."));
-        return kImageListHostUnavailable;
-    }
-
     ZentrelQT* main;
 };
 

@@ -10,7 +10,6 @@
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "dialogs/ImageManageWidget.h"
-#include "dialogs/PrefsDialog.h"
 #include "dialogs/Progress.h"
 #include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"
@@ -104,6 +103,7 @@ void ZentrelQT::stitchRow(bool closedRow)
     const bool document = project->document->type == kvl::panoDocument;
     // A document cannot be closed into a ring.
     if (closedRow && (!row || document)) return;
+    if (!EqualFocalLengthCheck(window)) return;
 
     if (editor->editMode != kvl::kEditScroll && editor->editMode != kvl::kEditSelect) {
         Progress::Show(0);
@@ -139,9 +139,7 @@ void ZentrelQT::stitchRow(bool closedRow)
         if (!window->CheckTempDirSpace()) {
             // The user wants another temporary folder; the stitch goes on
             // whatever was chosen.
-            PrefsDialog prefs(this);
-            prefs.catList->setCurrentRow(prefs.tabWidget->indexOf(prefs.tempSheet));
-            prefs.exec();
+            showPrefsDlg(true);
         }
         window->spaceCheckDone = true;
     }

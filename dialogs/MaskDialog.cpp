@@ -552,17 +552,24 @@ bool MaskDialog::editMasks(QWidget* mainWindow, PanoramaProject* project)
 {
     if (!project || !project->document) return false;
     PanoramaBase* panorama = project->document;
-    const int selected = project->editor ? project->editor->selectedIndex : 0;
     // Which images had a mask when the editor opened: a mask removed in it
     // gives the working image's pixels their data back.
     std::vector<bool> hadMask;
     for (InputImage* in : panorama->images) hadMask.push_back(in && in->mask.bitmap);
-    bool accepted;
-    {
-        MaskDialog dialog(mainWindow, panorama, selected);
-        accepted = dialog.exec() == QDialog::Accepted;
-    }
-    if (!accepted) return false;
+    if (!run(mainWindow, panorama, project->editor ? project->editor->selectedIndex : 0)) return false;
+    writeBack(panorama, hadMask);
+    return true;
+}
+
+bool MaskDialog::run(QWidget* mainWindow, PanoramaBase* panorama, int selected)
+{
+    if (!panorama) return false;
+    MaskDialog dialog(mainWindow, panorama, selected);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void MaskDialog::writeBack(PanoramaBase* panorama, const std::vector<bool>& hadMask)
+{
     for (size_t i = 0; i < panorama->images.size(); ++i) {
         InputImage* in = panorama->images[i];
         if (!in) continue;
@@ -571,7 +578,6 @@ bool MaskDialog::editMasks(QWidget* mainWindow, PanoramaProject* project)
         else if (i < hadMask.size() && hadMask[i])
             in->unmaskWork();
     }
-    return true;
 }
 
 // The dialog's meta-object is generated from its header here.

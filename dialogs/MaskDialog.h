@@ -78,6 +78,11 @@ public:
     // own gaps excepted). Returns whether the dialog was accepted; the
     // caller then re-stitches and refreshes its views.
     static bool editMasks(QWidget* mainWindow, kvl::PanoramaProject* project);
+    // The two halves of editMasks, for a caller that does more between
+    // them: the modal run starting at image `selected`, and the write-back
+    // after OK given which images had a mask when the editor opened.
+    static bool run(QWidget* mainWindow, kvl::PanoramaBase* panorama, int selected);
+    static void writeBack(kvl::PanoramaBase* panorama, const std::vector<bool>& hadMask);
 
     // Shows image index (-1: none) in a panel; the image left stores its
     // mask in its kvl::Mask.

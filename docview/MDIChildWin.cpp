@@ -404,14 +404,24 @@ void MDIChildWin::rotate(int degrees, bool selectedOnly)
         int count = 0;
         for (InputImage* image : p->images)
             if (!selectedOnly || image->selected) ++count;
+        // A mask drawn on an unturned photo no longer fits it.
+        for (InputImage* image : p->images)
+            if (image->mask.bitmap) {
+                if (image->workImage) image->workImage->clear_alpha();
+                image->mask.clear();
+            }
         PanoramaBase::rot_all = 100 * count;
         PanoramaBase::rot_pos = 0;
         if (degrees == 90 || degrees == 180 || degrees == 270) {
             for (InputImage* image : p->images) {
                 if (selectedOnly && !image->selected) continue;
-                if (image->image && tImageScale::quarterRotation(image->image, degrees, PanoramaBase::rot_progress)) {
+                // The working copy holds the pixels; the photo as loaded
+                // keeps them only while nothing freed them.
+                PanoImage* work = image->workImage ? image->workImage : image->image;
+                if (work && tImageScale::quarterRotation(work, degrees, PanoramaBase::rot_progress)) {
                     image->history.addQuarterRotation(degrees);
-                    if (image->workImage) tImageScale::quarterRotation(image->workImage, degrees, nullptr);
+                    if (image->image && image->image != work && tImageScale::supports(image->image))
+                        tImageScale::quarterRotation(image->image, degrees, nullptr);
                 }
                 PanoramaBase::rot_pos += 100;
             }

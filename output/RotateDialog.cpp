@@ -108,7 +108,10 @@ void RotateDialog::showEvent(QShowEvent* event)
         kvl::PanoramaBase* project = source.project;
         if (project && source.index >= 0 && source.index < int(project->images.size()) &&
             project->images[size_t(source.index)]) {
-            in.image = project->images[size_t(source.index)]->image;
+            // The working copy holds the pixels once a photo is in a
+            // project; the photo as loaded has given its memory back.
+            const kvl::InputImage* photo = project->images[size_t(source.index)];
+            in.image = photo->workImage ? photo->workImage : photo->image;
             in.colorManagement = project->colorManagement;
         }
         const QPalette& p = palette();

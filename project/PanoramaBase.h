@@ -170,6 +170,8 @@ public:
     bool backupAll(const std::wstring& prefix, bool secondRecord, bool unused = false);
     // The same for image i alone.
     bool backupImage(size_t i, const std::wstring& prefix, bool secondRecord);
+    // Releases an image from a list: the use count drops, at 0 it is deleted.
+    static void release(InputImage* image);
     // The format proposed for saving a result of pixelType; -1 for none.
     int proposeSaveFormatID(int32_t pixelType) const;
     // An 8-bit copy of at most kThumbnailSide pixels on its longer side with
@@ -210,8 +212,6 @@ protected:
 
     // Takes the GPS values of a photo's EXIF tags into the location.
     void takeGpsFromExif(const InputImage* image);
-    // Releases an image from a list: the use count drops, at 0 it is deleted.
-    static void release(InputImage* image);
     // Deletes the temporary copies of every working copy.
     void deleteWorkingCopies();
 };

@@ -13,6 +13,7 @@
 #include "toolbox/ToolboxAlign.h"
 #include "toolbox/ToolboxBlend.h"
 #include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxRender.h"
 
 #include <QAction>
 

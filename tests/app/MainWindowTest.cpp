@@ -298,8 +298,8 @@ TEST(MainWindow, ThumbnailFaceShowsTheSliderWithoutCountingAsAUserChange)
     kvl::ViewFlags::thumbSize = 200; // the program's own set above must not have written back
     main.updateViewToolbar(true);
     EXPECT_EQ(kvl::ViewFlags::thumbSize, 200);
-    main.viewSlider->setValue(120); // the user's move
-    EXPECT_EQ(kvl::ViewFlags::thumbSize, 120);
+    main.viewSlider->setValue(120); // a move with no project window to show it in
+    EXPECT_EQ(kvl::ViewFlags::thumbSize, 200);
     main.updateViewToolbar(false);
     EXPECT_EQ(label->text(), QStringLiteral("Ansicht: "));
     EXPECT_TRUE(main.viewBoxAction->isVisible());
