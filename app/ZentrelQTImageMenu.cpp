@@ -61,12 +61,9 @@ kvl::InputImage* currentImage(MDIChildWin* window)
     return current >= 0 && size_t(current) < images.size() ? images[size_t(current)] : nullptr;
 }
 
-// A photo without its mask: the working copy's alpha cleared, the mask gone.
 void dropMask(kvl::InputImage* image)
 {
-    if (!image || !image->mask.bitmap) return;
-    if (image->workImage) image->workImage->clear_alpha();
-    image->mask.clear();
+    if (image) image->dropMask();
 }
 
 void takeCameraFromFirst(kvl::PanoramaBase& panorama)

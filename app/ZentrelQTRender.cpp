@@ -11,39 +11,12 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
-#include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "toolbox/ToolboxDialog.h"
 
 #include <QApplication>
-#include <QMessageBox>
-
-namespace {
-
-// Whether the user keeps a rendered panorama rather than render it anew:
-// the warning names what else would be lost with it.
-bool keepRenderedPanorama(QWidget* parent, kvl::PanoramaBase& panorama)
-{
-    const bool hotspots = panorama.hotspots && !panorama.hotspots->list.empty();
-    const bool edits = panorama.result && !panorama.resultHistory.records.empty();
-    const char* text = "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung "
-                       "verworfen!\nFortfahren?";
-    if (hotspots && edits)
-        text = "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\n"
-               "Eingefügte Hotspots und Nachbearbeitungen gehen verloren.\nFortfahren?";
-    else if (hotspots)
-        text = "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\n"
-               "Eingefügte Hotspots gehen verloren.\nFortfahren?";
-    else if (edits)
-        text = "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\n"
-               "Nachbearbeitungen gehen verloren.\nFortfahren?";
-    return QMessageBox::warning(parent, qo("Hinweis"), qo(text), QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::Yes) != QMessageBox::Yes;
-}
-
-} // namespace
 
 void ZentrelQT::on_actionRender_triggered()
 {
@@ -51,7 +24,7 @@ void ZentrelQT::on_actionRender_triggered()
     auto* window = dynamic_cast<MDIChildWin*>(activeProjectWindow());
     if (!window || !window->project || !window->project->editor || !window->project->document) return;
     kvl::PanoramaProject* project = window->project;
-    if (project->state.stage >= kvl::singlerow::kStageRendered && keepRenderedPanorama(this, *project->document))
+    if (project->state.stage >= kvl::singlerow::kStageRendered && DiscardWarning(project->document))
         return;
     Progress::Show(0);
     project->editor->enterEditMode(kvl::kEditCrop, 0);

@@ -117,23 +117,8 @@ void CropRenderer::renderCanvas(QImage* canvas, QRect area)
 void CropRenderer::updateScrollBars()
 {
     if (!canvasWidget) return;
-    QScrollBar* hb = canvasWidget->horizontalScrollBar();
-    QScrollBar* vb = canvasWidget->verticalScrollBar();
-    const QWidget* view = canvasWidget->viewport();
-    if (image && image->width > 0 && image->height > 0) {
-        hb->setRange(0, int(image->width / scale) - view->width());
-        hb->setPageStep(view->width());
-        vb->setRange(0, int(image->height / scale) - view->height());
-        vb->setPageStep(view->height());
-        return;
-    }
-    hb->setRange(0, 10 - view->width());
-    hb->setPageStep(view->width());
-    vb->setRange(0, 10 - view->height());
-    vb->setPageStep(view->height());
-    hb->setValue(0);
-    vb->setValue(0);
-    canvasWidget->viewport()->update();
+    const bool shown = image && image->width > 0 && image->height > 0;
+    canvasWidget->setPictureRanges(shown ? image->width : 0, shown ? image->height : 0, scale);
 }
 
 void CropRenderer::setScale(double newScale)

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QScrollBar>
 
 ScrollCanvasWidget::ScrollCanvasWidget(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -44,3 +45,22 @@ void ScrollCanvasWidget::resizeEvent(QResizeEvent*)
 }
 
 bool ScrollCanvasWidget::keyPressed(QKeyEvent*) { return false; }
+
+void ScrollCanvasWidget::setPictureRanges(int width, int height, double scale)
+{
+    QScrollBar* hb = horizontalScrollBar();
+    QScrollBar* vb = verticalScrollBar();
+    const QWidget* view = viewport();
+    hb->setPageStep(view->width());
+    vb->setPageStep(view->height());
+    if (width > 0 && height > 0) {
+        hb->setRange(0, int(width / scale) - view->width());
+        vb->setRange(0, int(height / scale) - view->height());
+        return;
+    }
+    hb->setRange(0, 10 - view->width());
+    vb->setRange(0, 10 - view->height());
+    hb->setValue(0);
+    vb->setValue(0);
+    viewport()->update();
+}

@@ -25,4 +25,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // True when the key was handled; this class takes none.
     virtual bool keyPressed(QKeyEvent* event);
+
+public:
+    // The scroll ranges for a picture of width x height pixels shown at
+    // 1/scale; without a picture (a side below 1) a 10-pixel content,
+    // scrolled home and repainted.
+    void setPictureRanges(int width, int height, double scale);
 };

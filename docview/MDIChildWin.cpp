@@ -405,11 +405,7 @@ void MDIChildWin::rotate(int degrees, bool selectedOnly)
         for (InputImage* image : p->images)
             if (!selectedOnly || image->selected) ++count;
         // A mask drawn on an unturned photo no longer fits it.
-        for (InputImage* image : p->images)
-            if (image->mask.bitmap) {
-                if (image->workImage) image->workImage->clear_alpha();
-                image->mask.clear();
-            }
+        for (InputImage* image : p->images) image->dropMask();
         PanoramaBase::rot_all = 100 * count;
         PanoramaBase::rot_pos = 0;
         if (degrees == 90 || degrees == 180 || degrees == 270) {

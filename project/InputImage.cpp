@@ -133,6 +133,14 @@ void InputImage::unmaskWork()
     Mask::unmask(workImage, workNoData.bitsFor(workImage));
 }
 
+void InputImage::dropMask()
+{
+    if (!mask.bitmap) return;
+    unmaskWork();
+    mask.clear();
+    workNoData.forget();
+}
+
 PanoImage* InputImage::imageFor(tInputSize size) const
 {
     switch (size) {

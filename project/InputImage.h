@@ -106,6 +106,10 @@ public:
     void applyMaskToWork();
     // Takes every mask out of the working image, its own gaps kept.
     void unmaskWork();
+    // Drops the mask: its pixels get their data back, the photo's own gaps
+    // stay, and the gap record is taken anew at the next mask (the working
+    // copy may be turned or rebuilt meanwhile).
+    void dropMask();
 
     // The image object a size variant names (may be null).
     PanoImage* imageFor(tInputSize size) const;

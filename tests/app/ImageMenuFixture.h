@@ -119,7 +119,7 @@ protected:
         kvl::BinaryImage* bitmap = kvl::Mask::newBitmap(work->width, work->height);
         kvl::Mask::setBit(*bitmap, 0, 0);
         image->mask.set(bitmap);
-        image->mask.apply(work);
+        image->applyMaskToWork();
     }
     static int topLeftAlpha(const kvl::InputImage* image) { return image->workImage->line(0)[3]; }
     void screenshot(const QPixmap& picture, const char* name)
