@@ -19,6 +19,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -113,6 +114,7 @@ PrefsDialog::PrefsDialog(QWidget* parent) : QDialog(parent)
     updateStyle();
     catList->setCurrentRow(0);
     tabWidget->setCurrentIndex(0);
+    widenCategoryColumn(fontPx);
 
     {
         const QSignalBlocker block(langBox);
@@ -439,6 +441,27 @@ void PrefsDialog::showDialogsBox_toggled(bool checked)
     const int h = checked ? kExpanded : kCollapsed;
     showDialogsBox->setMinimumHeight(h);
     showDialogsBox->setMaximumHeight(h);
+}
+
+// The form sizes the category column for a narrow font; where the names or
+// the header need more, the column and the fixed-width dialog grow by the
+// same amount, so that no category name is cut.
+void PrefsDialog::widenCategoryColumn(int itemPixelSize)
+{
+    // The names are measured at the size the list's style sheet gives them.
+    QFont itemFont = catList->font();
+    itemFont.setPixelSize(itemPixelSize);
+    const QFontMetrics items(itemFont);
+    int names = 0;
+    for (int row = 0; row < catList->count(); ++row)
+        names = std::max(names, items.horizontalAdvance(catList->item(row)->text()));
+    names += 2 * catList->frameWidth() + 32; // item padding and a scroll bar's width
+    const int header = QFontMetrics(headerLabel->font()).horizontalAdvance(headerLabel->text()) + 4;
+    const int need = std::max(names, header);
+    const int grow = need - widget_8->maximumWidth();
+    if (grow <= 0) return;
+    widget_8->setMaximumWidth(need);
+    setFixedWidth(maximumWidth() + grow);
 }
 
 void PrefsDialog::on_catList_currentRowChanged(int)

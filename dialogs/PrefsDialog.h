@@ -81,6 +81,7 @@ private slots:
     void on_stitchTab_currentChanged(int index);
 
 private:
+    void widenCategoryColumn(int itemPixelSize);
     void buildStitchPage();
     void loadStitchPage();
     void storeStitchPage();
