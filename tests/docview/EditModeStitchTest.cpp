@@ -11,6 +11,7 @@
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 #include "../singlerow/StreamPoolEnvironment.h"
 
@@ -27,9 +28,6 @@ namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
-std::wstring tempFolder;
-const wchar_t* testTempPath() { return tempFolder.c_str(); }
-
 struct StageCase {
     tPanoEditMode mode;
     int expectedStage;
@@ -40,13 +38,7 @@ protected:
     void SetUp() override
     {
         resetPanoInterface();
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = testTempPath;
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
+        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
         globalConfig.minOverlap = 10;
         globalConfig.maxOverlap = 85;
         globalConfig.maxVertOffset = 10;
@@ -75,10 +67,7 @@ protected:
 TEST_P(EditModeStitch, RollsBackToTheStageTheStepEdits)
 {
     const StageCase c = GetParam();
-    std::vector<std::wstring> paths;
-    for (int i = 1; i <= 3; ++i)
-        paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
-                                      std::to_string(i) + ".jpg"));
+    const std::vector<std::wstring> paths = testsupport::moonRowPhotos(3);
     ASSERT_TRUE(row->loadImages(paths, false, nullptr, 12, true));
     ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
     ASSERT_EQ(project.state.stage, kStageStitched);

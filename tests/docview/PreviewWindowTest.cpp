@@ -24,6 +24,7 @@
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 #include "../singlerow/StreamPoolEnvironment.h"
 
@@ -38,9 +39,6 @@ using namespace kvl;
 namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
-
-std::wstring tempFolder;
-const wchar_t* testTempPath() { return tempFolder.c_str(); }
 
 void save(const QPixmap& picture, const char* name)
 {
@@ -79,14 +77,8 @@ protected:
     {
         dialogtest::application();
         resetPanoInterface();
-        tempFolder = temp.wpath();
         panoInterface.scrollBars = PanoScrollCanvas::scrollBarsOf;
-        panoInterface.panoTempPath = testTempPath;
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
+        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
         globalConfig.minOverlap = 10;
         globalConfig.maxOverlap = 85;
         globalConfig.maxVertOffset = 10;
@@ -98,10 +90,7 @@ protected:
         area.addSubWindow(w);
         w->show();
         QTest::qWait(50);
-        std::vector<std::wstring> names;
-        for (int i = 1; i <= 9; ++i)
-            names.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
-                                          std::to_string(i) + ".jpg"));
+        const std::vector<std::wstring> names = testsupport::moonRowPhotos(9);
         w->canvas->takeDroppedFiles(names);
         ASSERT_EQ(w->project->document->images.size(), 9u);
     }

@@ -13,6 +13,7 @@
 #include "imageio/ImageFormats.h"
 #include "output/PanoExport.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 #include "toolbox/ToolboxRender.h"
 #include "../singlerow/StreamPoolEnvironment.h"
@@ -33,9 +34,6 @@ namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
-std::wstring tempFolder;
-const wchar_t* testTempPath() { return tempFolder.c_str(); }
-
 class StitchedRender : public ToolboxTest {
 protected:
     void SetUp() override
@@ -43,21 +41,12 @@ protected:
         ToolboxTest::SetUp();
         savedConfig = globalConfig;
         savedExeDir = ExeDir;
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = testTempPath;
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
         SaveDialog = &saveDialog;
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
         Formats = &formats;
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
+        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
         globalConfig.formatsMessage = 0;
         project().options.initConfig();
-        std::vector<std::wstring> paths;
-        for (int i = 1; i <= 3; ++i)
-            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
-                                          std::to_string(i) + ".jpg"));
+        const std::vector<std::wstring> paths = testsupport::moonRowPhotos(3);
         row = editor().singleRow();
         ASSERT_TRUE(row->loadImages(paths, false, nullptr, 12, true));
         ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));

@@ -9,6 +9,7 @@
 #include "imageio/ImageFormats.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 #include "toolbox/ToolboxBlend.h"
 #include "../singlerow/StreamPoolEnvironment.h"
@@ -21,40 +22,20 @@
 
 using namespace kvl;
 using namespace kvl::singlerow;
+using testsupport::pixelsOf;
 
 namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
-
-std::wstring tempFolder;
-const wchar_t* testTempPath() { return tempFolder.c_str(); }
-
-// A digest of an image's pixels.
-QByteArray pixelsOf(const PanoImage* image)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (int y = 0; y < image->height; ++y)
-        hash.addData(reinterpret_cast<const char*>(image->rows[y]), image->width * image->bytesPerPixel);
-    return hash.result();
-}
 
 class StitchedRow : public ToolboxTest {
 protected:
     void SetUp() override
     {
         ToolboxTest::SetUp();
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = testTempPath;
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
+        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
         project().options.initConfig();
-        std::vector<std::wstring> paths;
-        for (int i = 1; i <= 3; ++i)
-            paths.push_back(Utf8ToWString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img0" +
-                                          std::to_string(i) + ".jpg"));
+        const std::vector<std::wstring> paths = testsupport::moonRowPhotos(3);
         row = editor().singleRow();
         ASSERT_TRUE(row->loadImages(paths, false, nullptr, 12, true));
         ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
