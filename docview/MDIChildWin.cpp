@@ -23,6 +23,7 @@
 #include "project/PanoramaProject.h"
 #include "docview/MyMDIArea.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "docview/Mouse3DHandler.h"
 #include "view3d/Renderer3D.h"
 
 #include <QApplication>
@@ -166,11 +167,13 @@ void MDIChildWin::firstInit()
     // The hotspot hit test finds pictures under the mouse through this view.
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
-    if (project->document && project->document->type == panoMultiRow)
+    if (project->document && project->document->type == panoMultiRow) {
         setRenderer(new Renderer3D(project, &canvas->paintCanvas->image, canvas));
-    else
+        installTool(new Mouse3DHandler(this, project, view, renderer));
+    } else {
         setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
-    installTool(new ImgSelectMouseHandler);
+        installTool(new ImgSelectMouseHandler);
+    }
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);
