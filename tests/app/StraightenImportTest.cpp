@@ -123,6 +123,12 @@ TEST_F(StraightenImport, TheHorizonButtonLeadsThroughTheTurnToAReprojectedRender
     const double w = row->section.panRight - row->section.panLeft;
     EXPECT_DOUBLE_EQ(pose.yaw, w / 2);
     QCoreApplication::processEvents();
+    // For looking at: ZENTREL_SCREENSHOT_DIR under a real X server.
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        EXPECT_TRUE(main->grab().save(shots + "/straighten-import-before.png"));
+    }
     const QPoint a(viewport()->width() / 3, viewport()->height() / 3);
     mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     for (int k = 1; k <= 5; ++k)
@@ -130,6 +136,11 @@ TEST_F(StraightenImport, TheHorizonButtonLeadsThroughTheTurnToAReprojectedRender
     mouse(QEvent::MouseButtonRelease, a + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
     EXPECT_NE(pose.yaw, w / 2);
     EXPECT_TRUE(pose.pitch != 0.0 || pose.roll != 0.0);
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        EXPECT_TRUE(main->grab().save(shots + "/straighten-import-main.png"));
+        EXPECT_TRUE(Toolbox->grab().save(shots + "/straighten-import-toolbox.png"));
+    }
     const kvl::PanoImage* picture = row->images[0]->image ? row->images[0]->image : row->images[0]->workImage;
     ASSERT_NE(picture, nullptr);
     const std::vector<uint8_t> before = pixels(picture);
