@@ -170,6 +170,10 @@ void Mouse3DHandler::thumbPress(int x, int y, _trect& dirty, int flags, int butt
     }
     if (anyMarked) {
         dragThumb = editor->selectedIndex;
+    } else if (project->state.stage >= kStageArranged && c >= 0) {
+        // An arranged window marks nothing: the pressed image itself is
+        // dragged, or it could never be dropped onto the arrangement.
+        dragThumb = c;
     } else {
         makeCurrentImage(-1);
         dragThumb = -1;
