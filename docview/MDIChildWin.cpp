@@ -12,6 +12,7 @@
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/PreviewRenderer.h"
+#include "docview/Renderer2DCrop.h"
 #include "dialogs/PaintCanvas.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
@@ -111,14 +112,16 @@ MDIChildWin::~MDIChildWin()
     disconnect(DisplayModeTab, nullptr, this, nullptr);
     disconnect(this, &QMdiSubWindow::windowStateChanged, this, &MDIChildWin::windowStateChanged);
     if (canvas) canvas->removeEventFilter(this);
-    destroyProjectRecord(project);
-    project = nullptr;
+    // The tool and the renderer read the project as they go (the 3D
+    // renderer leaves its document's listener): they go first.
+    delete tool;
+    tool = nullptr;
     delete renderer;
     renderer = nullptr;
     delete view;
     view = nullptr;
-    delete tool;
-    tool = nullptr;
+    destroyProjectRecord(project);
+    project = nullptr;
     delete canvas;
     canvas = nullptr;
     // The main window never stays without a document, except while it quits.
@@ -168,7 +171,9 @@ void MDIChildWin::firstInit()
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
     if (project->document && project->document->type == panoMultiRow) {
-        setRenderer(new Renderer3D(project, &canvas->paintCanvas->image, canvas));
+        auto* r = new Renderer3D(project, &canvas->paintCanvas->image, canvas);
+        r->services = flatViewCropServices();
+        setRenderer(r);
         installTool(new Mouse3DHandler(this, project, view, renderer));
     } else {
         setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));

@@ -56,6 +56,10 @@ public:
 
     // One step of the 3D navigation (the render timer's).
     void timerStep();
+    // A move in the flat view's crop mode of a multi-row document: moves
+    // the grabbed edge of the crop band, or shows which one the mouse would
+    // grab; true when the band changed.
+    bool cropMove2D(int x, int y, int flags);
 
     bool imagesChanged = false;
     int lastMouseX = 0, lastMouseY = 0;
@@ -115,6 +119,9 @@ private:
     void multiRowFlatPress(int x, int y, _trect& dirty, int flags, int button);
     void multiRowFlatMove(int x, int y, _trect& dirty, int flags);
     int hitLink(int x, int y) const;
+    // The crop edge under a window point (0 left, 1 right, 2 top, 3 bottom),
+    // -1 for none; nearKind 1 for a horizontal edge, 0 a vertical one.
+    int cropSideAt(int x, int y, int* nearKind) const;
     void makeCurrentImage(int image);
     void markOnly(int image);
     void startTimer();

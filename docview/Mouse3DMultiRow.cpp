@@ -35,6 +35,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kToDeg = 180.0 / kPi;
 // From this stage on the arrangement is aligned.
 constexpr int kStageArranged = 5;
+// The crop band's edges grab within this distance, window pixels.
+constexpr double kCropGrab = 3.0;
 // A thumbnail drag shows its cursors from this distance on, pixels.
 constexpr int kDragStart = 9;
 // Cursors of the arrangement and the navigation.
@@ -401,6 +403,11 @@ void Mouse3DHandler::multiRowFlatPress(int x, int y, _trect& dirty, int, int but
         if (button == 1 && globalConfig.horizonToolState != 0) setCursor(kCursorSizeHor);
         return;
     }
+    if (toolMode == 5 && button == 1) {
+        cropSide = cropSideAt(x, y, nullptr);
+        if (cropSide >= 0) setCursor(cropSide >= 2 ? kCursorSizeVer : kCursorSizeHor);
+        return;
+    }
     if (toolMode == 0) {
         if (window) window->deselectAll();
         view->dragAnchorX = view->mouseX = lastMouseX = x;
@@ -422,12 +429,61 @@ void Mouse3DHandler::multiRowFlatMove(int x, int y, _trect& dirty, int flags)
         flatMove(x, y, dirty, flags, section);
         return;
     }
+    if (toolMode == 5 && !(flags & 8)) {
+        if (cropMove2D(x, y, flags)) dirty = wholeView();
+        return;
+    }
     showStatus(QString());
     if ((flags & 8) || (toolMode == 0 && (flags & 4))) {
         scrollBy(x, y, dirty);
         return;
     }
     if (toolMode == 0 && !(flags & 12)) setCursor(kCursorArrow);
+}
+
+int Mouse3DHandler::cropSideAt(int x, int y, int* nearKind) const
+{
+    if (nearKind) *nearKind = -1;
+    int w, h;
+    viewSize(w, h);
+    _tpointd top[2], bottom[2];
+    if (!Renderer2D::getCropBand(multiRow(), view, w, h, &top[0], &top[1], 0) ||
+        !Renderer2D::getCropBand(multiRow(), view, w, h, &bottom[0], &bottom[1], 2))
+        return -1;
+    const double left = top[0].x, right = std::max(top[1].x, left + 1.0);
+    const double upper = top[0].y, lower = std::max(bottom[0].y, upper + 1.0);
+    const auto within = [](double v, double a, double b) { return v >= a - kCropGrab && v <= b + kCropGrab; };
+    const bool acrossX = within(x, left, right), acrossY = within(y, upper, lower);
+    int side = -1;
+    if (acrossX && std::fabs(y - upper) <= kCropGrab) side = 2;
+    else if (acrossX && std::fabs(y - lower) <= kCropGrab) side = 3;
+    else if (acrossY && std::fabs(x - left) <= kCropGrab) side = 0;
+    else if (acrossY && std::fabs(x - right) <= kCropGrab) side = 1;
+    if (nearKind && side >= 0) *nearKind = side >= 2 ? 1 : 0;
+    return side;
+}
+
+bool Mouse3DHandler::cropMove2D(int x, int y, int flags)
+{
+    showStatus(QObject::tr("Sie können an den Kanten die Größe des auszuschneidenden Bereichs ändern."));
+    if (flags & 4) {
+        if (cropSide < 0) {
+            setCursor(kCursorArrow);
+            return false;
+        }
+        int w, h;
+        viewSize(w, h);
+        Renderer2D::moveCropBand(multiRow(), view, cropSide, w, h, cropSide < 2 ? x : y);
+        if (panoInterface.toolboxVisible && panoInterface.toolboxVisible() && panoInterface.toolboxUpdate)
+            panoInterface.toolboxUpdate();
+        setCursor(cropSide < 2 ? kCursorSizeHor : kCursorSizeVer);
+        return true;
+    }
+    int kind = -1;
+    cropSideAt(x, y, &kind);
+    setCursor(kind == 1 ? kCursorSizeVer : kind == 0 ? kCursorSizeHor : kCursorArrow);
+    cropSide = -1;
+    return false;
 }
 
 } // namespace kvl

@@ -8,9 +8,13 @@
 
 #include "../view3d/MultiRowFixture.h"
 #include "docview/Mouse3DHandler.h"
+#include "docview/Renderer2D.h"
+#include "render/Mapper.h"
+#include "dialogs/PaintCanvas.h"
 #include "view3d/PanoramaMultiRow.h"
 #include "view3d/Renderer3D.h"
 
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -80,7 +84,13 @@ protected:
     Renderer3D* r3d() const { return static_cast<Renderer3D*>(w->renderer); }
     void showView(int kind)
     {
+        // What the window's tabs will do: the new view's extent, scrolled
+        // to its start.
         w->project->state.viewMode = kind;
+        doc->SizeUpdate();
+        w->view->UpdateScrollBars();
+        w->canvas->horizontalScrollBar()->setValue(0);
+        w->canvas->verticalScrollBar()->setValue(0);
         vp()->repaint();
         QCoreApplication::processEvents();
     }
@@ -187,6 +197,7 @@ TEST_F(MultiRowWindow, TheWheelScalesTheFieldOfViewWithinItsLimits)
 
 TEST_F(MultiRowWindow, TheFlatViewStraightensWithTheSidewaysCursorWhenRestricted)
 {
+    w->project->state.stage = 5;
     w->EditMode(kEditStraighten);
     showView(mrViewFlat);
     globalConfig.horizonToolState = 1;
@@ -205,6 +216,83 @@ TEST_F(MultiRowWindow, TheFlatViewStraightensWithTheSidewaysCursorWhenRestricted
     drag(p + QPoint(40, 20));
     EXPECT_EQ(hostLog.cursors.back(), kCursorSizeAll);
     release(p + QPoint(40, 20));
+}
+
+TEST_F(MultiRowWindow, TheCropBandsEdgesAreGrabbedWithinThreePixelsAndFollowTheMouse)
+{
+    w->project->state.stage = 5; // arranged: the flat view shows the panorama
+    editor()->editMode = kEditCrop;
+    w->EditMode(kEditCrop);
+    showView(mrViewFlat);
+    doc->cropLimits = {60.0, 300.0, -30.0, 40.0};
+    w->ZoomTo(1);
+    w->view->UpdateScrollBars();
+    vp()->repaint();
+    QCoreApplication::processEvents();
+    const int vw = w->canvas->paintCanvas->image.width(), vh = w->canvas->paintCanvas->image.height();
+    _tpointd a, b;
+    ASSERT_TRUE(Renderer2D::getCropBand(doc, view(), vw, vh, &a, &b, 0));
+    const int left = int(std::lround(a.x)), right = int(std::lround(b.x)), top = int(std::lround(a.y));
+    ASSERT_TRUE(Renderer2D::getCropBand(doc, view(), vw, vh, &a, &b, 2));
+    const int bottom = int(std::lround(a.y));
+    ASSERT_TRUE(0 < left && left < right && right < vw && 0 < top && top < bottom && bottom < vh)
+        << left << " " << right << " " << top << " " << bottom;
+    const int midY = (top + bottom) / 2, midX = (left + right) / 2;
+    // The band lies where the flat view shows those angles, within a pixel.
+    const double* l = ZTRenderer::Mapper::maxCylindricalViewDeg;
+    const _tFOVSection shown{l[0], l[1], l[2], l[3]};
+    const double pixel = 360.0 / zoomToWindow(int(doc->pixelsPerTurn()), 1);
+    double tilt = 0, pan = 0;
+    Renderer2D::getAngleAt(false, view(), left, midY, vw, vh, &tilt, &pan, &shown);
+    EXPECT_NEAR(pan * 180.0 / 3.14159265358979323846, 60.0, pixel);
+
+    const struct {
+        QPoint at;
+        int cursor;
+    } hovers[] = {{{left + 3, midY}, kCursorSizeHor}, {{right - 2, midY}, kCursorSizeHor},
+                  {{midX, top - 3}, kCursorSizeVer},  {{midX, bottom + 1}, kCursorSizeVer},
+                  {{left + 5, midY}, kCursorArrow},   {{midX, midY}, kCursorArrow}};
+    for (const auto& c : hovers) {
+        hover(c.at);
+        EXPECT_EQ(hostLog.cursors.back(), c.cursor) << c.at.x() << " " << c.at.y();
+        EXPECT_EQ(QString::fromStdWString(hostLog.status.back()),
+                  QString::fromUtf8("Sie können an den Kanten die Größe des auszuschneidenden Bereichs ändern."));
+    }
+
+    // The left edge follows the mouse to the pan under it.
+    press({left + 2, midY});
+    EXPECT_EQ(tool()->cropSide, 0);
+    drag({left + 50, midY});
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeHor);
+    release({left + 50, midY});
+    Renderer2D::getAngleAt(false, view(), left + 50, midY, vw, vh, &tilt, &pan, &shown);
+    EXPECT_NEAR(doc->cropLimits.panLeft, pan * 180.0 / 3.14159265358979323846, pixel);
+    EXPECT_EQ(tool()->cropSide, -1);
+
+    // The top edge to the tilt under the mouse.
+    press({midX, top});
+    EXPECT_EQ(tool()->cropSide, 2);
+    drag({midX, top + 30});
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeVer);
+    release({midX, top + 30});
+    Renderer2D::getAngleAt(false, view(), midX, top + 30, vw, vh, &tilt, &pan, &shown);
+    EXPECT_NEAR(doc->cropLimits.tiltTop, -tilt * 180.0 / 3.14159265358979323846, pixel);
+
+    // A press off the edges moves nothing.
+    const _tFOVSection before = doc->cropLimits;
+    press({midX, midY});
+    EXPECT_EQ(tool()->cropSide, -1);
+    drag({midX + 40, midY + 40});
+    EXPECT_EQ(hostLog.cursors.back(), kCursorArrow);
+    release({midX + 40, midY + 40});
+    EXPECT_EQ(doc->cropLimits.panLeft, before.panLeft);
+    EXPECT_EQ(doc->cropLimits.tiltTop, before.tiltTop);
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        vp()->repaint();
+        QTest::qWait(50);
+        EXPECT_TRUE(w->grab().save(shots + "/multirow-crop.png"));
+    }
 }
 
 TEST_F(MultiRowWindow, ThumbnailsAreMarkedDraggedWithTheirCursorsAndReordered)
