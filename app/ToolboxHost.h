@@ -5,6 +5,8 @@
 // GUI thread only.
 #pragma once
 
+#include <QtGlobal>
+
 class ToolboxHost {
 public:
     virtual ~ToolboxHost() = default;
@@ -20,4 +22,8 @@ public:
     virtual void clearPage() = 0;
     virtual void showStep(int mode, int action) = 0;
     virtual void hide() = 0;
+    // Replaces what the open step's Ready continues with (the import of a
+    // panorama that is straightened first goes on to stitching and
+    // rendering). A host without a tool box has no step to change.
+    virtual void setAction(int action) { qWarning("the tool box cannot take action %d", action); }
 };

@@ -3,6 +3,7 @@
 // and consistent, else from the import dialog.
 #include "app/ImportedPanoProperties.h"
 #include "app/PanoImportDialog.h"
+#include "app/ToolboxHost.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
@@ -19,6 +20,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "toolbox/ToolboxDialog.h"
 #include "ui_ZentrelQT.h"
 
 #include <QApplication>
@@ -172,8 +174,12 @@ bool ZentrelQT::importPanoramaFile(MDIChildWin* window, const std::wstring& file
 // horizon first. Both run the main window's own commands.
 void ZentrelQT::continueImportedPanorama(bool straighten)
 {
-    if (straighten)
+    if (straighten) {
         ui->actionEditMRHorizon->trigger();
-    else
+        // Ready then bakes the straightened horizon into the panorama and
+        // goes on to stitching and rendering.
+        if (toolbox) toolbox->setAction(kToolboxStraightenImport);
+    } else {
         ui->actionRender->trigger();
+    }
 }

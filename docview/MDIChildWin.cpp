@@ -12,6 +12,7 @@
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/PreviewRenderer.h"
+#include "docview/Renderer2DCrop.h"
 #include "dialogs/PaintCanvas.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
@@ -23,6 +24,7 @@
 #include "project/PanoramaProject.h"
 #include "docview/MyMDIArea.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "docview/Mouse3DHandler.h"
 #include "view3d/Renderer3D.h"
 
 #include <QApplication>
@@ -110,14 +112,16 @@ MDIChildWin::~MDIChildWin()
     disconnect(DisplayModeTab, nullptr, this, nullptr);
     disconnect(this, &QMdiSubWindow::windowStateChanged, this, &MDIChildWin::windowStateChanged);
     if (canvas) canvas->removeEventFilter(this);
-    destroyProjectRecord(project);
-    project = nullptr;
+    // The tool and the renderer read the project as they go (the 3D
+    // renderer leaves its document's listener): they go first.
+    delete tool;
+    tool = nullptr;
     delete renderer;
     renderer = nullptr;
     delete view;
     view = nullptr;
-    delete tool;
-    tool = nullptr;
+    destroyProjectRecord(project);
+    project = nullptr;
     delete canvas;
     canvas = nullptr;
     // The main window never stays without a document, except while it quits.
@@ -166,11 +170,15 @@ void MDIChildWin::firstInit()
     // The hotspot hit test finds pictures under the mouse through this view.
     if (project->document && project->document->hotspots)
         project->document->hotspots->viewAccess = flatViewHotspotAccess();
-    if (project->document && project->document->type == panoMultiRow)
-        setRenderer(new Renderer3D(project, &canvas->paintCanvas->image, canvas));
-    else
+    if (project->document && project->document->type == panoMultiRow) {
+        auto* r = new Renderer3D(project, &canvas->paintCanvas->image, canvas);
+        r->services = flatViewCropServices();
+        setRenderer(r);
+        installTool(new Mouse3DHandler(this, project, view, renderer));
+    } else {
         setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
-    installTool(new ImgSelectMouseHandler);
+        installTool(new ImgSelectMouseHandler);
+    }
     DisplayModeTab->setFixedHeight(0);
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);

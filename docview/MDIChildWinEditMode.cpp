@@ -12,6 +12,7 @@
 #include "docview/HorizonMouseHandler.h"
 #include "docview/ImgSelectMouseHandler.h"
 #include "docview/MDIChildWin.h"
+#include "docview/Mouse3DHandler.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ScrollMouseHandler.h"
@@ -39,7 +40,9 @@ void MDIChildWin::installTool(BaseMouseHandler* t)
 {
     // Before the first showing the window has no view to hand a tool; its
     // first tool comes with the view.
-    if (!view) {
+    // A multi-row document keeps the tool of its first showing in every
+    // mode; the mode reaches it through its EditMode.
+    if (!view || (tool && project && project->document && project->document->type == panoMultiRow)) {
         delete t;
         return;
     }
@@ -148,7 +151,8 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
         // Only an imported panorama can be straightened; for any other the
         // tool and the tool box stay as they are.
         if (!project || !project->document || !project->document->importedPano()) break;
-        if (installLaterTool(mode)) tool->EditMode(mode);
+        installTool(new Mouse3DHandler(this, project, view, renderer));
+        if (tool) tool->EditMode(mode);
         showToolboxStep(mode, kActionStitchPartial);
         if (help) help->rendered = false;
         showFlatTabOnly();
@@ -174,6 +178,7 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
     default:
         break;
     }
+    if (tool && project && project->document && project->document->type == panoMultiRow) tool->EditMode(mode);
     if (renderer) renderer->helpOutdated();
     if (view) view->UpdateScrollBars();
     repaintView();

@@ -20,6 +20,7 @@ namespace kvl {
 class DisplayProps;
 class InputImage;
 class PanoramaBase;
+class PanoramaMultiRow;
 struct _LayerImage;
 
 // What the grid and the image bands draw with: the view's line drawer offers
@@ -86,6 +87,17 @@ public:
     // picture.
     static int getLayerImageAt2D(PanoramaBase* panorama, const DisplayProps* view, int x, int y, double* u,
                                  double* v, double* u2, double* v2, int vw, int vh);
+
+    // The crop band of a multi-row document in a vw x vh flat view: the
+    // window points of its edge from corner index to corner index + 1
+    // (corners top left, top right, bottom right, bottom left); false when
+    // the view shows no tilt range. (docview/Renderer2DCrop.cpp)
+    static bool getCropBand(PanoramaMultiRow* document, const DisplayProps* view, int vw, int vh, _tpointd* start,
+                            _tpointd* end, int index);
+    // Moves crop edge 0 left, 1 right, 2 top or 3 bottom to the window
+    // column (edges 0, 1) or row (2, 3) v, at least half a degree from its
+    // opposite edge and within the full turn and the poles.
+    static void moveCropBand(PanoramaMultiRow* document, const DisplayProps* view, int edge, int vw, int vh, int v);
 
     // The section the window shows, after the square-pixel rule of the
     // spherical type.

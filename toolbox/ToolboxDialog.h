@@ -146,6 +146,7 @@ private:
             dialog.show();
         }
         void hide() override { dialog.hide(); }
+        void setAction(int action) override { dialog.action = action; }
 
     private:
         ToolboxDialog& dialog;

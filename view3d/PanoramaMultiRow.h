@@ -10,6 +10,7 @@
 #pragma once
 
 #include "align/ImageMatch.h"
+#include "core/FOVSection.h"
 #include "project/PanoramaBase.h"
 #include "singlerow/SingleCrop.h"
 #include "toolbox/MultiRowArrangement.h"
@@ -59,6 +60,9 @@ public:
     // The crop band: corners top left, top right, bottom right, bottom left,
     // panorama pixels.
     _tRotatedRect cropBand{};
+    // The crop limits the flat view's crop mode edits, degrees: pan left and
+    // right, tilt top and bottom (tilts grow downward).
+    _tFOVSection cropLimits{0.0, 360.0, -90.0, 90.0};
     ArrangementListener* listener = nullptr;
 
     // Position of an input image in the panorama list; -1 when absent.

@@ -10,6 +10,7 @@
 #include "docview/DetailsMouseHandler.h"
 #include "docview/HorizonMouseHandler.h"
 #include "docview/ImgSelectMouseHandler.h"
+#include "docview/Mouse3DHandler.h"
 #include "docview/ScrollMouseHandler.h"
 
 #include <functional>
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EditModeWindow : public ToolWindow {};
 
-TEST_F(EditModeWindow, TheLaterModesTakeTheirToolFromTheMaker)
+TEST_F(EditModeWindow, TheHotspotAndGraphicsModesTakeTheirToolFromTheMaker)
 {
     addImages({400, 400}, 300, 50);
     Maker maker;
@@ -127,13 +128,19 @@ TEST_F(EditModeWindow, TheLaterModesTakeTheirToolFromTheMaker)
     w->EditMode(kEditStraighten); // not an imported panorama
     EXPECT_EQ(maker.asked, (std::vector<int>{kEditHotspots, kEditGraphics}));
 
+    EXPECT_NE(dynamic_cast<MadeTool*>(w->tool), nullptr) << "the graphics tool stays";
+
+    // An imported panorama is straightened with the window's own tool.
     row()->importedPanoFlag = true;
     host.pages.clear();
     w->EditMode(kEditStraighten);
-    EXPECT_EQ(maker.asked.back(), kEditStraighten);
-    ASSERT_NE(dynamic_cast<MadeTool*>(w->tool), nullptr);
-    EXPECT_EQ(static_cast<MadeTool*>(w->tool)->modes, (std::vector<int>{kEditStraighten}));
+    EXPECT_EQ(maker.asked, (std::vector<int>{kEditHotspots, kEditGraphics}));
+    ASSERT_NE(dynamic_cast<Mouse3DHandler*>(w->tool), nullptr);
+    EXPECT_EQ(static_cast<Mouse3DHandler*>(w->tool)->toolMode, 7);
+    EXPECT_EQ(static_cast<Mouse3DHandler*>(w->tool)->view, w->view);
     EXPECT_EQ(host.pages, shown(7, 1));
+    w->EditMode(kEditScroll);
+    EXPECT_NE(dynamic_cast<ScrollMouseHandler*>(w->tool), nullptr) << "another mode deletes it";
 }
 
 TEST_F(EditModeWindow, OverlapModesScrollToTheOverlapAndExposureToThePhoto)
