@@ -40,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -275,6 +276,10 @@ TEST_F(WebExportPanel, DialogPathWritesTheWholeFolderAndTheProjectKeepsTheChoice
         child<QCheckBox>(d, "pageSizeBox")->setChecked(false); // a block on the page
         child<QComboBox>(d, "pageSizeUnit")->setCurrentIndex(1); // in percent
         child<QComboBox>(d, "jpgQualityBox")->setCurrentIndex(2); // 90
+        // Scaled for the screen as the program's own dialogs, the category
+        // names stay whole.
+        auto* categories = child<QListWidget>(d, "catList");
+        EXPECT_LE(categories->sizeHintForColumn(0), categories->viewport()->width());
         grabInto(d, "webexport-dialog.png");
         auto* buttons = child<QDialogButtonBox>(d, "buttonBox");
         buttons->button(QDialogButtonBox::Save)->click();
