@@ -96,6 +96,13 @@ for (const kind of ['2d', 'webgl']) {
     assert.ok(m.mean > 40 && m.mean < 220, `the view is not the moon's ground (mean ${m.mean.toFixed(1)})`);
     assert.ok(m.cast < 20, `the grey moon came out coloured (cast ${m.cast.toFixed(1)})`);
     assert.ok(full.length > 0);
+    // Across the row to its far end, zoomed in to the finest level: every
+    // tile the viewer asks for is there (a missing one fails its request).
+    for (const v of [[30, 0, 40], [90, 10, 30], [125, -12, 20], [0, 15, 100]]) {
+      await tab.evaluate((w) => zentrelViewer.instances[0].setView(w[0], w[1], w[2]), v);
+      await settle(tab);
+    }
+    await tab.screenshot({ path: path.join(out, `panel_${kind}_far.png`) });
     // Every handler of the controls file runs without an error.
     const ran = await runAllHandlers(tab);
     assert.ok(ran >= 5, `only ${ran} handlers ran`);
