@@ -22,6 +22,7 @@
 #include "dialogs/ISaveDialog.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
+#include "output/PanoExport.h"
 #include "ui_ZentrelQT.h"
 
 #include <QAction>
@@ -159,6 +160,7 @@ ZentrelQT::~ZentrelQT()
     }
     // The file dialogs and the format registry are made at the first show
     // and belong to the main window from then on.
+    PanoExport::setMainWindow(nullptr);
     delete OpenDialog;
     OpenDialog = nullptr;
     delete SaveDialog;

@@ -26,6 +26,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
+#include "output/PanoExport.h"
 #include "output/PrintPosterDialog.h"
 #include "project/EditBackup.h"
 #include "project/InputImage.h"
@@ -617,6 +618,8 @@ void ZentrelQT::firstShow()
         _exit(setup.exitCode);
     }
     Formats = formats;
+    // The web export's dialog and its boxes belong to the main window.
+    PanoExport::setMainWindow(this);
 
     auto* bridge = new PFilters;
     const QString saved = QDir::currentPath();

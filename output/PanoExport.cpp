@@ -2,6 +2,8 @@
 
 #include "output/TiledImageExport.h"
 
+#include "app/DpiScale.h"
+
 #include "core/Config.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -38,8 +40,6 @@ namespace {
 
 // The JPEG saver takes no side longer than this.
 constexpr int kMaxJpegSide = 65500;
-// The interface scale factor the library's dialogs are enlarged by.
-constexpr double kDpiScale = 1.2;
 // The record's fixed value at 0x0C0.
 constexpr int32_t kRecordFixed0C0 = 100;
 
@@ -122,14 +122,16 @@ std::wstring PanoExport::proposedOutputPath(kvl::PanoramaBase* panorama)
     const kvl::_CONFIG& config = kvl::globalConfig;
     std::wstring path = config.useImportAsExportDir ? config.importDir : config.appletSaveDir;
     std::wstring name = ExtractFileName(panorama->name);
+    size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos) name.resize(dot);
     bool neverSaved = panorama->name.find(L'/') == std::wstring::npos;
     if (config.suggestNameFromSrc && neverSaved && !panorama->images.empty() && panorama->images[0]->image) {
+        // The photo's name loses its extension only: "moon.row.jpg" proposes
+        // "moon.row_pano".
         QFileInfo first(kvl::toQString(panorama->images[0]->image->_fileInfo.path));
         name = kvl::fromQString(first.completeBaseName()) + L"_pano";
     }
     if (!path.empty() && path.back() != L'/') path += L'/';
-    size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos) name.resize(dot);
     return path + name;
 }
 
@@ -272,6 +274,9 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
             rec.height = stream->height;
         }
         fillFromProject(panorama);
+        // A quiet export (the command line's) shows no box at all, not even
+        // the library's own about an unwritable page.
+        if (quiet) rec.parentWindow = nullptr;
         // The library puts the written page here; a write step that had
         // nothing to write leaves it empty and has not exported anything.
         rec.pagePath[0] = 0;
@@ -364,17 +369,9 @@ double PanoExport::GetDpiScale()
 
 void PanoExport::ApplyDpiScale(void* widget, bool withPosition)
 {
-    auto* w = static_cast<QWidget*>(widget);
-    if (!w) return;
-    auto scaled = [](int v) { return v >= QWIDGETSIZE_MAX ? v : int(std::lround(v * kDpiScale)); };
-    w->setMinimumSize(scaled(w->minimumWidth()), scaled(w->minimumHeight()));
-    w->setMaximumSize(scaled(w->maximumWidth()), scaled(w->maximumHeight()));
-    w->resize(scaled(w->width()), scaled(w->height()));
-    if (withPosition) w->move(scaled(w->x()), scaled(w->y()));
-    QFont font = w->font();
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * kDpiScale);
-    else if (font.pixelSize() > 0) font.setPixelSize(scaled(font.pixelSize()));
-    w->setFont(font);
+    // The library's dialogs are scaled as the program's own: the whole
+    // widget tree, so that a fixed-width label grows with its text.
+    if (auto* w = static_cast<QWidget*>(widget)) dpiScale(w, withPosition);
 }
 
 void PanoExport::GetJsonLocationData(void* panorama, void* jsonObject, bool position, bool heading)

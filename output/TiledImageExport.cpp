@@ -642,8 +642,9 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
     run.base = name;
     int slash = run.base.lastIndexOf(QLatin1Char('/'));
     if (slash > 0) run.base = run.base.mid(slash + 1);
-    int dot = run.base.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && run.base.size() - dot - 1 <= 5) run.base.truncate(dot);
+    // The caller's base name has lost its extension already; cutting at a
+    // dot again would name the thumbnail of my.pano my_thumb.jpg while the
+    // page and the gallery look for my.pano_thumb.jpg.
     run.digits = paddedDigits(std::max(levels[0].columns, levels[0].rows));
     const QString& base = run.base;
     const QString urlBase = QString::fromWCharArray(urlPrefix) + name + QStringLiteral("_tiles/");

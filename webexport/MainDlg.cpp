@@ -8,9 +8,12 @@
 #include "webexport/ViewerSettings.h"
 
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace kvl {
 
@@ -30,6 +33,8 @@ constexpr int kRowMap = 11;
 constexpr int kRowVr = 13;
 // A map key shorter than this is no key.
 constexpr int kMinMapKey = 10;
+// Room beside the longest category name, in pixels.
+constexpr int kCategoryPadding = 8;
 
 } // namespace
 
@@ -57,6 +62,20 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
     ui.filenameEdit->installEventFilter(this);
     nameFromFileDialog = false;
     if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
+    fitCategoryColumn();
+}
+
+void MainDlg::fitCategoryColumn()
+{
+    // The category names stay whole in whatever font this machine puts in
+    // place of the form's: the column widens to the longest name.
+    QListWidget* list = settingsWidget->form.catList;
+    const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() + kCategoryPadding;
+    if (list->minimumWidth() >= needed) return;
+    QWidget* column = list->parentWidget();
+    const int extra = column->maximumWidth() - list->width();
+    list->setMinimumWidth(needed);
+    if (column->maximumWidth() < needed + std::max(extra, 0)) column->setMaximumWidth(needed + std::max(extra, 0));
 }
 
 MainDlg::~MainDlg()

@@ -40,6 +40,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitCategoryColumn();
+
     ViewerProperties& properties;
     bool nameFromFileDialog = false;
 };

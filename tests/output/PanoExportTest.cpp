@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,6 +120,9 @@ TEST_F(Bridge, ProposedPath)
         {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/IMG_0001_pano"},
         {false, true, L"/imp", L"/exp", L"/saved/moon.dud", L"/photos/IMG_0001.jpg", L"/exp/moon"},
         {false, false, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/Unbenannt"},
+        // Dotted names lose their extension only.
+        {false, false, L"/imp", L"/exp", L"/projects/moon.row.dud", L"", L"/exp/moon.row"},
+        {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/moon.row.jpg", L"/exp/moon.row_pano"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WStringToUtf8(c.want));
@@ -466,6 +470,42 @@ TEST_F(Bridge, AFailedWriteIsShownUnlessQuiet)
     EXPECT_EQ(text, "Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!");
 }
 
+// A page that cannot be written: the library names it in a box of its own
+// over the main window, then the bridge reports the failed write; a quiet
+// export (the command line's) shows neither.
+TEST_F(Bridge, UnwritablePageIsNamedOverTheMainWindowUnlessQuiet)
+{
+    QWidget main;
+    PanoExport::setMainWindow(&main);
+    PanoImage image(64, 32, pxBGRA8);
+    // A folder where the page belongs cannot be opened for writing.
+    const std::wstring page = out.wpath() + L"taken.html";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdWString(page)));
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "shown");
+        QStringList boxes;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                EXPECT_EQ(box->parentWidget(), &main);
+                box->accept();
+            }
+        });
+        answer.start(10);
+        PanoExport::exportAppletShowDialog(doc, 64, 32, true, page);
+        EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, &image, 0, quiet), kExportPageNotWritable);
+        answer.stop();
+        if (quiet) {
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(boxes, (QStringList{"Die Datei " + QString::fromStdWString(page) + " kann nicht geschrieben werden!",
+                                          "Fehler beim Speichern! Datenträger voll oder schreibgeschützt!"}));
+        }
+    }
+    PanoExport::setMainWindow(nullptr);
+}
+
 TEST_F(Bridge, OverlongPathIsRefused)
 {
     wchar_t* page = PanoExport::exportAppletShowDialog(doc, 64, 32, true, out.wpath() + std::wstring(1100, L'x'));
@@ -521,6 +561,22 @@ TEST_F(Bridge, TileCallbackRunsTheTileWriter)
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(folder) + "pano_tiles/pano_t_1_1_1.jpg"));
     EXPECT_EQ(node["image"].toObject()["projection"].toString(), "planar");
     ZTRenderer::DiskStreamImgManager::shutdown();
+}
+
+// The library's dialogs are scaled as the program's own: the whole widget
+// tree, so a label of fixed width grows with the text it holds.
+TEST_F(Bridge, DialogsAreScaledWithTheirChildren)
+{
+    QWidget top;
+    top.resize(400, 300);
+    auto* label = new QLabel(QStringLiteral("Hintergrundfarbe:"), &top);
+    label->setFixedWidth(100);
+    label->setGeometry(50, 40, 100, 20);
+    PanoExport::ApplyDpiScale(&top, false);
+    EXPECT_EQ(top.size(), QSize(480, 360));
+    EXPECT_EQ(label->minimumWidth(), 120);
+    EXPECT_EQ(label->maximumWidth(), 120);
+    EXPECT_EQ(label->geometry(), QRect(60, 48, 120, 24));
 }
 
 TEST_F(Bridge, LocationMembersOnlyWhereKnown)

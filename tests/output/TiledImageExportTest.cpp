@@ -266,6 +266,25 @@ TEST_F(TileWriter, FailuresAnswerZero)
               0);
 }
 
+// The base name arrives without its extension: a dotted base (my.pano.json
+// exported as my.pano) keeps its dot in the folder, the tiles and the
+// thumbnail that the page and the gallery name.
+TEST_F(TileWriter, DottedBaseNameIsKeptWhole)
+{
+    std::unique_ptr<PanoImage> image(gradient(64, 32));
+    QJsonObject json;
+    ASSERT_EQ(ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"my.pano", json, 64, 32,
+                                                  0, ttiledImageExport::kFlat, 80, 360, -90, 90, 1, nullptr, 0,
+                                                  nullptr, nullptr),
+              1);
+    const QString folder = QString::fromStdWString(out.wpath());
+    EXPECT_TRUE(QFile::exists(folder + "my.pano_tiles/my.pano_thumb.jpg"));
+    EXPECT_TRUE(QFile::exists(folder + "my.pano_tiles/my.pano_t_1_1_1.jpg"));
+    const QJsonObject image1 = json["image"].toObject();
+    EXPECT_EQ(image1["preview"].toObject()["src"].toString(), "my.pano_tiles/my.pano_preview.jpg");
+    EXPECT_EQ(image1["bitmap"].toArray()[0].toObject()["src"].toString(), "my.pano_tiles/my.pano_t_1_%y_%x.jpg");
+}
+
 TEST_F(TileWriter, FacesNeededByTheSection)
 {
     struct Case {
