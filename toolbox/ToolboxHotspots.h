@@ -83,6 +83,9 @@ public:
     void addHotspot(QAction* source);
     // Puts the hotspot's picture file first in the last-used list.
     static void addLastUsed(const kvl::hotSpotv3* hotspot);
+    // Takes a file that could not be placed out of the list; the later
+    // entries move up.
+    static void removeLastUsed(const std::wstring& file);
     void setLastUsedNameAndIcon(QAction* action, const std::wstring& path);
 
     Ui::hotspotsWidget ui;

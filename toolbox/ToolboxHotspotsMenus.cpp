@@ -356,6 +356,15 @@ void ToolboxHotspots::addLastUsed(const hotSpotv3* s)
     entries[0] = s->bitmapPath;
 }
 
+void ToolboxHotspots::removeLastUsed(const std::wstring& file)
+{
+    std::wstring* entries = globalConfig.hotspotsLastUsed;
+    int kept = 0;
+    for (int i = 0; i < 4; ++i)
+        if (file.empty() || entries[i] != file) entries[kept++] = entries[i];
+    for (int i = kept; i < 4; ++i) entries[i].clear();
+}
+
 void ToolboxHotspots::setLastUsedNameAndIcon(QAction* action, const std::wstring& path)
 {
     if (!action) return;

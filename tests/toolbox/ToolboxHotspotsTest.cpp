@@ -637,6 +637,10 @@ TEST_F(HotspotPage, PictureFilesEnterTheLastUsedListNewestFirstWithoutDuplicates
     none.bitmapPath = L"/p/f.png";
     ToolboxHotspots::addLastUsed(&none);
     EXPECT_EQ(globalConfig.hotspotsLastUsed[0], L"/p/e.png");
+    // A file that could not be placed leaves, closing the gap.
+    ToolboxHotspots::removeLastUsed(L"/p/d.png");
+    EXPECT_EQ(std::vector<std::wstring>(globalConfig.hotspotsLastUsed, globalConfig.hotspotsLastUsed + 4),
+              (std::vector<std::wstring>{L"/p/e.png", L"/p/c.gif", L"/p/b.jpg", L""}));
 }
 
 TEST_F(HotspotPage, TheLastUsedSubmenuShowsOneEntryPerFileByName)
@@ -851,6 +855,23 @@ TEST_F(HotspotPage, ThePopupWritesTheSpritesTiming)
     EXPECT_TRUE(pop.delayEdit->isVisibleTo(&pop));
     EXPECT_TRUE(pop.iterationsLabel->isVisibleTo(&pop));
     page().hsConfigMenu->close();
+}
+
+TEST_F(HotspotPage, ThePopupsLinksFollowTheTheme)
+{
+    HsConfigWidget& pop = *page().hsConfig;
+    EXPECT_TRUE(pop.frameRateLabel->text().contains(QLatin1String("#303030")));
+    globalConfig.darkTheme = true;
+    pop.updateStyle();
+    for (QLabel* label : std::initializer_list<QLabel*>{pop.transparencyLabel, pop.hoverTransparencyLabel,
+                                                        pop.frameWidthLabel, pop.frameHeightLabel, pop.delayLabel,
+                                                        pop.frameRateLabel, pop.iterationsLabel}) {
+        EXPECT_TRUE(label->text().contains(QLatin1String("#d0d0d0"))) << label->objectName().toStdString();
+        EXPECT_FALSE(label->text().contains(QLatin1String("#303030")));
+    }
+    globalConfig.darkTheme = false;
+    pop.updateStyle();
+    EXPECT_TRUE(pop.delayLabel->text().contains(QLatin1String("#303030")));
 }
 
 TEST_F(HotspotPage, ThePolygonNoticeComesOnceTicked)
