@@ -115,9 +115,11 @@ TEST_F(HotspotScreenshots, TheGraphicsMenuWithAPictureToolTip)
     const QRect entry = icons->actionGeometry(red);
     QHelpEvent help(QEvent::ToolTip, entry.center(), icons->mapToGlobal(entry.center()));
     QApplication::sendEvent(icons, &help);
-    QTest::qWait(300);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), red->toolTip());
+    // The menu hides its tip a moment after its next event of another
+    // kind: the picture is taken before that.
+    QTest::qWait(80);
     QWidget* tip = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
