@@ -169,6 +169,12 @@ void SliderPopupLabelInt::initPopup(QSpinBox* spin, const QString& disabledText,
     setText(isEnabled() ? enabledText_ : disabledText_);
 }
 
+void SliderPopupLabelInt::setLinkText(const QString& text)
+{
+    enabledText_ = text;
+    if (isEnabled()) setText(text);
+}
+
 void SliderPopupLabelInt::setValue(int value)
 {
     if (slider_) slider_->setValue(value);

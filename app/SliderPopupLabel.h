@@ -77,6 +77,9 @@ public:
     explicit SliderPopupLabelInt(QWidget* parent = nullptr);
     void initPopup(QSpinBox* spin, const QString& disabledText, int maximum, int start, const QString& suffix,
                    int = 0, int = 0, int = 0, int = 0);
+    // Replaces the link text shown while enabled (a theme's link colour).
+    void setLinkText(const QString& text);
+    QString linkText() const { return enabledText_; }
 
     QSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return valueLabel_; }

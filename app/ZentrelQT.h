@@ -232,7 +232,7 @@ public:
     void tileNext() override {}
     void tilePrevious() override {}
     void tileReset() override {}
-    void deleteHotspot() override {}
+    void deleteHotspot() override;
     // The image list dock of a window (ZentrelQTImageList.cpp).
     bool imageListVisible(MDIChildWin* window) override;
     void imageListSelect(MDIChildWin* window, const std::vector<int>& selected, int focus) override;

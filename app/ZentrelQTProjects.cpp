@@ -34,6 +34,8 @@
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileSections.h"
+#include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxHotspots.h"
 #include "ui_ZentrelQT.h"
 
 #include <QAction>
@@ -189,6 +191,11 @@ void ZentrelQT::toolboxShowStep(int mode, int action)
 void ZentrelQT::toolboxHide()
 {
     if (toolbox) toolbox->hide();
+}
+
+void ZentrelQT::deleteHotspot()
+{
+    if (Toolbox && Toolbox->hotspots) static_cast<ToolboxHotspots*>(Toolbox->hotspots)->delHSButtonClicked();
 }
 
 void ZentrelQT::on_actionCloseProject_triggered()

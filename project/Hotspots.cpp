@@ -17,9 +17,9 @@
 #include <cmath>
 #include <cstring>
 
-// The sprite sheets compiled into the engine; a static library needs the
+// The built-in pictures compiled into the engine; a static library needs the
 // explicit initialisation (outside any namespace).
-static void initSpriteSheetResources() { Q_INIT_RESOURCE(anims); }
+static void initSpriteSheetResources() { Q_INIT_RESOURCE(hotspots); }
 
 namespace kvl {
 

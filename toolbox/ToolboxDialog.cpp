@@ -21,6 +21,7 @@
 #include "toolbox/ToolboxGraphics.h"
 #include "toolbox/ToolboxGridAlign.h"
 #include "toolbox/ToolboxHorizon.h"
+#include "toolbox/ToolboxHotspots.h"
 #include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
 
@@ -97,6 +98,7 @@ void ToolboxDialog::addPanels()
     details = new ToolboxDetails(this);
     horizon = new ToolboxHorizon(this);
     graphics = new ToolboxGraphics(this);
+    hotspots = new ToolboxHotspots(this);
     for (ToolboxBase* panel : std::initializer_list<ToolboxBase*>{focal, blend, align, alignMr, hotspots, exposure,
                                                                   details, render, horizon, graphics, gridAlign})
         if (panel) mainLayout->addWidget(panel->getWidget());
