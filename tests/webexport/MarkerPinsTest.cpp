@@ -1,7 +1,7 @@
 // The two map marker pins as the application exports them: its resource
 // exporter, in a process that has loaded the web-export library, finds the
-// library's built-in pictures and saves them as 30 x 48 PNG images,
-// replacing an older file.
+// library's built-in pictures and saves them as 61 x 96 PNG images (the
+// viewer shows them at half size), replacing an older file.
 #include "output/PanoExport.h"
 #include "support/TempDir.h"
 
@@ -35,7 +35,7 @@ TEST(MarkerPins, TheApplicationExportsBothFromTheLibrarysPictures)
         QImageReader reader(path);
         EXPECT_EQ(reader.format(), "png");
         QImage image = reader.read();
-        EXPECT_EQ(image.size(), QSize(30, 48));
+        EXPECT_EQ(image.size(), QSize(61, 96));
         EXPECT_TRUE(image.hasAlphaChannel());
     }
 }
