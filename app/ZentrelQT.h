@@ -233,6 +233,7 @@ public:
     void tilePrevious() override {}
     void tileReset() override {}
     void deleteHotspot() override;
+    kvl::HotspotPanelLink* hotspotPanel() override { return hotspotLink; }
     // The image list dock of a window (ZentrelQTImageList.cpp).
     bool imageListVisible(MDIChildWin* window) override;
     void imageListSelect(MDIChildWin* window, const std::vector<int>& selected, int focus) override;
@@ -268,6 +269,8 @@ public:
     // The editors other parts of the program open (mask editor, update
     // check); null until they exist, and the command says so.
     EditorEntries* editorEntries = nullptr;
+    // Joins the tool box's hotspot panel to the windows' hotspot tools.
+    kvl::HotspotPanelLink* hotspotLink = nullptr;
 
 public slots:
     void onNewProject() override;
