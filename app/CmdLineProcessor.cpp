@@ -322,7 +322,8 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
 bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
 {
     // A batch run shows no window (nothing may wait for the user); its
-    // images still load, so that it reports those that fail.
+    // images still load, so that it reports those that fail, and it quits
+    // with 0 when all of them loaded.
     ProjectWindowOpener* const opener = line.quit ? nullptr : this->opener;
     kvl::PanoramaProject* project = opener ? opener->newProject() : nullptr;
     // Without a project window the images still load into a project of
@@ -372,9 +373,8 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     if (!loaded) {
         consoleLog(true, L"Error loading images%ls\n", missing.c_str());
         exitCode = 1;
-    } else if (!opener) {
-        consoleLog(true, this->opener ? L"A batch run (-x) opens no window for images\n"
-                                      : L"Opening images in a project window is not available in this build\n");
+    } else if (!opener && !line.quit) {
+        consoleLog(true, L"Opening images in a project window is not available in this build\n");
         exitCode = 2;
     }
     if (opener) {
