@@ -307,9 +307,11 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
         kvl::PanoramaProject* project = opener->openProject(path, why);
         if (!project && why.empty()) why = L"Error loading project " + path;
         if (project && outputs) why = saveRenderedOutputs(*project, line.webPath, line.jpegPath);
-    } else if (outputs) {
+    } else if (outputs || line.quit) {
+        // A batch run without outputs still loads the project, so that a
+        // file that cannot be read is reported rather than passed as done.
         why = saveRenderedOutputs(path, line.webPath, line.jpegPath);
-    } else if (!line.quit) {
+    } else {
         why = L"Opening a project in a window is not available in this build";
     }
     if (!why.empty()) {
@@ -414,6 +416,8 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
 {
     QuietHost quiet;
     FormatsForJob formats;
+    // Nothing asked, nothing to write: the project loaded, which is all.
+    if (webPath.isEmpty() && jpegPath.isEmpty()) return std::wstring();
     kvl::PanoramaBase* document = project.document;
     kvl::PanoImage* image = document ? document->result : nullptr;
     if (!image || !image->hasMemory()) return L"The project holds no rendered panorama; nothing was saved";

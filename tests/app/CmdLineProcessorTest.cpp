@@ -171,6 +171,13 @@ protected:
         }
         Formats = nullptr;
         resetPanoInterface();
+        // A project file cut after its header: recognised, but not readable.
+        QFile whole(QString::fromStdString(folder->file("rendered.dud")));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(QString::fromStdString(folder->file("cut.dud")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(64));
+        cut.close();
         QFile text(QString::fromStdString(folder->file("bad.jpg")));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("no picture\n");
@@ -301,6 +308,15 @@ TEST_F(Batch, ImagesFoundThroughTheInitialFolderLoadAndQuit)
     EXPECT_TRUE(written().isEmpty());
 }
 
+// A project that loads, with nothing asked of it, is a batch run done.
+TEST_F(Batch, AProjectAloneLoadsAndQuits)
+{
+    const Outcome r = run({project("stitched.dud"), "-x"});
+    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(written().isEmpty());
+}
+
 TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
 {
     struct Case {
@@ -315,6 +331,8 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
         {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")},
          "Error loading images: file not found: "},
         {"images that fail", {"-x", project("bad.jpg")}, "Error loading images"},
+        {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Error loading project "},
+        {"a damaged project and no output", {project("cut.dud"), "-x"}, "Error loading project "},
         {"a relative name outside the folder", {"-x", "img01.jpg"}, "Error loading images: file not found: img01.jpg"},
         {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Folder not found: "},
         {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")}, "Cannot write taken.jpg"},
