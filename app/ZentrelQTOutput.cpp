@@ -188,6 +188,16 @@ std::wstring chooseLayerFile(kvl::PanoramaBase& panorama, const std::wstring& ti
     return chosen;
 }
 
+// A file the module did not write gets both boxes; a panorama with nothing
+// to export (no layers, no panorama in memory) only the first, as no disk
+// was at fault.
+void tellLayerResult(QWidget* parent, kvl::ExportLayers::ExportResult result)
+{
+    if (result == kvl::ExportLayers::ExportResult::ok) return;
+    notSavedBox(parent);
+    if (result == kvl::ExportLayers::ExportResult::writeFailed) writeFailedBox(parent);
+}
+
 // The busy state of a layer export: wait cursor, progress without Cancel
 // and its status text, undone when the export ends.
 class ExportBusy {
@@ -375,6 +385,14 @@ void ZentrelQT::on_action_exportPSDLayers_triggered()
     if (!window || !window->project || !Formats) return;
     auto* row = dynamic_cast<kvl::singlerow::PanoramaSingleRow*>(window->project->document);
     if (!row || !checkPSD_TIFF_Limit(row, true)) return;
+    // The layers are merged with the panorama in memory; a panorama rendered
+    // to disk only has none, which is said before a file is asked for.
+    if (!row->hasInMemoryResult()) {
+        QMessageBox::critical(this, qo("Fehler"),
+                              QCoreApplication::translate("ExportLayers", kvl::ExportLayers::kNoInMemoryResultText),
+                              QMessageBox::Ok);
+        return;
+    }
     const std::wstring file = chooseLayerFile(*row, strpmain18, strpmain21, Formats->psdId);
     if (file.empty()) return;
     kvl::ExportLayers::ExportResult result;
@@ -382,14 +400,7 @@ void ZentrelQT::on_action_exportPSDLayers_triggered()
         ExportBusy busy;
         result = kvl::ExportLayers::exportLayeredPSD(*Formats, *row, file);
     }
-    if (result == kvl::ExportLayers::ExportResult::noInMemoryResult) {
-        QMessageBox::critical(this, qo("Fehler"),
-                              QCoreApplication::translate("ExportLayers", kvl::ExportLayers::kNoInMemoryResultText),
-                              QMessageBox::Ok);
-    } else if (result != kvl::ExportLayers::ExportResult::ok) {
-        notSavedBox(this);
-        writeFailedBox(this);
-    }
+    tellLayerResult(this, result);
     repaintView(window);
 }
 
@@ -428,10 +439,7 @@ void ZentrelQT::on_actionExportMultipageTIFF_triggered()
         ExportBusy busy;
         result = kvl::ExportLayers::exportMultipageTIFF(*Formats, *row, file);
     }
-    if (result != kvl::ExportLayers::ExportResult::ok) {
-        notSavedBox(this);
-        writeFailedBox(this);
-    }
+    tellLayerResult(this, result);
     repaintView(window);
 }
 

@@ -323,6 +323,26 @@ TEST_F(OutputCommands, CancelChangesNothing)
     expectNothingOpen();
 }
 
+TEST_F(OutputCommands, AnImageThatCannotBeWrittenIsToldAndChangesNothing)
+{
+    const QString before = name();
+    Answers answers([&](QWidget* w) {
+        if (qobject_cast<QMessageBox*>(w)) {
+            answer(w, QMessageBox::Ok);
+            return;
+        }
+        saveAs(w, SaveDialog, QStringLiteral("JPEG"), folder() + QStringLiteral("missing/pano.jpg"));
+    });
+    action("actionSaveAsImage")->trigger();
+    answers.stop();
+    EXPECT_EQ(answers.seen.mid(1),
+              (QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert."),
+                           QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")}));
+    EXPECT_EQ(name(), before);
+    EXPECT_EQ(window->project->state.saveFormat, -1);
+    expectNothingOpen();
+}
+
 // What of the first photo's metadata reaches the file, by Export/KeepExif;
 // the photo's own EXIF stays as it was loaded, whatever the save wrote.
 TEST_F(OutputCommands, KeptExifCarriesTheLocationAndThePhotoKeepsItsOwn)
@@ -484,6 +504,40 @@ TEST_F(OutputCommands, MultipageTiffAndPhotoshopLayersHoldOnePagePerPhoto)
         // The panorama is back in memory as it was.
         ASSERT_TRUE(row->result && row->result->hasMemory());
         EXPECT_EQ(pixelHash(*row->result), panorama);
+        expectNothingOpen();
+    }
+}
+
+// A folder that does not exist: every layer export says the file was not
+// written; the series says it per file and goes on to the next.
+TEST_F(OutputCommands, LayerFilesThatCannotBeWrittenAreTold)
+{
+    const QString notSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    const QString diskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+    struct Case {
+        const char* command;
+        const char* file;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"actionExportMultipageTIFF", "pages.tif", {notSaved, diskFull}},
+        {"action_exportPSDLayers", "pano.psd", {notSaved, diskFull}},
+        {"actionExportTIFFSeries", "pano.tif", {notSaved, notSaved, notSaved}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Answers answers([&](QWidget* w) {
+            if (qobject_cast<QMessageBox*>(w)) {
+                answer(w, QMessageBox::Ok);
+                return;
+            }
+            SaveLayerDialog->currentPath = folder() + QStringLiteral("missing/") + QLatin1String(c.file);
+            press(w, QDialogButtonBox::Save);
+        });
+        action(c.command)->trigger();
+        answers.stop();
+        EXPECT_EQ(answers.seen.mid(1), c.boxes);
+        ASSERT_TRUE(row->hasInMemoryResult());
         expectNothingOpen();
     }
 }
