@@ -355,7 +355,9 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     std::vector<std::wstring> paths;
     std::wstring missing;
     for (const QString& image : line.images) {
-        paths.push_back(fromQString(image));
+        // A relative name is kept whole: the photo must still be found once
+        // the previous current folder is back.
+        paths.push_back(fromQString(QFileInfo(image).absoluteFilePath()));
         if (missing.empty() && !QFileInfo::exists(image)) missing = L": file not found: " + fromQString(image);
     }
     bool loaded = true;
