@@ -658,6 +658,7 @@ void ZentrelQT::firstShow()
 
 void ZentrelQT::on_actionPrintPanorama_triggered()
 {
+    if (QApplication::activeModalWidget()) return;
     MDIChildWin* window = documentWindow(activeProjectWindow());
     if (!window || !window->project || !window->project->document) return;
     kvl::PanoramaBase* panorama = window->project->document;
@@ -668,4 +669,5 @@ void ZentrelQT::on_actionPrintPanorama_triggered()
         panorama->colorManagement)
         transform = panorama->colorManagement->displayTransform;
     PrintPosterDialog::printImage(this, image, 2, transform, image->iccProfile, image->iccProfileSize);
+    repaintView(window);
 }
