@@ -66,9 +66,6 @@ public:
         // where the last one was.
         if (!w || !w->isVisible() || w->property("answered").toBool() || qobject_cast<ProgressDialog*>(w)) return;
         w->setProperty("answered", true);
-        if (qEnvironmentVariableIsSet("OUTPUT_TEST_TRACE"))
-            fprintf(stderr, "modal: %s %s '%s'\n", w->metaObject()->className(), qPrintable(w->objectName()),
-                    qPrintable(w->windowTitle()));
         if (auto* box = qobject_cast<QMessageBox*>(w)) seen << box->text();
         else seen << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
         act(w);
