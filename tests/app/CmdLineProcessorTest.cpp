@@ -269,12 +269,18 @@ TEST_F(Batch, HelpPrintsTheUsageAndQuits)
 TEST_F(Batch, ARenderedProjectIsSavedAsJpegOfThePanoramasSize)
 {
     ASSERT_GT(panoramaWidth, 0);
-    const Outcome r = run({"-x", "-o", "pano.jpg", project("rendered.dud")});
-    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(written(), QStringList{"pano.jpg"});
-    const QImage jpeg(out + QStringLiteral("/pano.jpg"));
-    EXPECT_EQ(jpeg.width(), panoramaWidth);
-    EXPECT_EQ(jpeg.height(), panoramaHeight);
+    // Any other word beginning "-o" names the JPEG too.
+    for (const QStringList& words : {QStringList{"-x", "-o", "pano.jpg", project("rendered.dud")},
+                                     QStringList{"-oix", "pano.jpg", project("rendered.dud"), "-x"}}) {
+        SCOPED_TRACE(words.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(out + QStringLiteral("/pano.jpg"));
+        const Outcome r = run(words);
+        EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(written(), QStringList{"pano.jpg"});
+        const QImage jpeg(out + QStringLiteral("/pano.jpg"));
+        EXPECT_EQ(jpeg.width(), panoramaWidth);
+        EXPECT_EQ(jpeg.height(), panoramaHeight);
+    }
 }
 
 // The words as a user types them: the web export first, then the JPEG, the
