@@ -5,16 +5,12 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb \
 //     ZENTREL_SCREENSHOT_DIR=/tmp/shots build/bin/docview_HotspotGraphicsStitchTest)
 // both modes are written there as PNG files to be looked at.
-#include "ToolWindowFixture.h"
+#include "StitchedRowWindow.h"
 
 #include "docview/GraphicsMouseHandler.h"
 #include "docview/HotspotsMouseHandler.h"
-#include "imageio/ImageFormats.h"
 #include "project/Hotspots.h"
 #include "project/LayerImages.h"
-#include "project/PanoramaOptions.h"
-#include "support/StitchEngineSetup.h"
-#include "support/TempDir.h"
 #include "../singlerow/StreamPoolEnvironment.h"
 
 #include <QDir>
@@ -53,24 +49,12 @@ QImage sign(int w, int h, QColor colour, const QString& text)
     return image;
 }
 
-class StitchedRow : public ToolWindow {
+class StitchedRow : public StitchedRowWindow {
 protected:
-    void SetUp() override
-    {
-        ToolWindow::SetUp();
-        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
-        globalConfig.maxOverlap = 85;
-        w->project->options.initConfig();
-        const std::vector<std::wstring> paths = testsupport::moonRowPhotos(3);
-        ASSERT_TRUE(row()->loadImages(paths, false, nullptr, 12, true));
-        ASSERT_TRUE(row()->Stitch(false, false, nullptr, nullptr, true));
-        ASSERT_EQ(w->project->state.stage, singlerow::kStageStitched);
-    }
     void TearDown() override
     {
-        ToolWindow::TearDown();
         for (int k = 0; k < 4; ++k) globalConfig.hotspotsLastUsed[k].clear();
-        Formats = nullptr;
+        StitchedRowWindow::TearDown();
     }
     void enterMode(tPanoEditMode mode)
     {
@@ -84,10 +68,6 @@ protected:
         return {zoomToWindow(int(u * p->width), view()->zoom) - w->canvas->horizontalScrollBar()->value(),
                 zoomToWindow(int(v * p->height), view()->zoom) - w->canvas->verticalScrollBar()->value()};
     }
-
-    testsupport::TempDir temp;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
 };
 
 TEST_F(StitchedRow, APictureFileIsPlacedWhereClickedSelectedAndDragged)

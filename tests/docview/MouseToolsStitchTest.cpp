@@ -5,15 +5,11 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb \
 //     ZENTREL_SCREENSHOT_DIR=/tmp/shots build/bin/docview_MouseToolsStitchTest)
 // the turned band is written there as a PNG file to be looked at.
-#include "ToolWindowFixture.h"
+#include "StitchedRowWindow.h"
 
 #include "core/PathUtils.h"
 #include "docview/BlendMouseHandler.h"
 #include "docview/CropMouseHandler.h"
-#include "imageio/ImageFormats.h"
-#include "project/PanoramaOptions.h"
-#include "support/StitchEngineSetup.h"
-#include "support/TempDir.h"
 #include "../singlerow/StreamPoolEnvironment.h"
 
 #include <QDir>
@@ -29,24 +25,8 @@ namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
-class StitchedRow : public ToolWindow {
+class StitchedRow : public StitchedRowWindow {
 protected:
-    void SetUp() override
-    {
-        ToolWindow::SetUp();
-        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
-        globalConfig.maxOverlap = 85;
-        w->project->options.initConfig();
-        const std::vector<std::wstring> paths = testsupport::moonRowPhotos(3);
-        ASSERT_TRUE(row()->loadImages(paths, false, nullptr, 12, true));
-        ASSERT_TRUE(row()->Stitch(false, false, nullptr, nullptr, true));
-        ASSERT_EQ(w->project->state.stage, singlerow::kStageStitched);
-    }
-    void TearDown() override
-    {
-        ToolWindow::TearDown();
-        Formats = nullptr;
-    }
     // Window pixels of a panorama point at the current zoom and scroll.
     QPoint toWindow(int x, int y) const
     {
@@ -66,10 +46,6 @@ protected:
         }
         return out;
     }
-
-    testsupport::TempDir temp;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
 };
 
 TEST_F(StitchedRow, AMovedBlendBorderBlendsTheOverlapAgainOnRelease)
