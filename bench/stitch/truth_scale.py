@@ -27,6 +27,8 @@ sys.path.insert(0, "/work/shared/tools")
 import score_stitch as S  # noqa: E402
 
 Image.MAX_IMAGE_PIXELS = None
+# The most panorama pixels compared.
+kMaxPixels = 8e6
 
 
 def shifted(img, dx, dy):
@@ -74,6 +76,9 @@ def main():
     G = np.array(acc["G"])
     im = Image.open(os.path.join(out, "pano.jpg")).convert("RGB")
     step = max(1, int(round(pmap["scale"] / float(tinfo["px_per_rad"]))))
+    # A panorama far larger than the truth (a peer's own scale) is reduced
+    # further, so that the comparison stays within a few hundred megabytes.
+    step = max(step, int(math.ceil(math.sqrt(im.size[0] * im.size[1] / kMaxPixels))))
     cover = Image.fromarray(((np.asarray(im).max(axis=-1) > 0) * 255).astype(np.uint8))
     red = np.asarray(im.reduce(step) if step > 1 else im).astype(np.float64)
     valid = np.asarray(cover.reduce(step) if step > 1 else cover) >= 254
