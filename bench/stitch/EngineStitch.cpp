@@ -307,7 +307,7 @@ bool writePoseReport(const QString& path, const QStringList& files, const Panora
         }
         RenderedCamera camera;
         if (!renderedCamera(*in, options.config, ws, size.width(), size.height(), camera)) {
-            // The solved pose, as the stitch placed the photo before the lens.
+            // A photo whose middle the render never samples keeps its solved pose.
             const PhotoPose pose = storedPose(in->projection);
             camera = {pose.yaw, pose.pitch, pose.roll, in->projection.fov};
         }
