@@ -22,8 +22,10 @@
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/EngineStart.h"
+#include "singlerow/OldSingleRowAlign.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "singlerow/RowPose.h"
+#include "singlerow/SRPlaneProjection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +153,101 @@ struct OutputMap {
     double alongScale() const { return 1.0 / std::hypot(ax, ay); }
 };
 
+// The camera a posed photo was rendered with, as the report's pinhole
+// camera (principal point in the photo's middle, no lens). The lens
+// refinement may move the lens centre off the middle, and the render
+// follows it, so the solved pose alone puts the photo up to a few pixels
+// from where its pixels landed. The reported camera looks along the ray
+// the render took for the middle of the photo, its rows along the ray of a
+// point to the right of it; its field of view is the render's.
+struct RenderedCamera {
+    double yaw = 0, pitch = 0, roll = 0, hfov = 0; // degrees
+};
+
+// The world ray of surface point (column, line) of a frame, as PANO_MAP
+// describes the surface.
+void surfaceRay(const PoseFrame& f, double x, double y, double ray[3])
+{
+    const double yaw = (f.column + x) / f.scale;
+    const double v = (f.line + y) / f.scale;
+    if (f.angularLines) {
+        ray[0] = std::cos(v) * std::sin(yaw);
+        ray[1] = std::sin(v);
+        ray[2] = std::cos(v) * std::cos(yaw);
+    } else {
+        ray[0] = std::sin(yaw);
+        ray[1] = v;
+        ray[2] = std::cos(yaw);
+    }
+    const double n = std::sqrt(ray[0] * ray[0] + ray[1] * ray[1] + ray[2] * ray[2]);
+    for (int k = 0; k < 3; ++k)
+        ray[k] /= n;
+}
+
+bool renderedCamera(const InputImage& in, const _panoconfig& cfg, double ws, int width, int height,
+                    RenderedCamera& camera)
+{
+    const PanoImage* work = in.workImage;
+    if (!work || width <= 0 || height <= 0) return false;
+    const SingleRowState& st = work->srState;
+    // The frame and projection the final render builds for the photo.
+    const WarpSettings warp = WarpSettings::fromConfig(cfg);
+    PoseFrame frame;
+    frame.pose = storedPose(in.projection);
+    frame.pose.hfov = rowFieldOfView(cfg, width, height);
+    frame.scale = st.poseScale;
+    frame.column = st.poseColumn;
+    frame.line = st.poseLine;
+    frame.width = int32_t(work->width + st.cropLeft + st.cropRight);
+    frame.height = int32_t(work->height);
+    frame.angularLines = warp.tangentRows;
+    const PoseFrame f = scaledFrame(frame, 1.0 / ws, width, height);
+    const double c1 = cfg.legacyLensFlag ? cfg.legacyDistortion : 0.0;
+    SRPlaneProjection projection(false, width, height, warp.sensorWidth, warp.sensorHeight, cfg.focalLength,
+                                 warp.verticalCentre, c1, in.projection.distortion, warp.tangentRows, false, 0.0,
+                                 0.0, 0, nullptr);
+    projection.usePose(f);
+    const PoseRotation rotation(frame.pose);
+    // Surface point whose sample is photo point (u, v) (pixel indices),
+    // by Newton steps from the pinhole's answer.
+    auto surfaceOf = [&](double u, double v, double& x, double& y) {
+        photoToFrame(f, rotation, u - (width / 2.0 - 0.5), v - (height / 2.0 - 0.5), x, y);
+        for (int step = 0; step < 6; ++step) {
+            double px, py, ax, ay, bx, by;
+            projection.getPixel(x, y, &px, &py);
+            projection.getPixel(x + 1, y, &ax, &ay);
+            projection.getPixel(x, y + 1, &bx, &by);
+            const double a = ax - px, b = bx - px, c = ay - py, d = by - py, det = a * d - b * c;
+            if (!(std::fabs(det) > 1e-12)) return false;
+            const double rx = u - px, ry = v - py;
+            x += (d * rx - b * ry) / det;
+            y += (a * ry - c * rx) / det;
+        }
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    const double middleX = width / 2.0 - 0.5, middleY = height / 2.0 - 0.5;
+    double x0, y0, x1, y1;
+    if (!surfaceOf(middleX, middleY, x0, y0) || !surfaceOf(middleX + width / 8.0, middleY, x1, y1)) return false;
+    double z[3], right[3];
+    surfaceRay(f, x0, y0, z);
+    surfaceRay(f, x1, y1, right);
+    // Camera to world: columns x (right), y (down), z (forward).
+    const double along = right[0] * z[0] + right[1] * z[1] + right[2] * z[2];
+    double x[3] = {right[0] - along * z[0], right[1] - along * z[1], right[2] - along * z[2]};
+    const double n = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    if (!(n > 0)) return false;
+    for (double& v : x)
+        v /= n;
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    // R = Ry(yaw) Rx(pitch) Rz(roll): yaw from the third column, pitch and
+    // roll from the second row.
+    camera.yaw = std::atan2(z[0], z[2]) * kDeg;
+    camera.pitch = std::asin(std::clamp(-z[1], -1.0, 1.0)) * kDeg;
+    camera.roll = std::atan2(x[1], y[1]) * kDeg;
+    camera.hfov = frame.pose.hfov;
+    return true;
+}
+
 // The report of a row placed by its solved poses: each photo's levelled
 // pose as the stitch solved it, and the panorama's geometry from the row's
 // surface: output pixel (x, y) shows full-size row point p0 + x along +
@@ -207,10 +305,14 @@ bool writePoseReport(const QString& path, const QStringList& files, const Panora
             writeDroppedLine(out, i, files[i]);
             continue;
         }
-        const PhotoPose pose = storedPose(in->projection);
-        const double hfov = in->projection.fov;
-        const double focal = size.width() / (2.0 * std::tan(hfov / kDeg / 2.0));
-        writeCamLine(out, i, files[i], pose.yaw + turn, pose.pitch, pose.roll, focal, hfov);
+        RenderedCamera camera;
+        if (!renderedCamera(*in, options.config, ws, size.width(), size.height(), camera)) {
+            // A photo whose middle the render never samples keeps its solved pose.
+            const PhotoPose pose = storedPose(in->projection);
+            camera = {pose.yaw, pose.pitch, pose.roll, in->projection.fov};
+        }
+        const double focal = size.width() / (2.0 * std::tan(camera.hfov / kDeg / 2.0));
+        writeCamLine(out, i, files[i], camera.yaw + turn, camera.pitch, camera.roll, focal, camera.hfov);
     }
     std::fprintf(out, "PANO_MAP %s %.9f %ld %ld %d %d\n", spherical ? "spherical" : "cylindrical", scale, x0, y0,
                  map.width, map.height);

@@ -82,14 +82,17 @@ for tool in $tools; do
 done
 
 # The table: one line per tool, its accuracy from the scorer when it wrote
-# a report.
-/usr/bin/python3 - "$results" "$row" "$out" "$score" << 'EOF'
+# a report; "PSNR ts" and "shift px" from truth_scale.py (the panorama at
+# the truth's own scale, and how far its content sits from where its report
+# says).
+/usr/bin/python3 - "$results" "$row" "$out" "$score" "$here/bench/stitch/truth_scale.py" << 'EOF'
 import json, os, subprocess, sys
-results, row, out, score = sys.argv[1:5]
+results, row, out, score, truth_scale = sys.argv[1:6]
 def fmt(v, pattern):
     return "n/a" if v is None else format(v, pattern)
-print("%-8s %8s %9s %8s %8s %9s %8s %6s  %s" % ("tool", "wall s", "peak MB", "yawRMS", "yawMax",
-                                                 "hfovErr", "PSNR dB", "used", "note"))
+print("%-8s %8s %9s %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
+    "tool", "wall s", "peak MB", "yawRMS", "yawMax", "rotRMS", "hfovErr", "PSNR dB", "PSNR ts", "shift px", "used",
+    "note"))
 for line in open(results):
     tool, wall, peak, status = line.split()
     s = {}
@@ -101,11 +104,19 @@ for line in open(results):
             s = json.loads(r.stdout.strip().splitlines()[-1])
         except (ValueError, IndexError):
             note = "not scored: " + (r.stderr.strip().splitlines() or ["?"])[-1]
+        r = subprocess.run(["/usr/bin/python3", truth_scale, row, folder], capture_output=True, text=True)
+        try:
+            t = json.loads(r.stdout.strip().splitlines()[-1])
+            s["psnr_ts"] = t.get("psnr_db")
+            if t.get("shift_px"):
+                s["shift"] = "%+.2f,%+.2f" % tuple(t["shift_px"])
+        except (ValueError, IndexError):
+            pass
     elif status == "0":
         note = "no cams.txt"
     used = "%s/%s" % (s["n_used"], s["n_images"]) if "n_used" in s else "n/a"
-    print("%-8s %8.1f %9.0f %8s %8s %9s %8s %6s  %s" % (
+    print("%-8s %8.1f %9.0f %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
         tool, float(wall), int(peak) / 1024.0, fmt(s.get("rel_yaw_rms_deg"), ".4f"),
-        fmt(s.get("rel_yaw_max_deg"), ".4f"), fmt(s.get("hfov_err_deg"), "+.3f"),
-        fmt(s.get("photo_psnr_db"), ".2f"), used, note))
+        fmt(s.get("rel_yaw_max_deg"), ".4f"), fmt(s.get("rot_rms_deg"), ".4f"), fmt(s.get("hfov_err_deg"), "+.3f"),
+        fmt(s.get("photo_psnr_db"), ".2f"), fmt(s.get("psnr_ts"), ".2f"), s.get("shift", "n/a"), used, note))
 EOF
