@@ -4,11 +4,12 @@
 // streams the panorama into OUT_FOLDER/pano.tif (BigTIFF) and exports
 // OUT_FOLDER/page/pano.html from the same render. The streamed images keep
 // at most BUDGET_MB of blocks in memory. Prints the time and peak resident
-// memory of every stage (the peak so far, or with STAGE_PEAKS set the
-// stage's own) and one line "RESULT ..." for run.sh. Exit 0 only when both files were written.
+// memory of every stage and one line "RESULT ..." for run.sh. Exit 0 only when both files were written.
 // A benchmark driver, not part of the program; run it offscreen
-// (QT_QPA_PLATFORM=offscreen). Photos are loaded at WORK_MP working
-// megapixels (default 12: 108 MP photos are aligned at 1/3 scale).
+// (QT_QPA_PLATFORM=offscreen). Environment: WORK_MP (the working size of
+// the photos in megapixels; default 12, so that 108 MP photos are aligned
+// at 1/3 scale), MALLOC_TRIM_AFTER_STITCH and
+// STOP_AFTER_STITCH (for finding where the memory of the stitch goes).
 #include "align/RegistrationConfig.h"
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
@@ -44,10 +45,15 @@
 
 #include <malloc.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,34 +103,84 @@ void printMemory(const char* when)
     std::fflush(stdout);
 }
 
-// Starts the next stage's peak from the memory resident now.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
+// The resident memory sampled every few milliseconds on a thread of its
+// own: the largest sample since the last take. (Resetting the system's peak
+// would also reset the one /usr/bin/time reports for the whole process.)
+class ResidentSampler {
+public:
+    ResidentSampler()
+        : thread([this] {
+              const long page = sysconf(_SC_PAGESIZE);
+              while (!stop.load()) {
+                  long size = 0, resident = 0;
+                  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                      if (std::fscanf(f, "%ld %ld", &size, &resident) == 2) {
+                          const double megabytes = double(resident) * double(page) / 1048576.0;
+                          double seen = peak.load();
+                          while (megabytes > seen && !peak.compare_exchange_weak(seen, megabytes)) {
+                          }
+                      }
+                      std::fclose(f);
+                  }
+                  if (watchSeconds.load() < 0) {
+                      std::lock_guard<std::mutex> lock(watchMutex);
+                      if (!watchPath.isEmpty() && QFileInfo::exists(watchPath)) {
+                          watchPeak = peak.load();
+                          watchSeconds = watchClock.nsecsElapsed() * 1e-9;
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(kSampleMilliseconds));
+              }
+          })
+    {
+    }
+    ~ResidentSampler()
+    {
+        stop = true;
+        thread.join();
+    }
+    // The largest sample since the last call; the next period starts now.
+    double take() { return peak.exchange(residentMegabytes()); }
+    // From now on, notes when the file at path appears: the seconds since
+    // this call and the largest sample until then (-1 before).
+    void watch(const QString& path)
+    {
+        std::lock_guard<std::mutex> lock(watchMutex);
+        watchPath = path;
+        watchClock.start();
+        watchSeconds = -1;
+    }
+    std::atomic<double> watchSeconds{-1};
+    std::atomic<double> watchPeak{0};
 
-// STAGE_PEAKS: every stage measures its own peak. The reset also resets
-// the peak the system reports for the whole process (/usr/bin/time), so it
-// is off by default.
-const bool stagePeaks = std::getenv("STAGE_PEAKS") != nullptr;
+private:
+    static constexpr int kSampleMilliseconds = 10;
+    std::mutex watchMutex;
+    QString watchPath;
+    QElapsedTimer watchClock;
+    std::atomic<bool> stop{false};
+    std::atomic<double> peak{0};
+    std::thread thread;
+};
 
 class StageClock {
 public:
     StageClock() { clock.start(); }
-    // "stage WHAT seconds peak MB"; the next stage starts its own peak.
+    // "stage WHAT seconds, the stage's peak (sampled), the process's peak
+    // so far"; the next stage begins.
     double lap(const char* what)
     {
         const double seconds = clock.nsecsElapsed() * 1e-9;
-        last = peakMegabytes();
-        std::printf("stage %-8s %9.2f s   peak %s %7.0f MB\n", what, seconds, stagePeaks ? "of the stage" : "so far",
-                    last);
+        last = sampler.take();
+        std::printf("stage %-8s %9.2f s   stage peak %7.0f MB   process peak so far %7.0f MB\n", what, seconds,
+                    last, peakMegabytes());
         printMemory(what);
-        if (stagePeaks) resetPeak();
         clock.restart();
         return seconds;
     }
     double last = 0;
+
+    ResidentSampler sampler;
 
 private:
     QElapsedTimer clock;
@@ -314,9 +370,15 @@ int run(const QString& outDir, long budgetMegabytes, const QStringList& files)
         if (!toolbox->OkButton->isEnabled()) return fail("OK stays disabled");
         clock.lap("panel");
 
+        // The page export copies the viewer script first: the image file is
+        // written by then.
+        clock.sampler.watch(outDir + QStringLiteral("/page/zentrelViewer.js"));
         toolbox->OkButton->click();
         const double renderSeconds = clock.lap("render");
         const double renderPeak = clock.last;
+        const double fileSeconds = clock.sampler.watchSeconds.load();
+        std::printf("  the image file took %.2f s (stage peak until then %.0f MB), the page %.2f s\n", fileSeconds,
+                    clock.sampler.watchPeak.load(), renderSeconds - fileSeconds);
         const bool haveImage = QFileInfo(image).size() > 0;
         const bool havePage = QFileInfo::exists(page);
         std::printf("image %s (%lld bytes), page %s\n", haveImage ? "written" : "MISSING",
@@ -326,9 +388,9 @@ int run(const QString& outDir, long budgetMegabytes, const QStringList& files)
                     static_cast<long long>(ZTRenderer::DiskStreamImgManager::totalSwappedIn.load()),
                     static_cast<long long>(ZTRenderer::DiskStreamImgManager::totalSwappedOut.load()));
         std::printf("RESULT budget_mb %ld width %d height %d load_s %.2f load_peak_mb %.0f stitch_s %.2f "
-                    "stitch_peak_mb %.0f render_s %.2f render_peak_mb %.0f\n",
+                    "stitch_peak_mb %.0f render_s %.2f render_peak_mb %.0f file_s %.2f process_peak_mb %.0f\n",
                     budgetMegabytes, w, h, loadSeconds, loadPeak, stitchSeconds, stitchPeak, renderSeconds,
-                    renderPeak);
+                    renderPeak, fileSeconds, peakMegabytes());
         if (!haveImage || !havePage) status = fail("an output file is missing");
 
         toolbox.reset();

@@ -31,11 +31,12 @@ cp -f "$row/truth.json" "$big/"
 photos=("$big"/img*.jpg)
 
 results="$work/results.txt"
-: > "$results"
+echo "# run $(date -u +%FT%TZ) on $(nproc) cores" >> "$results"
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # timed NAME LOG COMMAND...: /usr/bin/time -v into LOG.time; appends
-# "NAME wall_s peak_kb status load_before load_after" to the results.
+# "NAME wall_s peak_kb status load_before load_after" (the load averages
+# over 1, 5 and 15 minutes) to the results.
 timed() {
     local name="$1" log="$2"
     shift 2
@@ -55,7 +56,7 @@ if [[ " $tools " == *" ours "* ]]; then
         out="$work/ours_$b"
         mkdir -p "$out"
         QT_QPA_PLATFORM=offscreen timed "ours_$b" "$out/log.txt" "$build/bin/renderpanel_bench" "$out" "$b" "${photos[@]}"
-        grep '^RESULT' "$out/log.txt" | sed "s/^RESULT/ours_$b/" >> "$work/stages.txt"
+        grep '^RESULT' "$out/log.txt" | sed "s/^RESULT/ours_$b/" >> "$results"
         size="$(awk '/^RESULT/ {print $5 "x" $7}' "$out/log.txt")"
         rm -f "$out/pano.tif"
     done
@@ -72,4 +73,4 @@ if [[ " $tools " == *" peer "* && -n "$size" ]]; then
     ls -l "$out/pano.tif" >&2
     rm -f "$out"/layer*.tif "$out/pano.tif"
 fi
-cat "$results"
+tail -n 8 "$results"

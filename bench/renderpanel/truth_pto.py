@@ -4,7 +4,8 @@
 Every photo of truth.json (read from PHOTO_DIR, whatever its size now) with
 its true pose, field of view and lens; a whole-circle equirectangular canvas
 WIDTH pixels wide, cut to HEIGHT rows around the photos' mean pitch, so that
-the peer remaps and blends an output of exactly WIDTH x HEIGHT.
+the peer remaps and blends an output of exactly WIDTH x HEIGHT. Each layer
+is cut to what its photo covers (r:CROP), as the peer's own tools set it up.
 """
 import json
 import os
@@ -29,7 +30,7 @@ def main():
     mean_pitch = sum(p['pitch_deg'] for p in photos) / len(photos)
     centre = full / 2 - mean_pitch * width / 360.0
     top = max(0, min(full - height, int(round(centre - height / 2))))
-    print(f'p f2 w{width} h{full} v360 E0 R0 n"TIFF_m c:NONE" S0,{width},{top},{top + height}')
+    print(f'p f2 w{width} h{full} v360 E0 R0 n"TIFF_m c:NONE r:CROP" S0,{width},{top},{top + height}')
     print('m g1 i0 f0 m2 p0.00784314')
     for p in photos:
         path = os.path.abspath(os.path.join(photo_dir, p["file"]))
