@@ -122,6 +122,52 @@ void adviseLargePages(uint8_t* buffer, uint64_t bytes)
 #endif
 }
 
+// Pixel areas of a megabyte and more are mapped from the system and
+// unmapped when freed. From the general allocator they would come from its
+// heaps as soon as one freed photo block has raised its mapping threshold
+// (blocks stay below kImageBlockLimit, under that threshold's ceiling), and
+// every photo loaded and freed since would stay resident between the
+// working copies still in use: gigabytes on a row of large photos, on top
+// of the stream images' budget.
+constexpr uint64_t kMappedPixelBytes = uint64_t(1) << 20;
+// Each area starts with its own size, so that it is released the way it was
+// taken; a cache line keeps the pixels aligned as before.
+constexpr uint64_t kPixelHeaderBytes = 64;
+
+// Null on failure.
+uint8_t* allocPixels(uint64_t bytes)
+{
+    if (bytes > UINT64_MAX - kPixelHeaderBytes) return nullptr;
+    const uint64_t total = bytes + kPixelHeaderBytes;
+    uint8_t* base = nullptr;
+#ifdef __linux__
+    if (total >= kMappedPixelBytes) {
+        void* mapped = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        base = static_cast<uint8_t*>(mapped);
+    }
+#endif
+    if (!base) base = new (std::nothrow) uint8_t[total];
+    if (!base) return nullptr;
+    std::memcpy(base, &total, sizeof total);
+    return base + kPixelHeaderBytes;
+}
+
+void freePixels(uint8_t* pixels)
+{
+    if (!pixels) return;
+    uint8_t* base = pixels - kPixelHeaderBytes;
+    uint64_t total = 0;
+    std::memcpy(&total, base, sizeof total);
+#ifdef __linux__
+    if (total >= kMappedPixelBytes) {
+        ::munmap(base, size_t(total));
+        return;
+    }
+#endif
+    delete[] base;
+}
+
 // The line store shared by images and plain memory blocks: one buffer, or
 // blocks of whole lines when the pixels exceed the allocation limit.
 struct LineStore {
@@ -136,11 +182,11 @@ struct LineStore {
     void release()
     {
         if (blocks) {
-            for (uint32_t i = 0; i < numBlocks; ++i) delete[] blocks[i];
+            for (uint32_t i = 0; i < numBlocks; ++i) freePixels(blocks[i]);
             delete[] blocks;
             blocks = nullptr;
         }
-        delete[] buffer;
+        freePixels(buffer);
         buffer = nullptr;
         delete[] rows;
         rows = nullptr;
@@ -166,7 +212,7 @@ struct LineStore {
             std::fill(blocks, blocks + numBlocks, nullptr);
             for (uint32_t i = 0; i < numBlocks; ++i) {
                 uint64_t lines = std::min<uint64_t>(uint64_t(linesPerBlock), height - uint64_t(i) * uint64_t(linesPerBlock));
-                blocks[i] = new (std::nothrow) uint8_t[uint64_t(stride) * lines];
+                blocks[i] = allocPixels(uint64_t(stride) * lines);
                 if (!blocks[i]) {
                     release();
                     throw std::bad_alloc();
@@ -174,7 +220,7 @@ struct LineStore {
                 adviseLargePages(blocks[i], uint64_t(stride) * lines);
             }
         } else {
-            buffer = new (std::nothrow) uint8_t[total];
+            buffer = allocPixels(total);
             if (!buffer) throw std::bad_alloc();
             adviseLargePages(buffer, total);
         }

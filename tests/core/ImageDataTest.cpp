@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <new>
+#include <vector>
 
 using namespace kvl;
 
@@ -152,6 +156,40 @@ TEST(ImageMem, PlainBlocksUseTheSmallerLimit)
     EXPECT_EQ(m.numBlocks, 2u);
     std::memset(m.rows[999], 1, 8000);
 }
+
+#ifdef __linux__
+// The process's resident memory, megabytes (0 when unknown).
+double residentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Photos of a row are loaded side by side: each is decoded at full size,
+// scaled to its working copy and freed, while the copies made meanwhile
+// stay. The freed photos must leave the process, not wait in the allocator
+// between the copies.
+TEST(ImageLineStore, FreedPhotosLeaveTheProcess)
+{
+    // Photo-sized blocks once freed (as the first photo of a row is).
+    { tbaseImageData first(4000, 3000, pxBGRA8); }
+    const double before = residentMegabytes();
+    ASSERT_GT(before, 0);
+    std::vector<std::unique_ptr<tbaseImageData>> photos, copies;
+    for (int i = 0; i < 8; ++i) {
+        photos.push_back(std::make_unique<tbaseImageData>(4000, 2000, pxBGRA8)); // 32 MB: one block
+        for (int y = 0; y < 2000; ++y) std::memset(photos.back()->rows[y], 0x5A, 16000);
+        copies.push_back(std::make_unique<tbaseImageData>(400, 200, pxBGRA8));
+        std::memset(copies.back()->rows[0], 1, 1600);
+    }
+    EXPECT_GT(residentMegabytes() - before, 200);
+    photos.clear();
+    EXPECT_LT(residentMegabytes() - before, 64) << "eight freed 32 MB photos still resident";
+    for (const auto& copy : copies) EXPECT_EQ(copy->rows[0][0], 1);
+}
+#endif
 
 TEST(BackupFile, EmptyRecordDefaults)
 {
