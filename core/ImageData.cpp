@@ -130,6 +130,18 @@ void adviseLargePages(uint8_t* buffer, uint64_t bytes)
 // working copies still in use: gigabytes on a row of large photos, on top
 // of the stream images' budget.
 constexpr uint64_t kMappedPixelBytes = uint64_t(1) << 20;
+// Under the address sanitizer every area comes from the allocator, whose
+// guard zones catch a write past the pixels that a mapping would hide.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZENTREL_MAP_PIXELS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTREL_MAP_PIXELS 0
+#endif
+#endif
+#ifndef ZENTREL_MAP_PIXELS
+#define ZENTREL_MAP_PIXELS 1
+#endif
 // Each area starts with its own size, so that it is released the way it was
 // taken; a cache line keeps the pixels aligned as before.
 constexpr uint64_t kPixelHeaderBytes = 64;
@@ -140,7 +152,7 @@ uint8_t* allocPixels(uint64_t bytes)
     if (bytes > UINT64_MAX - kPixelHeaderBytes) return nullptr;
     const uint64_t total = bytes + kPixelHeaderBytes;
     uint8_t* base = nullptr;
-#ifdef __linux__
+#if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
         void* mapped = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) return nullptr;
@@ -159,7 +171,7 @@ void freePixels(uint8_t* pixels)
     uint8_t* base = pixels - kPixelHeaderBytes;
     uint64_t total = 0;
     std::memcpy(&total, base, sizeof total);
-#ifdef __linux__
+#if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
         ::munmap(base, size_t(total));
         return;

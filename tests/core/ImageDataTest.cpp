@@ -157,7 +157,9 @@ TEST(ImageMem, PlainBlocksUseTheSmallerLimit)
     std::memset(m.rows[999], 1, 8000);
 }
 
-#ifdef __linux__
+// Under the address sanitizer freed memory waits in its quarantine, and the
+// pixels come from its allocator on purpose.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // The process's resident memory, megabytes (0 when unknown).
 double residentMegabytes()
 {
