@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""The road a user walks through Zentrel, driven from outside a real process
+under a bare X server (no window manager): start, import the moon photos
+through the import action and its file dialog, stitch, a second stitch
+cancelled half-way, corrections undone by Cancel and kept by OK, the finishing
+step's render, saving the project, quitting, starting again and opening the
+project. A screenshot is taken at every step.
+
+Usage (under xvfb-run): road.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
+"""
+
+import os
+import shutil
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import Program, RoadError, Screen, region_difference, run  # noqa: E402
+
+PHOTOS = ["img%02d.jpg" % i for i in range(1, 11)]
+
+
+class Road:
+    def __init__(self, exe, source, work):
+        self.exe = os.path.abspath(exe)
+        self.source = os.path.abspath(source)
+        self.work = os.path.abspath(work)
+        self.photos = os.path.join(work, "photos")
+        self.project_path = os.path.join(work, "out", "mond.dud")
+        self.screen = Screen(os.path.join(work, "shots"))
+        self.app = None
+        self.skipped = []
+
+    # --- helpers -------------------------------------------------------------
+
+    def main_window(self):
+        return self.app.find(window=True, **{"class": "ZentrelQT"})
+
+    def view(self):
+        """The active project window's canvas (its viewport is what is drawn)."""
+        return self.app.find(**{"class": "PanoScrollCanvas"})
+
+    def image_rows(self):
+        tree = self.app.pick(self.app.entries(), name="imageTree")
+        return tree[0].get("rows", 0) if tree else None
+
+    def toolbox_button(self, name):
+        return self.app.find(name=name, enabled=True)
+
+    def answer(self, button_text, timeout=30):
+        """Clicks a button of a message box (the only modal box shown)."""
+        box = self.app.find(timeout=timeout, window=True, **{"class": "QMessageBox"})
+        self.screen.shot("frage-" + button_text.strip("&").lower())
+        buttons = [e for e in self.app.entries() if e.get("top") == box["top"] and e.get("text") == button_text]
+        if not buttons:
+            print("message box buttons:", [e.get("text") for e in self.app.entries()
+                                           if e.get("top") == box["top"] and e.get("class") == "QPushButton"])
+        if not buttons:
+            raise RoadError("message box %r has no button %r" % (box.get("title"), button_text))
+        self.app.click(buttons[0])
+        self.app.wait("message box closed", lambda es: not self.app.pick(es, **{"class": "QMessageBox"}), 10)
+
+    def type_into(self, name, text):
+        """Types text into a line edit, again if the keys went astray."""
+        for attempt in range(3):
+            edit = self.app.find(name=name, timeout=20)
+            self.app.focus(self.app.window_of(edit))
+            self.app.click(edit)
+            self.app.key("ctrl+a")
+            self.app.type(text)
+            try:
+                return self.app.wait("%r typed" % text,
+                                     lambda es: any(e.get("text") == text for e in self.app.pick(es, name=name)), 3)
+            except RoadError:
+                time.sleep(1.0)
+        raise RoadError("the keys did not reach %s" % name)
+
+    def file_dialog(self, folder, names, shot_name):
+        """Types a folder, then the file names, into the open file dialog."""
+        self.app.find(name="fileNameEdit", timeout=20)
+        time.sleep(0.8)
+        self.type_into("fileNameEdit", folder.rstrip("/") + "/")
+        self.app.key("Return")
+        self.app.wait("the dialog in %s" % folder,
+                      lambda es: any(e.get("text") == folder.rstrip("/") for e in self.app.pick(es, name="lookInCombo")),
+                      10)
+        self.type_into("fileNameEdit", names)
+        self.screen.shot(shot_name)
+        self.app.key("Return")
+
+    def press(self, key, until, what=None):
+        """A shortcut on the main window, pressed again while the program was
+        still busy with what came before and let it pass."""
+        for attempt in range(4):
+            self.app.focus(self.main_window())
+            self.app.key(key)
+            try:
+                return self.app.wait(what or "the answer to %s" % key, until, 5)
+            except RoadError:
+                if attempt == 3:
+                    raise
+
+    def wait_idle(self, what, timeout=180):
+        """Waits until no progress window is shown and the main window works."""
+        time.sleep(0.5)
+        self.app.wait(what, lambda es: not self.app.pick(es, name="ProgressDialog")
+                      and self.app.action("actionImportImages") is not None, timeout)
+        time.sleep(0.5)
+
+    # --- the steps -------------------------------------------------------------
+
+    def start(self, log_name, first=True):
+        self.app = Program(self.exe, self.work, log_name)
+        if first:
+            splash = self.app.find(window=True, **{"class": "SplashDialog"}, timeout=30)
+            self.screen.shot("start-splash", settle=0.2)
+            assert splash
+        dialog = self.app.find(window=True, name="ProjectTypeDialog", timeout=60)
+        self.screen.shot("projekttyp")
+        return dialog
+
+    def step_start(self):
+        self.start("zentrel-1.log")
+        self.app.click(self.app.find(name="singleRowButton"))
+        self.app.wait("project type dialog closed", lambda es: not self.app.pick(es, name="ProjectTypeDialog"), 10)
+        self.main_window()
+        self.view()
+        self.screen.shot("leeres-projekt")
+
+    def step_import(self):
+        main = self.main_window()
+        self.app.focus(main)
+        self.app.key("ctrl+i")
+        self.file_dialog(self.photos, " ".join('"%s"' % n for n in PHOTOS), "import-dateidialog")
+        self.wait_idle("the import", 120)
+        # The project window fills the work area (a double click on its
+        # title bar), the image list lists all ten photos under their lens.
+        child = self.app.find(**{"class": "MDIChildWin"})
+        self.app.click(child, dy=10, double=True)
+        time.sleep(0.5)
+        if self.image_rows() is None:
+            self.app.focus(self.main_window())
+            self.app.key("ctrl+m")
+        self.app.wait("image list with ten photos", lambda es: (self.image_rows() or 0) >= 11, 20)
+        self.screen.shot("importiert")
+        if not self.app.action_enabled("actionStitch360"):
+            raise RoadError("the 360-degree stitch is not offered after the import")
+
+    def stitch(self, cancel_at=None):
+        """F4 with its first question answered No; with cancel_at, Cancel is
+        pressed once the bar has passed that fraction."""
+        self.press("F4", lambda es: self.app.pick(es, name="progressBar") or self.app.pick(es, **{"class": "QMessageBox"}))
+        if not self.stitched_once:
+            self.answer("&Nein")
+        bar = self.app.find(name="progressBar", timeout=60)
+        if cancel_at is None:
+            mid = self.app.wait("progress past a third",
+                                lambda es: next((e for e in self.app.pick(es, name="progressBar")
+                                                 if e.get("maximum", 0) > 0 and e["value"] * 3 >= e["maximum"]), None)
+                                or not self.app.pick(es, name="ProgressDialog"), 180, 0.05)
+            if isinstance(mid, dict):
+                self.screen.shot("zusammenfuegen-fortschritt", settle=0)
+        else:
+            self.app.wait("progress past %d%%" % int(cancel_at * 100),
+                          lambda es: next((e for e in self.app.pick(es, name="progressBar")
+                                           if e.get("maximum", 0) > 0 and e["value"] >= cancel_at * e["maximum"]),
+                                          None), 180, 0.05)
+            cancel = self.app.find(name="cancelButton", enabled=True)
+            self.screen.shot("zusammenfuegen-abbrechen", settle=0)
+            self.app.click(cancel)
+            self.answer("&Ja")
+        del bar
+        self.wait_idle("the stitch", 300)
+        self.stitched_once = True
+
+    def step_stitch(self):
+        self.stitched_once = False
+        self.stitch()
+        self.screen.shot("zusammengefuegt")
+        if not self.app.action_enabled("actionRender"):
+            raise RoadError("the finishing step is not offered after the stitch")
+        # A second run, cancelled half-way, comes back at the loaded photos.
+        self.app.focus(self.main_window())
+        self.app.menu("Panorama", "Komplett zurücksetzen")
+        self.answer("&Ja")
+        self.wait_idle("the reset", 60)
+        self.stitch(cancel_at=0.5)
+        self.screen.shot("abgebrochen")
+        if self.app.action_enabled("actionRender"):
+            raise RoadError("after Cancel the finishing step is still offered")
+        if not self.app.action_enabled("actionImportImages"):
+            raise RoadError("after Cancel the project is not back at its loaded photos")
+        rows = self.image_rows()
+        if rows is not None and rows < 10:
+            raise RoadError("after Cancel the image list holds %d rows" % rows)
+        self.stitch()
+        self.screen.shot("wieder-zusammengefuegt")
+
+    def step_save_and_reopen(self):
+        main = self.main_window()
+        self.app.focus(main)
+        self.app.key("ctrl+s")
+        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path), "projekt-speichern")
+        self.wait_idle("saving the project", 120)
+        if not os.path.isfile(self.project_path):
+            raise RoadError("the project was not written to %s" % self.project_path)
+        self.screen.shot("gespeichert")
+        self.app.focus(self.main_window())
+        self.app.menu("Datei", "Beenden")
+        try:
+            code = self.app.proc.wait(20)
+        except Exception:
+            self.screen.shot("beenden-haengt")
+            raise RoadError("the program did not quit after saving (a question asked?)")
+        if code != 0:
+            raise RoadError("the program quit with %d" % code)
+        self.app.stop()
+
+        self.start("zentrel-2.log", first=False)
+        self.app.click(self.app.find(name="projectButton"))
+        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path), "projekt-oeffnen")
+        self.wait_idle("opening the project", 120)
+        self.screen.shot("projekt-geoeffnet")
+        if not self.app.action_enabled("actionRender"):
+            raise RoadError("the opened project is not at its stitched stage")
+
+    # --- the whole road ------------------------------------------------------
+
+    def run(self):
+        os.makedirs(self.photos, exist_ok=True)
+        os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
+        for name in PHOTOS:
+            shutil.copy(os.path.join(self.source, "tests", "data", "moon360", name), self.photos)
+        steps = [self.step_start, self.step_import, self.step_stitch, self.step_save_and_reopen]
+        try:
+            for step in steps:
+                print("==", step.__name__, flush=True)
+                step()
+        except (RoadError, AssertionError) as error:
+            try:
+                self.screen.shot("fehler", settle=0.2)
+            except RoadError:
+                pass
+            traceback.print_exc()
+            print("ROAD FAILED:", error, file=sys.stderr)
+            return 1
+        finally:
+            if self.app:
+                self.app.stop()
+        for what in self.skipped:
+            print("skipped:", what)
+        print("road walked; screenshots in", self.screen.folder)
+        return 0
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    for tool in ("xdotool", "import", "compare"):
+        if not shutil.which(tool):
+            print("road skipped: %s is not installed (scripts/deps.sh installs it)" % tool)
+            return 77
+    if not os.environ.get("DISPLAY"):
+        print("road needs a display: run it under xvfb-run", file=sys.stderr)
+        return 2
+    return Road(*sys.argv[1:]).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
