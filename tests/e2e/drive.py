@@ -126,14 +126,21 @@ class Program:
         run("xdotool", "type", "--delay", "8", text)
         time.sleep(0.2)
 
-    def menu(self, bar_text, item_text):
-        """Opens a menu of the main window's bar and clicks one entry."""
+    def menu(self, bar_text, *item_texts):
+        """Opens a menu of the main window's bar and clicks one entry, going
+        through submenus on the way."""
         bar = self.find(item=bar_text)
         self.click(bar)
-        entry = self.wait("menu entry %r" % item_text,
-                          lambda es: next((e for e in es if e.get("item") == item_text and e.get("y") != bar["y"]),
-                                          None), 10)
-        self.click(entry)
+        seen = [bar]
+        for item_text in item_texts:
+            entry = self.wait("menu entry %r" % item_text,
+                              lambda es: next((e for e in es if e.get("item") == item_text
+                                               and all(e.get("y") != s["y"] or e.get("x") != s["x"] for s in seen)),
+                                              None), 10)
+            if not entry.get("enabled"):
+                raise RoadError("menu entry %r is disabled" % item_text)
+            self.click(entry)
+            seen.append(entry)
 
     # --- the end ---------------------------------------------------------
 
