@@ -129,7 +129,7 @@ class Program:
     def menu(self, bar_text, *item_texts):
         """Opens a menu of the main window's bar and clicks one entry, going
         through submenus on the way."""
-        bar = self.find(item=bar_text)
+        bar = self.find(item=bar_text, enabled=True)
         self.click(bar)
         seen = [bar]
         for item_text in item_texts:
@@ -178,8 +178,26 @@ class Screen:
 def region_difference(a, b, entry):
     """Pixels that differ between two screenshots inside a widget's rectangle."""
     crop = "%dx%d+%d+%d" % (entry["w"], entry["h"], entry["x"], entry["y"])
-    result = run("compare", "-metric", "AE", "-fuzz", "3%", "-extract", crop, a, b, "null:", check=False)
+    result = run("compare", "-metric", "AE", "-fuzz", "3%", "%s[%s]" % (a, crop), "%s[%s]" % (b, crop), "null:",
+                 check=False)
     try:
         return int(float(result.stderr.split()[0]))
     except (ValueError, IndexError):
         raise RoadError("compare failed: %s" % result.stderr.strip())
+
+
+def red_rows(shot, x, y0, y1):
+    """Screen rows between y0 and y1 where column x of a screenshot is the
+    bright red of the crop band's edges."""
+    result = run("convert", shot, "-crop", "1x%d+%d+%d" % (y1 - y0, x, y0), "+repage", "-depth", "8", "txt:-")
+    rows = []
+    for line in result.stdout.splitlines()[1:]:
+        # "0,12: (255,0,0) ..."
+        try:
+            where, rest = line.split(":", 1)
+            r, g, b = [int(float(v)) for v in rest.split("(")[1].split(")")[0].split(",")[:3]]
+        except (ValueError, IndexError):
+            continue
+        if r > 180 and g < 80 and b < 80:
+            rows.append(y0 + int(where.split(",")[1]))
+    return rows

@@ -16,7 +16,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Program, RoadError, Screen, region_difference, run  # noqa: E402
+from drive import Program, RoadError, Screen, red_rows, region_difference, run  # noqa: E402
 
 PHOTOS = ["img%02d.jpg" % i for i in range(1, 11)]
 
@@ -197,6 +197,135 @@ class Road:
         self.stitch()
         self.screen.shot("wieder-zusammengefuegt")
 
+    def text_of(self, name):
+        entry = self.app.find(name=name)
+        return entry.get("text", "")
+
+    def edit_step(self, item):
+        self.app.menu("Panorama", "Bearbeiten", item)
+        self.app.find(name="ToolboxDialog", window=True, timeout=60)
+        time.sleep(1.0)
+
+    def finish_step(self, button):
+        """OK or Ready of the tool box; the stitch it may resume runs to its end."""
+        self.app.click(self.app.find(name=button, enabled=True))
+        time.sleep(1.0)
+        boxes = self.app.pick(self.app.entries(), **{"class": "QMessageBox"})
+        if boxes:
+            self.answer("&Nein")
+        self.wait_idle("the step's end", 300)
+        self.app.wait("tool box closed", lambda es: not self.app.pick(es, name="ToolboxDialog", window=True), 30)
+
+    def view_changed(self, before, after):
+        """Pixels changed in the view, left of the tool box that floats over it."""
+        canvas = dict(self.app.find(**{"class": "PaintCanvas"}))
+        box = self.app.pick(self.app.entries(), name="ToolboxDialog", window=True)
+        if box and box[0]["x"] > canvas["x"]:
+            canvas["w"] = min(canvas["w"], box[0]["x"] - canvas["x"])
+        return region_difference(before, after, canvas)
+
+    def step_corrections(self):
+        # The horizon: a click in the lens step's view puts it on another
+        # row; Cancel leaves it where it was, OK keeps it (and stitches again).
+        self.edit_step("Vorgaben/Brennweite ändern...")
+        before = self.screen.shot("horizont-vorher")
+        start = self.text_of("horizonEdit")
+        canvas = self.app.find(**{"class": "PaintCanvas"})
+        self.app.click(canvas, dx=120, dy=60)
+        moved = self.app.wait("the horizon moved", lambda es: self.text_of("horizonEdit") != start, 10)
+        assert moved
+        marked = self.screen.shot("horizont-gedreht")
+        if self.view_changed(before, marked) < 500:
+            raise RoadError("the new horizon is not seen in the view")
+        self.app.click(self.app.find(name="CancelButton", enabled=True))
+        self.app.wait("tool box closed", lambda es: not self.app.pick(es, name="ToolboxDialog", window=True), 30)
+        self.edit_step("Vorgaben/Brennweite ändern...")
+        if self.text_of("horizonEdit") != start:
+            raise RoadError("Cancel kept the horizon at %s%% (was %s%%)" % (self.text_of("horizonEdit"), start))
+        self.screen.shot("horizont-abgebrochen")
+        self.app.click(self.app.find(**{"class": "PaintCanvas"}), dx=120, dy=60)
+        kept = self.app.wait("the horizon moved", lambda es: self.text_of("horizonEdit") != start and
+                             self.text_of("horizonEdit"), 10)
+        self.finish_step("OkButton")
+        self.screen.shot("horizont-ok")
+        self.edit_step("Vorgaben/Brennweite ändern...")
+        if self.text_of("horizonEdit") != kept:
+            raise RoadError("OK did not keep the horizon at %s%% (now %s%%)" % (kept, self.text_of("horizonEdit")))
+        self.app.click(self.app.find(name="CancelButton", enabled=True))
+        self.app.wait("tool box closed", lambda es: not self.app.pick(es, name="ToolboxDialog", window=True), 30)
+
+        # One photo's exposure: seen in the view, undone by Reset, kept by Ready.
+        self.edit_step("Belichtungskorrektur ändern...")
+        before = self.screen.shot("belichtung-vorher")
+        start = self.text_of("expMatchBrightBox")
+        self.type_into_spin("expMatchBrightBox", "1")
+        brighter = self.screen.shot("belichtung-bild1-heller")
+        if self.view_changed(before, brighter) < 2000:
+            raise RoadError("the brighter photo is not seen in the view")
+        self.app.click(self.app.find(name="ResetButton", enabled=True))
+        self.app.wait("the brightness reset", lambda es: self.text_of("expMatchBrightBox") == start, 10)
+        reset = self.screen.shot("belichtung-zurueckgesetzt")
+        if self.view_changed(before, reset) > 500:
+            raise RoadError("Reset left the photo's brightness in the view")
+        self.type_into_spin("expMatchBrightBox", "1")
+        kept = self.text_of("expMatchBrightBox")
+        self.finish_step("ReadyButton")
+        self.edit_step("Belichtungskorrektur ändern...")
+        if self.text_of("expMatchBrightBox") != kept:
+            raise RoadError("Ready did not keep the photo's brightness (%s, now %s)"
+                            % (kept, self.text_of("expMatchBrightBox")))
+        self.screen.shot("belichtung-behalten")
+        self.finish_step("ReadyButton")
+
+        # The crop band: its top edge dragged down lowers the output height;
+        # Cancel gives the old height back, OK keeps it and renders.
+        height = self.crop_drag("zuschnitt")
+        self.app.click(self.app.find(name="CancelButton", enabled=True))
+        self.app.wait("tool box closed", lambda es: not self.app.pick(es, name="ToolboxDialog", window=True), 30)
+        self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
+        time.sleep(1.0)
+        if self.text_of("pixelYEdit") != height:
+            raise RoadError("Cancel kept the crop (height %s, was %s)" % (self.text_of("pixelYEdit"), height))
+        self.app.click(self.app.find(name="CancelButton", enabled=True))
+        self.app.wait("tool box closed", lambda es: not self.app.pick(es, name="ToolboxDialog", window=True), 30)
+        self.kept_height = self.crop_drag("zuschnitt-ok", cancel_first=False)
+
+    def type_into_spin(self, name, text):
+        box = self.app.find(name=name, enabled=True)
+        self.app.focus(self.app.window_of(box))
+        self.app.click(box)
+        self.app.key("ctrl+a")
+        self.app.type(text)
+        self.app.key("Tab")
+        time.sleep(1.5)
+
+    def crop_drag(self, shot_name, cancel_first=True):
+        """Opens the finishing step and drags the crop band's top edge down;
+        answers the height the step showed before."""
+        self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
+        time.sleep(1.5)
+        height = self.text_of("pixelYEdit")
+        canvas = self.app.find(**{"class": "PaintCanvas"})
+        before = self.screen.shot(shot_name + "-vorher")
+        x = canvas["x"] + canvas["w"] * 2 // 5
+        rows = red_rows(before, x, canvas["y"], canvas["y"] + canvas["h"])
+        if not rows:
+            raise RoadError("no crop band seen in the view")
+        top = rows[0]
+        self.app.drag(x, top, x, top + 40)
+        self.app.wait("a lower output height", lambda es: self.text_of("pixelYEdit") != height, 10)
+        after = self.screen.shot(shot_name + "-kante")
+        if self.view_changed(before, after) < 200:
+            raise RoadError("the moved crop edge is not seen in the view")
+        if not cancel_first:
+            # OK renders the panorama in the finishing step.
+            self.app.click(self.app.find(name="OkButton", enabled=True))
+            self.wait_idle("the render", 300)
+            self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+            self.screen.shot("berechnet")
+            return self.text_of("pixelYEdit") if self.app.pick(self.app.entries(), name="pixelYEdit") else None
+        return height
+
     def step_save_and_reopen(self):
         main = self.main_window()
         self.app.focus(main)
@@ -232,7 +361,7 @@ class Road:
         os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
         for name in PHOTOS:
             shutil.copy(os.path.join(self.source, "tests", "data", "moon360", name), self.photos)
-        steps = [self.step_start, self.step_import, self.step_stitch, self.step_save_and_reopen]
+        steps = [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_save_and_reopen]
         try:
             for step in steps:
                 print("==", step.__name__, flush=True)
