@@ -317,13 +317,14 @@ class Road:
         after = self.screen.shot(shot_name + "-kante")
         if self.view_changed(before, after) < 200:
             raise RoadError("the moved crop edge is not seen in the view")
+        dragged = self.text_of("pixelYEdit")
         if not cancel_first:
             # OK renders the panorama in the finishing step.
             self.app.click(self.app.find(name="OkButton", enabled=True))
             self.wait_idle("the render", 300)
             self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
             self.screen.shot("berechnet")
-            return self.text_of("pixelYEdit") if self.app.pick(self.app.entries(), name="pixelYEdit") else None
+            return dragged
         return height
 
     def step_save_and_reopen(self):
@@ -335,6 +336,7 @@ class Road:
         if not os.path.isfile(self.project_path):
             raise RoadError("the project was not written to %s" % self.project_path)
         self.screen.shot("gespeichert")
+        first = self.batch_jpeg("pano-1.jpg")
         self.app.focus(self.main_window())
         self.app.menu("Datei", "Beenden")
         try:
@@ -351,8 +353,48 @@ class Road:
         self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path), "projekt-oeffnen")
         self.wait_idle("opening the project", 120)
         self.screen.shot("projekt-geoeffnet")
-        if not self.app.action_enabled("actionRender"):
-            raise RoadError("the opened project is not at its stitched stage")
+        if not self.app.action_enabled("actionSaveAsImage"):
+            raise RoadError("the opened project is not at its rendered stage")
+        # Rendered again from the opened project, the panorama is the same
+        # to the byte.
+        self.press("F5", lambda es: self.app.pick(es, **{"class": "QMessageBox"}) or self.app.pick(es, name="pixelYEdit"))
+        if self.app.pick(self.app.entries(), **{"class": "QMessageBox"}):
+            self.answer("&Ja")
+        self.app.find(name="pixelYEdit", timeout=30)
+        time.sleep(1.0)
+        if self.text_of("pixelYEdit") != self.kept_height:
+            raise RoadError("the opened project has lost its crop (height %s, was %s)"
+                            % (self.text_of("pixelYEdit"), self.kept_height))
+        self.app.click(self.app.find(name="OkButton", enabled=True))
+        self.wait_idle("the render", 300)
+        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+        self.screen.shot("wieder-berechnet")
+        self.press("ctrl+s", lambda es: self.app.pick(es, name="ProgressDialog") or
+                   os.path.getmtime(self.project_path) > self.saved_at)
+        self.wait_idle("saving the project", 120)
+        self.app.menu("Datei", "Beenden")
+        try:
+            self.app.proc.wait(20)
+        except Exception:
+            raise RoadError("the program did not quit after saving")
+        second = self.batch_jpeg("pano-2.jpg")
+        with open(first, "rb") as a, open(second, "rb") as b:
+            if a.read() != b.read():
+                raise RoadError("the panorama rendered after opening differs from the one saved (%s, %s)"
+                                % (first, second))
+        print("same panorama, byte for byte:", os.path.getsize(first), "bytes", flush=True)
+
+    def batch_jpeg(self, name):
+        """The saved project's panorama through the batch line."""
+        path = os.path.join(self.work, "out", name)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=os.path.join(self.work, "home"),
+                   XDG_CONFIG_HOME=os.path.join(self.work, "home", ".config"))
+        env.pop("ZENTREL_WIDGET_MAP", None)
+        result = run(self.exe, "-x", "-o", path, self.project_path, check=False, timeout=120, env=env)
+        if result.returncode != 0 or not os.path.isfile(path):
+            raise RoadError("the batch line wrote no panorama (%d): %s" % (result.returncode, result.stderr.strip()))
+        self.saved_at = os.path.getmtime(self.project_path)
+        return path
 
     # --- the whole road ------------------------------------------------------
 
