@@ -30,6 +30,7 @@ rm -rf "$out/project" "$out/web" "$out/pano.jpg"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   python3 "$here/tests/e2e/sample_project.py" "$zentrel" "$here" "$out/project"
 project="$out/project/out/mond.dud"
+mkdir -p "$out/web"
 (cd "$out" && QT_QPA_PLATFORM=offscreen "$zentrel" -x -o pano.jpg -oi web/pano.html "$project")
 echo "Project:        $project"
 echo "Panorama:       $out/pano.jpg"

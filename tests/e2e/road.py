@@ -327,7 +327,9 @@ class Road:
             return dragged
         return height
 
-    def step_save_and_reopen(self):
+    def save_and_quit(self):
+        """Saves the new project under project_path, then quits: no question
+        may stand in the way."""
         main = self.main_window()
         self.app.focus(main)
         self.app.key("ctrl+s")
@@ -336,7 +338,6 @@ class Road:
         if not os.path.isfile(self.project_path):
             raise RoadError("the project was not written to %s" % self.project_path)
         self.screen.shot("gespeichert")
-        first = self.batch_jpeg("pano-1.jpg")
         self.app.focus(self.main_window())
         self.app.menu("Datei", "Beenden")
         try:
@@ -347,6 +348,26 @@ class Road:
         if code != 0:
             raise RoadError("the program quit with %d" % code)
         self.app.stop()
+
+    def render_as_offered(self):
+        """The finishing step's OK with the output size it offers."""
+        self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
+        time.sleep(1.0)
+        self.app.click(self.app.find(name="OkButton", enabled=True))
+        self.wait_idle("the render", 300)
+        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+        self.screen.shot("berechnet")
+
+    def make_sample_project(self):
+        """The sample row stitched, rendered and saved, the way a person does it."""
+        self.copy_photos()
+        self.stitched_once = False
+        for step in (self.step_start, self.step_import, self.stitch, self.render_as_offered, self.save_and_quit):
+            step()
+
+    def step_save_and_reopen(self):
+        self.save_and_quit()
+        first = self.batch_jpeg("pano-1.jpg")
 
         self.start("zentrel-2.log", first=False)
         self.app.click(self.app.find(name="projectButton"))
@@ -398,11 +419,14 @@ class Road:
 
     # --- the whole road ------------------------------------------------------
 
-    def run(self):
+    def copy_photos(self):
         os.makedirs(self.photos, exist_ok=True)
         os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
         for name in PHOTOS:
             shutil.copy(os.path.join(self.source, "tests", "data", "moon360", name), self.photos)
+
+    def run(self):
+        self.copy_photos()
         steps = [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_save_and_reopen]
         try:
             for step in steps:
