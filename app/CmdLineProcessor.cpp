@@ -307,9 +307,11 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
         kvl::PanoramaProject* project = opener->openProject(path, why);
         if (!project && why.empty()) why = L"Error loading project " + path;
         if (project && outputs) why = saveRenderedOutputs(*project, line.webPath, line.jpegPath);
-    } else if (outputs) {
+    } else if (outputs || line.quit) {
+        // A batch run without outputs still loads the project, so that a
+        // file that cannot be read is reported rather than passed as done.
         why = saveRenderedOutputs(path, line.webPath, line.jpegPath);
-    } else if (!line.quit) {
+    } else {
         why = L"Opening a project in a window is not available in this build";
     }
     if (!why.empty()) {
@@ -322,7 +324,8 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
 bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
 {
     // A batch run shows no window (nothing may wait for the user); its
-    // images still load, so that it reports those that fail.
+    // images still load, so that it reports those that fail, and it quits
+    // with 0 when all of them loaded.
     ProjectWindowOpener* const opener = line.quit ? nullptr : this->opener;
     kvl::PanoramaProject* project = opener ? opener->newProject() : nullptr;
     // Without a project window the images still load into a project of
@@ -352,7 +355,9 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     std::vector<std::wstring> paths;
     std::wstring missing;
     for (const QString& image : line.images) {
-        paths.push_back(fromQString(image));
+        // A relative name is kept whole: the photo must still be found once
+        // the previous current folder is back.
+        paths.push_back(fromQString(QFileInfo(image).absoluteFilePath()));
         if (missing.empty() && !QFileInfo::exists(image)) missing = L": file not found: " + fromQString(image);
     }
     bool loaded = true;
@@ -372,9 +377,8 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     if (!loaded) {
         consoleLog(true, L"Error loading images%ls\n", missing.c_str());
         exitCode = 1;
-    } else if (!opener) {
-        consoleLog(true, this->opener ? L"A batch run (-x) opens no window for images\n"
-                                      : L"Opening images in a project window is not available in this build\n");
+    } else if (!opener && !line.quit) {
+        consoleLog(true, L"Opening images in a project window is not available in this build\n");
         exitCode = 2;
     }
     if (opener) {
@@ -414,6 +418,8 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
 {
     QuietHost quiet;
     FormatsForJob formats;
+    // Nothing asked, nothing to write: the project loaded, which is all.
+    if (webPath.isEmpty() && jpegPath.isEmpty()) return std::wstring();
     kvl::PanoramaBase* document = project.document;
     kvl::PanoImage* image = document ? document->result : nullptr;
     if (!image || !image->hasMemory()) return L"The project holds no rendered panorama; nothing was saved";

@@ -93,9 +93,9 @@ private:
 };
 
 // Loads a project file with the engine alone, and writes what the words ask
-// of its rendered panorama: the web panorama, then the JPEG. Nothing is put
-// in place unless every output was written. Empty on success, else the one
-// line saying why.
+// of its rendered panorama: the web panorama, then the JPEG (with neither
+// asked, only the load is checked). Nothing is put in place unless every
+// output was written. Empty on success, else the one line saying why.
 std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString& webPath, const QString& jpegPath);
 // The same for a project already open.
 std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& webPath, const QString& jpegPath);

@@ -22,8 +22,10 @@
 #include "output/OutputDialogServices.h"
 #include "output/PrintPosterDialog.h"
 #include "project/PanoramaProject.h"
+#include "toolbox/HotspotToolLink.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxFocal.h"
+#include "toolbox/ToolboxHotspots.h"
 
 namespace zentrel {
 
@@ -68,6 +70,14 @@ void makeToolboxDialog(ZentrelQT& main)
     static ProgramEditors editors;
     main.editorEntries = &editors;
     if (Toolbox->focalPage) Toolbox->focalPage->circularCrop = &editors;
+    // The link outlives the panel and every window's tool, which withdraw
+    // from it when they go.
+    static HotspotToolLink hotspotLink;
+    auto* hotspots = static_cast<ToolboxHotspots*>(Toolbox->hotspots);
+    hotspotLink.setPanel(hotspots);
+    hotspots->setPlacement(&hotspotLink);
+    main.hotspotLink = &hotspotLink;
+    QObject::connect(Toolbox, &QObject::destroyed, []() { hotspotLink.setPanel(nullptr); });
 }
 
 bool progressWindowShown()

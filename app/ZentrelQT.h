@@ -195,6 +195,9 @@ public:
     static std::wstring SuggestNameFromSource(kvl::PanoramaBase& panorama);
     // The notice that not every file format can hold the panorama, unless switched off (ZentrelQTRender.cpp).
     static void FormatLimitMessage();
+    // Whether a layered Photoshop file (photoshop) or a multipage TIFF of the
+    // panorama stays within 2 GB; false after telling the user it may not.
+    bool checkPSD_TIFF_Limit(kvl::PanoramaBase* panorama, bool photoshop);
     // Loads the files into the active project, sorted by full path; false
     // when there was nothing to load into or not every file loaded.
     bool importImageFiles(std::vector<std::wstring> files);
@@ -233,6 +236,7 @@ public:
     void tilePrevious() override {}
     void tileReset() override {}
     void deleteHotspot() override;
+    kvl::HotspotPanelLink* hotspotPanel() override { return hotspotLink; }
     // The image list dock of a window (ZentrelQTImageList.cpp).
     bool imageListVisible(MDIChildWin* window) override;
     void imageListSelect(MDIChildWin* window, const std::vector<int>& selected, int focus) override;
@@ -268,6 +272,8 @@ public:
     // The editors other parts of the program open (mask editor, update
     // check); null until they exist, and the command says so.
     EditorEntries* editorEntries = nullptr;
+    // Joins the tool box's hotspot panel to the windows' hotspot tools.
+    kvl::HotspotPanelLink* hotspotLink = nullptr;
 
 public slots:
     void onNewProject() override;
@@ -278,6 +284,16 @@ public slots:
     void on_actionImportImages_triggered();
     void on_actionImportPanoImage_triggered();
     void on_actionPrintPanorama_triggered();
+    // The output commands (ZentrelQTOutput.cpp).
+    void on_actionSaveAsImage_triggered();
+    void on_actionSaveAsFlash_triggered();
+    void on_actionSaveAsScreensaver_triggered();
+    void on_actionVistrumUpload_triggered();
+    void on_action_exportPSDLayers_triggered();
+    void on_actionExportTIFFSeries_triggered();
+    void on_actionExportMultipageTIFF_triggered();
+    void savePopup_aboutToShow();
+    void effect_triggered();
     void on_menuFile_aboutToShow();
     void on_menuInputImages_aboutToShow();
     void on_menuPanorama_aboutToShow();
@@ -375,6 +391,8 @@ private:
     void setMainToolTexts(bool document, bool busy, int stage);
     void disableActionsWithoutCommand();
     void stitchRow(bool closedRow);
+    // Connects the filter menu's entries to effect_triggered.
+    void connectFilterActions();
     // Before an editor opens: ends an open tool-box mode; false when the
     // user keeps the rendered panorama.
     bool prepareEditor(MDIChildWin* window);

@@ -138,6 +138,7 @@ void ZentrelQT::assembleFrame()
     savePopup->addAction(ui->actionSaveAsFlash);
     savePopup->addSeparator();
     savePopup->addAction(ui->actionSaveProjectAs);
+    connect(savePopup, &QMenu::aboutToShow, this, &ZentrelQT::savePopup_aboutToShow);
     saveTBAction = new QAction(themeIcon(QStringLiteral("save")), qo("Speichern"), this);
     saveTBAction->setMenu(savePopup);
     saveTBAction->setToolTip(qo("Panorama speichern"));

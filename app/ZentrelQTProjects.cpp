@@ -637,8 +637,6 @@ void ZentrelQT::firstShow()
             if (entry == bridge->entries.end() || !entry->second) continue;
             auto* action = new QAction(entry->second->name, this);
             action->setData(kFirstFilterId + i);
-            // The filter command itself comes with the output actions.
-            action->setEnabled(false);
             ui->menuOptimize->addAction(action);
             if (i + 1 == 2) ui->menuOptimize->addSeparator();
         }
@@ -652,6 +650,7 @@ void ZentrelQT::firstShow()
         QCoreApplication::exit(0);
     }
     FX = bridge;
+    connectFilterActions();
     globalConfig.lastSaveFormat = Formats->jpegId;
 }
 
@@ -659,6 +658,7 @@ void ZentrelQT::firstShow()
 
 void ZentrelQT::on_actionPrintPanorama_triggered()
 {
+    if (QApplication::activeModalWidget()) return;
     MDIChildWin* window = documentWindow(activeProjectWindow());
     if (!window || !window->project || !window->project->document) return;
     kvl::PanoramaBase* panorama = window->project->document;
@@ -669,4 +669,5 @@ void ZentrelQT::on_actionPrintPanorama_triggered()
         panorama->colorManagement)
         transform = panorama->colorManagement->displayTransform;
     PrintPosterDialog::printImage(this, image, 2, transform, image->iccProfile, image->iccProfileSize);
+    repaintView(window);
 }

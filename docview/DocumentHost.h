@@ -14,6 +14,10 @@ class QMenu;
 class QObject;
 class MDIChildWin;
 
+namespace kvl {
+class HotspotPanelLink;
+}
+
 class DocumentHost {
 public:
     // Recomputes the enabled and checked state of every control.
@@ -69,6 +73,11 @@ public:
     virtual void imageListRearrange(MDIChildWin* window) = 0;
     virtual void imageListClearSelection(MDIChildWin* window) = 0;
     virtual void imageListResetMinimumSize(MDIChildWin* window) = 0;
+
+    // The hotspot panel's side of the hotspot tool; null while the tool box
+    // has no hotspot panel: nothing can then be armed for placing, and placed
+    // pictures join no last-used list.
+    virtual kvl::HotspotPanelLink* hotspotPanel() { return nullptr; }
 
     // The window is being destroyed: the host forgets it before any of its
     // parts go.

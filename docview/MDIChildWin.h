@@ -30,17 +30,6 @@ class ViewRenderer;
 class ViewTool;
 }
 
-// The mouse tools of the hotspot (6), straighten (7) and graphics (8) modes,
-// built beside their panels; set on a window by whoever creates it. A tool
-// it makes is owned by the window, which fills the common members.
-class EditToolMaker {
-public:
-    virtual kvl::BaseMouseHandler* makeTool(kvl::tPanoEditMode mode, MDIChildWin* window) = 0;
-
-protected:
-    ~EditToolMaker() = default;
-};
-
 // Custom event posted to a document window to open the alignment of one
 // overlap; carries the overlap index.
 class OpenImgAlignEvent : public QEvent {
@@ -114,7 +103,6 @@ public:
     kvl::ViewTool* tool = nullptr;
     PanoScrollCanvas* canvas = nullptr;
     ImageManageWidget* imgManager = nullptr;
-    EditToolMaker* laterTools = nullptr;
     bool spaceCheckDone = false;
     bool imageTooltips = false;
     bool contextMenuEnabled = false;
@@ -140,10 +128,8 @@ private:
     bool isActiveDocument() const;
     void zoomBoxToStep();
     void repaintView();
-    // The parts of EditMode: the tool of a mode made elsewhere (false, and
-    // the tool stays, when none is offered), the tool box's step, the view
-    // scrolled to the current photo, the straighten mode's tabs.
-    bool installLaterTool(kvl::tPanoEditMode mode);
+    // The parts of EditMode: the tool box's step, the view scrolled to the
+    // current photo, the straighten mode's tabs.
     void showToolboxStep(kvl::tPanoEditMode mode, int action);
     void scrollToImage(int image);
     void showFlatTabOnly();

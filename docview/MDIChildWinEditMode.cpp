@@ -9,7 +9,9 @@
 #include "docview/DetailsMouseHandler.h"
 #include "docview/DisplayProps.h"
 #include "docview/DocumentHost.h"
+#include "docview/GraphicsMouseHandler.h"
 #include "docview/HorizonMouseHandler.h"
+#include "docview/HotspotsMouseHandler.h"
 #include "docview/ImgSelectMouseHandler.h"
 #include "docview/MDIChildWin.h"
 #include "docview/Mouse3DHandler.h"
@@ -54,17 +56,6 @@ void MDIChildWin::installTool(BaseMouseHandler* t)
     t->wheelAccum = 0;
     t->distanceFactor = 1.0;
     setTool(t);
-}
-
-bool MDIChildWin::installLaterTool(tPanoEditMode mode)
-{
-    BaseMouseHandler* t = laterTools ? laterTools->makeTool(mode, this) : nullptr;
-    if (!t) {
-        qWarning("no mouse tool is built for edit mode %d; the window keeps its tool", int(mode));
-        return false;
-    }
-    installTool(t);
-    return true;
 }
 
 void MDIChildWin::showToolboxStep(tPanoEditMode mode, int action)
@@ -143,7 +134,7 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
         helpOff();
         break;
     case kEditHotspots:
-        installLaterTool(mode);
+        installTool(new HotspotsMouseHandler(host ? host->hotspotPanel() : nullptr));
         showToolboxStep(mode, kActionHotspots);
         helpOff();
         break;
@@ -158,7 +149,7 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
         showFlatTabOnly();
         break;
     case kEditGraphics:
-        installLaterTool(mode);
+        installTool(new GraphicsMouseHandler);
         showToolboxStep(mode, kActionStitchPartial);
         helpOff();
         ScrollToOverlap(s);

@@ -28,6 +28,21 @@ ExifInfo::~ExifInfo()
     rawExif = nullptr;
 }
 
+ExifInfo* ExifInfo::clone() const
+{
+    auto* copy = new ExifInfo;
+    copy->tags = tags;
+    if (rawExif && panoInterface.palloc) {
+        // The block's first two bytes are its length, themselves included.
+        const size_t length = size_t(rawExif[0]) << 8 | rawExif[1];
+        if (length >= 2) {
+            copy->rawExif = panoInterface.palloc(int32_t(length));
+            if (copy->rawExif) std::memcpy(copy->rawExif, rawExif, length);
+        }
+    }
+    return copy;
+}
+
 void ExifInfo::addExifTag(int id, const char* name, const char* value, const unsigned int* numbers)
 {
     static const unsigned int kZeros[6] = {0, 0, 0, 0, 0, 0};

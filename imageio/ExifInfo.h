@@ -50,6 +50,10 @@ public:
     // name) or appends a new tag. numbers points to six values; null reads
     // as six zeros.
     void addExifTag(int id, const char* name, const char* value, const unsigned int* numbers);
+    // A copy of the tags and the raw block, for a save that changes what it
+    // writes (resolution, GPS, Software) without touching the photo's own.
+    // The raw block is left out when the host allocator has none to give.
+    ExifInfo* clone() const;
     void removeExifTag(int id);
 
     void getExifMakeModel(std::string* make, std::string* model);

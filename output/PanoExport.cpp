@@ -143,7 +143,7 @@ QString PanoExport::errorMessage(int result)
     return tr("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
 }
 
-void PanoExport::fillFromProject(kvl::PanoramaBase* panorama)
+void PanoExport::fillFromProject(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama)
 {
     const kvl::_tFOVSection& section = sectionOf(panorama);
     const kvl::PanoramaOptions* options = panorama->options;
@@ -181,8 +181,8 @@ void PanoExport::storeLibraryBlobs(kvl::PanoramaBase* panorama)
     command(kvl::kExportFreeFov, &blob);
 }
 
-wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int width, int height, bool noDialog,
-                                            const std::wstring& initialPath)
+bool PanoExport::fillRecord(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama, int width, int height,
+                            bool noDialog, const std::wstring& initialPath, wchar_t* initialBuffer)
 {
     kvl::_CONFIG& config = kvl::globalConfig;
     std::wstring proposed = proposedOutputPath(panorama);
@@ -192,9 +192,9 @@ wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int wid
     tempFolder = config.tempBaseDir + config.tempSubDir;
     appDataFolder = kvl::AppDataDir;
     // A path that does not fit the record's buffers is refused, not cut.
-    if (!copyPath(initPathBuffer, initialPath.empty() ? proposed : initialPath) ||
+    if (!copyPath(initialBuffer, initialPath.empty() ? proposed : initialPath) ||
         !copyPath(programPathBuffer, program))
-        return htmlPathBuffer;
+        return false;
 
     std::memset(&rec, 0, sizeof(rec));
     rec.image = nullptr;
@@ -204,10 +204,10 @@ wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int wid
     rec.setProgressCb = setProgress;
     rec.showProgressCb = showProgress;
     rec.closeProgressCb = closeProgress;
-    fillFromProject(panorama);
+    fillFromProject(rec, panorama);
     rec.tempFolder = tempFolder.c_str();
     rec.hiQualityMotion = config.hiQualityMotion ? 1 : 0;
-    rec.initialPath = initPathBuffer;
+    rec.initialPath = initialBuffer;
     rec.reserved0C0 = kRecordFixed0C0;
     rec.hotspots = panorama->hotspots ? &panorama->hotspots->list : nullptr;
     rec.pagePath = htmlPathBuffer;
@@ -234,6 +234,14 @@ wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int wid
     rec.pageFullWindow = config.appletWinAdjust;
     rec.jpegQuality = config.appletJpegQuality;
     rec.noDialog = noDialog ? 1 : 0;
+    return true;
+}
+
+wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int width, int height, bool noDialog,
+                                            const std::wstring& initialPath)
+{
+    kvl::_CONFIG& config = kvl::globalConfig;
+    if (!fillRecord(rec, panorama, width, height, noDialog, initialPath, initPathBuffer)) return htmlPathBuffer;
 
     kvl::PanoramaOptions* options = panorama->options;
     uint8_t* settingsBlob = options ? options->viewerSettingsBlob : nullptr;
@@ -273,7 +281,7 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
             rec.width = stream->width;
             rec.height = stream->height;
         }
-        fillFromProject(panorama);
+        fillFromProject(rec, panorama);
         // A quiet export (the command line's) shows no box at all, not even
         // the library's own about an unwritable page.
         if (quiet) rec.parentWindow = nullptr;

@@ -31,6 +31,17 @@ public:
     // stream image); the library's result code (0 written).
     static int exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet);
 
+    // Fills a record of the caller's (the main window's web-export command
+    // keeps its own) by the rules every export follows: settings, the
+    // project's section and view, callbacks and folders. initialPath is the
+    // caller's buffer of kvl::kRecordPathChars characters for the page
+    // proposed (initial, or when empty the export folder and project name);
+    // false, with nothing to run, when a path does not fit.
+    static bool fillRecord(kvl::_PAQTVRRecord& record, kvl::PanoramaBase* panorama, int width, int height,
+                           bool noDialog, const std::wstring& initial, wchar_t* initialPath);
+    // Replaces the project's viewer blobs with the library's current ones.
+    static void storeLibraryBlobs(kvl::PanoramaBase* panorama);
+
     // The folder and name proposed for the page, without extension.
     static std::wstring proposedOutputPath(kvl::PanoramaBase* panorama);
     // The message shown for a failed write (empty for 0).
@@ -57,8 +68,7 @@ public:
     static void limitJpegSize(int& width, int& height);
 
 private:
-    static void fillFromProject(kvl::PanoramaBase* panorama);
-    static void storeLibraryBlobs(kvl::PanoramaBase* panorama);
+    static void fillFromProject(kvl::_PAQTVRRecord& record, kvl::PanoramaBase* panorama);
 
     static kvl::_PAQTVRRecord rec;
     static QWidget* mainWindow;

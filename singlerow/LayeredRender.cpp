@@ -9,6 +9,7 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
+#include "imageio/ExportLayers.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/FinalRender.h"
@@ -95,6 +96,8 @@ void PanoramaSingleRow::InitRenderToFiles(_SimpleImage* description, int32_t* ou
     e->lines = std::make_unique<Render2FileProcs::LayerLines>(e->layer.get(), w, sixteenBit, invertAlpha);
     e->shift = renderShift(renderedPanOffset, w);
     layerExport = std::move(e);
+    // The series export reads every layer through the shared description.
+    layerExport->describe(&ExportLayers::render2f);
     if (description) {
         layerExport->describe(description);
         fillNoData(layerExport->layer.get());
@@ -123,12 +126,15 @@ void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
     }
     if (source && source != in->workImage && source->hasMemory()) source->freeMemory();
     e->applyShift();
-    e->describe(description);
+    // Without a description of its own the caller reads the shared one.
+    e->describe(description ? description : &ExportLayers::render2f);
 }
 
 void PanoramaSingleRow::ExitRenderToFiles()
 {
     std::unique_ptr<LayerExport> e = std::move(layerExport);
+    // The shared description named lines that are about to go.
+    ExportLayers::render2f = {};
     if (!e) return;
     e->lines.reset();
     e->layer.reset();

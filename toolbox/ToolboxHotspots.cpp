@@ -141,6 +141,8 @@ void ToolboxHotspots::deactivateTool()
     window->tool->Deactivate(dirty);
 }
 
+void ToolboxHotspots::restoreHint() { toolbox->Desc->setText(toolbox->hotspotHelpText); }
+
 void ToolboxHotspots::arm()
 {
     if (PendingHotspot* p = pending()) p->arm();

@@ -72,6 +72,8 @@ public:
     // The view's hotspot tool, set by the program's wiring; without it no
     // new hotspot is armed.
     void setPlacement(HotspotPlacement* p) { placement = p; }
+    // A placement ended: the hint label shows the mode's text again.
+    void restoreHint();
     // Replaces the wall clock of the animation (tests step their own).
     void setTimeSource(HotspotTimeSource source) { clock = std::move(source); }
 

@@ -358,11 +358,7 @@ void ToolboxHotspots::addLastUsed(const hotSpotv3* s)
 
 void ToolboxHotspots::removeLastUsed(const std::wstring& file)
 {
-    std::wstring* entries = globalConfig.hotspotsLastUsed;
-    int kept = 0;
-    for (int i = 0; i < 4; ++i)
-        if (file.empty() || entries[i] != file) entries[kept++] = entries[i];
-    for (int i = kept; i < 4; ++i) entries[i].clear();
+    forgetLastUsedPicture(file);
 }
 
 void ToolboxHotspots::setLastUsedNameAndIcon(QAction* action, const std::wstring& path)

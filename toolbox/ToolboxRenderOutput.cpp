@@ -12,6 +12,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "imageio/ExifInfo.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/ImgMetadata.h"
 #include "output/PanoExport.h"
@@ -23,6 +24,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 using namespace kvl;
 
@@ -109,12 +112,20 @@ bool ToolboxRender::renderToFiles(MDIChildWin* window)
     // is exported from the render.
     if (!outputWritable(window)) return false;
     PanoramaBase* doc = window->project->document;
-    ImgMetadata* metadata =
-        globalConfig.keepExif && !doc->images.empty() && doc->images[0] ? &doc->images[0]->metadata : nullptr;
+    // The save writes the resolution, the GPS tags and the program's name
+    // into the metadata it is given: a copy, so that the photo keeps its own.
+    std::unique_ptr<ImgMetadata> metadata;
+    if (globalConfig.keepExif && !doc->images.empty() && doc->images[0]) {
+        const ImgMetadata& photo = doc->images[0]->metadata;
+        metadata = std::make_unique<ImgMetadata>();
+        metadata->text = photo.text;
+        metadata->dpi = photo.dpi;
+        if (photo.exif) metadata->exif = photo.exif->clone();
+    }
     Progress::Show(1);
     CurOwner = this;
     const int32_t id = imageFile.empty() && !Formats->entries.empty() ? Formats->entries.begin()->first : saveFormatId;
-    Formats->saveDiskRenderImgAndFlash(doc, metadata, imageFile.c_str(), id, &SaveFlashProc, false);
+    Formats->saveDiskRenderImgAndFlash(doc, metadata.get(), imageFile.c_str(), id, &SaveFlashProc, false);
     Progress::Close();
     return true;
 }

@@ -155,6 +155,14 @@ def pin_shadow(w, h):
     return out + pin(w * 0.04, 0, w * 0.64, h * 0.97, "#ffffff")
 
 
+def map_pin(w, h, colour):
+    """A map pin whose point ends at 7/8 of the height, where the viewer
+    anchors it, over a faint shadow on the ground below."""
+    out = ["fill 'rgba(0,0,0,0.25)' stroke none ellipse %.2f,%.2f %.2f,%.2f 0,360" % (
+        w / 2, h * 0.9, w * 0.2, h * 0.035)]
+    return out + pin(0, 0, w, h * 0.885, colour)
+
+
 def spot(w, h, colour):
     s = min(w, h)
     lw = s * 0.07
@@ -315,7 +323,7 @@ def main():
         save("BMPS/hotspots/1x/%s.png" % stem, normal[0], normal[1], draw(*normal))
         save("BMPS/hotspots/2x/%s_2x.png" % stem, large[0], large[1], draw(*large))
     for name, colour in (("marker_redorange", "#ff5b26"), ("marker_lima", "#94d82d")):
-        save("BMPS/hotspots/marker/%s.png" % name, 61, 96, pin(0, 0, 61, 96, colour))
+        save("BMPS/hotspots/marker/%s.png" % name, 61, 96, map_pin(61, 96, colour))
     for entry in SHEETS:
         sheet(*entry)
     for n, (core, tint, rays) in enumerate(FLARES):

@@ -171,6 +171,13 @@ protected:
         }
         Formats = nullptr;
         resetPanoInterface();
+        // A project file cut after its header: recognised, but not readable.
+        QFile whole(QString::fromStdString(folder->file("rendered.dud")));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile cut(QString::fromStdString(folder->file("cut.dud")));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.read(64));
+        cut.close();
         QFile text(QString::fromStdString(folder->file("bad.jpg")));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("no picture\n");
@@ -204,6 +211,10 @@ protected:
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        // The program's temporary files stay in this run's own folder, apart
+        // from every other run's on the machine.
+        QDir().mkpath(home + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(out);
@@ -258,32 +269,58 @@ TEST_F(Batch, HelpPrintsTheUsageAndQuits)
 TEST_F(Batch, ARenderedProjectIsSavedAsJpegOfThePanoramasSize)
 {
     ASSERT_GT(panoramaWidth, 0);
-    const Outcome r = run({"-x", "-o", "pano.jpg", project("rendered.dud")});
+    // Any other word beginning "-o" names the JPEG too.
+    for (const QStringList& words : {QStringList{"-x", "-o", "pano.jpg", project("rendered.dud")},
+                                     QStringList{"-oix", "pano.jpg", project("rendered.dud"), "-x"}}) {
+        SCOPED_TRACE(words.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(out + QStringLiteral("/pano.jpg"));
+        const Outcome r = run(words);
+        EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(written(), QStringList{"pano.jpg"});
+        const QImage jpeg(out + QStringLiteral("/pano.jpg"));
+        EXPECT_EQ(jpeg.width(), panoramaWidth);
+        EXPECT_EQ(jpeg.height(), panoramaHeight);
+    }
+}
+
+// The words as a user types them: the web export first, then the JPEG, the
+// project, and "-x" last; both written, and the program quits by itself with
+// 0, asking nothing.
+TEST_F(Batch, WebAndJpegOfARenderedProjectThenQuit)
+{
+    ASSERT_GT(panoramaWidth, 0);
+    const Outcome r = run({"-oi", "web/pano.html", "-o", "pano.jpg", project("rendered.dud"), "-x"});
     EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(written(), QStringList{"pano.jpg"});
+    EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    const QStringList files = written();
+    for (const char* name : {"pano.jpg", "web/pano.html", "web/zentrelViewer.js"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name << ": " << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString& f : files) EXPECT_FALSE(f.contains(QLatin1String(".zentrel-"))) << f.toStdString();
     const QImage jpeg(out + QStringLiteral("/pano.jpg"));
     EXPECT_EQ(jpeg.width(), panoramaWidth);
     EXPECT_EQ(jpeg.height(), panoramaHeight);
+    QFile page(out + QStringLiteral("/web/pano.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("zentrelViewer.js"));
 }
 
-// The web export and the JPEG are written together or not at all.
-TEST_F(Batch, WebAndJpegAreWrittenTogetherOrNotAtAll)
+// Images named with "-i" load into a project of their own; "-x" then quits
+// with 0, as nothing failed.
+TEST_F(Batch, ImagesFoundThroughTheInitialFolderLoadAndQuit)
 {
-    const Outcome r = run({"-x", "-o", "pano.jpg", "-oi", "web/pano.html", project("rendered.dud")});
-    const QStringList files = written();
-    if (r.exitCode == 0) {
-        EXPECT_TRUE(files.contains(QStringLiteral("pano.jpg")));
-        EXPECT_TRUE(files.contains(QStringLiteral("web/pano.html")));
-        for (const QString& f : files) EXPECT_FALSE(f.contains(QLatin1String(".zentrel-"))) << f.toStdString();
-    } else {
-        // The export library may say more of its own before the program's line.
-        ASSERT_FALSE(r.errorLines.isEmpty());
-        const QString programLines = r.errorLines.filter(QStringLiteral("pano")).join(QLatin1Char('\n'));
-        EXPECT_EQ(r.errorLines.filter(QStringLiteral("pano")).size(), 1) << programLines.toStdString();
-        EXPECT_TRUE(r.errorLines.last().startsWith(QLatin1String("Web export of web/pano.html failed (")))
-            << r.errorLines.last().toStdString();
-        EXPECT_TRUE(files.isEmpty()) << files.join(QLatin1Char(' ')).toStdString();
-    }
+    const Outcome r = run({"-x", "-i", ZENTREL_SOURCE_DIR "/tests/data/moon360", "img01.jpg", "img02.jpg"});
+    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(written().isEmpty());
+}
+
+// A project that loads, with nothing asked of it, is a batch run done.
+TEST_F(Batch, AProjectAloneLoadsAndQuits)
+{
+    const Outcome r = run({project("stitched.dud"), "-x"});
+    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(written().isEmpty());
 }
 
 TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
@@ -300,10 +337,9 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
         {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")},
          "Error loading images: file not found: "},
         {"images that fail", {"-x", project("bad.jpg")}, "Error loading images"},
+        {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Error loading project "},
+        {"a damaged project and no output", {project("cut.dud"), "-x"}, "Error loading project "},
         {"a relative name outside the folder", {"-x", "img01.jpg"}, "Error loading images: file not found: img01.jpg"},
-        // Found through "-i"; the images load, but a batch run shows no window.
-        {"a relative name in the initial folder", {"-x", "-i", ZENTREL_SOURCE_DIR "/tests/data/moon360", "img01.jpg"},
-         "A batch run (-x) opens no window for images"},
         {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Folder not found: "},
         {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")}, "Cannot write taken.jpg"},
     };

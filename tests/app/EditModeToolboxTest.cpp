@@ -12,10 +12,17 @@
 #include "project/PanoramaProject.h"
 #include "toolbox/ToolboxAlign.h"
 #include "toolbox/ToolboxBlend.h"
+#include "docview/DisplayProps.h"
+#include "docview/HotspotsMouseHandler.h"
+#include "docview/PanoScrollCanvas.h"
+#include "project/Hotspots.h"
 #include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxHotspots.h"
 #include "toolbox/ToolboxRender.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -98,6 +105,41 @@ TEST_F(EditModeToolbox, TheSelectionModeLeavesTheToolBoxAsItIs)
     enter(kvl::kEditScroll);
     enter(kvl::kEditSelect);
     EXPECT_FALSE(Toolbox->isVisible());
+}
+
+TEST_F(EditModeToolbox, AFlareChosenOnTheHotspotPageIsPlacedByTheNextClickInTheView)
+{
+    enter(kvl::kEditHotspots);
+    auto* tool = dynamic_cast<kvl::HotspotsMouseHandler*>(window->tool);
+    ASSERT_NE(tool, nullptr);
+    auto* page = static_cast<ToolboxHotspots*>(Toolbox->hotspots);
+    ASSERT_EQ(Toolbox->currentTool, page);
+
+    // The page arms the tool of the active window, not a stand-in.
+    page->newLFButtonClicked(); // as opening the button's menu does
+    page->lensFlareActions[0]->trigger();
+    EXPECT_EQ(tool->placing.kind, kvl::hsLensFlareFirst);
+
+    window->view->zoom = 0;
+    window->view->UpdateScrollBars();
+    window->canvas->horizontalScrollBar()->setValue(0);
+    window->canvas->verticalScrollBar()->setValue(0);
+    kvl::Hotspots* spots = window->project->document->hotspots;
+    const size_t before = spots->list.size();
+    QTest::mouseClick(window->canvas->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 30));
+    ASSERT_EQ(spots->list.size(), before + 1);
+    EXPECT_EQ(spots->list.back()->type, kvl::hsLensFlareFirst);
+    EXPECT_EQ(spots->current, spots->list.back());
+    EXPECT_EQ(tool->placing.kind, -1);
+
+    // A new visit to the mode brings a new tool, and the page arms that one.
+    enter(kvl::kEditScroll);
+    enter(kvl::kEditHotspots);
+    auto* next = dynamic_cast<kvl::HotspotsMouseHandler*>(window->tool);
+    ASSERT_NE(next, nullptr);
+    page->newLFButtonClicked();
+    page->lensFlareActions[1]->trigger();
+    EXPECT_EQ(next->placing.kind, kvl::hsLensFlareFirst + 1);
 }
 
 } // namespace

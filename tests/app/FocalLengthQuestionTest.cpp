@@ -68,6 +68,10 @@ TEST_F(FocalLengthQuestion, NoStopsTheStitchAndYesIsRemembered)
     {
         ModalWatcher watcher;
         watcher.answer = QMessageBox::No;
+        watcher.onBox = [](QMessageBox* box) {
+            const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) EXPECT_TRUE(box->grab().save(folder + QStringLiteral("/focal-length-question.png")));
+        };
         main->on_actionStitchPartial_triggered();
         EXPECT_EQ(watcher.texts, QStringList{kFocalQuestion}); // nothing asked after it
         EXPECT_EQ(stage(), 1);

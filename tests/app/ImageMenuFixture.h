@@ -49,6 +49,7 @@ public:
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             texts << box->text();
             titles << box->windowTitle();
+            if (onBox) onBox(box);
             QAbstractButton* button = box->button(answer);
             if (!button) button = box->button(QMessageBox::Ok);
             if (button)
@@ -68,6 +69,7 @@ public:
     QTimer timer;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     std::function<void(QWidget*)> onWindow;
+    std::function<void(QMessageBox*)> onBox; // sees each box before it is answered
     QStringList texts, titles, windows;
     QWidget* busy = nullptr;
 };

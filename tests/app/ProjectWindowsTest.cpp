@@ -369,6 +369,25 @@ TEST_F(ProjectWindows, TheCommandLineOpensImagesAndProjectsInWindows)
     EXPECT_NE(exitCode, 0);
 }
 
+TEST_F(ProjectWindows, TheCommandLineFindsRelativeImagesInTheInitialFolderAndMakesADocument)
+{
+    // Names relative to "-i"'s folder; the current folder is the same after.
+    const QString current = QDir::currentPath();
+    int exitCode = -1;
+    EXPECT_FALSE(processCommandLine(*main,
+                                    {QStringLiteral("Zentrel"), QStringLiteral("-md"), QStringLiteral("-i"), kRow,
+                                     QStringLiteral("img01.jpg"), QStringLiteral("img02.jpg")},
+                                    exitCode));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(QDir::currentPath(), current);
+    MDIChildWin* w = active();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->project->document->type, kvl::panoDocument);
+    ASSERT_EQ(w->project->document->images.size(), 2u);
+    EXPECT_EQ(QFileInfo(QString::fromStdWString(imagePaths(w)[0])).canonicalFilePath(),
+              QFileInfo(kRow + QStringLiteral("img01.jpg")).canonicalFilePath());
+}
+
 TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
 {
     const QString dir = folders.dir.path();

@@ -8,7 +8,9 @@
 #include "docview/BrightMouseHandler.h"
 #include "docview/CropMouseHandler.h"
 #include "docview/DetailsMouseHandler.h"
+#include "docview/GraphicsMouseHandler.h"
 #include "docview/HorizonMouseHandler.h"
+#include "docview/HotspotsMouseHandler.h"
 #include "docview/ImgSelectMouseHandler.h"
 #include "docview/Mouse3DHandler.h"
 #include "docview/ScrollMouseHandler.h"
@@ -20,28 +22,6 @@ using namespace kvl;
 using namespace tooltest;
 
 namespace {
-
-// A tool made by the maker of the later modes.
-class MadeTool : public BaseMouseHandler {
-public:
-    std::vector<int> modes;
-    void EditMode(int mode) override { modes.push_back(mode); }
-
-protected:
-    void press(int, int, _trect&, int, int) override {}
-    void move(int, int, _trect&, int) override {}
-    void release(int, int, _trect&, int, int) override {}
-};
-
-class Maker : public EditToolMaker {
-public:
-    BaseMouseHandler* makeTool(tPanoEditMode mode, MDIChildWin*) override
-    {
-        asked.push_back(mode);
-        return new MadeTool;
-    }
-    std::vector<int> asked;
-};
 
 struct ModeCase {
     tPanoEditMode mode;
@@ -103,10 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{kEditCrop2, shown(5, 3), &typeid(CropMouseHandler), false, false},
                       ModeCase{kEditDetails, shown(10, 1), &typeid(DetailsMouseHandler), false, false},
                       ModeCase{kEditBlending, shown(11, 1), &typeid(BlendMouseHandler), false, false},
-                      // without a maker for their tools the window keeps its
-                      // tool, the page is shown
-                      ModeCase{kEditHotspots, shown(6, 5), nullptr, false, false},
-                      ModeCase{kEditGraphics, shown(8, 1), nullptr, false, false},
+                      ModeCase{kEditHotspots, shown(6, 5), &typeid(HotspotsMouseHandler), false, false},
+                      ModeCase{kEditGraphics, shown(8, 1), &typeid(GraphicsMouseHandler), false, false},
                       // a stitched row cannot be straightened: nothing but the
                       // cleared page
                       ModeCase{kEditStraighten, kNone, nullptr, true, false},
@@ -115,26 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class EditModeWindow : public ToolWindow {};
 
-TEST_F(EditModeWindow, TheHotspotAndGraphicsModesTakeTheirToolFromTheMaker)
+TEST_F(EditModeWindow, TheLaterModesTakeTheirOwnTools)
 {
     addImages({400, 400}, 300, 50);
-    Maker maker;
-    w->laterTools = &maker;
-    for (tPanoEditMode m : {kEditHotspots, kEditGraphics}) {
-        w->EditMode(m);
-        ASSERT_NE(dynamic_cast<MadeTool*>(w->tool), nullptr) << m;
-        EXPECT_EQ(static_cast<MadeTool*>(w->tool)->view, w->view);
-    }
+    w->EditMode(kEditHotspots);
+    EXPECT_NE(dynamic_cast<HotspotsMouseHandler*>(w->tool), nullptr);
+    w->EditMode(kEditGraphics);
+    ASSERT_NE(dynamic_cast<GraphicsMouseHandler*>(w->tool), nullptr);
+    EXPECT_EQ(static_cast<GraphicsMouseHandler*>(w->tool)->view, w->view);
     w->EditMode(kEditStraighten); // not an imported panorama
-    EXPECT_EQ(maker.asked, (std::vector<int>{kEditHotspots, kEditGraphics}));
-
-    EXPECT_NE(dynamic_cast<MadeTool*>(w->tool), nullptr) << "the graphics tool stays";
+    EXPECT_NE(dynamic_cast<GraphicsMouseHandler*>(w->tool), nullptr) << "the graphics tool stays";
 
     // An imported panorama is straightened with the window's own tool.
     row()->importedPanoFlag = true;
     host.pages.clear();
     w->EditMode(kEditStraighten);
-    EXPECT_EQ(maker.asked, (std::vector<int>{kEditHotspots, kEditGraphics}));
     ASSERT_NE(dynamic_cast<Mouse3DHandler*>(w->tool), nullptr);
     EXPECT_EQ(static_cast<Mouse3DHandler*>(w->tool)->toolMode, 7);
     EXPECT_EQ(static_cast<Mouse3DHandler*>(w->tool)->view, w->view);

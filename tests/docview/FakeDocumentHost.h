@@ -79,6 +79,7 @@ public:
     void imageListRearrange(MDIChildWin*) override {}
     void imageListClearSelection(MDIChildWin*) override {}
     void imageListResetMinimumSize(MDIChildWin*) override {}
+    kvl::HotspotPanelLink* hotspotPanel() override { return panel; }
 
     int updates = 0, saves = 0, newProjects = 0, documents = 1, alignOpened = -1;
     bool saveSucceeds = true, quit = false, toolbox = false, loadQuiet = true;
@@ -86,4 +87,5 @@ public:
     std::vector<std::string> steps, keys, pages;
     EventCounter events;
     QComboBox zoom;
+    kvl::HotspotPanelLink* panel = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 
 using kvl::ExifInfo;
@@ -307,6 +308,35 @@ TEST(ExifInfoSoftware, StoreOwnsAndStampsTheLoaderBlock)
         EXPECT_EQ(textAt(std::vector<uint8_t>(raw, raw + block.size()), 208, std::strlen(kvl::kSoftwareNameLong)),
                   kvl::kSoftwareNameLong);
     } // the destructor releases the block through the host allocator
+}
+
+// A save changes the copy it writes (resolution, GPS, Software), never the
+// photo's own store.
+TEST(ExifInfoSoftware, ACloneOwnsItsTagsAndBlock)
+{
+    const std::vector<uint8_t> block = softwareBlock(false, 24, false);
+    ExifInfo photo;
+    photo.addExifTag(kvl::exifTagMake, "Make", "Canon", nullptr);
+    uint8_t* raw = kvl::palloc(int32_t(block.size()));
+    std::memcpy(raw, block.data(), block.size());
+    *photo.rawExifSlot() = raw;
+
+    std::unique_ptr<ExifInfo> copy(photo.clone());
+    ASSERT_NE(copy->rawExif, nullptr);
+    EXPECT_NE(copy->rawExif, photo.rawExif);
+    EXPECT_EQ(std::vector<uint8_t>(copy->rawExif, copy->rawExif + block.size()), block);
+    ASSERT_EQ(copy->tags.size(), 1u);
+    EXPECT_EQ(copy->tags[0].value, "Canon");
+
+    copy->adjustSoftwareName();
+    copy->addExifTag(kvl::exifTagModel, "Model", "EOS", nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(photo.rawExif, photo.rawExif + block.size()), block);
+    EXPECT_EQ(photo.tags.size(), 1u);
+
+    ExifInfo empty;
+    std::unique_ptr<ExifInfo> none(empty.clone());
+    EXPECT_EQ(none->rawExif, nullptr);
+    EXPECT_TRUE(none->tags.empty());
 }
 
 // Random damage to well-formed blocks: the stamp must never touch a byte

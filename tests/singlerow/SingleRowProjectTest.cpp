@@ -460,7 +460,17 @@ TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
             EXPECT_LE(std::abs(int(line[4 * own + c]) - int(before[size_t(y)][4 * size_t(own) + c])), 2) << k;
         layer.unlockLine(layer.lineContext, y);
     }
+    // Without a description of its own the caller (the TIFF series) reads the
+    // shared one; it names no lines once the stage has ended.
+    doc->RenderToFile(1, nullptr);
+    const _SimpleImage& shared = ExportLayers::render2f;
+    ASSERT_NE(shared.getLine, nullptr);
+    EXPECT_EQ(shared.width, W);
+    EXPECT_EQ(shared.height, H);
+    EXPECT_EQ(shared.getLine(shared.lineContext, H / 2)[4 * (W - 20) + 3], 255);
+    shared.unlockLine(shared.lineContext, H / 2);
     doc->ExitRenderToFiles();
+    EXPECT_EQ(ExportLayers::render2f.getLine, nullptr);
     ASSERT_TRUE(doc->hasInMemoryResult());
     for (int y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(doc->result->line(y), before[size_t(y)].data(), before[size_t(y)].size()), 0) << y;

@@ -8,6 +8,8 @@
 #include "core/Config.h"
 #include "core/ImageLoadOptions.h"
 #include "core/PathUtils.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/LocationInformation.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ISaveDialog.h"
 #include "imageio/ImageFormats.h"
@@ -176,6 +178,19 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
     editor().enterEditMode(kEditScroll, 0);
     open();
     ASSERT_EQ(project().state.stage, kStageStitched);
+    // The files carry the first photo's EXIF with the project's location; the
+    // photo keeps its own block as loaded.
+    const bool keptExif = globalConfig.keepExif;
+    globalConfig.keepExif = true;
+    LocationInformation* location = row->location();
+    ASSERT_NE(location, nullptr);
+    location->latitude = 47.5;
+    location->hasPosition = 1;
+    location->positionEdited = 1;
+    ExifInfo* photoExif = row->images.front()->metadata.exif;
+    ASSERT_TRUE(photoExif && photoExif->rawExif);
+    const std::vector<uint8_t> photoBlock(photoExif->rawExif,
+                                          photoExif->rawExif + (photoExif->rawExif[0] << 8 | photoExif->rawExif[1]));
 
     const struct {
         const char* image; // empty: none
@@ -214,6 +229,10 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
                     ASSERT_LE(std::abs(int(back.line(y)[4 * x + k]) - int(memory[size_t(y)][4 * size_t(x) + k])), 1)
                         << x << "," << y;
     }
+    globalConfig.keepExif = keptExif;
+    ASSERT_EQ(row->images.front()->metadata.exif, photoExif);
+    ASSERT_NE(photoExif->rawExif, nullptr) << "the photo's EXIF block was given away";
+    EXPECT_EQ(std::vector<uint8_t>(photoExif->rawExif, photoExif->rawExif + photoBlock.size()), photoBlock);
     // The page of the image-only case was never chosen, so none was written.
     EXPECT_EQ(QDir(QString::fromStdWString(out.wpath())).entryList({QStringLiteral("*.html")}).size(), 0);
 }

@@ -451,22 +451,23 @@ TEST_F(MapElement, MarkersAreWrittenAsPngReplacingOlderOnes)
         QImageReader reader(markerPath(pin.file));
         EXPECT_EQ(reader.format(), "png");
         QImage image = reader.read();
-        ASSERT_EQ(image.size(), QSize(30, 48));
+        // Twice the size the viewer shows it at (30 x 48, anchored at 15, 42).
+        ASSERT_EQ(image.size(), QSize(61, 96));
         image = image.convertToFormat(QImage::Format_ARGB32);
         // The head's colour, its white eye, clear corners.
-        QColor head = image.pixelColor(15, 6);
+        QColor head = image.pixelColor(30, 12);
         EXPECT_EQ(head.alpha(), 255);
         EXPECT_EQ(head.red() > head.green(), pin.redder);
         EXPECT_GT(head.red() + head.green(), 3 * head.blue());
-        EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::white));
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(image.pixel(29, 0)), 0);
-        // The tip ends at 15, 42: the pin is solid just above, and below
-        // it there is only the faint shadow.
-        EXPECT_EQ(qAlpha(image.pixel(14, 39)), 255);
-        EXPECT_EQ(qAlpha(image.pixel(15, 39)), 255);
-        for (int y = 42; y < 48; ++y)
-            for (int x = 0; x < 30; ++x) EXPECT_LT(qAlpha(image.pixel(x, y)), 100) << x << "," << y;
+        EXPECT_EQ(qAlpha(image.pixel(60, 0)), 0);
+        // The tip ends at the anchor, 84: the pin is solid just above, and
+        // below it there is only the faint shadow.
+        EXPECT_EQ(qAlpha(image.pixel(29, 80)), 255);
+        EXPECT_EQ(qAlpha(image.pixel(30, 80)), 255);
+        for (int y = 86; y < 96; ++y)
+            for (int x = 0; x < 61; ++x) EXPECT_LT(qAlpha(image.pixel(x, y)), 100) << x << "," << y;
     }
 }
 

@@ -1,0 +1,727 @@
+// The output commands of the main window on a panorama stitched and rendered
+// from the moon360 photos: the image save (its proposal, its type list, what
+// metadata reaches the file, the project's name after it), the layer exports
+// read back from the written files, the web export through the library's own
+// dialog, and a filter of the plug-in cancelled and applied. Every modal
+// window is answered from inside its own event loop.
+#include "AppFixture.h"
+#include "app/ZentrelQT.h"
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ISaveDialog.h"
+#include "dialogs/Progress.h"
+#include "dialogs/ProgressDialog.h"
+#include "docview/MDIChildWin.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ExifInfo.h"
+#include "imageio/ImgMetadata.h"
+#include "imageio/LocationInformation.h"
+#include "project/InputImage.h"
+#include "project/PanoramaOptions.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <lcms2.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using kvl::globalConfig;
+using kvl::singlerow::PanoramaSingleRow;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+
+// Answers the program's modal windows while a command runs, from inside
+// their own event loops: each visible one (the progress dialog aside) goes to
+// `act` once, and its class and title or text are noted.
+class Answers {
+public:
+    explicit Answers(std::function<void(QWidget*)> act) : act(std::move(act))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start(10);
+    }
+    void look()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        // Marked, not remembered by address: the next window may be made
+        // where the last one was.
+        if (!w || !w->isVisible() || w->property("answered").toBool() || qobject_cast<ProgressDialog*>(w)) return;
+        w->setProperty("answered", true);
+        if (auto* box = qobject_cast<QMessageBox*>(w)) seen << box->text();
+        else seen << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
+        act(w);
+    }
+    // No further window is answered: the next command has answers of its own.
+    void stop() { timer.stop(); }
+    QStringList seen;
+
+private:
+    std::function<void(QWidget*)> act;
+    QTimer timer;
+};
+
+void press(QWidget* w, QDialogButtonBox::StandardButton which)
+{
+    for (auto* buttons : w->findChildren<QDialogButtonBox*>())
+        if (QPushButton* b = buttons->button(which)) {
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+    ADD_FAILURE() << "no such button in " << w->metaObject()->className();
+    w->close();
+}
+
+void answer(QWidget* w, QMessageBox::StandardButton which)
+{
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr) << w->metaObject()->className();
+    QAbstractButton* b = box->button(which);
+    ASSERT_NE(b, nullptr);
+    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The APP segments of a JPEG file, each as its marker byte and payload.
+QList<QPair<int, QByteArray>> jpegSegments(const QByteArray& jpeg)
+{
+    QList<QPair<int, QByteArray>> segments;
+    int at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (marker == 0xDA) break; // the picture data begin
+        const int length = uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]);
+        segments.append({marker, jpeg.mid(at + 4, length - 2)});
+        at += 2 + length;
+    }
+    return segments;
+}
+
+bool hasSegment(const QList<QPair<int, QByteArray>>& segments, int marker, const QByteArray& signature)
+{
+    for (const auto& s : segments)
+        if (s.first == marker && s.second.startsWith(signature)) return true;
+    return false;
+}
+
+// The pages of a little- or big-endian TIFF file, as their width and height.
+QList<QSize> tiffPages(const QByteArray& tiff)
+{
+    QList<QSize> pages;
+    if (tiff.size() < 8) return pages;
+    const bool little = tiff.startsWith("II");
+    auto u16 = [&](qint64 at) -> quint32 {
+        if (at + 2 > tiff.size()) return 0;
+        const uchar a = uchar(tiff[int(at)]), b = uchar(tiff[int(at) + 1]);
+        return little ? (b << 8 | a) : (a << 8 | b);
+    };
+    auto u32 = [&](qint64 at) -> quint32 {
+        return little ? (u16(at + 2) << 16 | u16(at)) : (u16(at) << 16 | u16(at + 2));
+    };
+    quint32 ifd = u32(4);
+    for (int guard = 0; ifd && ifd + 2 <= quint32(tiff.size()) && guard < 100; ++guard) {
+        const quint32 entries = u16(ifd);
+        QSize size;
+        for (quint32 e = 0; e < entries; ++e) {
+            const qint64 at = ifd + 2 + 12 * e;
+            const quint32 tag = u16(at), type = u16(at + 2);
+            const quint32 value = type == 3 ? u16(at + 8) : u32(at + 8);
+            if (tag == 256) size.setWidth(int(value));
+            if (tag == 257) size.setHeight(int(value));
+        }
+        pages << size;
+        ifd = u32(ifd + 2 + 12 * entries);
+    }
+    return pages;
+}
+
+// The size and layer count of a Photoshop file.
+struct PsdInfo {
+    int width = 0, height = 0, layers = -1;
+};
+PsdInfo psdInfo(const QByteArray& psd)
+{
+    PsdInfo info;
+    auto u32 = [&](int at) -> quint32 {
+        if (at < 0 || at + 4 > psd.size()) return 0;
+        return quint32(uchar(psd[at])) << 24 | quint32(uchar(psd[at + 1])) << 16 | quint32(uchar(psd[at + 2])) << 8 |
+               quint32(uchar(psd[at + 3]));
+    };
+    if (!psd.startsWith("8BPS") || psd.size() < 26) return info;
+    info.height = int(u32(14));
+    info.width = int(u32(18));
+    int at = 26;
+    at += 4 + int(u32(at)); // colour mode data
+    at += 4 + int(u32(at)); // image resources
+    // The layer and mask section, then the layer info with its count.
+    if (u32(at) == 0 || at + 10 > psd.size()) return info;
+    const auto count = qint16(quint16(uchar(psd[at + 8]) << 8 | uchar(psd[at + 9])));
+    info.layers = count < 0 ? -count : count;
+    return info;
+}
+
+QByteArray pixelHash(const kvl::PanoImage& image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < int(image.height); ++y)
+        hash.addData(reinterpret_cast<const char*>(image.line(y)), int(image.width) * int(image.bytesPerPixel));
+    return hash.result();
+}
+
+class OutputCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(out.isValid());
+        main = std::make_unique<ZentrelQT>();
+        zentrel::installHostTable(zentrel::programHooks());
+        savedFreeSpace = MDIChildWin::freeSpaceQuery;
+        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        // The program folder holds the modules, the plug-in and the viewer.
+        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        main->resize(1400, 900);
+        window = apptest::startMainWindow(*main);
+        ASSERT_NE(window, nullptr);
+        globalConfig.formatsMessage = 0;
+        globalConfig.saveImgDir = kvl::fromQString(folder());
+        globalConfig.appletSaveDir = kvl::fromQString(folder());
+        globalConfig.saveLayerDir = kvl::fromQString(folder());
+
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(kvl::fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(main->importImageFiles(paths));
+        row = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+        ASSERT_NE(row, nullptr);
+        window->project->options.renderScale = 0.5;
+        ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_TRUE(row->calcCrop(false));
+        ASSERT_TRUE(row->render());
+        ASSERT_EQ(window->project->state.stage, kvl::singlerow::kStageRendered);
+        ASSERT_TRUE(row->result && row->result->hasMemory());
+        main->UpdateControls();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        MDIChildWin::freeSpaceQuery = savedFreeSpace;
+        kvl::resetPanoInterface();
+        kvl::ExeDir.clear();
+    }
+
+    QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+    QString folder() const { return out.path() + QLatin1Char('/'); }
+    QString name() const { return QString::fromStdWString(row->name); }
+    // Nothing of a command may stay open behind it.
+    void expectNothingOpen()
+    {
+        EXPECT_TRUE(!Progress::dialog() || !Progress::dialog()->isVisible()) << "a progress dialog stayed open";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    void screenshot(QWidget* w, const char* file)
+    {
+        const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) EXPECT_TRUE(w->grab().save(shots + QLatin1Char('/') + QLatin1String(file)));
+    }
+    // The save dialog's choice: the type whose entry contains typeText, then
+    // path, then Save.
+    void saveAs(QWidget* form, ISaveDialog* dialog, const QString& typeText, const QString& path)
+    {
+        auto* types = form->findChild<QComboBox*>(QStringLiteral("typeBox"));
+        ASSERT_NE(types, nullptr);
+        const int index = types->findText(typeText, Qt::MatchContains);
+        ASSERT_GE(index, 0) << typeText.toStdString();
+        types->setCurrentIndex(index);
+        dialog->currentPath = path;
+        press(form, QDialogButtonBox::Save);
+    }
+
+    QTemporaryDir out;
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+    MDIChildWin* window = nullptr;
+    PanoramaSingleRow* row = nullptr;
+    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+};
+
+// --- save as image ---
+
+TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndIsNamedAfterTheImageOnce)
+{
+    globalConfig.suggestNameFromSrc = true;
+    const QString before = window->windowTitle();
+    QString proposed;
+    Answers answers([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
+        ASSERT_NE(edit, nullptr);
+        proposed = edit->text();
+        screenshot(w, "output-save-image.png");
+        saveAs(w, SaveDialog, QStringLiteral("TIFF"), folder() + QStringLiteral("pano.tif"));
+    });
+    action("actionSaveAsImage")->trigger();
+    answers.stop();
+    EXPECT_TRUE(proposed.startsWith(folder() + QStringLiteral("img01_pano."))) << proposed.toStdString();
+    ASSERT_EQ(tiffPages(contentOf(folder() + QStringLiteral("pano.tif"))).value(0),
+              QSize(int(row->result->width), int(row->result->height)));
+    EXPECT_EQ(name(), folder() + QStringLiteral("pano.dud"));
+    EXPECT_NE(window->windowTitle(), before);
+    EXPECT_EQ(window->project->state.saveFormat, Formats->tiffId);
+    EXPECT_EQ(QString::fromStdWString(globalConfig.saveImgDir), folder());
+    expectNothingOpen();
+
+    // A project with a name of its own keeps it: the next project save
+    // writes where it did before.
+    Answers again([&](QWidget* w) {
+        proposed = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"))->text();
+        saveAs(w, SaveDialog, QStringLiteral("JPEG"), folder() + QStringLiteral("other.jpg"));
+    });
+    row->name = kvl::fromQString(folder() + QStringLiteral("berg.dud"));
+    action("actionSaveAsImage")->trigger();
+    EXPECT_TRUE(proposed.startsWith(folder() + QStringLiteral("berg."))) << proposed.toStdString();
+    EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("other.jpg")));
+    EXPECT_EQ(name(), folder() + QStringLiteral("berg.dud"));
+}
+
+TEST_F(OutputCommands, CancelChangesNothing)
+{
+    const QString before = name();
+    const std::wstring dir = globalConfig.saveImgDir;
+    Answers answers([](QWidget* w) { press(w, QDialogButtonBox::Cancel); });
+    action("actionSaveAsImage")->trigger();
+    EXPECT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(name(), before);
+    EXPECT_EQ(globalConfig.saveImgDir, dir);
+    EXPECT_EQ(window->project->state.saveFormat, -1);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+    expectNothingOpen();
+}
+
+TEST_F(OutputCommands, AnImageThatCannotBeWrittenIsToldAndChangesNothing)
+{
+    const QString before = name();
+    Answers answers([&](QWidget* w) {
+        if (qobject_cast<QMessageBox*>(w)) {
+            answer(w, QMessageBox::Ok);
+            return;
+        }
+        saveAs(w, SaveDialog, QStringLiteral("JPEG"), folder() + QStringLiteral("missing/pano.jpg"));
+    });
+    action("actionSaveAsImage")->trigger();
+    answers.stop();
+    EXPECT_EQ(answers.seen.mid(1),
+              (QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert."),
+                           QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")}));
+    EXPECT_EQ(name(), before);
+    EXPECT_EQ(window->project->state.saveFormat, -1);
+    expectNothingOpen();
+}
+
+// What of the first photo's metadata reaches the file, by Export/KeepExif;
+// the photo's own EXIF stays as it was loaded, whatever the save wrote.
+TEST_F(OutputCommands, KeptExifCarriesTheLocationAndThePhotoKeepsItsOwn)
+{
+    kvl::ImgMetadata& photo = row->images.front()->metadata;
+    ASSERT_NE(photo.exif, nullptr);
+    ASSERT_NE(photo.exif->rawExif, nullptr);
+    const int length = photo.exif->rawExif[0] << 8 | photo.exif->rawExif[1];
+    const QByteArray photoExif(reinterpret_cast<const char*>(photo.exif->rawExif), length);
+    const size_t photoTags = photo.exif->tags.size();
+    // The project works in a profile of its own, which the file embeds.
+    ASSERT_NE(row->colorManagement, nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number bytes = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &bytes));
+    std::vector<uint8_t> profile(bytes);
+    ASSERT_TRUE(cmsSaveProfileToMem(srgb, profile.data(), &bytes));
+    cmsCloseProfile(srgb);
+    row->colorManagement->setMemoryInputProfile(profile.data(), int(bytes));
+    ASSERT_GT(row->colorManagement->workingProfileSize, 0);
+    kvl::LocationInformation* location = row->location();
+    ASSERT_NE(location, nullptr);
+    location->latitude = 47.5;
+    location->longitude = 11.25;
+    location->hasPosition = 1;
+    location->positionEdited = 1;
+
+    struct Case {
+        bool keepExif;
+        const char* file;
+        bool exif;
+    };
+    for (const Case c : {Case{false, "plain.jpg", false}, Case{true, "kept.jpg", true}}) {
+        SCOPED_TRACE(c.file);
+        globalConfig.keepExif = c.keepExif;
+        const QString path = folder() + QString::fromLatin1(c.file);
+        Answers answers([&](QWidget* w) { saveAs(w, SaveDialog, QStringLiteral("JPEG"), path); });
+        action("actionSaveAsImage")->trigger();
+        answers.stop();
+        const auto segments = jpegSegments(contentOf(path));
+        ASSERT_FALSE(segments.isEmpty());
+        EXPECT_EQ(hasSegment(segments, 0xE1, QByteArray("Exif\0\0", 6)), c.exif);
+        EXPECT_TRUE(hasSegment(segments, 0xE1, "http://ns.adobe.com/xap/1.0/")) << "the XMP packet";
+        EXPECT_TRUE(hasSegment(segments, 0xE2, "ICC_PROFILE")) << "the working profile";
+        QByteArray gps;
+        for (const auto& s : segments)
+            if (s.first == 0xE1 && s.second.startsWith("Exif")) gps = s.second;
+        // The GPS directory's latitude reference "N" stands in the EXIF block
+        // only when the location was written.
+        EXPECT_EQ(gps.contains(QByteArray("N\0", 2)) && gps.size() > photoExif.size() - 2, c.exif)
+            << "GPS in the saved EXIF";
+
+        ASSERT_NE(photo.exif, nullptr);
+        ASSERT_NE(photo.exif->rawExif, nullptr) << "the photo's EXIF block was dropped";
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(photo.exif->rawExif), length), photoExif);
+        EXPECT_EQ(photo.exif->tags.size(), photoTags);
+    }
+}
+
+TEST_F(OutputCommands, AVeryWidePanoramaIsNoticedAndOffersTheFormatsThatHoldIt)
+{
+    // The types offered for the real panorama, then for one 30001 pixels wide.
+    QStringList normal, wide;
+    Answers first([&](QWidget* w) {
+        auto* types = w->findChild<QComboBox*>(QStringLiteral("typeBox"));
+        for (int i = 0; i < types->count(); ++i) normal << types->itemText(i);
+        press(w, QDialogButtonBox::Cancel);
+    });
+    action("actionSaveAsImage")->trigger();
+    first.stop();
+
+    std::unique_ptr<kvl::PanoImage> real(row->result);
+    row->result = new kvl::PanoImage(30001, 8, kvl::pxBGRA8);
+    globalConfig.formatsMessage = 1;
+    Answers second([&](QWidget* w) {
+        if (qobject_cast<QMessageBox*>(w)) {
+            screenshot(w, "output-format-notice.png");
+            answer(w, QMessageBox::Ok);
+            return;
+        }
+        auto* types = w->findChild<QComboBox*>(QStringLiteral("typeBox"));
+        for (int i = 0; i < types->count(); ++i) wide << types->itemText(i);
+        press(w, QDialogButtonBox::Cancel);
+    });
+    action("actionSaveAsImage")->trigger();
+    delete row->result;
+    row->result = real.release();
+
+    ASSERT_EQ(second.seen.size(), 2);
+    EXPECT_TRUE(second.seen[0].startsWith(QString::fromUtf8("Das Panoramabild überschreitet die Maximalgröße")));
+    EXPECT_TRUE(second.seen[1].startsWith(QLatin1String("QDialog")));
+    EXPECT_FALSE(wide.isEmpty());
+    EXPECT_LT(wide.size(), normal.size());
+    for (const QString& type : wide) EXPECT_TRUE(normal.contains(type)) << type.toStdString();
+    EXPECT_TRUE(wide.filter(QStringLiteral("TIFF")).size() > 0);
+    EXPECT_TRUE(wide.filter(QStringLiteral("PNG")).isEmpty());
+}
+
+// --- layers ---
+
+TEST_F(OutputCommands, TheTiffSeriesWritesOneNumberedFilePerPhotoAndNothingBeforeTheRender)
+{
+    const QSize size(int(row->result->width), int(row->result->height));
+    Answers answers([&](QWidget* w) {
+        ASSERT_FALSE(qobject_cast<QMessageBox*>(w)) << qobject_cast<QMessageBox*>(w)->text().toStdString();
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Bilder in nummerierter Folge von TIFFs speichern..."));
+        SaveLayerDialog->currentPath = folder() + QStringLiteral("pano.tif");
+        press(w, QDialogButtonBox::Save);
+    });
+    action("actionExportTIFFSeries")->trigger();
+    answers.stop();
+    const QStringList files = QDir(folder()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"pano01.tif", "pano02.tif", "pano03.tif"}));
+    for (const QString& file : files) {
+        const QList<QSize> pages = tiffPages(contentOf(folder() + file));
+        ASSERT_EQ(pages.size(), 1) << file.toStdString();
+        EXPECT_EQ(pages[0], size) << file.toStdString();
+    }
+    EXPECT_EQ(QString::fromStdWString(globalConfig.saveLayerDir), folder());
+    expectNothingOpen();
+
+    // Below the render nothing is written and nothing is said.
+    QDir(folder()).removeRecursively();
+    QDir().mkpath(folder());
+    window->project->state.stage = kvl::singlerow::kStageRendered - 1;
+    Answers before([&](QWidget* w) {
+        ASSERT_FALSE(qobject_cast<QMessageBox*>(w));
+        SaveLayerDialog->currentPath = folder() + QStringLiteral("pano.tif");
+        press(w, QDialogButtonBox::Save);
+    });
+    action("actionExportTIFFSeries")->trigger();
+    EXPECT_EQ(before.seen.size(), 1);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(OutputCommands, MultipageTiffAndPhotoshopLayersHoldOnePagePerPhoto)
+{
+    const QSize size(int(row->result->width), int(row->result->height));
+    const QByteArray panorama = pixelHash(*row->result);
+    for (const char* command : {"actionExportMultipageTIFF", "action_exportPSDLayers"}) {
+        SCOPED_TRACE(command);
+        const bool psd = QByteArray(command).contains("PSD");
+        const QString file = folder() + (psd ? QStringLiteral("pano.psd") : QStringLiteral("pages.tif"));
+        Answers answers([&](QWidget* w) {
+            ASSERT_FALSE(qobject_cast<QMessageBox*>(w)) << qobject_cast<QMessageBox*>(w)->text().toStdString();
+            SaveLayerDialog->currentPath = file;
+            press(w, QDialogButtonBox::Save);
+        });
+        action(command)->trigger();
+        const QByteArray bytes = contentOf(file);
+        if (psd) {
+            const PsdInfo info = psdInfo(bytes);
+            EXPECT_EQ(QSize(info.width, info.height), size);
+            EXPECT_EQ(info.layers, 3);
+        } else {
+            const QList<QSize> pages = tiffPages(bytes);
+            EXPECT_EQ(pages, (QList<QSize>{size, size, size}));
+        }
+        // The panorama is back in memory as it was.
+        ASSERT_TRUE(row->result && row->result->hasMemory());
+        EXPECT_EQ(pixelHash(*row->result), panorama);
+        expectNothingOpen();
+    }
+}
+
+// A folder that does not exist: every layer export says the file was not
+// written; the series says it per file and goes on to the next.
+TEST_F(OutputCommands, LayerFilesThatCannotBeWrittenAreTold)
+{
+    const QString notSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    const QString diskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+    struct Case {
+        const char* command;
+        const char* file;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"actionExportMultipageTIFF", "pages.tif", {notSaved, diskFull}},
+        {"action_exportPSDLayers", "pano.psd", {notSaved, diskFull}},
+        {"actionExportTIFFSeries", "pano.tif", {notSaved, notSaved, notSaved}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Answers answers([&](QWidget* w) {
+            if (qobject_cast<QMessageBox*>(w)) {
+                answer(w, QMessageBox::Ok);
+                return;
+            }
+            SaveLayerDialog->currentPath = folder() + QStringLiteral("missing/") + QLatin1String(c.file);
+            press(w, QDialogButtonBox::Save);
+        });
+        action(c.command)->trigger();
+        answers.stop();
+        EXPECT_EQ(answers.seen.mid(1), c.boxes);
+        ASSERT_TRUE(row->hasInMemoryResult());
+        expectNothingOpen();
+    }
+}
+
+// The estimate of a layered file, on a project of its own whose panorama
+// only states its size: a negative answer comes with the box and stops the
+// export that asked, before its dialog.
+TEST_F(OutputCommands, TheSizeCheckWarnsOfLayeredFilesThatMayPassTwoGigabytes)
+{
+    struct Case {
+        const char* what;
+        int images, width, height;
+        bool photoshop, sixteenBit, passes;
+    };
+    const Case cases[] = {
+        {"5 photos as Photoshop layers at 20000 x 10000", 5, 20000, 10000, true, false, false},
+        {"5 photos as Photoshop layers at 5000 x 2500", 5, 5000, 2500, true, false, true},
+        {"the same in 16 bits", 5, 5000, 2500, true, true, true},
+        {"18 photos in 16 bits", 18, 5000, 2500, true, true, false},
+        {"one page of 30000 x 20000", 1, 30000, 20000, false, false, false},
+        {"one page of 20000 x 20000", 1, 20000, 20000, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvl::PanoramaProject project(1);
+        project.options.initConfig();
+        auto* doc = new PanoramaSingleRow(&project, kvl::panoSingleRow, L"Probe");
+        project.document = doc;
+        for (int i = 0; i < c.images; ++i) doc->images.push_back(new kvl::InputImage);
+        doc->highBitDepth = c.sixteenBit;
+        doc->result = new kvl::PanoImage(1, 1, kvl::pxBGRA8);
+        doc->result->width = c.width;
+        doc->result->height = c.height;
+        Answers answers([&](QWidget* w) {
+            if (!c.passes) screenshot(w, c.photoshop ? "output-psd-limit.png" : "output-tiff-limit.png");
+            answer(w, QMessageBox::Ok);
+        });
+        EXPECT_EQ(main->checkPSD_TIFF_Limit(doc, c.photoshop), c.passes);
+        answers.stop();
+        doc->result->width = 1;
+        doc->result->height = 1;
+        ASSERT_EQ(answers.seen.size(), c.passes ? 0 : 1);
+        if (!c.passes) {
+            EXPECT_TRUE(answers.seen[0].startsWith(QString::fromUtf8("Die Größe der Datei überschreitet möglicherweise")));
+            EXPECT_TRUE(answers.seen[0].contains(c.photoshop ? QLatin1String("PSD-Dateien") : QLatin1String("TIFF-Dateien")));
+        }
+    }
+    EXPECT_FALSE(main->checkPSD_TIFF_Limit(nullptr, true));
+    EXPECT_TRUE(main->checkPSD_TIFF_Limit(row, true)) << "the real panorama passes";
+}
+
+// --- web export ---
+
+class WebExportCommand : public OutputCommands {
+protected:
+    // The library's dialog filled in with page and saved; its summary is
+    // answered No.
+    void exportTo(const QString& page)
+    {
+        Answers answers([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                QAbstractButton* no = box->button(QMessageBox::No);
+                QMetaObject::invokeMethod(no ? no : box->button(QMessageBox::Ok), &QAbstractButton::click,
+                                          Qt::QueuedConnection);
+                return;
+            }
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(page);
+            press(w, QDialogButtonBox::Save);
+        });
+        action("actionSaveAsFlash")->trigger();
+        seen = answers.seen;
+    }
+    QStringList seen;
+};
+
+TEST_F(WebExportCommand, CancelChangesNoSettingViewOrName)
+{
+    globalConfig.appletWinX = 1234;
+    globalConfig.appletJpegQuality = 77;
+    const std::wstring dir = globalConfig.appletSaveDir;
+    kvl::PanoramaOptions& options = window->project->options;
+    options.viewPan = 12.5;
+    const QString before = name();
+    Answers answers([](QWidget* w) { press(w, QDialogButtonBox::Cancel); });
+    action("actionSaveAsFlash")->trigger();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(answers.seen[0].startsWith(QLatin1String("kvl::MainDlg"))) << answers.seen[0].toStdString();
+    EXPECT_EQ(globalConfig.appletWinX, 1234);
+    EXPECT_EQ(globalConfig.appletJpegQuality, 77);
+    EXPECT_EQ(globalConfig.appletSaveDir, dir);
+    EXPECT_EQ(options.viewPan, 12.5);
+    EXPECT_EQ(name(), before);
+    EXPECT_TRUE(QDir(folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    expectNothingOpen();
+}
+
+TEST_F(WebExportCommand, ANeverSavedProjectIsNamedAfterThePageASavedOneKeepsItsName)
+{
+    QDir().mkpath(folder() + QStringLiteral("w"));
+    const QString page = folder() + QStringLiteral("w/tour.html");
+    exportTo(page);
+    EXPECT_TRUE(QFile::exists(page)) << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("w/zentrelViewer.js")));
+    EXPECT_EQ(name(), folder() + QStringLiteral("w/tour.dud"));
+    EXPECT_EQ(QString::fromStdWString(globalConfig.appletSaveDir), folder() + QStringLiteral("w/"));
+    ASSERT_NE(window->project->options.viewerSettingsBlob, nullptr);
+    expectNothingOpen();
+
+    row->name = kvl::fromQString(folder() + QStringLiteral("p/berg.dud"));
+    QDir().mkpath(folder() + QStringLiteral("q"));
+    exportTo(folder() + QStringLiteral("q/berg.html"));
+    EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("q/berg.html")));
+    EXPECT_EQ(name(), folder() + QStringLiteral("p/berg.dud"));
+    EXPECT_EQ(QString::fromStdWString(globalConfig.appletSaveDir), folder() + QStringLiteral("q/"));
+}
+
+TEST_F(WebExportCommand, MissingViewerFilesAreToldAndChangeNothing)
+{
+    // A program folder without the viewer.
+    QDir().mkpath(folder() + QStringLiteral("program"));
+    kvl::ExeDir = kvl::fromQString(folder() + QStringLiteral("program/"));
+    const QString before = name();
+    const std::wstring dir = globalConfig.appletSaveDir;
+    QDir().mkpath(folder() + QStringLiteral("w"));
+    exportTo(folder() + QStringLiteral("w/tour.html"));
+    EXPECT_TRUE(seen.contains(QString::fromUtf8("Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!")))
+        << seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("w/tour.html")));
+    EXPECT_EQ(name(), before);
+    EXPECT_EQ(globalConfig.appletSaveDir, dir);
+    expectNothingOpen();
+}
+
+// --- filters and the save pop-up ---
+
+TEST_F(OutputCommands, AFilterCancelledChangesNothingAppliedIsRecordedAndMarksTheProject)
+{
+    QAction* sharpen = nullptr;
+    for (QAction* a : main->findChildren<QAction*>())
+        if (a->data().toInt() == 1801) sharpen = a;
+    ASSERT_NE(sharpen, nullptr) << "the plug-in's first filter in the menu";
+    ASSERT_TRUE(sharpen->isEnabled());
+    const QByteArray before = pixelHash(*row->result);
+    const size_t records = row->resultHistory.records.size();
+    window->project->state.modified = false;
+
+    Answers cancel([](QWidget* w) { press(w, QDialogButtonBox::Cancel); });
+    sharpen->trigger();
+    cancel.stop();
+    ASSERT_EQ(cancel.seen.size(), 1);
+    EXPECT_EQ(pixelHash(*row->result), before);
+    EXPECT_EQ(row->resultHistory.records.size(), records);
+    EXPECT_FALSE(window->project->state.modified);
+
+    Answers apply([](QWidget* w) { press(w, QDialogButtonBox::Ok); });
+    sharpen->trigger();
+    ASSERT_EQ(apply.seen.size(), 1);
+    EXPECT_NE(pixelHash(*row->result), before);
+    EXPECT_EQ(row->resultHistory.records.size(), records + 1);
+    EXPECT_TRUE(window->project->state.modified);
+    expectNothingOpen();
+}
+
+TEST_F(OutputCommands, TheSavePopupOffersNothingWhileTheProgressDialogIsShownOrTheControlsAreOff)
+{
+    QMenu* popup = main->savePopup;
+    ASSERT_NE(popup, nullptr);
+    auto offered = [&] {
+        emit popup->aboutToShow();
+        return QList<bool>{action("actionSaveAsImage")->isEnabled(), action("actionSaveAsFlash")->isEnabled(),
+                           action("actionSaveProjectAs")->isEnabled()};
+    };
+    EXPECT_EQ(offered(), (QList<bool>{true, true, true}));
+    // The main window learns of the progress dialog as the program wires it.
+    main->progressShown = zentrel::programHooks().progressShown;
+    Progress::Show(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered(), (QList<bool>{false, false, false}));
+    Progress::Close();
+    QCoreApplication::processEvents();
+    main->DisableAll();
+    EXPECT_EQ(offered(), (QList<bool>{false, false, false})) << "the controls are off";
+    main->EnableAll();
+    window->project->state.stage = kvl::singlerow::kStageRendered - 2;
+    EXPECT_EQ(offered(), (QList<bool>{false, false, true}));
+}
+
+} // namespace

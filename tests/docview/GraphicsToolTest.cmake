@@ -1,0 +1,3 @@
+# Drives the graphics tool through the canvas of a shown window offscreen.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
