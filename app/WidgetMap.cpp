@@ -51,6 +51,7 @@ QJsonObject describe(QWidget& widget, int top)
     entry["w"] = widget.width();
     entry["h"] = widget.height();
     entry["enabled"] = widget.isEnabled();
+    if (widget.hasFocus()) entry["focus"] = true;
     if (widget.isWindow()) {
         entry["window"] = true;
         entry["wid"] = QString::number(widget.internalWinId());

@@ -327,6 +327,118 @@ class Road:
             return dragged
         return height
 
+    def choose_type(self, prefix):
+        """Picks an entry of the save box's type list with the keyboard (a
+        press on the name field opens the file panel instead): Tab to the
+        list, then the arrow keys."""
+        box = self.app.find(name="SaveBoxDialog", window=True)
+        self.app.focus(box)
+        for _ in range(12):
+            if self.app.pick(self.app.entries(), name="typeBox", focus=True):
+                break
+            self.app.key("Tab")
+        else:
+            raise RoadError("the type box takes no focus")
+        for key in ["Up"] * 12 + ["Down"] * 24:
+            if self.text_of("typeBox").startswith(prefix):
+                return
+            self.app.key(key)
+            time.sleep(0.15)
+        raise RoadError("the type box offers no %s" % prefix)
+
+    def save_box(self, open_it, prefix, path, shot_name):
+        """Fills the save box that open_it opened: the type from its list,
+        the name through its file panel; then saves."""
+        open_it()
+        self.app.find(name="SaveBoxDialog", window=True, timeout=30)
+        time.sleep(0.5)
+        self.choose_type(prefix)
+        self.app.click(self.app.find(name="filenameEdit", enabled=True))
+        self.file_dialog(os.path.dirname(path), os.path.basename(path), shot_name + "-datei")
+        self.app.wait("the name in the save box",
+                      lambda es: any(e.get("text") == path for e in self.app.pick(es, name="filenameEdit")), 10)
+        self.screen.shot(shot_name)
+        box = self.app.find(name="SaveBoxDialog", window=True)
+        save = [e for e in self.app.entries() if e.get("top") == box["top"] and e.get("text") == "Speichern"]
+        self.app.click(save[0])
+        self.wait_idle("saving %s" % os.path.basename(path), 120)
+        self.app.wait("save box closed", lambda es: not self.app.pick(es, name="SaveBoxDialog"), 30)
+        if not os.path.isfile(path) or os.path.getsize(path) == 0:
+            raise RoadError("nothing written to %s" % path)
+
+    def check_image_file(self, path, format_name, layers=1, metadata=("XMP", "EXIF")):
+        info = run("identify", path, timeout=60).stdout.strip().splitlines()
+        if not info or format_name not in info[0]:
+            raise RoadError("identify does not read %s as %s: %s" % (path, format_name, info))
+        if len(info) < layers:
+            raise RoadError("%s holds %d images, not the %d layers" % (path, len(info), layers))
+        groups = run("exiftool", "-G0", "-s", path, timeout=60).stdout
+        missing = [g for g in metadata if "[%s]" % g not in groups]
+        if missing:
+            raise RoadError("%s lacks %s metadata" % (path, " and ".join(missing)))
+        print("%s: %s, %d images" % (os.path.basename(path), info[0].split()[2], len(info)), flush=True)
+
+    def step_outputs(self):
+        """The rendered panorama saved in every format and as layers, and
+        exported as a web panorama opened in a browser."""
+        out = os.path.dirname(self.project_path)
+
+        def save_as_image():
+            self.press("ctrl+j", lambda es: self.app.pick(es, name="SaveBoxDialog"))
+
+        for prefix, ext, fmt in (("JPEG", "jpg", "JPEG"), ("TIFF", "tif", "TIFF"), ("PNG", "png", "PNG")):
+            path = os.path.join(out, "mond-bild.%s" % ext)
+            self.save_box(save_as_image, prefix, path, "speichern-%s" % ext)
+            self.check_image_file(path, fmt)
+
+        def save_layers():
+            self.wait_idle("the window", 30)
+            self.app.menu("Datei", "Import/Export", "Einzelbilder exportieren", "Im PSD-Format mit Ebenen...")
+
+        path = os.path.join(out, "mond-ebenen.psd")
+        self.save_box(save_layers, "Adobe Photoshop", path, "speichern-ebenen")
+        # One layer per photo of the row beside the composite; the layered
+        # file carries no metadata packets.
+        self.check_image_file(path, "PSD", layers=len(PHOTOS), metadata=())
+        self.screen.shot("gespeichert-alle-formate")
+
+        # The web panorama, into a folder of its own, opened in a browser
+        # with the viewer script the export copied beside its page.
+        web = os.path.join(out, "web")
+        os.makedirs(web, exist_ok=True)
+        page = os.path.join(web, "mond.html")
+        self.wait_idle("the window", 30)
+        self.app.menu("Datei", "Als interaktives Panorama/Zoom Bild speichern unter...")
+        dialog = self.app.find(name="MainDlg", window=True, timeout=60)
+        time.sleep(0.8)
+        # A press on the name field opens the file panel, as in the save box.
+        self.app.click(self.app.find(name="filenameEdit", top=dialog["top"]))
+        self.file_dialog(web, os.path.basename(page), "web-export-datei")
+        self.app.wait("the page's name in the dialog",
+                      lambda es: any(e.get("text") == page for e in self.app.pick(es, name="filenameEdit")), 10)
+        self.screen.shot("web-export")
+        save = [e for e in self.app.entries() if e.get("top") == dialog["top"] and e.get("text") == "Speichern"]
+        self.app.click(save[0])
+        self.wait_idle("the web export", 180)
+        self.app.wait("export dialog closed", lambda es: not self.app.pick(es, name="MainDlg"), 60)
+        for name in ("mond.html", "zentrelViewer.js"):
+            if not os.path.isfile(os.path.join(web, name)):
+                raise RoadError("the web export wrote no %s" % name)
+        node = shutil.which("node")
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        modules = os.path.join(self.source, "tests", "viewer", "node_modules", "puppeteer-core")
+        if not (node and chromium and os.path.isdir(modules)):
+            self.skipped.append("the web panorama in the browser: node, chromium or puppeteer-core is missing "
+                                "(scripts/deps.sh installs them)")
+            return
+        shot = os.path.join(self.screen.folder, "%02d-web-im-browser.png" % (self.screen.count + 1))
+        self.screen.count += 1
+        result = run(node, os.path.join(os.path.dirname(os.path.abspath(__file__)), "open_web.js"), page, shot,
+                     check=False, timeout=120, env=dict(os.environ, CHROMIUM=chromium))
+        if result.returncode != 0:
+            raise RoadError("the web panorama failed in the browser: %s" % (result.stderr.strip() or result.stdout))
+        print(result.stdout.strip(), flush=True)
+
     def save_and_quit(self):
         """Saves the new project under project_path, then quits: no question
         may stand in the way."""
@@ -427,7 +539,8 @@ class Road:
 
     def run(self):
         self.copy_photos()
-        steps = [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_save_and_reopen]
+        steps = [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_outputs,
+                 self.step_save_and_reopen]
         try:
             for step in steps:
                 print("==", step.__name__, flush=True)
