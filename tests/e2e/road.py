@@ -19,6 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Program, RoadError, Screen, red_rows, region_difference, run  # noqa: E402
 
 PHOTOS = ["img%02d.jpg" % i for i in range(1, 11)]
+# What the toolkit's offscreen platform itself says on stderr in a batch run.
+QT_NOISE = {"This plugin does not support propagateSizeHints()"}
 
 
 class Road:
@@ -27,7 +29,9 @@ class Road:
         self.source = os.path.abspath(source)
         self.work = os.path.abspath(work)
         self.photos = os.path.join(work, "photos")
-        self.project_path = os.path.join(work, "out", "mond.dud")
+        self.project_path = os.path.join(self.work, "out", "mond.dud")
+        self.unrendered_path = os.path.join(self.work, "out", "mond-ohne-panorama.dud")
+        self.sample_only = False
         self.screen = Screen(os.path.join(work, "shots"))
         self.app = None
         self.skipped = []
@@ -178,6 +182,14 @@ class Road:
         self.stitched_once = False
         self.stitch()
         self.screen.shot("zusammengefuegt")
+        if not self.sample_only:
+            # A copy of the stitched project without a rendered panorama,
+            # for the batch line's refusal.
+            self.app.focus(self.main_window())
+            self.app.key("ctrl+u")
+            self.file_dialog(os.path.dirname(self.unrendered_path), os.path.basename(self.unrendered_path),
+                             "projekt-ohne-panorama")
+            self.wait_idle("saving the project", 120)
         if not self.app.action_enabled("actionRender"):
             raise RoadError("the finishing step is not offered after the stitch")
         # A second run, cancelled half-way, comes back at the loaded photos.
@@ -419,6 +431,12 @@ class Road:
         self.screen.shot("web-export")
         save = [e for e in self.app.entries() if e.get("top") == dialog["top"] and e.get("text") == "Speichern"]
         self.app.click(save[0])
+        # The export ends with a notice of the files it wrote.
+        notice = self.app.wait("the export's notice", lambda es: self.app.pick(es, **{"class": "QMessageBox"}), 180)
+        box = notice[0]
+        self.screen.shot("web-export-fertig")
+        buttons = [e for e in self.app.entries() if e.get("top") == box["top"] and e.get("class") == "QPushButton"]
+        self.app.click(buttons[0])
         self.wait_idle("the web export", 180)
         self.app.wait("export dialog closed", lambda es: not self.app.pick(es, name="MainDlg"), 60)
         for name in ("mond.html", "zentrelViewer.js"):
@@ -444,7 +462,7 @@ class Road:
         may stand in the way."""
         main = self.main_window()
         self.app.focus(main)
-        self.app.key("ctrl+s")
+        self.app.key("ctrl+u")
         self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path), "projekt-speichern")
         self.wait_idle("saving the project", 120)
         if not os.path.isfile(self.project_path):
@@ -474,6 +492,7 @@ class Road:
         """The sample row stitched, rendered and saved, the way a person does it."""
         self.copy_photos()
         self.stitched_once = False
+        self.sample_only = True
         for step in (self.step_start, self.step_import, self.stitch, self.render_as_offered, self.save_and_quit):
             step()
 
@@ -517,13 +536,37 @@ class Road:
                                 % (first, second))
         print("same panorama, byte for byte:", os.path.getsize(first), "bytes", flush=True)
 
+        # The batch line's failures: a non-zero exit, one line on stderr
+        # saying why, and no file.
+        out = os.path.dirname(self.project_path)
+        cases = [
+            ("a missing project", [os.path.join(out, "fehlt.dud")], "batch-fehlt.jpg"),
+            ("a project without a rendered panorama", [self.unrendered_path], "batch-ohne.jpg"),
+            ("a folder that is not there", [self.project_path], os.path.join("fehlt", "batch.jpg")),
+        ]
+        for what, args, target in cases:
+            path = os.path.join(out, target)
+            result = self.batch(["-o", path] + args)
+            said = [line for line in result.stderr.splitlines() if line.strip() and line not in QT_NOISE]
+            if result.returncode == 0 or len(said) != 1 or os.path.exists(path):
+                raise RoadError("batch with %s: exit %d, stderr %r, file left: %s"
+                                % (what, result.returncode, said, os.path.exists(path)))
+            print("batch with %s: exit %d, %r" % (what, result.returncode, said[0]), flush=True)
+        if any(name.startswith("batch") for name in os.listdir(out)):
+            raise RoadError("a failed batch run left a file behind")
+
+    def batch(self, args):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=os.path.join(self.work, "home"),
+                   XDG_CONFIG_HOME=os.path.join(self.work, "home", ".config"),
+                   XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.pop("ZENTREL_WIDGET_MAP", None)
+        return run(self.exe, "-x", *args, check=False, timeout=120, env=env)
+
     def batch_jpeg(self, name):
         """The saved project's panorama through the batch line."""
         path = os.path.join(self.work, "out", name)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=os.path.join(self.work, "home"),
-                   XDG_CONFIG_HOME=os.path.join(self.work, "home", ".config"))
-        env.pop("ZENTREL_WIDGET_MAP", None)
-        result = run(self.exe, "-x", "-o", path, self.project_path, check=False, timeout=120, env=env)
+        result = self.batch(["-o", path, self.project_path])
         if result.returncode != 0 or not os.path.isfile(path):
             raise RoadError("the batch line wrote no panorama (%d): %s" % (result.returncode, result.stderr.strip()))
         self.saved_at = os.path.getmtime(self.project_path)
