@@ -575,6 +575,9 @@ class Road:
     # --- the whole road ------------------------------------------------------
 
     def copy_photos(self):
+        # Every walk starts afresh: no settings, no files of an earlier walk.
+        for folder in ("out", "home", "photos", "runtime"):
+            shutil.rmtree(os.path.join(self.work, folder), ignore_errors=True)
         os.makedirs(self.photos, exist_ok=True)
         os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
         for name in PHOTOS:
