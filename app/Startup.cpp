@@ -4,6 +4,7 @@
 #include "app/PanoApplication.h"
 #include "app/Translate.h"
 #include "app/Translator.h"
+#include "app/WidgetMap.h"
 #include "app/ZentrelQT.h"
 #include "align/RegistrationConfig.h"
 #include "core/ByteLUTs.h"
@@ -141,6 +142,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
     PanoApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zentrel"));
     initZentrelResources();
+    installWidgetMap(&app);
 
     setProcessFolders();
     tTranslator::buildLanguageList();

@@ -173,8 +173,11 @@ void ZentrelQT::UpdateControls()
         busy = W->controlsDisabled;
         if (s.document) updateViewToolbar(false);
         on_menuFile_aboutToShow();
+        // At every stage: the shortcuts of the Panorama menu (F3, F4, F5)
+        // act without the menu being opened, so that a reset to the photos
+        // offers the stitch again and a stitch offers the render.
+        if (s.document) on_menuPanorama_aboutToShow();
         if (s.document && s.stage >= 10) {
-            on_menuPanorama_aboutToShow();
             if (s.imageList) on_menuInputImages_aboutToShow();
         } else {
             on_menuInputImages_aboutToShow();

@@ -15,6 +15,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/ViewParts.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -164,6 +165,8 @@ void ZentrelQT::stitchRow(bool closedRow)
     UpdateControls();
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
+    // The help box speaks of the stage the stitch reached.
+    if (window->renderer) window->renderer->helpOutdated();
     repaintView(window);
     if (window->imgManager) window->imgManager->updatePanoramaStatus(true, true);
 

@@ -159,6 +159,7 @@ void EditBackup::takeImages(bool overlapOffsets, bool pose, bool exposure)
             if (exposure && image->projection.exposure) {
                 const ZTRegistration::ExposureCorrection& e = *image->projection.exposure;
                 r->gain = e.gain;
+                r->gain2 = e.gain2;
                 std::copy(e.referenceWB, e.referenceWB + 3, r->referenceWB);
                 r->hasExposure = true;
             }
@@ -235,6 +236,7 @@ void EditBackup::restoreBrightness()
             if (!image || !image->projection.exposure || !r.hasExposure) continue;
             ZTRegistration::ExposureCorrection& e = *image->projection.exposure;
             e.gain = r.gain;
+            e.gain2 = r.gain2;
             std::copy(r.referenceWB, r.referenceWB + 3, e.referenceWB);
         }
     }

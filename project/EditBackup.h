@@ -54,6 +54,9 @@ struct EditBackupRecord {
     int32_t blendEnd = 0;
     // brightness: the exposure model's gain and reference white balance
     double gain = 1.0;
+    // The photo's own brightness, the one value of this step set per photo:
+    // without it Reset would leave the user's change in place.
+    double gain2 = 1.0;
     double referenceWB[3] = {1.0, 1.0, 1.0};
 
     // Whether the image had a working copy (align) or an exposure model

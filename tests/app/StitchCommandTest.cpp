@@ -214,6 +214,27 @@ TEST_F(StitchCommand, FromTheMenuUnderProgressWithTheControlsOffThenStitchedAndV
     screenshot(main->grab(), "stitch-main.png");
 }
 
+// The Panorama menu's shortcuts (F3, F4, F5) act without the menu being
+// opened: after a reset to the photos the stitch is offered again at once,
+// and the render no longer.
+TEST_F(StitchCommand, AResetOffersTheStitchAgainWithoutTheMenuOpened)
+{
+    import(3);
+    options().presetsAsked = true;
+    Watcher watcher(*main);
+    action("actionStitchPartial")->trigger();
+    settle();
+    ASSERT_EQ(stage(), 10);
+    ASSERT_TRUE(action("actionResetPano")->isEnabled());
+
+    action("actionResetPano")->trigger(); // its question is answered Yes
+    settle();
+    EXPECT_EQ(stage(), 1);
+    EXPECT_TRUE(action("actionStitchPartial")->isEnabled());
+    EXPECT_TRUE(action("actionStitch360")->isEnabled());
+    EXPECT_FALSE(action("actionRender")->isEnabled());
+}
+
 TEST_F(StitchCommand, CancelDuringTheStitchGoesBackToThePhotosWithoutAMessage)
 {
     import(3);

@@ -472,12 +472,14 @@ TEST_F(EditBackupTest, BrightnessAndExposureModels)
     EXPECT_FALSE(backup->records[1]->hasExposure);
 
     projection(0).exposure->gain = 4.0;
+    projection(0).exposure->gain2 = 2.0; // the photo's own brightness
     projection(1).exposure = new ZTRegistration::ExposureCorrection();
     projection(1).exposure->gain = 3.0;
     projection(1).exposure->referenceWB[1] = 0.5;
     log.clear();
     backup->Restore(kEditBrightness);
     EXPECT_EQ(projection(0).exposure->gain, 1.0);
+    EXPECT_EQ(projection(0).exposure->gain2, 1.0);
     EXPECT_EQ(projection(1).exposure->gain, 3.0);
     EXPECT_EQ(projection(1).exposure->referenceWB[1], 0.5);
     EXPECT_EQ(log, Log{"UpdateImgLUTs"});
