@@ -11,6 +11,7 @@
 // at 1/3 scale), MALLOC_TRIM_AFTER_STITCH and
 // STOP_AFTER_STITCH (for finding where the memory of the stitch goes).
 #include "align/RegistrationConfig.h"
+#include "bench/common/ProcessMemory.h"
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
@@ -59,6 +60,8 @@
 #include <vector>
 
 using namespace kvl;
+using benchsupport::peakMegabytes;
+using benchsupport::residentMegabytes;
 
 namespace {
 
@@ -67,26 +70,6 @@ constexpr int kMaxPhotos = 1000;
 constexpr long kMaxBudgetMegabytes = 1L << 20;
 constexpr int kDefaultWorkingMegapixels = 12;
 constexpr int kMaxWorkingMegapixels = 1000;
-
-// The process's peak resident memory since the last reset, megabytes.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-// The process's resident memory now, megabytes.
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Where the resident memory is: the stream images' blocks, and what the
 // heap holds free (kept by the allocator, not returned to the system).

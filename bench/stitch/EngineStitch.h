@@ -4,6 +4,8 @@
 // written; otherwise one line on stderr says why).
 #pragma once
 
+#include "bench/common/ProcessMemory.h"
+
 #include <cstdio>
 
 #include <QElapsedTimer>
@@ -45,8 +47,7 @@ private:
     QElapsedTimer clock;
 };
 
-// The process's peak resident memory so far, megabytes (0 when unknown).
-double peakMegabytes();
+using benchsupport::peakMegabytes;
 
 // One line of the stitch report: photo i (its file name) with its pose in
 // degrees, its focal length in pixels of the photo and its field of view.

@@ -50,15 +50,6 @@ void StageClock::lap(const char* what)
     clock.restart();
 }
 
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void writeCamLine(FILE* out, int i, const QString& file, double yaw, double pitch, double roll, double focal,
                   double hfov)
 {
