@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
   xvfb xauth xdotool locales poppler-utils
-  nodejs chromium
+  nodejs npm ca-certificates chromium fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
