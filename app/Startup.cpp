@@ -25,11 +25,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
 
 #include <lcms2.h>
+
+#include <cstring>
 
 using kvl::fromQString;
 using kvl::toQString;
@@ -108,6 +111,34 @@ void readCameraDatabase()
     kvl::Digicams = db;
 }
 
+// The batch line is run on machines without a display (a server, a build
+// job). The toolkit's default screen would end the process there before the
+// command line is read, so a batch run without a display gets the off-screen
+// one, whose windows nobody sees.
+void screenForBatch(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-x") == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+}
+
+// The off-screen screen says on stderr that it cannot pass a window's size
+// hints on; a batch run's stderr is kept for the one line saying why it failed.
+QtMessageHandler toolkitMessages = nullptr;
+
+void quietOffscreenNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (toolkitMessages)
+        toolkitMessages(type, context, text);
+}
+
 void installHostTable(const ProgramHooks& hooks)
 {
     kvl::tPanoInterface table = applicationHostTable();
@@ -139,7 +170,10 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
         frameworks.cdUp();
         QCoreApplication::addLibraryPath(frameworks.absoluteFilePath(QStringLiteral("Frameworks")));
     }
+    screenForBatch(argc, argv);
     PanoApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        toolkitMessages = qInstallMessageHandler(quietOffscreenNotice);
     QCoreApplication::setApplicationName(QStringLiteral("Zentrel"));
     initZentrelResources();
     installWidgetMap(&app);

@@ -200,8 +200,9 @@ protected:
 
     static QString project(const char* name) { return QString::fromStdString(folder->file(name)); }
 
-    // Runs the program with the words, in a home of its own.
-    Outcome run(const QStringList& words) const
+    // Runs the program with the words, in a home of its own, on the
+    // off-screen platform or, with noScreen, with no display named at all.
+    Outcome run(const QStringList& words, bool noScreen = false) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -215,7 +216,12 @@ protected:
         // from every other run's on the machine.
         QDir().mkpath(home + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (noScreen) {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                env.remove(QString::fromLatin1(name));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(out);
         process.start(QStringLiteral(ZENTREL_PROGRAM), words);
@@ -228,9 +234,6 @@ protected:
         r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         r.out = QString::fromUtf8(process.readAllStandardOutput());
         r.errorLines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // The offscreen platform's own notice when the main window is shown;
-        // a display does not print it.
-        r.errorLines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
         return r;
     }
 
@@ -302,6 +305,17 @@ TEST_F(Batch, WebAndJpegOfARenderedProjectThenQuit)
     QFile page(out + QStringLiteral("/web/pano.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("zentrelViewer.js"));
+}
+
+// A server or a build job has no display: the batch line runs there all the
+// same, with nothing on stderr.
+TEST_F(Batch, WithoutADisplayTheBatchLineStillRuns)
+{
+    ASSERT_GT(panoramaWidth, 0);
+    const Outcome r = run({"-x", "-o", "pano.jpg", project("rendered.dud")}, true);
+    EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(written(), QStringList{"pano.jpg"});
 }
 
 // Images named with "-i" load into a project of their own; "-x" then quits
