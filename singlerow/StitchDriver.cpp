@@ -27,9 +27,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace kvl {
 namespace singlerow {
@@ -41,8 +43,8 @@ bool cancelled()
     return panoInterface.canceled && panoInterface.canceled();
 }
 
-// A right image whose overlap histogram counts fewer than its pixels over
-// this divisor is not matched: too small a strip says little about exposure.
+// An overlap whose histogram counts fewer than its right image's pixels over
+// this divisor is not measured: too small a strip says little about exposure.
 constexpr int kMatchMinShareDivisor = 20;
 
 int elapsedMs(std::chrono::steady_clock::time_point since)
@@ -405,32 +407,48 @@ void PanoramaSingleRow::matchNeighbourExposures()
 {
     using T = OldSRExposureCorrection;
     ResponseTables tables;
-    int n = int(overlaps.size());
-    // The overlap of the last photo with the closing copy of the first is not
-    // matched: the copy must keep the first photo's exposure.
-    if (options->config.repeatFirst) --n;
-    for (int i = 0; i < n; ++i) {
-        Overlap* o = overlaps[size_t(i)];
-        if (!o || size_t(i) + 1 >= images.size()) continue;
-        PanoImage* left = images[size_t(i)]->workImage;
-        PanoImage* right = images[size_t(i) + 1]->workImage;
-        if (!left || !right) continue;
-        Histogram L = o->leftStripHistogram;
-        Histogram R = o->rightStripHistogram;
-        if (left->srState.lutValid) rebinMean(L, left->srState.lut, L);
-        if (right->srState.lutValid) rebinMean(R, right->srState.lut, R);
-        L.evaluate();
-        R.evaluate();
-        if (R.count < uint64_t(int64_t(right->width) * right->height / kMatchMinShareDivisor)) continue;
-        tables.build();
-        std::memcpy(T::inv_emor_lut, tables.inverse, sizeof T::inv_emor_lut);
-        std::memcpy(T::emor_lut, tables.forward, sizeof T::emor_lut);
-        const double f = bestExposureTrial(L, R, tables);
-        ZTRegistration::ExposureCorrection* x = images[size_t(i) + 1]->projection.exposure;
-        if (x) x->exposure = matchedExposureFactor(f);
-        exposureLut(x ? x->exposure : 1.0, tables, right->srState.lut);
-        right->srState.lutValid = true;
-        right->srState.expMatched = true;
+    tables.build();
+    std::memcpy(T::inv_emor_lut, tables.inverse, sizeof T::inv_emor_lut);
+    std::memcpy(T::emor_lut, tables.forward, sizeof T::emor_lut);
+    for (InputImage* in : images)
+        if (in->workImage) in->workImage->srState.expMatched = false;
+
+    // The photos proper: a closed row's last image is the closing copy of
+    // the first, and its overlap is the pair (last photo, first photo).
+    const bool closed = options->config.repeatFirst && images.size() > 2;
+    const int photos = int(images.size()) - (closed ? 1 : 0);
+    auto photoOf = [&](size_t image) { return closed && int(image) == photos ? 0 : int(image); };
+
+    // Each pair's brightness ratio from its strips as warped, before any
+    // table: the pairs are measured independently and solved together, so
+    // no pair's error is handed on along the row.
+    std::vector<PairBrightness> pairs;
+    for (size_t i = 0; i < overlaps.size() && i + 1 < images.size(); ++i) {
+        const Overlap* o = overlaps[i];
+        const PanoImage* left = images[i]->workImage;
+        const PanoImage* right = images[i + 1]->workImage;
+        if (!o || !left || !right) continue;
+        if (o->rightStripHistogram.count < uint64_t(int64_t(right->width) * right->height / kMatchMinShareDivisor))
+            continue;
+        const StripRatio r = stripBrightnessRatio(o->leftStripHistogram, o->rightStripHistogram, tables);
+        if (r.weight > 0.0) pairs.push_back({photoOf(i), photoOf(i + 1), r.logRatio, r.weight});
+    }
+    const std::vector<double> logFactor = solveLogExposures(photos, pairs);
+    std::vector<bool> measured(size_t(photos), false);
+    for (const PairBrightness& p : pairs)
+        measured[size_t(p.left)] = measured[size_t(p.right)] = true;
+
+    for (size_t i = 0; i < images.size(); ++i) {
+        const int photo = photoOf(i);
+        PanoImage* work = images[i]->workImage;
+        if (!measured[size_t(photo)] || !work) continue;
+        // A brighter photo gets a larger factor: its irradiance is divided
+        // by it.
+        ZTRegistration::ExposureCorrection* x = images[i]->projection.exposure;
+        if (x) x->exposure = std::exp(logFactor[size_t(photo)]);
+        exposureLut(x ? x->exposure : 1.0, tables, work->srState.lut);
+        work->srState.lutValid = true;
+        work->srState.expMatched = true;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "core/ExposureCorrection.h"
 #include "core/InvEMoR.h"
+#include "align/JamaLU.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace kvl::singlerow {
 
@@ -14,10 +16,44 @@ namespace {
 // Bounds of the custom sensor size, millimetres.
 constexpr double kMinSensorMm = 2.0;
 constexpr double kMaxSensorMm = 100.0;
-// The matching keeps this share of the matched factor.
-constexpr double kMatchWeight = 0.92;
-// The running best of the trials starts above any mean difference.
-constexpr int kNoDifference = 1000000;
+// The tones paired by rank: quantiles from kLowestRank to kHighestRank in
+// kRanks steps; the extreme few percent are where noise and the strips'
+// unmatched edges live.
+constexpr double kLowestRank = 0.02;
+constexpr double kHighestRank = 0.98;
+constexpr int kRanks = 97;
+// Levels at or below kDarkLevel or at or above kBrightLevel may be clipped
+// in either photo and say nothing about the ratio.
+constexpr double kDarkLevel = 8.0;
+constexpr double kBrightLevel = 247.0;
+// A pair with fewer of its paired tones inside the unclipped range than
+// this share is not measured.
+constexpr double kMinPairedShare = 0.1;
+// Each photo's log factor is pulled towards 0 with this weight (against
+// pair weights of about 1): it fixes the level of every connected group at
+// a geometric mean of 1 without moving the differences measurably.
+constexpr double kLevelPull = 1e-6;
+
+// The tone at each rank of a histogram channel, every bin spread evenly
+// over [b - 0.5, b + 0.5]. Empty channels give no tones.
+bool tonesAtRanks(const uint32_t* bins, double* tones)
+{
+    uint64_t total = 0;
+    for (int b = 0; b < 256; ++b)
+        total += bins[b];
+    if (total == 0)
+        return false;
+    uint64_t below = 0; // counts in the bins before b
+    int b = 0;
+    for (int k = 0; k < kRanks; ++k) {
+        const double want = (kLowestRank + (kHighestRank - kLowestRank) * k / (kRanks - 1)) * double(total);
+        while (b < 255 && double(below + bins[b]) < want)
+            below += bins[b++];
+        const double inBin = bins[b] ? (want - double(below)) / double(bins[b]) : 0.5;
+        tones[k] = b - 0.5 + std::clamp(inBin, 0.0, 1.0);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -81,34 +117,72 @@ void rebinMean(const Histogram& src, const uint8_t* map, Histogram& dst)
     std::copy(bins, bins + 256, mean.bins);
 }
 
-double exposureTrialFactor(int k) { return std::pow(2.0, 0.05 * k - 2.0); }
-
-double bestExposureTrial(const Histogram& left, const Histogram& right, const ResponseTables& tables)
+StripRatio stripBrightnessRatio(const Histogram& left, const Histogram& right, const ResponseTables& tables)
 {
-    const double leftMean = left.channel[Histogram::Mean].mean;
-    int best = kNoDifference;
-    double bestF = exposureTrialFactor(0);
-    Histogram mapped;
-    for (int k = 0; k < kExposureTrials; ++k) {
-        const double f = exposureTrialFactor(k);
-        uint8_t map[256];
-        for (int v = 0; v < 256; ++v) {
-            const double u = ResponseTables::sample(tables.inverse, v / 255.0) * f;
-            const double y = ResponseTables::sample(tables.forward, u);
-            map[v] = uint8_t(int(std::clamp(255.0 * y, 0.0, 255.0) + 0.5));
-        }
-        rebinMean(right, map, mapped);
-        mapped.evaluate();
-        const int d = std::abs(int(mapped.channel[Histogram::Mean].mean - leftMean));
-        if (d < best) {
-            best = d;
-            bestF = f;
+    auto logLinear = [&](double level) {
+        return std::log(ResponseTables::sample(tables.inverse, level / 255.0));
+    };
+    double sum = 0.0, weights = 0.0;
+    int paired = 0;
+    for (int c : {Histogram::Red, Histogram::Green, Histogram::Blue}) {
+        double l[kRanks], r[kRanks];
+        if (!tonesAtRanks(left.channel[c].bins, l) || !tonesAtRanks(right.channel[c].bins, r))
+            continue;
+        for (int k = 0; k < kRanks; ++k) {
+            if (l[k] <= kDarkLevel || r[k] <= kDarkLevel || l[k] >= kBrightLevel || r[k] >= kBrightLevel)
+                continue;
+            // Log irradiance per level at the left tone: a ratio error of
+            // one level weighs the same wherever it sits on the curve.
+            const double slope = 0.5 * (logLinear(l[k] + 1.0) - logLinear(l[k] - 1.0));
+            const double d = logLinear(r[k]) - logLinear(l[k]);
+            if (!(slope > 0.0) || !std::isfinite(d))
+                continue;
+            const double w = 1.0 / (slope * slope);
+            sum += w * d;
+            weights += w;
+            ++paired;
         }
     }
-    return bestF;
+    StripRatio ratio;
+    const double share = paired / (3.0 * kRanks);
+    if (share < kMinPairedShare || !(weights > 0.0))
+        return ratio;
+    ratio.logRatio = sum / weights;
+    ratio.weight = share;
+    return ratio;
 }
 
-double matchedExposureFactor(double bestTrial) { return (1.0 / bestTrial) * kMatchWeight + (1.0 - kMatchWeight); }
+std::vector<double> solveLogExposures(int photos, const std::vector<PairBrightness>& pairs)
+{
+    std::vector<double> x(size_t(std::max(photos, 0)), 0.0);
+    if (photos <= 0)
+        return x;
+    // Normal equations of sum w (x_right - x_left - logRatio)^2 plus the
+    // pull of every log factor towards 0.
+    TNT::Array2D<double> a(photos, photos, 0.0);
+    TNT::Array1D<double> b(photos, 0.0);
+    for (int i = 0; i < photos; ++i)
+        a[i][i] = kLevelPull;
+    for (const PairBrightness& p : pairs) {
+        if (p.left < 0 || p.right < 0 || p.left >= photos || p.right >= photos || p.left == p.right)
+            continue;
+        if (!(p.weight > 0.0) || !std::isfinite(p.weight) || !std::isfinite(p.logRatio))
+            continue;
+        a[p.left][p.left] += p.weight;
+        a[p.right][p.right] += p.weight;
+        a[p.left][p.right] -= p.weight;
+        a[p.right][p.left] -= p.weight;
+        b[p.right] += p.weight * p.logRatio;
+        b[p.left] -= p.weight * p.logRatio;
+    }
+    JAMA::LU<double> lu(a);
+    if (!lu.isNonsingular())
+        return x;
+    const TNT::Array1D<double> solved = lu.solve(b);
+    for (int i = 0; i < photos; ++i)
+        x[size_t(i)] = std::isfinite(solved[i]) ? solved[i] : 0.0;
+    return x;
+}
 
 void exposureLut(double e, const ResponseTables& tables, uint8_t* lut)
 {

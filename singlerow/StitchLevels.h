@@ -1,8 +1,8 @@
 // The stitch's last tone steps, on 256-bin histograms only: the sensor sizes
-// of the sensor format codes, the neighbour exposure matching (the right
-// photo of an overlap gets the factor under which its histogram's mean meets
-// the left one's through the default camera response) and the project's
-// global black and white levels with their gain.
+// of the sensor format codes, the neighbour exposure matching (each
+// overlap's brightness ratio measured through the default camera response,
+// then every photo's factor solved from all ratios at once) and the
+// project's global black and white levels with their gain.
 // Thread contract: pure functions of their arguments; the response tables
 // are the caller's.
 #pragma once
@@ -10,6 +10,7 @@
 #include "core/Histogram.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kvl::singlerow {
 
@@ -35,18 +36,38 @@ struct ResponseTables {
 // other channels and the count are copied unchanged).
 void rebinMean(const Histogram& src, const uint8_t* map, Histogram& dst);
 
-// The factor trials of the matching: f = 2^(0.05 k - 2) for k = 0..79.
-constexpr int kExposureTrials = 80;
-double exposureTrialFactor(int k);
+// How much brighter the right strip of an overlap is than the left one, in
+// the default response's linear light: the natural log of the ratio of
+// their irradiances, from the histograms of the same overlap pixels seen
+// through each photo. The strips' red, green and blue tones are paired by
+// rank (quantiles from 2 % to 98 %, read between bin edges), and each pair's
+// log ratio counts by how far one level moves it, so the result is the
+// factor that brings the right tones onto the left ones in level units;
+// tones near black or white, where a photo clips, are left out. weight is
+// the share of paired tones that counted (0 to 1); 0 when too few did for
+// the ratio to mean anything, and then logRatio is 0.
+struct StripRatio {
+    double logRatio = 0.0;
+    double weight = 0.0;
+};
+StripRatio stripBrightnessRatio(const Histogram& left, const Histogram& right, const ResponseTables& tables);
 
-// The trial whose mapping of right's mean channel lands closest to left's
-// mean (difference truncated towards zero, the first smallest wins, so the
-// smaller factor on ties); left must be evaluated. Returns that trial's f.
-double bestExposureTrial(const Histogram& left, const Histogram& right, const ResponseTables& tables);
+// One measured neighbour pair: photo indices and the right photo's log
+// brightness over the left one's, with the weight it counts by.
+struct PairBrightness {
+    int left = 0;
+    int right = 0;
+    double logRatio = 0.0;
+    double weight = 0.0;
+};
 
-// The right photo's new exposure factor for the best trial's f: damped
-// towards 1 by the matching weight.
-double matchedExposureFactor(double bestTrial);
+// The log exposure factors of photos 0..photos-1 that agree best with all
+// pairs at once (weighted least squares on the differences of the logs), so
+// that a chain of pairs leaves no error stacked at its end and the closing
+// pair of a closed row is met as well as every other. The factors of each
+// connected group of photos have a geometric mean of 1; a photo in no pair
+// with a weight gets 0. Pairs naming photos out of range are ignored.
+std::vector<double> solveLogExposures(int photos, const std::vector<PairBrightness>& pairs);
 
 // The 256-entry table of a photo with exposure factor e:
 // round(255 forward(inverse(v / 255) / e)).

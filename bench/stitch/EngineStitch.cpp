@@ -11,6 +11,7 @@
 
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
+#include "core/ExposureCorrection.h"
 #include "core/ImageDistortion.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -611,6 +612,15 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                 doc->projectedRenderSize(w, h, &mapping);
                 std::printf("panorama %d x %d, %zu photos, focal %.3f mm\n", w, h, files.size(),
                             project.options.config.focalLength);
+                const _panoconfig& tone = project.options.config;
+                std::printf("levels black %d white %d, global factor %.4f\n", tone.autoBlackLevel,
+                            tone.autoWhiteLevel, tone.autoExposureFactor);
+                for (size_t i = 0; i < doc->images.size(); ++i)
+                    if (const ZTRegistration::ExposureCorrection* x = doc->images[i]->projection.exposure)
+                        std::printf("photo %zu: exposure %+.3f EV%s\n", i, std::log2(x->exposure),
+                                    doc->images[i]->workImage && doc->images[i]->workImage->srState.expMatched
+                                        ? ""
+                                        : " (not matched)");
                 const QString pano = outDir + QStringLiteral("/pano.jpg");
                 ImgMetadata meta;
                 const bool written = Formats->saveDiskRenderImgAndFlash(

@@ -1,10 +1,12 @@
 // A row placed by its solved poses: the surface frames of a photo (a photo
 // point lands where the warp samples it, at every resolution), and two real
 // sample rows stitched through the stitch driver, whose levelled yaw steps
-// must match the rows' truth.
+// must match the rows' truth and whose exposure factors must meet every
+// overlap's brightness ratio, the closing one too.
 #include "singlerow/RowPose.h"
 
 #include "core/Config.h"
+#include "core/ExposureCorrection.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -12,7 +14,9 @@
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "singlerow/Overlap.h"
 #include "singlerow/SRPlaneProjection.h"
+#include "singlerow/StitchLevels.h"
 #include "support/TempDir.h"
 #include "StreamPoolEnvironment.h"
 #include "align/SampleRowPoses.h"
@@ -186,6 +190,23 @@ protected:
         // The photos meet where their poses put them.
         for (size_t i = 1; i < doc->images.size(); ++i)
             EXPECT_TRUE(doc->images[i]->workImage->srState.posed) << i;
+        // Their exposures are matched all along the row: every pair's
+        // factors, the closing pair's too, meet the brightness ratio of its
+        // overlap, so no drift piles up at the end of the row.
+        ResponseTables tables;
+        tables.build();
+        ASSERT_EQ(doc->overlaps.size(), steps);
+        for (size_t i = 0; i < steps; ++i) {
+            const Overlap& o = *doc->overlaps[i];
+            const StripRatio measured = stripBrightnessRatio(o.leftStripHistogram, o.rightStripHistogram, tables);
+            ASSERT_GT(measured.weight, 0.0) << row << ": overlap " << i;
+            const double left = doc->images[i]->projection.exposure->exposure;
+            const double right = doc->images[i + 1]->projection.exposure->exposure;
+            EXPECT_TRUE(doc->images[i + 1]->workImage->srState.expMatched) << row << ": photo " << i + 1;
+            EXPECT_NEAR(std::log(right / left), measured.logRatio, 0.03) << row << ": overlap " << i;
+        }
+        if (closed)
+            EXPECT_EQ(doc->images[n]->projection.exposure->exposure, doc->images[0]->projection.exposure->exposure);
     }
 
     static std::wstring tempFolder;

@@ -19,6 +19,7 @@
 #include "project/ProjectFileStitchAccess.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/SingleCrop.h"
+#include "singlerow/StitchLevels.h"
 #include "support/TempDir.h"
 #include "StreamPoolEnvironment.h"
 #include "../project/OldProjectFiles.h"
@@ -29,6 +30,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -276,9 +278,8 @@ TEST_F(StitchDriver, ClosedRowGetsACopyOfTheFirstPhotoAndOneOverlapPerPhoto)
     EXPECT_EQ(copy.workImage->_fileInfo.path, first.workImage->_fileInfo.path);
     EXPECT_EQ(copy.workImage->width, first.workImage->width);
     EXPECT_FALSE(copy.image && copy.image->hasMemory()) << "like image 0, only the working image stays in memory";
-    for (size_t i = 1; i + 1 < doc->images.size(); ++i)
+    for (size_t i = 0; i < doc->images.size(); ++i)
         EXPECT_TRUE(doc->images[i]->workImage->srState.expMatched) << i;
-    EXPECT_FALSE(copy.workImage->srState.expMatched) << "the closing overlap is not matched";
     ASSERT_NE(copy.projection.exposure, nullptr);
     EXPECT_DOUBLE_EQ(copy.projection.exposure->exposure, first.projection.exposure->exposure);
     EXPECT_EQ(checkpoints("_oi_").size(), 11) << "the copy is backed up with the photos";
@@ -759,74 +760,108 @@ TEST_F(StitchDriver, ReplacedPhotoIsBlendedIntoItsOverlapsAgain)
         << "the old warped checkpoint is not left behind";
 }
 
-// The neighbour matching on strip histograms made up for the purpose: each
-// strip's pixels all in one bin. A right strip counting fewer pixels than a
-// twentieth of its photo is not matched, and the next pair then compares
-// against that photo's untransformed histogram; a closed row's last overlap
-// is never matched.
-TEST_F(StitchDriver, NeighbourMatchingSkipsSmallStripsAndTheClosingOverlap)
+// The neighbour matching on strip histograms made up for the purpose: the
+// same spread of tones seen through photos of known exposures (in the
+// default response's linear light). Every measured pair ends matched, the
+// closing pair of a closed row as well as the others, so the factors do not
+// drift along the row; the closing copy keeps the first photo's factor; a
+// strip counting fewer pixels than a twentieth of its right photo is not
+// measured, and a photo with no measured pair keeps its factor unmatched.
+TEST_F(StitchDriver, NeighbourMatchingMeetsEveryPairTheClosingOneToo)
 {
+    ResponseTables tables;
+    tables.build();
+    // The scene's tones; a photo of exposure e shows them through the
+    // response with its irradiance times e.
+    std::vector<uint32_t> scene(256, 0);
+    for (int v = 25; v < 225; ++v)
+        scene[size_t(v)] = 40u + uint32_t(v % 11) * 9u;
+    auto seenAt = [&](double e, uint64_t count, Histogram& h) {
+        uint8_t lut[256];
+        exposureLut(1.0 / e, tables, lut);
+        uint64_t total = 0;
+        for (HistogramChannel& ch : h.channel)
+            std::fill(ch.bins, ch.bins + 256, 0u);
+        for (int v = 0; v < 256; ++v)
+            total += scene[size_t(v)];
+        for (int v = 0; v < 256; ++v)
+            for (HistogramChannel& ch : h.channel)
+                ch.bins[lut[v]] += uint32_t(scene[size_t(v)] * count / total);
+        h.count = count;
+    };
     struct Case {
         const char* name;
         bool closed;
-        uint64_t firstRightCount; // pixels of overlap 0's right strip
-        bool matched[3];          // images 1..3 get a factor of their own
+        double exposure[4];      // the photos' true exposures
+        uint64_t stripCount[4];  // pixels of overlap i's strips (right photo of 100 x 50)
+        bool matched[4];
     } cases[] = {
-        {"open row", false, 250, {true, true, true}},
-        {"small first strip", false, 249, {false, true, true}},
-        {"closed row", true, 250, {true, true, false}},
+        {"closed ring", true, {1.0, 1.35, 0.8, 1.2}, {1000, 1000, 1000, 1000}, {true, true, true, true}},
+        {"open row", false, {1.0, 1.35, 0.8, 1.2}, {1000, 1000, 1000, 0}, {true, true, true, true}},
+        {"open row, small middle strip", false, {1.0, 1.35, 0.8, 1.2}, {1000, 249, 1000, 0},
+         {true, true, true, true}},
+        {"open row, last photo unmeasured", false, {1.0, 1.35, 0.8, 1.2}, {1000, 1000, 249, 0},
+         {true, true, true, false}},
     };
-    double firstFactor = 0; // E0, from the open row
-    // Photos of 100 x 50: a twentieth is 250 pixels. Strip bins: the left
-    // strips at 100, the right strips at 60, so a matched right photo is
-    // brightened.
     for (const Case& c : cases) {
         PanoramaProject p;
         Doc d(&p, panoSingleRow, L"t");
         p.options.config.repeatFirst = c.closed;
-        for (int i = 0; i < 4; ++i) {
+        const int images = c.closed ? 5 : 4;
+        for (int i = 0; i < images; ++i) {
             auto* in = new InputImage();
             in->useCount = 1;
             in->workImage = new PanoImage(100, 50, pxBGRA8);
             std::memset(in->workImage->buffer, 0x40, size_t(100) * 50 * 4);
+            in->workImage->srState.expMatched = true; // from an earlier run
             in->projection.exposure = new ZTRegistration::ExposureCorrection();
+            in->projection.exposure->exposure = 0.7;  // what an earlier run left
             d.images.push_back(in);
         }
-        for (int i = 0; i < 3; ++i) {
-            auto* o = new Overlap(d.images[size_t(i)]->workImage, d.images[size_t(i) + 1]->workImage, false, i, 3);
-            auto oneBin = [](Histogram& h, int bin, uint64_t count) {
-                for (HistogramChannel& ch : h.channel)
-                    std::fill(ch.bins, ch.bins + 256, 0u), ch.bins[bin] = uint32_t(count);
-                h.count = count;
-            };
-            oneBin(o->leftStripHistogram, 100, 1000);
-            oneBin(o->rightStripHistogram, 60, i == 0 ? c.firstRightCount : 1000);
+        for (int i = 0; i + 1 < images; ++i) {
+            auto* o = new Overlap(d.images[size_t(i)]->workImage, d.images[size_t(i) + 1]->workImage, false, i,
+                                  images - 1);
+            seenAt(c.exposure[i], c.stripCount[i], o->leftStripHistogram);
+            seenAt(c.exposure[(i + 1) % 4], c.stripCount[i], o->rightStripHistogram);
             d.overlaps.push_back(o);
         }
         d.matchNeighbourExposures();
-        for (int i = 1; i < 4; ++i) {
+        auto factor = [&](int i) { return d.images[size_t(i)]->projection.exposure->exposure; };
+        double logs = 0;
+        int matched = 0;
+        for (int i = 0; i < 4; ++i) {
             const PanoImage& w = *d.images[size_t(i)]->workImage;
-            const double e = d.images[size_t(i)]->projection.exposure->exposure;
-            EXPECT_EQ(w.srState.lutValid, c.matched[i - 1]) << c.name << " " << i;
-            EXPECT_EQ(w.srState.expMatched, c.matched[i - 1]) << c.name << " " << i;
-            if (c.matched[i - 1]) {
-                EXPECT_LT(e, 1.0) << c.name << " " << i << ": a darker strip gets a factor below 1";
-                EXPECT_GT(w.srState.lut[60], 60) << c.name << " " << i;
-            } else {
-                EXPECT_EQ(e, 1.0) << c.name << " " << i;
+            EXPECT_EQ(w.srState.expMatched, c.matched[i]) << c.name << " " << i;
+            EXPECT_EQ(w.srState.lutValid, c.matched[i]) << c.name << " " << i;
+            if (!c.matched[i]) {
+                EXPECT_EQ(factor(i), 0.7) << c.name << " " << i << ": an unmeasured photo keeps its factor";
+                continue;
             }
+            logs += std::log(factor(i));
+            ++matched;
         }
-        // Each pair meets its left photo as already corrected: after a
-        // matched photo the next one needs more; after a skipped one it
-        // gets what a pair of untransformed strips gets (the open row's
-        // first factor, E0).
-        const double e1 = d.images[1]->projection.exposure->exposure;
-        const double e2 = d.images[2]->projection.exposure->exposure;
-        if (c.matched[0]) {
-            EXPECT_LT(e2, e1) << c.name;
-            if (firstFactor == 0) firstFactor = e1;
-        } else {
-            EXPECT_DOUBLE_EQ(e2, firstFactor) << c.name;
+        EXPECT_NEAR(logs / matched, 0.0, 1e-6) << c.name << ": the factors keep a geometric mean of 1";
+        // Every measured pair, the closing one included, is met: no error
+        // is handed on along the row to be left at its end.
+        for (int i = 0; i + 1 < images; ++i) {
+            const int j = (i + 1) % 4;
+            if (!c.matched[i] || !c.matched[j] || c.stripCount[i] < 250) continue;
+            EXPECT_NEAR(std::log(factor(j) / factor(i)), std::log(c.exposure[j] / c.exposure[i]), 0.01)
+                << c.name << ": photos " << i << " and " << j;
+            // Through their tables both photos show a scene tone alike.
+            uint8_t seenI[256], seenJ[256];
+            exposureLut(1.0 / c.exposure[i], tables, seenI);
+            exposureLut(1.0 / c.exposure[j], tables, seenJ);
+            const uint8_t* lutI = d.images[size_t(i)]->workImage->srState.lut;
+            const uint8_t* lutJ = d.images[size_t(i) + 1]->workImage->srState.lut;
+            for (int v : {60, 128, 190})
+                EXPECT_NEAR(lutI[seenI[v]], lutJ[seenJ[v]], 2) << c.name << ": photos " << i << " and " << j;
+        }
+        if (c.closed) {
+            const InputImage& copy = *d.images.back();
+            EXPECT_TRUE(copy.workImage->srState.expMatched) << "the closing copy is the first photo";
+            EXPECT_EQ(copy.projection.exposure->exposure, factor(0));
+            EXPECT_EQ(0, std::memcmp(copy.workImage->srState.lut, d.images[0]->workImage->srState.lut, 256));
         }
     }
 }
