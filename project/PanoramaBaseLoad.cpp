@@ -231,7 +231,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             // the working profile, and the photos that waited for it are
             // prepared now.
             int first = 0;
-            while (first < n && !loadedWell(job.results[size_t(first)])) ++first;
+            while (first < n && !(job.deferred[size_t(first)] && loadedWell(job.results[size_t(first)]))) ++first;
             if (first < n) {
                 settleProfile(this, job.results[size_t(first)]);
                 state->hasImages = true;

@@ -50,6 +50,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,19 +82,15 @@ struct SmallDisk {
 
 void unmountSmallDisk();
 
-SmallDisk makeSmallDisk()
+// Mounts the tmpfs on folder in a mount namespace of the calling process's
+// own; false, with why, when a step fails.
+bool enterSmallDisk(const std::string& folder, std::string& why)
 {
-    // To try the stand-in where a tmpfs could be had.
-    if (std::getenv("ZENTREL_TEST_WITHOUT_TMPFS")) return {{}, "ZENTREL_TEST_WITHOUT_TMPFS is set"};
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zentrel-disk-XXXXXX";
-    if (!mkdtemp(&pattern[0])) return {{}, std::string("no folder for the mount: ") + std::strerror(errno)};
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     auto fail = [&](const char* step) {
-        const std::string why = std::string(step) + ": " + std::strerror(errno);
-        rmdir(pattern.c_str());
-        return SmallDisk{{}, why};
+        why = std::string(step) + ": " + std::strerror(errno);
+        return false;
     };
     if (unshare(CLONE_NEWNS) != 0) {
         // Without the right to mount here, a user namespace of our own has it.
@@ -105,9 +102,44 @@ SmallDisk makeSmallDisk()
     }
     // Nothing mounted here may reach the rest of the system.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("private mounts");
-    if (mount("tmpfs", pattern.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kTmpfsOptions) != 0) return fail("tmpfs");
+    if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kTmpfsOptions) != 0) return fail("tmpfs");
+    return true;
+}
+
+SmallDisk makeSmallDisk()
+{
+    // To try the stand-in where a tmpfs could be had.
+    if (std::getenv("ZENTREL_TEST_WITHOUT_TMPFS")) return {{}, "ZENTREL_TEST_WITHOUT_TMPFS is set"};
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/zentrel-disk-XXXXXX";
+    if (!mkdtemp(&folder[0])) return {{}, std::string("no folder for the mount: ") + std::strerror(errno)};
+    // Tried in a child first: a process left halfway into a new user
+    // namespace could no longer write its own files.
+    int pipeFds[2];
+    std::string why = "the trial could not be started";
+    bool works = false;
+    if (pipe(pipeFds) == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::string reason;
+            const bool ok = enterSmallDisk(folder, reason);
+            if (!ok && ::write(pipeFds[1], reason.data(), reason.size()) < 0) reason.clear();
+            _exit(ok ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        char text[256] = {};
+        const ssize_t n = child > 0 ? ::read(pipeFds[0], text, sizeof text - 1) : -1;
+        ::close(pipeFds[0]);
+        int status = 0;
+        works = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (n > 0) why.assign(text, size_t(n));
+    }
+    if (!works || !enterSmallDisk(folder, why)) {
+        rmdir(folder.c_str());
+        return {{}, why};
+    }
     std::atexit(unmountSmallDisk);
-    return {pattern + "/", {}};
+    return {folder + "/", {}};
 }
 
 // Never destroyed: the unmount at exit still needs the path.
