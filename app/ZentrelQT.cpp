@@ -273,6 +273,10 @@ void ZentrelQT::alternativePath(const wchar_t* path, wchar_t* buffer)
 
 void ZentrelQT::closeEvent(QCloseEvent* event)
 {
+    if (!closeDuringStitch(this)) {
+        event->ignore();
+        return;
+    }
     if (!closingAll) {
         closingAll = true;
         const QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -250,6 +251,16 @@ public:
     // The focal panel's part in the stitch commands; null until it exists.
     StitchPresets* stitchPresets = nullptr;
     void windowDestroyed(MDIChildWin* window) override;
+    bool mayCloseNow(MDIChildWin* window) override;
+    // The window whose project is being stitched, null otherwise; and the
+    // window (a project window or this one) that asked to close during that
+    // stitch and closes once the cancelled stitch has ended.
+    QPointer<MDIChildWin> stitchingWindow;
+    QPointer<QWidget> closeAfterStitch;
+    // A close request while a stitch runs: true when target may close now
+    // (no stitch runs); otherwise the stitch's own Cancel question decides,
+    // and on Yes the stitch is cancelled and target closes after it.
+    bool closeDuringStitch(QWidget* target);
 
     // --- questions shared by the commands (ZentrelQTQuestions.cpp) ---
     // true when the user declined to discard the rendered panorama.

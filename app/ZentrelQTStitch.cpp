@@ -3,7 +3,8 @@
 // tool bar's stitch button. They ask the two questions before a first stitch,
 // test the temporary space once per window, then stitch under the progress
 // dialog with Cancel while the other controls are off. Running out of memory
-// is reported here: it never leaves the command.
+// is reported here: it never leaves the command. A window closed during the
+// stitch asks the Cancel question first and closes only after the stitch.
 #include "app/StitchPresets.h"
 #include "app/Translate.h"
 #include "app/ZentrelQT.h"
@@ -11,6 +12,7 @@
 #include "core/PanoImage.h"
 #include "dialogs/ImageManageWidget.h"
 #include "dialogs/Progress.h"
+#include "dialogs/ProgressDialog.h"
 #include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <new>
 
@@ -150,7 +153,10 @@ void ZentrelQT::stitchRow(bool closedRow)
     DisableAll();
     if (!closedRow) repaintView(window);
     bool outOfMemory = false;
+    stitchingWindow = window;
+    closeAfterStitch = nullptr;
     const bool stitched = runStitch(*row, closedRow, outOfMemory);
+    stitchingWindow = nullptr;
     EnableAll();
     Progress::Close();
     window->ZoomFullHeight();
@@ -175,4 +181,28 @@ void ZentrelQT::stitchRow(bool closedRow)
                               qo("Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit "
                                  "verkleinerten Ausgangsbildern neu zu erzeugen!"),
                               QMessageBox::Ok);
+
+    // A window that asked to close during the stitch closes now, from the
+    // event loop, once this command has left the project.
+    if (QWidget* target = closeAfterStitch.data()) {
+        closeAfterStitch = nullptr;
+        QTimer::singleShot(0, target, [target] { target->close(); });
+    }
+}
+
+bool ZentrelQT::mayCloseNow(MDIChildWin* window)
+{
+    return window != stitchingWindow || closeDuringStitch(window);
+}
+
+bool ZentrelQT::closeDuringStitch(QWidget* target)
+{
+    if (!stitchingWindow) return true;
+    // The question is the stitch's own Cancel question; a stitch already
+    // being cancelled is not asked about again.
+    ProgressDialog* progress = Progress::dialog();
+    // Quitting covers a project window's own close.
+    if ((Progress::Canceled || (progress && progress->askToCancel())) && closeAfterStitch != this)
+        closeAfterStitch = target;
+    return false;
 }

@@ -4,6 +4,7 @@
 #include "dialogs/Progress.h"
 #include "ui_ProgressDialog.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -39,8 +40,25 @@ void ProgressDialog::keyPressEvent(QKeyEvent* event)
 
 void ProgressDialog::showEvent(QShowEvent* event) { QDialog::showEvent(event); }
 
-void ProgressDialog::on_cancelButton_clicked()
+// The window's own close button while the operation runs is Cancel too:
+// hiding the window would leave the operation running without its modal
+// guard and without event processing. Only the facade closes it for good.
+void ProgressDialog::closeEvent(QCloseEvent* event)
 {
+    if (Progress::dialog() != this) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askToCancel();
+}
+
+void ProgressDialog::on_cancelButton_clicked() { askToCancel(); }
+
+bool ProgressDialog::askToCancel()
+{
+    if (Progress::Canceled) return true;
+    if (!ui->cancelButton->isEnabled()) return false;
     if (Progress::Type != 1) {
         // The question runs its own event loop; the operation may end and
         // close this window meanwhile.
@@ -52,9 +70,10 @@ void ProgressDialog::on_cancelButton_clicked()
                                                    "Wirklich abbrechen?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (!self || answer != QMessageBox::Yes)
-            return;
+            return false;
     }
     Progress::Canceled = true;
     Progress::setStatusMsg(QCoreApplication::translate("QObject", "Vorgang wird abgebrochen").toStdWString().c_str());
     ui->cancelButton->setEnabled(false);
+    return true;
 }

@@ -23,10 +23,15 @@ public:
     QProgressBar* progressBar() const;
     QPushButton* cancelButton() const;
     QLabel* statusLabel() const;
+    // What Cancel does: asks (unless the progress type cancels at once) and
+    // on Yes sets the flag the running operation polls. True when the
+    // operation is now being cancelled; false while Cancel is off.
+    bool askToCancel();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void on_cancelButton_clicked();

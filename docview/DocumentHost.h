@@ -79,6 +79,15 @@ public:
     // pictures join no last-used list.
     virtual kvl::HotspotPanelLink* hotspotPanel() { return nullptr; }
 
+    // Whether the window may close now. While its project is being
+    // stitched the host asks first; it then closes the window itself once
+    // the stitch has ended, so the project is never taken from under it.
+    virtual bool mayCloseNow(MDIChildWin* window)
+    {
+        (void)window;
+        return true;
+    }
+
     // The window is being destroyed: the host forgets it before any of its
     // parts go.
     virtual void windowDestroyed(MDIChildWin* window) { (void)window; }

@@ -231,6 +231,10 @@ bool MDIChildWin::isActiveDocument() const
 
 void MDIChildWin::closeEvent(QCloseEvent* event)
 {
+    if (host && !host->mayCloseNow(this)) {
+        event->ignore();
+        return;
+    }
     if (renderer) globalConfig.overlayTooltip = !renderer->helpClosed();
     PanoramaBase* panorama = project ? project->document : nullptr;
     if (panorama && project->state.modified) {

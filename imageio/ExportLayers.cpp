@@ -1,5 +1,7 @@
 #include "imageio/ExportLayers.h"
 
+#include "core/FileReplacement.h"
+#include "core/PathUtils.h"
 #include "core/Pixel.h"
 #include "imageio/ImageFormats.h"
 
@@ -220,10 +222,15 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     exp_fakeline = emptyLine.data();
     compositeLine.assign(size_t(description.width) * size_t(bytesPerPixel(description.pixelType)), 0);
 
+    // The module writes a temporary beside the file, which replaces the
+    // file only once it is complete: a failed export keeps the previous one.
+    FileReplacement replacement(WStringToUtf8(path), FileReplacement::Ending::extension);
+    const std::wstring temporary = Utf8ToWString(replacement.temporaryPath());
+
     _FormatRecord block;
     ImageFormats::defaultBlock(block);
     ImageFormats::saveCallbacks(block);
-    block.fileName = path.c_str();
+    block.fileName = temporary.c_str();
     block.imagePixelType = description.pixelType;
     block.width = description.width;
     block.height = description.height;
@@ -237,8 +244,11 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     profileSlots(block, document, profileLength, profileData);
 
     kvl::FormatResultSlot slot = 0;
-    entry(fcWrite, &block, &slot);
+    if (replacement.ready())
+        entry(fcWrite, &block, &slot);
     block.nextLayerProc = ImageFormats::NextLayerProc;
+    if (slot != 0 && !replacement.commit())
+        slot = 0;
 
     compositeLine.clear();
     compositeLine.shrink_to_fit();
@@ -272,10 +282,13 @@ ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& forma
     cur_layer = 0;
     cur_num_imgs = document.inputImageCount();
 
+    FileReplacement replacement(WStringToUtf8(path), FileReplacement::Ending::extension);
+    const std::wstring temporary = Utf8ToWString(replacement.temporaryPath());
+
     _FormatRecord block;
     ImageFormats::defaultBlock(block);
     ImageFormats::saveCallbacks(block);
-    block.fileName = path.c_str();
+    block.fileName = temporary.c_str();
     block.imagePixelType = document.firstImagePixelType();
     // The pages carry the lines the render stage produces: 16-bit lines for
     // 8-byte pictures of any kind, 8-bit lines otherwise.
@@ -289,8 +302,11 @@ ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& forma
     profileSlots(block, document, profileLength, profileData);
 
     kvl::FormatResultSlot slot = 0;
-    entry(fcWriteMultiPage, &block, &slot);
+    if (replacement.ready())
+        entry(fcWriteMultiPage, &block, &slot);
     block.nextLayerProc = ImageFormats::NextLayerProc;
+    if (slot != 0 && !replacement.commit())
+        slot = 0;
 
     document.ExitRenderToFiles();
     cur_layer = 0;
@@ -340,10 +356,13 @@ ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats,
         const std::wstring name = seriesFileName(renderFilename, renderFileNum + 1);
         const _SimpleImage& layer = render2f;
 
+        FileReplacement replacement(WStringToUtf8(name), FileReplacement::Ending::extension);
+        const std::wstring temporary = Utf8ToWString(replacement.temporaryPath());
+
         _FormatRecord block;
         ImageFormats::defaultBlock(block);
         ImageFormats::saveCallbacks(block);
-        block.fileName = name.c_str();
+        block.fileName = temporary.c_str();
         block.imagePixelType = layer.pixelType;
         block.linePixelType = layer.pixelType;
         block.width = layer.width;
@@ -357,8 +376,10 @@ ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats,
         profileSlots(block, document, profileLength, profileData);
 
         kvl::FormatResultSlot slot = 0;
-        if (layer.getLine && layer.width > 0 && layer.height > 0)
+        if (replacement.ready() && layer.getLine && layer.width > 0 && layer.height > 0)
             entry(fcWrite, &block, &slot);
+        if (slot != 0 && !replacement.commit())
+            slot = 0;
         if (slot == 0) {
             allWritten = false;
             if (failed)

@@ -5,6 +5,7 @@
 #include "imageio/ImageFormats.h"
 
 #include "core/Config.h"
+#include "core/FileReplacement.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "imageio/ColorManagement.h"
@@ -18,6 +19,7 @@
 
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -34,6 +36,11 @@ void showSaveError()
     if (kvl::panoInterface.messageBoxError)
         kvl::panoInterface.messageBoxError(kSaveErrorText, kSaveErrorCaption);
 }
+
+// A module writes a temporary in place of the file it saves, beside it and
+// with its extension, so that a failed write never touches the previous
+// file; the temporary replaces the file once it is complete.
+std::string utf8Path(const wchar_t* path) { return kvl::WStringToUtf8(path ? path : L""); }
 
 bool loadSucceeded(uint64_t slot)
 {
@@ -230,11 +237,19 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
             kvl::exifResolutionPatch(exif->rawExif, rawExifLength(exif->rawExif), metadata->dpi);
     }
     const char* xmpText = !xmp || std::strcmp(xmp, "empty") == 0 ? "" : xmp;
+    const std::string target = utf8Path(path);
+    kvl::FileReplacement replacement(target, kvl::FileReplacement::Ending::extension);
+    if (!replacement.ready()) {
+        cursor.restore();
+        showSaveError();
+        return false;
+    }
+    const std::wstring temporary = kvl::Utf8ToWString(replacement.temporaryPath());
 
     kvl::_FormatRecord b;
     defaultBlock(b);
     saveCallbacks(b);
-    b.fileName = path;
+    b.fileName = temporary.c_str();
     b.filePixelType = b.imagePixelType = b.linePixelType = image->pixelType;
     b.width = image->width;
     b.height = image->height;
@@ -251,10 +266,11 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
 
     kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
+    const bool saved = slot != 0 && replacement.commit();
     cursor.restore();
-    if (slot == 0)
+    if (!saved)
         showSaveError();
-    return slot != 0;
+    return saved;
 }
 
 bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* transform)
@@ -266,10 +282,18 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
         showSaveError();
         return false;
     }
+    const std::string target = utf8Path(path);
+    kvl::FileReplacement replacement(target, kvl::FileReplacement::Ending::extension);
+    if (!replacement.ready()) {
+        cursor.restore();
+        showSaveError();
+        return false;
+    }
+    const std::wstring temporary = kvl::Utf8ToWString(replacement.temporaryPath());
     kvl::_FormatRecord b;
     defaultBlock(b);
     saveCallbacks(b);
-    b.fileName = path;
+    b.fileName = temporary.c_str();
     b.filePixelType = b.imagePixelType = image->pixelType;
     b.linePixelType = kvl::pxBGRA8;
     b.width = image->width;
@@ -285,10 +309,11 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
 
     kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
+    const bool saved = slot != 0 && replacement.commit();
     cursor.restore();
-    if (slot == 0)
+    if (!saved)
         showSaveError();
-    return slot != 0;
+    return saved;
 }
 
 bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, kvl::ImgMetadata* metadata,
@@ -310,11 +335,26 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
             location->insertGPSData(exif);
     }
     kvl::DiskImageOutputFilenameShort = path ? path : L"";
+    // The module writes a temporary beside the file, which takes the file's
+    // place only when the render and the write both succeeded.
+    std::unique_ptr<kvl::FileReplacement> replacement;
+    std::wstring temporary;
+    if (!kvl::DiskImageOutputFilenameShort.empty()) {
+        const std::string target = utf8Path(path);
+        replacement = std::make_unique<kvl::FileReplacement>(target, kvl::FileReplacement::Ending::extension);
+        if (!replacement->ready()) {
+            cursor.restore();
+            if (!quiet)
+                showSaveError();
+            return false;
+        }
+        temporary = kvl::Utf8ToWString(replacement->temporaryPath());
+    }
 
     kvl::_FormatRecord b;
     defaultBlock(b);
     saveCallbacks(b);
-    b.fileName = kvl::DiskImageOutputFilenameShort.c_str();
+    b.fileName = temporary.c_str();
     attachExif(b, exif);
     int32_t iccLength = document->workingProfileSize();
     uint8_t* iccData = const_cast<uint8_t*>(document->workingProfileData());
@@ -323,12 +363,15 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
 
     kvl::FormatResultSlot result = 0;
     const bool rendered = document->renderToDisk(entry, &b, &result, callback, quiet);
+    // The render stage answers 1 both for a written file and for "nothing
+    // written" (no path, failed render); only the first is a saved file.
+    const bool written = rendered && result != 0 && replacement;
+    if (written && !replacement->commit())
+        result = 0;
     cursor.restore();
     if (result == 0 && !quiet)
         showSaveError();
-    // The render stage answers 1 both for a written file and for "nothing
-    // written" (no path, failed render); only the first is a saved file.
-    return rendered && result != 0 && !kvl::DiskImageOutputFilenameShort.empty();
+    return written && result != 0;
 }
 
 std::string ImageFormats::readXMPData(const wchar_t* path)

@@ -139,7 +139,9 @@ public:
     virtual void SizeUpdate();
     virtual bool calcCrop(bool closedRow) = 0;
     virtual void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) = 0;
-    // Loads photos and appends them; true when every one was added.
+    // Loads photos and appends every one that can be read, in the order
+    // given; a photo that cannot be read is named in the error box (unless
+    // quiet) and leaves the others alone. True when every one was added.
     virtual bool loadImages(const std::vector<std::wstring>& paths, bool applyOrientation,
                             const std::vector<_RawLoadOptions>* rawOptions, int megapixels, bool quiet);
     // Loads new photos for the selected images, keeping their alignment: the
@@ -181,6 +183,10 @@ public:
     static void showImageLoadError(const std::wstring& path, int status);
     // The message of showImageLoadError; empty for statuses without one.
     static std::wstring imageLoadErrorText(const std::wstring& path, int status);
+    // One error box for the messages of the photos of a load that could not
+    // be read, a line each (empty messages left out); nothing when all are
+    // empty.
+    static void showImageLoadErrors(const std::vector<std::wstring>& texts);
     // The notice of a photo that loaded from a damaged file (damage as the
     // loader reported it, kFormatDamage*): it names the file and what is
     // wrong, in the same box as a photo that cannot be read, because the
@@ -198,10 +204,15 @@ public:
         std::vector<InputImage*> results;
         std::vector<int32_t> status;
         std::vector<int32_t> damage; // what the loader said of each file's data
-        const PhotoProbe* firstProbe = nullptr; // what probing photo 0 found, when it was probed
+        const PhotoProbe* firstProbe = nullptr; // what probing the first readable photo found
+        int probedIndex = -1;                    // which photo that was
+        bool profileOpen = false;        // photo 0 failed: the profile is settled after the loop
+        std::vector<uint8_t> deferred;   // loaded, to be prepared once the profile is settled
     };
     // The loader of one photo (a worker thread).
     static void loadOne(int index, void* job);
+    // The preparation a loader left for after the loop (a worker thread).
+    static void prepareDeferred(int index, void* job);
 
 protected:
     // What replacing photos needs of the single-row stitcher: refining the

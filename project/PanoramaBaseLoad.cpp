@@ -3,10 +3,12 @@
 //
 // The parallel load: the first photo settles the project's working colour
 // profile, and no other photo is prepared before that. The loaders wait for
-// hasImages under loadMutex; the loader of photo 0 always raises it, also when
-// another photo failed before photo 0 was read, so no waiter is left behind.
-// A loader whose photo lies after a recorded failure will not be added and
-// stops waiting at once.
+// hasImages under loadMutex; the loader of photo 0 raises it when its photo
+// loaded. When photo 0 cannot be read it opens the profile instead: the
+// waiting loaders then leave their preparation to the calling thread, which
+// settles the profile from the first photo that did load and prepares the
+// rest after the loop. A photo that cannot be read never stops the others:
+// every readable photo is added, and the message names each one that is not.
 #include "project/PanoramaBase.h"
 
 #include "core/HostInterface.h"
@@ -60,12 +62,34 @@ void raiseHasImages(PanoramaBase* doc)
     doc->loadCondition.notify_all();
 }
 
-// A photo whose index lies after a recorded failure is never added.
-bool failedBefore(int index)
+// Photo 0 could not be read: nobody waits for it any longer.
+void openProfile(PanoramaBase* doc, PanoramaBase::LoadJob* job)
 {
-    const int32_t e = loadErrorAt.load();
-    return e >= 0 && e < index;
+    {
+        std::lock_guard<std::mutex> lock(doc->loadMutex);
+        job->profileOpen = true;
+    }
+    doc->loadCondition.notify_all();
 }
+
+// Makes the photo's embedded profile the document's input profile.
+void settleProfile(PanoramaBase* doc, const InputImage* photo)
+{
+    if (ColorManagement::cmsEnabled && doc->colorManagement) {
+        doc->colorManagement->setMemoryInputProfile(photo->image->iccProfile, photo->image->iccProfileSize);
+        doc->colorManagement->initTransform();
+    }
+}
+
+bool loadedWell(const InputImage* img)
+{
+    // An imported panorama keeps its pixels as the working image alone.
+    return img && (img->image || img->workImage) && img->loadStatus == loadOk;
+}
+
+// At most this many unreadable photos are named in one message; the box
+// must still fit on the screen.
+constexpr size_t kMaxNamedLoadErrors = 20;
 
 double rationalValue(const uint32_t* n, int k)
 {
@@ -92,12 +116,6 @@ void PanoramaBase::loadOne(int index, void* context)
     auto* job = static_cast<LoadJob*>(context);
     PanoramaBase* doc = job->document;
     try {
-        if (loadErrorAt.load() >= 0) {
-            // Another photo failed first: nothing to load, but photo 0 still
-            // settles the protocol for photos before that failure.
-            if (index == 0 && !doc->state->hasImages) raiseHasImages(doc);
-            return;
-        }
         const std::wstring& path = (*job->paths)[size_t(index)];
         InputImage* loaded = nullptr;
         if (FileExists(path)) {
@@ -106,36 +124,55 @@ void PanoramaBase::loadOne(int index, void* context)
             const bool withRaw = job->rawOptions && size_t(index) < job->rawOptions->size();
             if (withRaw) raw = (*job->rawOptions)[size_t(index)];
             loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0,
-                                    index == 0 ? job->firstProbe : nullptr);
+                                    index == job->probedIndex ? job->firstProbe : nullptr);
             job->results[size_t(index)] = loaded;
             job->status[size_t(index)] = loaded->loadStatus;
             if (loaded->image) job->damage[size_t(index)] = loaded->image->_fileInfo.options.damage;
-            if (loaded->loadStatus != loadOk) recordFailure(doc, index);
         } else {
             job->status[size_t(index)] = loadFileMissing;
-            recordFailure(doc, index);
         }
         const bool ok = loaded && loaded->image && loaded->loadStatus == loadOk;
+        if (!ok) recordFailure(doc, index);
 
         if (index == 0 && !doc->state->hasImages) {
-            if (ok && ColorManagement::cmsEnabled && doc->colorManagement) {
-                doc->colorManagement->setMemoryInputProfile(loaded->image->iccProfile, loaded->image->iccProfileSize);
-                doc->colorManagement->initTransform();
+            if (ok) {
+                settleProfile(doc, loaded);
+                raiseHasImages(doc);
+            } else {
+                openProfile(doc, job);
             }
-            raiseHasImages(doc);
         }
+        if (!ok) return;
+        bool settled;
         {
             std::unique_lock<std::mutex> lock(doc->loadMutex);
-            doc->loadCondition.wait(lock, [&] { return doc->state->hasImages || failedBefore(index); });
+            doc->loadCondition.wait(lock, [&] { return doc->state->hasImages || job->profileOpen; });
+            settled = doc->state->hasImages;
         }
-        if (ok && !failedBefore(index)) doc->prepareForInsert(loaded, job->applyOrientation, true);
+        if (settled)
+            doc->prepareForInsert(loaded, job->applyOrientation, true);
+        else
+            job->deferred[size_t(index)] = 1;
     } catch (...) {
         // Out of memory (or anything a module let escape): the photo failed,
         // and photo 0 still releases the others.
         job->status[size_t(index)] = loadFailed;
         if (InputImage* partial = job->results[size_t(index)]) partial->loadStatus = loadFailed;
         recordFailure(doc, index);
-        if (index == 0 && !doc->state->hasImages) raiseHasImages(doc);
+        if (index == 0 && !doc->state->hasImages) openProfile(doc, job);
+    }
+}
+
+void PanoramaBase::prepareDeferred(int index, void* context)
+{
+    auto* job = static_cast<LoadJob*>(context);
+    if (!job->deferred[size_t(index)]) return;
+    InputImage* img = job->results[size_t(index)];
+    try {
+        job->document->prepareForInsert(img, job->applyOrientation, true);
+    } catch (...) {
+        job->status[size_t(index)] = loadFailed;
+        img->loadStatus = loadFailed;
     }
 }
 
@@ -148,12 +185,17 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
     const int n = int(paths.size());
     if (n > 0) {
         bool firstIsRaw = false;
-        // Photo 0's header decides the working scale and the number of
-        // loaders; the probe then travels with the photo to its loader, so
-        // that the file is not opened for its header twice.
-        const bool withRaw = rawOptions && !rawOptions->empty();
-        const PhotoProbe firstProbe =
-            InputImage::probeFile(paths[0], withRaw ? &(*rawOptions)[0] : nullptr, options->fileVersion);
+        // The first readable photo's header decides the working scale and
+        // the number of loaders; the probe then travels with that photo to
+        // its loader, so that the file is not opened for its header twice.
+        PhotoProbe firstProbe;
+        int probedIndex = -1;
+        for (int i = 0; i < n && probedIndex < 0; ++i) {
+            const bool withRaw = rawOptions && size_t(i) < rawOptions->size();
+            firstProbe =
+                InputImage::probeFile(paths[size_t(i)], withRaw ? &(*rawOptions)[size_t(i)] : nullptr, options->fileVersion);
+            if (firstProbe.recognised) probedIndex = i;
+        }
         const ImageLoadOptions& probe = firstProbe.options;
         if (firstProbe.recognised) {
             if (images.empty() && megapixels > 0) {
@@ -178,21 +220,43 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.results.assign(size_t(n), nullptr);
         job.status.assign(size_t(n), loadOk);
         job.damage.assign(size_t(n), 0);
+        job.deferred.assign(size_t(n), 0);
         job.firstProbe = &firstProbe;
+        job.probedIndex = probedIndex;
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
 
-        const int32_t failed = loadErrorAt.load();
-        if (!quiet && failed >= 0 && failed < n)
-            showImageLoadError(paths[size_t(failed)], job.results[size_t(failed)]
-                                                           ? job.results[size_t(failed)]->loadStatus
-                                                           : job.status[size_t(failed)]);
+        if (!state->hasImages) {
+            // Photo 0 could not be read: the first photo that could settles
+            // the working profile, and the photos that waited for it are
+            // prepared now.
+            int first = 0;
+            while (first < n && !(job.deferred[size_t(first)] && loadedWell(job.results[size_t(first)]))) ++first;
+            if (first < n) {
+                settleProfile(this, job.results[size_t(first)]);
+                state->hasImages = true;
+                ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::prepareDeferred, &job, nullptr, 0);
+            }
+        }
 
-        int added = 0;
-        for (; added < n; ++added) {
-            InputImage* img = job.results[size_t(added)];
-            // An imported panorama keeps its pixels as the working image alone.
-            if (!img || !(img->image || img->workImage) || img->loadStatus != loadOk) break;
+        std::vector<int> failed;
+        for (int i = 0; i < n; ++i)
+            if (!loadedWell(job.results[size_t(i)])) failed.push_back(i);
+        if (!quiet && !failed.empty()) {
+            std::vector<std::wstring> texts;
+            for (int i : failed) {
+                const InputImage* img = job.results[size_t(i)];
+                texts.push_back(imageLoadErrorText(paths[size_t(i)], img ? img->loadStatus : job.status[size_t(i)]));
+            }
+            showImageLoadErrors(texts);
+        }
+
+        for (int i = 0; i < n; ++i) {
+            InputImage* img = job.results[size_t(i)];
+            if (!loadedWell(img)) {
+                delete img;
+                continue;
+            }
             if (metadata) {
                 const LocationInformation& l = metadata->location;
                 if (!l.hasPosition && !l.hasDirection && !l.hasAltitude && img->metadata.exif) takeGpsFromExif(img);
@@ -200,11 +264,9 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             images.push_back(img);
             ++img->useCount;
             SizeUpdate();
-            if (!quiet && job.damage[size_t(added)] != 0)
-                showImageDamage(paths[size_t(added)], job.damage[size_t(added)]);
+            if (!quiet && job.damage[size_t(i)] != 0) showImageDamage(paths[size_t(i)], job.damage[size_t(i)]);
         }
-        allAdded = added == n;
-        for (int i = added; i < n; ++i) delete job.results[size_t(i)];
+        allAdded = failed.empty();
         if (!images.empty() && metadata) metadata->checkDigicam(images[0]->metadata.exif);
     }
     IOProgress::totalWork = 0.0f;
@@ -214,6 +276,24 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
     state->stage = kStageImagesLoaded;
     state->modified = true;
     return allAdded;
+}
+
+void PanoramaBase::showImageLoadErrors(const std::vector<std::wstring>& texts)
+{
+    std::wstring text;
+    size_t named = 0;
+    for (const std::wstring& line : texts) {
+        if (line.empty()) continue;
+        if (named == kMaxNamedLoadErrors) {
+            text += L"\n\u2026";
+            break;
+        }
+        if (named++ > 0) text += L'\n';
+        text += line;
+    }
+    if (text.empty() || !panoInterface.messageBoxError) return;
+    const std::wstring caption = fromQString(QCoreApplication::translate("kvl::PanoramaBase", "Fehler"));
+    panoInterface.messageBoxError(text.c_str(), caption.c_str());
 }
 
 void PanoramaBase::takeGpsFromExif(const InputImage* image)

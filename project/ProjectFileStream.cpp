@@ -44,39 +44,19 @@ bool readRemainingBytes(std::istream& in, std::vector<uint8_t>& bytes)
 bool SafeFileWriter::open(const std::string& path)
 {
     abandon();
-    failed_ = false;
-    target_ = path;
-    // Same folder as the target, so the final rename never crosses file
-    // systems and is atomic.
-    std::string pattern = path + ".saveXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ < 0) {
-        failed_ = true;
-        return false;
-    }
-    temp_ = name.data();
-    // mkstemp makes the file private; the saved project keeps the mode of the
-    // file it replaces, or gets the one a plain create would give it.
-    struct stat old {};
-    if (stat(path.c_str(), &old) == 0) {
-        fchmod(fd_, old.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd_, 0666 & ~mask);
-    }
-    return true;
+    replacement_ = std::make_unique<FileReplacement>(path);
+    failed_ = !replacement_->ready();
+    return !failed_;
 }
 
 bool SafeFileWriter::write(const void* data, size_t n)
 {
-    if (fd_ < 0 || failed_)
+    if (!replacement_ || !replacement_->ready() || failed_)
         return false;
+    const int fd = replacement_->descriptor();
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-        const ssize_t w = ::write(fd_, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -91,42 +71,26 @@ bool SafeFileWriter::write(const void* data, size_t n)
 
 bool SafeFileWriter::commit()
 {
-    if (fd_ < 0)
+    if (!replacement_ || !replacement_->ready())
         return false;
-    bool ok = !failed_ && fsync(fd_) == 0;
-    ok = (::close(fd_) == 0) && ok;
-    fd_ = -1;
-    if (ok)
-        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        failed_ = true;
+    if (failed_) {
+        abandon();
         return false;
     }
-    temp_.clear();
-    // Make the rename itself durable; the data already is, so a failure here
-    // no longer endangers either file.
-    const size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    failed_ = !replacement_->commit();
+    return !failed_;
 }
 
 void SafeFileWriter::abandon()
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    if (replacement_)
+        replacement_->abandon();
+}
+
+const std::string& SafeFileWriter::temporaryPath() const
+{
+    static const std::string none;
+    return replacement_ ? replacement_->temporaryPath() : none;
 }
 
 bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes)

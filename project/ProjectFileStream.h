@@ -6,10 +6,13 @@
 // leave their destination unchanged; the reader remembers that it ran short.
 #pragma once
 
+#include "core/FileReplacement.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -156,12 +159,10 @@ public:
     bool commit();
     void abandon();
 
-    const std::string& temporaryPath() const { return temp_; }
+    const std::string& temporaryPath() const;
 
 private:
-    std::string target_;
-    std::string temp_;
-    int fd_ = -1;
+    std::unique_ptr<FileReplacement> replacement_;
     bool failed_ = false;
 };
 

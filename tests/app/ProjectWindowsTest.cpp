@@ -1,12 +1,14 @@
 // The main window with real document windows: the first show (format
 // modules and filter menu), the custom events, the numbering of project
-// windows, image import of a real photo row, save and open of a project
-// file, and the messages of failed loads and saves.
+// windows, image import of a real photo row (unreadable photos among them
+// through the import action), save and open of a project file, and the
+// messages of failed loads and saves.
 #include "AppFixture.h"
 
 #include "app/CmdLineProcessor.h"
 #include "app/PanoApplication.h"
 #include "app/ZentrelQT.h"
+#include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "dialogs/MainWindowEvents.h"
 #include "dialogs/ProjectTypeDialog.h"
@@ -23,7 +25,10 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -310,6 +315,78 @@ TEST_F(ProjectWindows, ImportedPhotosComeInPathOrderAndSaveAndOpenGiveThemBack)
     // The load took number 3, so the next new project is number 4.
     main->onNewProject();
     EXPECT_EQ(windows().back()->windowTitle(), QStringLiteral("Neues Panorama 4"));
+}
+
+// Through the import action and its file dialog, a choice with photos that
+// cannot be read: one error box names each of them, a line each in the
+// order of the import, and every other photo is imported in its place in
+// that order; the project window shows them.
+TEST_F(ProjectWindows, TheImportActionNamesUnreadablePhotosAndImportsTheOthers)
+{
+    // The loader reports through the program's host table, as in the program.
+    zentrel::installHostTable(zentrel::programHooks());
+    startUp();
+    MDIChildWin* w = active();
+    ASSERT_NE(w, nullptr);
+    const QString folder = folders.dir.path() + QStringLiteral("/fotos/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names = {QStringLiteral("img01.jpg"), QStringLiteral("img02.jpg"), QStringLiteral("img03.jpg"),
+                               QStringLiteral("img02b.jpg"), QStringLiteral("leer.jpg")};
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::copy(kRow + names[i], folder + names[i]));
+    {
+        QFile text(folder + names[3]);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("kein Bild, nur Text");
+        QFile empty(folder + names[4]);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    globalConfig.importDir = fromQString(folder);
+
+    QStringList boxes, dialogs;
+    bool critical = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible() || m->property("answered").toBool() || m->inherits("ProgressDialog")) return;
+        m->setProperty("answered", true);
+        if (auto* box = qobject_cast<QMessageBox*>(m)) {
+            boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
+            critical = box->icon() == QMessageBox::Critical;
+            const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/import-unreadable-photos.png")));
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+            return;
+        }
+        dialogs << QString::fromLatin1(m->metaObject()->className());
+        auto* dialog = qobject_cast<QFileDialog*>(m);
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            m->close();
+            return;
+        }
+        // The choice as a person types it into the dialog: quoted names.
+        edit->setText(QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    timer.start(10);
+    main->findChild<QAction*>(QStringLiteral("actionImportImages"))->trigger();
+    QCoreApplication::processEvents();
+    timer.stop();
+
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("TFileDialog")});
+    const QString unreadable = QStringLiteral("Unbekanntes Bildformat in Datei %1 !");
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Fehler / ") + unreadable.arg(folder + names[3]) + QLatin1Char('\n') +
+                                 unreadable.arg(folder + names[4])});
+    EXPECT_TRUE(critical);
+    std::vector<std::wstring> imported;
+    for (int i : {0, 1, 2}) imported.push_back(fromQString(folder + names[i]));
+    EXPECT_EQ(imagePaths(w), imported);
+    for (kvl::InputImage* image : w->project->document->images) EXPECT_TRUE(image->workImage != nullptr);
+    EXPECT_EQ(w->project->state.stage, 1);
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Neues Panorama 1 - 3 Einzelbilder")))
+        << w->windowTitle().toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    kvl::resetPanoInterface();
 }
 
 TEST_F(ProjectWindows, PropertiesShowThePhotoBeforeBlendingAndThePanoramaAfter)

@@ -1,6 +1,7 @@
 // The stitch commands of the main window on real photos: the run under the
 // progress dialog with the controls off, the state after success, Cancel and
-// running out of memory, and the questions before a first stitch.
+// running out of memory, the questions before a first stitch, and closing a
+// window while the stitch runs.
 #include "AppFixture.h"
 
 #include "app/PanoApplication.h"
@@ -22,6 +23,7 @@
 #include <QChildEvent>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,10 @@ public:
                 stitchOffered = main.findChild<QAction*>("actionStitchPartial")->isEnabled();
                 preferencesOffered = main.findChild<QAction*>("actionPreferences")->isEnabled();
             }
+            if (whileRunning) {
+                QTimer::singleShot(0, whileRunning);
+                whileRunning = nullptr;
+            }
             // Pressed from the event loop, not from inside this timer's own
             // slot: the question Cancel asks must be answered by a later tick.
             if (cancel && progress->cancelButton()->isEnabled()) {
@@ -114,6 +120,8 @@ public:
     QTimer timer;
     std::map<QString, QMessageBox::StandardButton> answers;
     std::function<void(QMessageBox*)> onBox;
+    // Run once from the event loop while the stitch runs.
+    std::function<void()> whileRunning;
     bool cancel = false;
     QStringList texts;
     bool progressSeen = false, cancelOffered = false, stitchOffered = true, preferencesOffered = true;
@@ -121,8 +129,11 @@ public:
 
 class StitchCommand : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start(); }
+    // A fresh main window with its first project window.
+    void start()
     {
+        main.reset();
         main = std::make_unique<ZentrelQT>();
         // The engine reports progress and polls Cancel through the host table.
         zentrel::installHostTable(zentrel::programHooks());
@@ -374,6 +385,108 @@ TEST_F(StitchCommand, TheToolBarButtonStitchesADocumentOnly)
         main->stitchTBAction_triggered();
         settle();
         EXPECT_EQ(ran(watcher), kind == kvl::panoDocument);
+    }
+}
+
+// Closing the project window or the main window while the stitch runs asks
+// the stitch's own Cancel question first. No: the stitch goes on to its end
+// and the window stays. Yes: the stitch is cancelled, the project is back at
+// its photos, and only then the window closes as any window does, with the
+// question whether to save; Cancel there keeps the window and its photos.
+TEST_F(StitchCommand, ClosingAWindowDuringTheStitchAsksFirstAndLosesNothing)
+{
+    using B = QMessageBox::StandardButton;
+    struct Case {
+        const char* name;
+        bool mainWindow;
+        B cancel, save;
+        bool saveAsked;
+        int stage;   // after the stitch, while the window stays
+        bool closed;
+    } cases[] = {
+        {"project window, No", false, B::No, B::Cancel, false, 10, false},
+        {"project window, Yes, then Cancel", false, B::Yes, B::Cancel, true, 1, false},
+        {"project window, Yes, then No", false, B::Yes, B::No, true, 1, true},
+        {"main window, No", true, B::No, B::Cancel, false, 10, false},
+        {"main window, Yes, then Cancel", true, B::Yes, B::Cancel, true, 1, false},
+        {"main window, Yes, then No", true, B::Yes, B::No, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_NE(window, nullptr);
+        import(3);
+        options().presetsAsked = true;
+        const QPointer<MDIChildWin> project(window);
+        const QString saveQuestion = QString::fromUtf8("Änderungen am Projekt %1 speichern ?")
+                                         .arg(QString::fromStdWString(window->project->document->name));
+        Watcher watcher(*main);
+        watcher.answers[kCancelQuestion] = c.cancel;
+        watcher.answers[saveQuestion] = c.save;
+        QWidget* target = c.mainWindow ? static_cast<QWidget*>(main.get()) : window;
+        watcher.whileRunning = [target] { target->close(); };
+        bool progressAtCancelQuestion = false;
+        bool progressAtSaveQuestion = true;
+        watcher.onBox = [&](QMessageBox* box) {
+            if (box->text() == kCancelQuestion) {
+                progressAtCancelQuestion = Progress::dialog() && Progress::dialog()->isVisible();
+                screenshot(box->grab(), c.mainWindow ? "close-main-during-stitch.png" : "close-project-during-stitch.png");
+            } else if (box->text() == saveQuestion) {
+                progressAtSaveQuestion = Progress::dialog() != nullptr;
+                EXPECT_EQ(stage(), 1) << "the project is back at its photos before it may be saved";
+                screenshot(box->grab(), "close-after-stitch-save-question.png");
+            }
+        };
+        action("actionStitchPartial")->trigger();
+        for (int i = 0; i < 20; ++i) QTest::qWait(10);
+
+        QStringList expected{kCancelQuestion};
+        if (c.saveAsked) expected << saveQuestion;
+        EXPECT_EQ(watcher.texts, expected);
+        EXPECT_TRUE(progressAtCancelQuestion) << "asked while the stitch ran";
+        if (c.saveAsked) EXPECT_FALSE(progressAtSaveQuestion) << "the stitch had ended";
+        EXPECT_EQ(Progress::dialog(), nullptr);
+        if (c.closed) {
+            if (c.mainWindow) EXPECT_FALSE(main->isVisible());
+            EXPECT_TRUE(project.isNull() || !project->isVisible());
+            continue;
+        }
+        ASSERT_FALSE(project.isNull());
+        EXPECT_TRUE(project->isVisible());
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(stage(), c.stage);
+        ASSERT_EQ(window->project->document->images.size(), 3u) << "the photos are all there";
+        for (const kvl::InputImage* img : window->project->document->images)
+            EXPECT_TRUE(img->workImage && img->workImage->hasMemory());
+        EXPECT_TRUE(action("actionStitchPartial")->isEnabled() || c.stage == 10);
+        EXPECT_TRUE(action("actionPreferences")->isEnabled()) << "the controls are back";
+    }
+}
+
+// The progress window's own close button cancels as its Cancel button does:
+// hiding the window would leave the stitch running without its guard.
+TEST_F(StitchCommand, TheProgressWindowsCloseButtonIsCancel)
+{
+    import(3);
+    options().presetsAsked = true;
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        Watcher watcher(*main);
+        watcher.answers[kCancelQuestion] = answer;
+        bool hidden = false;
+        watcher.whileRunning = [&hidden] {
+            if (ProgressDialog* progress = Progress::dialog()) {
+                progress->close();
+                hidden = !progress->isVisible();
+            }
+        };
+        action("actionStitchPartial")->trigger();
+        settle();
+        EXPECT_FALSE(hidden) << "the window stays while the stitch runs";
+        EXPECT_EQ(watcher.texts, QStringList{kCancelQuestion});
+        EXPECT_EQ(stage(), answer == QMessageBox::Yes ? 1 : 10);
+        if (stage() == 10) action("actionResetPano")->trigger();
+        settle();
     }
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "core/HostInterface.h"
+#include "core/PathUtils.h"
 #include "imageio/ImageFormats.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct Script {
     int32_t width = 4, height = 3; // reported by a read
     int32_t filePixelType = 4;
     std::vector<uint8_t> icc;    // delivered through the host allocator
+    std::string writes;          // put into the block's file by a write, whatever it answers
 };
 
 struct Call {
@@ -102,6 +105,8 @@ inline int32_t answer(int32_t id, int32_t command, void* block, void* result)
         }
         *slot = s.readAnswer;
     } else if (command == kvl::fcWrite) {
+        if (!s.writes.empty() && r->fileName)
+            std::ofstream(kvl::WStringToUtf8(r->fileName), std::ios::binary) << s.writes;
         *slot = s.writeAnswer;
     } else if (command == kvl::fcReadXMP) {
         if (s.xmpAnswer && r->xmpBuffer)

@@ -10,10 +10,15 @@
 #include "imageio/ImgMetadata.h"
 #include "imageio/LocationInformation.h"
 #include "imageio/DiskRenderDocument.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 using namespace kvl;
 
@@ -138,6 +143,12 @@ TEST(ImageSave, FixedPointResolution)
 namespace {
 
 struct SaveSetup {
+    testsupport::TempDir dir;
+    // A file in the test's folder; an empty name stays empty.
+    std::wstring out(const char* name) const
+    {
+        return *name ? dir.wpath() + std::wstring(name, name + std::strlen(name)) : std::wstring();
+    }
     fakes::MessageBoxes boxes;
     fakes::Registry reg{{fakes::Script()}};
     PanoImage image{4, 2, pxBGRA8};
@@ -180,7 +191,7 @@ TEST(ImageSave, BlockCarriesResolutionExifXmpAndProfile)
         const uint8_t own[3] = {1, 2, 3};
         s.image.setProfile(own, 3);
         uint8_t working[4] = {7, 7, 7, 7};
-        ASSERT_TRUE(s.reg.formats.save(&s.image, c.withMetadata ? &s.meta : nullptr, L"/out/p.tif", 0, "<x:xmpmeta/>",
+        ASSERT_TRUE(s.reg.formats.save(&s.image, c.withMetadata ? &s.meta : nullptr, s.out("p.tif").c_str(), 0, "<x:xmpmeta/>",
                                        working, 4));
         ASSERT_EQ(fakes::state().calls.size(), 1u);
         const fakes::Call& call = fakes::state().calls[0];
@@ -209,8 +220,8 @@ TEST(ImageSave, BlockCarriesResolutionExifXmpAndProfile)
 TEST(ImageSave, XmpPlaceholderAndMissingProfile)
 {
     SaveSetup s;
-    ASSERT_TRUE(s.reg.formats.save(&s.image, nullptr, L"/out/p.tif", 0, "empty", nullptr, 0));
-    ASSERT_TRUE(s.reg.formats.save(&s.image, nullptr, L"/out/p.tif", 0, nullptr, nullptr, 0));
+    ASSERT_TRUE(s.reg.formats.save(&s.image, nullptr, s.out("p.tif").c_str(), 0, "empty", nullptr, 0));
+    ASSERT_TRUE(s.reg.formats.save(&s.image, nullptr, s.out("p.tif").c_str(), 0, nullptr, nullptr, 0));
     for (const fakes::Call& call : fakes::state().calls) {
         EXPECT_EQ(call.xmp, "");
         EXPECT_EQ(call.block.iccDataSlot, nullptr);
@@ -229,7 +240,7 @@ TEST(ImageSave, SoftwareStampStaysInsideTheBlock)
     s.meta.exif->rawExif = palloc(int32_t(block.size() + 32));
     std::memcpy(s.meta.exif->rawExif, block.data(), block.size());
     std::memset(s.meta.exif->rawExif + block.size(), 0xCD, 32);
-    ASSERT_TRUE(s.reg.formats.save(&s.image, &s.meta, L"/out/p.tif", 0, nullptr, nullptr, 0));
+    ASSERT_TRUE(s.reg.formats.save(&s.image, &s.meta, s.out("p.tif").c_str(), 0, nullptr, nullptr, 0));
     for (size_t i = block.size(); i < block.size() + 32; ++i)
         ASSERT_EQ(s.meta.exif->rawExif[i], 0xCD) << "stamped past the block at " << i;
 }
@@ -239,29 +250,32 @@ TEST(ImageSave, FailuresAnswerFalseWithTheSaveMessage)
     const std::wstring message = L"Fehler: Fehler beim Speichern! Bild wurde nicht gespeichert.";
     struct Case {
         const char* name;
-        const wchar_t* path;
+        const char* file; // in the test's folder; null for no path at all
         int32_t id;
         uint64_t answer;
         size_t calls;
     };
     const Case cases[] = {
-        {"module refuses", L"/out/p.tif", 0, 0, 1},
-        {"empty path", L"", 0, 1, 0},
+        {"module refuses", "p.tif", 0, 0, 1},
+        {"empty path", "", 0, 1, 0},
         {"no path", nullptr, 0, 1, 0},
-        {"unknown entry", L"/out/p.tif", 7, 1, 0},
+        {"unknown entry", "p.tif", 7, 1, 0},
+        {"folder missing", "missing/p.tif", 0, 1, 0},
     };
     for (const Case& c : cases) {
         SaveSetup s;
         fakes::state().scripts[0].writeAnswer = c.answer;
-        EXPECT_FALSE(s.reg.formats.save(&s.image, nullptr, c.path, c.id, nullptr, nullptr, 0)) << c.name;
+        const std::wstring path = c.file ? s.out(c.file) : std::wstring();
+        EXPECT_FALSE(s.reg.formats.save(&s.image, nullptr, c.file ? path.c_str() : nullptr, c.id, nullptr, nullptr, 0))
+            << c.name;
         EXPECT_EQ(fakes::state().calls.size(), c.calls) << c.name;
         EXPECT_EQ(s.boxes.shown(), std::vector<std::wstring>{message}) << c.name;
     }
     SaveSetup s;
     fakes::state().scripts[0].writeAnswer = 0;
-    EXPECT_FALSE(s.reg.formats.saveAsJPEG(&s.image, L"/out/t.jpg", nullptr));
+    EXPECT_FALSE(s.reg.formats.saveAsJPEG(&s.image, s.out("t.jpg").c_str(), nullptr));
     fakes::state().scripts[0].writeAnswer = 1;
-    EXPECT_TRUE(s.reg.formats.saveAsJPEG(&s.image, L"/out/t.jpg", nullptr));
+    EXPECT_TRUE(s.reg.formats.saveAsJPEG(&s.image, s.out("t.jpg").c_str(), nullptr));
     const _FormatRecord& b = fakes::state().calls.back().block;
     EXPECT_EQ(b.xResolution, 0x480000);
     EXPECT_EQ(b.linePixelType, 4);
@@ -312,7 +326,7 @@ TEST(ImageSave, RenderToDiskAnswersWhetherAFileWasWritten)
 {
     struct Case {
         const char* name;
-        const wchar_t* path;
+        const char* file;
         ScriptedDocument::Outcome outcome;
         uint64_t moduleAnswer;
         bool quiet;
@@ -320,23 +334,25 @@ TEST(ImageSave, RenderToDiskAnswersWhetherAFileWasWritten)
         size_t messages;
     };
     const Case cases[] = {
-        {"written", L"/out/pano.tif", ScriptedDocument::Rendered, 1, false, true, 0},
-        {"empty path", L"", ScriptedDocument::Rendered, 1, false, false, 0},
-        {"render failed", L"/out/pano.tif", ScriptedDocument::RenderFails, 1, false, false, 0},
-        {"crop unset", L"/out/pano.tif", ScriptedDocument::CropUnset, 1, false, false, 1},
-        {"crop unset, quiet", L"/out/pano.tif", ScriptedDocument::CropUnset, 1, true, false, 0},
-        {"module refused", L"/out/pano.tif", ScriptedDocument::Rendered, 0, false, false, 1},
-        {"module refused, quiet", L"/out/pano.tif", ScriptedDocument::Rendered, 0, true, false, 0},
+        {"written", "pano.tif", ScriptedDocument::Rendered, 1, false, true, 0},
+        {"empty path", "", ScriptedDocument::Rendered, 1, false, false, 0},
+        {"render failed", "pano.tif", ScriptedDocument::RenderFails, 1, false, false, 0},
+        {"crop unset", "pano.tif", ScriptedDocument::CropUnset, 1, false, false, 1},
+        {"crop unset, quiet", "pano.tif", ScriptedDocument::CropUnset, 1, true, false, 0},
+        {"module refused", "pano.tif", ScriptedDocument::Rendered, 0, false, false, 1},
+        {"module refused, quiet", "pano.tif", ScriptedDocument::Rendered, 0, true, false, 0},
+        {"folder missing", "missing/pano.tif", ScriptedDocument::Rendered, 1, false, false, 1},
     };
     for (const Case& c : cases) {
         SaveSetup s;
         fakes::state().scripts[0].writeAnswer = c.moduleAnswer;
         ScriptedDocument doc;
         doc.outcome = c.outcome;
-        EXPECT_EQ(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, c.path, 0, nullptr, c.quiet), c.expected)
+        const std::wstring path = s.out(c.file);
+        EXPECT_EQ(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, path.c_str(), 0, nullptr, c.quiet), c.expected)
             << c.name;
         EXPECT_EQ(s.boxes.shown().size(), c.messages) << c.name;
-        EXPECT_EQ(DiskImageOutputFilenameShort, c.path) << c.name;
+        EXPECT_EQ(DiskImageOutputFilenameShort, path) << c.name;
         if (doc.moduleCalled) {
             const fakes::Call& call = fakes::state().calls.back();
             EXPECT_EQ(call.icc, (Bytes{5, 6})) << c.name;
@@ -392,7 +408,7 @@ TEST(ImageSave, RenderToDiskWritesTheDocumentsLocation)
     where.hasPosition = 1, where.positionEdited = 1;
     ScriptedDocument doc;
     doc.where = &where;
-    ASSERT_TRUE(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, L"/out/pano.jpg", 0, nullptr, true));
+    ASSERT_TRUE(s.reg.formats.saveDiskRenderImgAndFlash(&doc, &s.meta, s.out("pano.jpg").c_str(), 0, nullptr, true));
     const fakes::Call& call = fakes::state().calls.back();
     // The camera's raw block gives way to the tags, which carry the position.
     EXPECT_TRUE(call.rawExif.empty());
@@ -402,4 +418,72 @@ TEST(ImageSave, RenderToDiskWritesTheDocumentsLocation)
     EXPECT_EQ(ref->value, "S");
     EXPECT_EQ(latitude->numbers[0], 33u);
     EXPECT_EQ(latitude->numbers[2], 52u);
+}
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int filesIn(const std::string& folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+} // namespace
+
+// Every save hands the module a temporary beside the file (same folder, same
+// extension): only a complete write takes the file's place, with the mode
+// of the file it replaces; a write that fails halfway leaves the previous
+// file byte for byte and no temporary behind.
+TEST(ImageSave, OnlyACompleteWriteReplacesThePreviousFile)
+{
+    enum Saver { plain, jpeg, renderToDisk };
+    struct Case {
+        const char* name;
+        uint64_t answer;
+        bool replaced;
+    };
+    const Case cases[] = {{"complete", 1, true}, {"failed halfway", 0, false}};
+    for (Saver saver : {plain, jpeg, renderToDisk}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "saver " << int(saver) << ", " << c.name);
+            SaveSetup s;
+            const std::string target = s.dir.file("pano.jpg");
+            std::ofstream(target, std::ios::binary) << "previous panorama";
+            chmod(target.c_str(), 0640);
+            fakes::state().scripts[0].writes = "new panorama";
+            fakes::state().scripts[0].writeAnswer = c.answer;
+            const std::wstring path = s.out("pano.jpg");
+            bool saved = false;
+            ScriptedDocument doc;
+            switch (saver) {
+            case plain: saved = s.reg.formats.save(&s.image, nullptr, path.c_str(), 0, nullptr, nullptr, 0); break;
+            case jpeg: saved = s.reg.formats.saveAsJPEG(&s.image, path.c_str(), nullptr); break;
+            case renderToDisk:
+                saved = s.reg.formats.saveDiskRenderImgAndFlash(&doc, nullptr, path.c_str(), 0, nullptr, true);
+                break;
+            }
+            EXPECT_EQ(saved, c.replaced);
+            EXPECT_EQ(readAll(target), c.replaced ? "new panorama" : "previous panorama");
+            EXPECT_EQ(filesIn(s.dir.path()), 1) << "no temporary is left behind";
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+            ASSERT_FALSE(fakes::state().calls.empty());
+            const std::wstring written = fakes::state().calls.back().path;
+            EXPECT_NE(written, path);
+            EXPECT_EQ(written.compare(0, s.dir.wpath().size(), s.dir.wpath()), 0) << "beside the file";
+            EXPECT_EQ(written.substr(written.size() - 4), L".jpg");
+        }
+    }
 }

@@ -107,7 +107,7 @@ TEST_F(PanoramaBaseTest, LoadingIsRefusedOnceStitchingBegan)
     EXPECT_TRUE(lastError.empty());
 }
 
-TEST_F(PanoramaBaseTest, MissingPhotoStopsTheLoadWithItsMessage)
+TEST_F(PanoramaBaseTest, AMissingPhotoIsNamedInTheMessage)
 {
     EXPECT_FALSE(doc.loadImages({L"/nonexistent/zentrel/a.jpg"}, true, nullptr, 12, false));
     EXPECT_EQ(lastError, L"Datei /nonexistent/zentrel/a.jpg nicht gefunden!");
@@ -270,8 +270,10 @@ TEST_F(PanoramaBaseTest, ResetReturnsToANewProjectWithTheSamePhotos)
 
 // The fault of the plain protocol: once a photo had failed, photo 0 skipped
 // its turn, and the photos waiting for photo 0 waited for ever. Here photo 1
-// starts first, fails (its file is missing) and waits for the working
-// profile; photo 0 only starts after that failure and must still release it.
+// starts first and fails (its file is missing): a failed photo has nothing
+// to prepare and does not wait. Photo 0 fails after it and opens the working
+// profile to the first photo that loads (settled after the loop), so no
+// loader is left waiting for it.
 TEST_F(PanoramaBaseTest, PhotoZeroReleasesTheWaitersAfterAnEarlierFailure)
 {
     const std::vector<std::wstring> paths = {L"/nonexistent/0.jpg", L"/nonexistent/1.jpg", L"/nonexistent/2.jpg"};
@@ -280,46 +282,24 @@ TEST_F(PanoramaBaseTest, PhotoZeroReleasesTheWaitersAfterAnEarlierFailure)
     job.paths = &paths;
     job.results.assign(3, nullptr);
     job.status.assign(3, 0);
+    job.damage.assign(3, 0);
+    job.deferred.assign(3, 0);
     project.state.hasImages = false;
     loadErrorAt = -1;
 
-    auto waiter = std::async(std::launch::async, [&] { PanoramaBase::loadOne(1, &job); });
-    // Photo 1 records its failure and waits for the working profile.
-    for (int i = 0; i < 200 && loadErrorAt.load() != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(loadErrorAt.load(), 1);
+    auto first = std::async(std::launch::async, [&] { PanoramaBase::loadOne(1, &job); });
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a failed photo does not wait";
+    EXPECT_EQ(loadErrorAt.load(), 1);
+    EXPECT_FALSE(job.profileOpen);
     PanoramaBase::loadOne(0, &job);
-    const bool finished = waiter.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!finished) {
-        std::lock_guard<std::mutex> lock(doc.loadMutex);
-        project.state.hasImages = true;
-        doc.loadCondition.notify_all();
-    }
-    EXPECT_TRUE(finished) << "photo 1 was left waiting";
-    EXPECT_TRUE(project.state.hasImages);
+    EXPECT_TRUE(job.profileOpen) << "photo 0 failed: the waiters are released";
+    EXPECT_FALSE(project.state.hasImages) << "no profile was settled";
     EXPECT_EQ(job.status[1], 1);
     EXPECT_EQ(doc.prepared.load(), 0);
+    EXPECT_EQ(loadErrorAt.load(), 0) << "the lowest failure is kept";
     // A later failure of a photo after it does not hide the first one.
-    PanoramaBase::LoadJob late = job;
-    loadErrorAt = 1;
-    PanoramaBase::loadOne(2, &late);
-    EXPECT_EQ(loadErrorAt.load(), 1);
-}
-
-TEST_F(PanoramaBaseTest, PhotosAfterAFailureDoNotWait)
-{
-    const std::vector<std::wstring> paths = {L"/nonexistent/0.jpg", L"/nonexistent/1.jpg"};
-    PanoramaBase::LoadJob job;
-    job.document = &doc;
-    job.paths = &paths;
-    job.results.assign(2, nullptr);
-    job.status.assign(2, 0);
-    project.state.hasImages = false;
-    loadErrorAt = -1;
-    // Photo 1 fails while photo 0 has not raised the profile: photo 0 failed
-    // first (recorded), so photo 1 will not be added and must not wait.
-    loadErrorAt = 0;
-    auto other = std::async(std::launch::async, [&] { PanoramaBase::loadOne(1, &job); });
-    EXPECT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    PanoramaBase::loadOne(2, &job);
+    EXPECT_EQ(loadErrorAt.load(), 0);
 }
 
 TEST_F(PanoramaBaseTest, ThumbnailsKeepTheAspectRatio)

@@ -1,8 +1,8 @@
 // End to end: folders of JPEG and TIFF photos written by ImageMagick (EXIF
 // set with exiftool) are loaded into a document through the built modules on
 // several workers: sizes, working profile, thumbnails, EXIF and location; an
-// unreadable or missing photo anywhere in the row gives its message and the
-// load ends. Also the input-image record on real files and replacing photos.
+// unreadable or missing photo anywhere in the row is named in the message and
+// the others load. Also the input-image record on real files and replacing photos.
 // Skipped when a tool is missing.
 #include "PanoramaDocumentSupport.h"
 
@@ -248,23 +248,30 @@ TEST_F(PanoramaLoadFiles, AFolderOfJpegAndTiffPhotosLoadsIntoTheDocument)
     EXPECT_EQ(doc->workingProfileSize(), int32_t(icc0.size()));
 }
 
-// One bad photo anywhere in the row: the load finishes, shows the message for
-// that photo, and keeps the photos before it.
-TEST_F(PanoramaLoadFiles, ABadPhotoEndsTheLoadWithItsMessage)
+// Bad photos anywhere in the row: the load finishes, names every bad photo
+// in one message (a line each, in row order) and adds all the others in
+// their order, each prepared after the working profile was settled.
+TEST_F(PanoramaLoadFiles, BadPhotosAreNamedAndTheOthersLoad)
 {
     struct Case {
-        int badIndex;
-        bool missing;
-    } cases[] = {{0, false}, {1, false}, {3, false}, {5, false}, {0, true}, {2, true}};
+        std::vector<int> unreadable, missing;
+    } cases[] = {{{0}, {}}, {{1}, {}}, {{3}, {}}, {{5}, {}}, {{}, {0}}, {{}, {2}}, {{0}, {3}}, {{1, 4}, {2}}};
     std::vector<std::string> good;
     for (int i = 0; i < 6; ++i)
         good.push_back(i % 2 ? tiff("p" + std::to_string(i) + ".tif", 400, 300, "#203040-#a0b0c0")
                              : jpeg("p" + std::to_string(i) + ".jpg", 400, 300, "#406080"));
-    const std::string unreadable = garbage("bad.jpg");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "bad photo " << c.badIndex << (c.missing ? " missing" : " unreadable"));
         std::vector<std::string> paths = good;
-        paths[size_t(c.badIndex)] = c.missing ? dir.file("gone.jpg") : unreadable;
+        std::map<int, bool> bad; // index -> missing
+        for (int i : c.unreadable) bad[i] = false;
+        for (int i : c.missing) bad[i] = true;
+        testing::Message trace;
+        for (const auto& [i, missing] : bad) {
+            trace << "bad photo " << i << (missing ? " missing; " : " unreadable; ");
+            const std::string name = "bad" + std::to_string(i) + ".jpg";
+            paths[size_t(i)] = missing ? dir.file("gone" + std::to_string(i) + ".jpg") : garbage(name);
+        }
+        SCOPED_TRACE(trace);
         lastError.clear();
         errorCount = 0;
         PanoramaProject project;
@@ -272,15 +279,57 @@ TEST_F(PanoramaLoadFiles, ABadPhotoEndsTheLoadWithItsMessage)
         bool ok = true;
         load(doc, paths, 12, ok);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(errorCount, 1);
-        const std::wstring bad = wide(paths[size_t(c.badIndex)]);
-        EXPECT_EQ(lastError, c.missing ? L"Datei " + bad + L" nicht gefunden!"
-                                       : L"Unbekanntes Bildformat in Datei " + bad + L" !");
-        EXPECT_EQ(int(doc.images.size()), c.badIndex);
-        for (InputImage* img : doc.images) EXPECT_NE(img->workImage, nullptr);
+        EXPECT_EQ(errorCount, 1) << "one box for the whole load";
+        std::wstring expected;
+        for (const auto& [i, missing] : bad) {
+            const std::wstring path = wide(paths[size_t(i)]);
+            if (!expected.empty()) expected += L"\n";
+            expected += missing ? L"Datei " + path + L" nicht gefunden!" : L"Unbekanntes Bildformat in Datei " + path + L" !";
+        }
+        EXPECT_EQ(lastError, expected);
+        std::vector<std::wstring> loaded, wanted;
+        for (InputImage* img : doc.images) {
+            EXPECT_NE(img->workImage, nullptr);
+            EXPECT_EQ(img->useCount, 1);
+            loaded.push_back(img->image ? img->image->_fileInfo.path : L"");
+        }
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (!bad.count(int(i))) wanted.push_back(wide(paths[i]));
+        EXPECT_EQ(loaded, wanted);
+        EXPECT_EQ(doc.preparedBeforeProfile.load(), 0);
         EXPECT_EQ(project.state.stage, 1);
         EXPECT_TRUE(project.state.hasImages);
     }
+}
+
+// When photo 0 cannot be read, the first photo that can takes its part: its
+// header decides the working scale and its embedded profile becomes the
+// working profile, before any photo is prepared.
+TEST_F(PanoramaLoadFiles, AfterAnUnreadableFirstPhotoTheNextOneSettlesScaleAndProfile)
+{
+    const std::string icc = profileFile();
+    const std::vector<std::string> paths = {garbage("first.jpg"),
+                                            jpeg("second.jpg", 1600, 1250, "#804020", "-profile '" + icc + "'"),
+                                            jpeg("third.jpg", 1600, 1250, "#2060a0")};
+    PanoramaProject project;
+    TestDocument doc(&project, panoSingleRow, L"Profil");
+    bool ok = true;
+    load(doc, paths, 1, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lastError, L"Unbekanntes Bildformat in Datei " + wide(paths[0]) + L" !");
+    ASSERT_EQ(doc.images.size(), 2u);
+    EXPECT_NEAR(project.options.workScale, 1.0 / std::sqrt(2.0), 1e-12);
+    for (const InputImage* img : doc.images) {
+        ASSERT_NE(img->workImage, nullptr);
+        EXPECT_EQ(img->workImage->width, 1131);
+    }
+    EXPECT_EQ(doc.prepared.load(), 2);
+    EXPECT_EQ(doc.preparedBeforeProfile.load(), 0);
+    std::ifstream in(icc, std::ios::binary);
+    const Bytes icc1((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(doc.workingProfileSize(), int32_t(icc1.size()));
+    EXPECT_EQ(Bytes(doc.workingProfileData(), doc.workingProfileData() + icc1.size()), icc1);
+    EXPECT_TRUE(project.state.hasImages);
 }
 
 // A damaged JPEG (cut short, or with its entropy data overwritten) still
@@ -604,8 +653,8 @@ TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
 namespace {
 
 // Running out of memory while a photo is prepared fails that photo like a
-// read error; the others are not left waiting.
-TEST_F(PanoramaLoadFiles, AFailedPreparationEndsTheLoad)
+// read error; the others are not left waiting and are added.
+TEST_F(PanoramaLoadFiles, AFailedPreparationFailsThatPhotoAlone)
 {
     std::vector<std::string> paths;
     for (int i = 0; i < 4; ++i) paths.push_back(jpeg("m" + std::to_string(i) + ".jpg", 200, 100, "#808080"));
@@ -617,7 +666,8 @@ TEST_F(PanoramaLoadFiles, AFailedPreparationEndsTheLoad)
         bool ok = true;
         load(doc, paths, 12, ok);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(int(doc.images.size()), failing);
+        ASSERT_EQ(doc.images.size(), 3u);
+        for (const InputImage* img : doc.images) EXPECT_NE(img->image->_fileInfo.path, doc.failPreparing);
         EXPECT_EQ(lastError, L"Fehler beim Laden von " + wide(paths[size_t(failing)]) + L" !");
     }
 }

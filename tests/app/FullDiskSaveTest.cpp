@@ -1,0 +1,452 @@
+// Saving onto a full disk through the main window's commands: the project
+// (Save) and the rendered panorama as an image (Save as image) on a small
+// file system that runs full halfway through the write. The error box comes
+// up with the program's text, the previous file keeps every byte and no
+// temporary file is left beside it; once there is room again the same save
+// goes through.
+//
+// The small file system is a tmpfs of the test's own, mounted in a private
+// mount namespace that the process enters before any thread starts (a
+// process with threads may no longer enter a new user namespace). Where no
+// namespace can be had (a container without the right to mount), a file-size
+// limit stands in for the full disk: writes past it fail the same way.
+#include "AppFixture.h"
+
+#include "app/ZentrelQT.h"
+#include "core/Config.h"
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "dialogs/FileDialogs.h"
+#include "dialogs/ISaveDialog.h"
+#include "dialogs/Progress.h"
+#include "dialogs/ProgressDialog.h"
+#include "docview/MDIChildWin.h"
+#include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using kvl::globalConfig;
+using kvl::singlerow::PanoramaSingleRow;
+
+namespace {
+
+const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kDiskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+const QString kImageNotSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
+
+// The tmpfs is small: a few panoramas of three photos at half size.
+constexpr const char* kTmpfsOptions = "size=8m,mode=0755";
+
+bool writeText(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+struct SmallDisk {
+    std::string path; // the mounted tmpfs, with "/"; empty when none
+    std::string why;  // why there is none
+};
+
+void unmountSmallDisk();
+
+// Mounts the tmpfs on folder in a mount namespace of the calling process's
+// own; false, with why, when a step fails.
+bool enterSmallDisk(const std::string& folder, std::string& why)
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    auto fail = [&](const char* step) {
+        why = std::string(step) + ": " + std::strerror(errno);
+        return false;
+    };
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Without the right to mount here, a user namespace of our own has it.
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return fail("no mount namespace (unshare)");
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return fail("no identity in the user namespace");
+    }
+    // Nothing mounted here may reach the rest of the system.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("private mounts");
+    if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kTmpfsOptions) != 0) return fail("tmpfs");
+    return true;
+}
+
+SmallDisk makeSmallDisk()
+{
+    // To try the stand-in where a tmpfs could be had.
+    if (std::getenv("ZENTREL_TEST_WITHOUT_TMPFS")) return {{}, "ZENTREL_TEST_WITHOUT_TMPFS is set"};
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/zentrel-disk-XXXXXX";
+    if (!mkdtemp(&folder[0])) return {{}, std::string("no folder for the mount: ") + std::strerror(errno)};
+    // Tried in a child first: a process left halfway into a new user
+    // namespace could no longer write its own files.
+    int pipeFds[2];
+    std::string why = "the trial could not be started";
+    bool works = false;
+    if (pipe(pipeFds) == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::string reason;
+            const bool ok = enterSmallDisk(folder, reason);
+            if (!ok && ::write(pipeFds[1], reason.data(), reason.size()) < 0) reason.clear();
+            _exit(ok ? 0 : 1);
+        }
+        ::close(pipeFds[1]);
+        char text[256] = {};
+        const ssize_t n = child > 0 ? ::read(pipeFds[0], text, sizeof text - 1) : -1;
+        ::close(pipeFds[0]);
+        int status = 0;
+        works = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (n > 0) why.assign(text, size_t(n));
+    }
+    if (!works || !enterSmallDisk(folder, why)) {
+        rmdir(folder.c_str());
+        return {{}, why};
+    }
+    std::atexit(unmountSmallDisk);
+    return {folder + "/", {}};
+}
+
+// Never destroyed: the unmount at exit still needs the path.
+const SmallDisk& smallDisk()
+{
+    static const SmallDisk* disk = new SmallDisk(makeSmallDisk());
+    return *disk;
+}
+
+void unmountSmallDisk()
+{
+    const std::string& path = smallDisk().path;
+    if (path.empty()) return;
+    umount2(path.c_str(), MNT_DETACH);
+    rmdir(path.c_str());
+}
+
+// Made while the process still has one thread.
+const bool smallDiskMadeEarly = !smallDisk().path.empty();
+
+// A disk that can be made full: the small tmpfs, filled with a filler file
+// until only `room` bytes are left; or, without it, an ordinary folder and
+// a file-size limit of `room` bytes on every file this process writes.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        if (!smallDisk().path.empty()) {
+            folder = QString::fromStdString(smallDisk().path);
+        } else {
+            ok = spare.isValid();
+            folder = spare.path() + QLatin1Char('/');
+            std::cout << "[ note ] no tmpfs here (" << smallDisk().why
+                      << "); a file-size limit stands in for the full disk\n";
+        }
+        ::testing::Test::RecordProperty("disk", smallDisk().path.empty() ? "file-size limit" : "tmpfs");
+        // The tmpfs outlives a test: each one starts on an empty disk.
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) QFile::remove(folder + name);
+    }
+    ~FullDisk() { makeRoom(); }
+    bool tmpfs() const { return !smallDisk().path.empty(); }
+    // Leaves at most room bytes for anything written next.
+    void fill(size_t room)
+    {
+        if (!tmpfs()) {
+            getrlimit(RLIMIT_FSIZE, &oldLimit);
+            previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = oldLimit;
+            small.rlim_cur = room;
+            limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+            ASSERT_TRUE(limited);
+            return;
+        }
+        const std::string filler = (folder + QStringLiteral("filler")).toStdString();
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(4096, 'x');
+        for (;;) {
+            struct statvfs fs {};
+            ASSERT_EQ(statvfs(filler.c_str(), &fs), 0);
+            const uint64_t free = uint64_t(fs.f_bavail) * fs.f_bsize;
+            if (free <= room) break;
+            const size_t n = size_t(std::min<uint64_t>(block.size(), free - room));
+            if (::write(fd, block.data(), n) <= 0) break;
+        }
+        ::close(fd);
+        filled = true;
+    }
+    void makeRoom()
+    {
+        if (limited) {
+            setrlimit(RLIMIT_FSIZE, &oldLimit);
+            std::signal(SIGXFSZ, previousHandler);
+            limited = false;
+        }
+        if (filled) QFile::remove(folder + QStringLiteral("filler"));
+        filled = false;
+    }
+    // The files on the disk apart from the filler.
+    QStringList files() const
+    {
+        QStringList list = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        list.removeAll(QStringLiteral("filler"));
+        return list;
+    }
+
+    QString folder;
+    bool ok = true;
+
+private:
+    QTemporaryDir spare;
+    bool filled = false;
+    bool limited = false;
+    rlimit oldLimit{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the program's modal windows while a command runs, from inside
+// their own event loops: each visible one (the progress dialog aside) goes
+// to `act` once; a message box's caption, text and look are kept.
+class Answers {
+public:
+    explicit Answers(std::function<void(QWidget*)> act) : act(std::move(act))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
+        timer.start(10);
+    }
+    void look()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->property("answered").toBool() || qobject_cast<ProgressDialog*>(w)) return;
+        w->setProperty("answered", true);
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
+            critical << (box->icon() == QMessageBox::Critical);
+            // Kept in memory: while the disk is full nothing more can be written.
+            pictures << box->grab();
+            QAbstractButton* button = box->button(QMessageBox::Yes);
+            if (!button) button = box->button(QMessageBox::Ok);
+            if (button)
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            else
+                box->close();
+            return;
+        }
+        act(w);
+    }
+    // No further window is answered: the next command has answers of its own.
+    void stop() { timer.stop(); }
+    QStringList boxes;
+    QList<bool> critical;
+    QList<QPixmap> pictures;
+
+private:
+    std::function<void(QWidget*)> act;
+    QTimer timer;
+};
+
+class FullDiskSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(disk.ok);
+        main = std::make_unique<ZentrelQT>();
+        zentrel::installHostTable(zentrel::programHooks());
+        savedFreeSpace = MDIChildWin::freeSpaceQuery;
+        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        main->resize(1400, 900);
+        window = apptest::startMainWindow(*main);
+        ASSERT_NE(window, nullptr);
+        globalConfig.formatsMessage = 0;
+        globalConfig.saveImgDir = kvl::fromQString(disk.folder);
+        std::vector<std::wstring> paths;
+        for (int i = 1; i <= 3; ++i)
+            paths.push_back(kvl::fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(main->importImageFiles(paths));
+        row = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+        ASSERT_NE(row, nullptr);
+    }
+    void TearDown() override
+    {
+        disk.makeRoom();
+        main.reset();
+        MDIChildWin::freeSpaceQuery = savedFreeSpace;
+        kvl::resetPanoInterface();
+        kvl::ExeDir.clear();
+        for (int i = 0; i < shots.size(); ++i) screenshot(shots[i].second, shots[i].first);
+    }
+    void stitchAndRender()
+    {
+        window->project->options.renderScale = 0.5;
+        ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_TRUE(row->calcCrop(false));
+        ASSERT_TRUE(row->render());
+        ASSERT_TRUE(row->result && row->result->hasMemory());
+        main->UpdateControls();
+    }
+    QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+    void screenshot(const QPixmap& picture, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name));
+    }
+    // The save dialog's choice: JPEG, the path, then Save.
+    static void saveAsJpeg(QWidget* form, const QString& path)
+    {
+        auto* types = form->findChild<QComboBox*>(QStringLiteral("typeBox"));
+        ASSERT_NE(types, nullptr);
+        const int index = types->findText(QStringLiteral("JPEG"), Qt::MatchContains);
+        ASSERT_GE(index, 0);
+        types->setCurrentIndex(index);
+        SaveDialog->currentPath = path;
+        for (auto* buttons : form->findChildren<QDialogButtonBox*>())
+            if (QPushButton* b = buttons->button(QDialogButtonBox::Save)) {
+                QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+                return;
+            }
+        ADD_FAILURE() << "no Save button";
+    }
+
+    FullDisk disk;
+    apptest::Folders folders;
+    std::unique_ptr<ZentrelQT> main;
+    MDIChildWin* window = nullptr;
+    PanoramaSingleRow* row = nullptr;
+    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    QList<QPair<QString, QPixmap>> shots;
+};
+
+TEST_F(FullDiskSave, SavingTheProjectOntoAFullDiskKeepsThePreviousFile)
+{
+    const QString file = disk.folder + QStringLiteral("mond.dud");
+    {
+        Answers first([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        action("actionSaveProjectAs")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(first.boxes.isEmpty()) << first.boxes.join(QLatin1Char('|')).toStdString();
+    }
+    ASSERT_EQ(QString::fromStdWString(row->name), file);
+    const QByteArray previous = contentOf(file);
+    ASSERT_GT(previous.size(), 0);
+    // A change that makes the project's file different.
+    stitchAndRender();
+    ASSERT_TRUE(window->project->state.modified);
+
+    disk.fill(size_t(previous.size() / 2));
+    Answers answers([](QWidget* w) {
+        ADD_FAILURE() << "unexpected window " << w->metaObject()->className();
+        w->close();
+    });
+    action("actionSaveProject")->trigger();
+    answers.stop();
+    disk.makeRoom();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(answers.boxes, QStringList{QStringLiteral("Fehler! / ") + kDiskFull});
+    EXPECT_EQ(answers.critical, QList<bool>{true});
+    EXPECT_EQ(contentOf(file), previous) << "the previous file keeps every byte";
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.dud")}) << "no temporary is left";
+    EXPECT_TRUE(window->project->state.modified) << "the project is not taken for saved";
+    EXPECT_EQ(QString::fromStdWString(row->name), file);
+    for (const QPixmap& p : answers.pictures) shots << qMakePair(QStringLiteral("full-disk-project.png"), p);
+
+    // With room again the same command saves.
+    Answers again([](QWidget* w) { w->close(); });
+    action("actionSaveProject")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(again.boxes.isEmpty()) << again.boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(contentOf(file), previous);
+    EXPECT_FALSE(window->project->state.modified);
+}
+
+TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile)
+{
+    stitchAndRender();
+    const QString file = disk.folder + QStringLiteral("mond.jpg");
+    {
+        Answers first([&](QWidget* w) { saveAsJpeg(w, file); });
+        action("actionSaveAsImage")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(first.boxes.isEmpty()) << first.boxes.join(QLatin1Char('|')).toStdString();
+    }
+    const QByteArray previous = contentOf(file);
+    ASSERT_GT(previous.size(), 0);
+    // The next save is a different picture: a smaller one.
+    window->project->options.renderScale = 0.4;
+    ASSERT_TRUE(row->render());
+
+    disk.fill(size_t(previous.size() / 2));
+    Answers answers([&](QWidget* w) { saveAsJpeg(w, file); });
+    action("actionSaveAsImage")->trigger();
+    answers.stop();
+    disk.makeRoom();
+    QCoreApplication::processEvents();
+
+    const QString replace = QStringLiteral("Hinweis / ") + file +
+                            QString::fromUtf8(" besteht bereits.\nMöchten Sie sie ersetzen?");
+    EXPECT_EQ(answers.boxes, (QStringList{replace, QStringLiteral("Fehler / ") + kImageNotSaved,
+                                          QStringLiteral("Fehler! / ") + kDiskFull}));
+    EXPECT_EQ(answers.critical, (QList<bool>{false, true, true}));
+    EXPECT_EQ(contentOf(file), previous) << "the previous file keeps every byte";
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")}) << "no temporary is left";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    const QStringList names = {QStringLiteral("full-disk-image-replace.png"), QStringLiteral("full-disk-image-1.png"),
+                               QStringLiteral("full-disk-image-2.png")};
+    for (int i = 0; i < answers.pictures.size() && i < names.size(); ++i)
+        shots << qMakePair(names[i], answers.pictures[i]);
+
+    // With room again the same save goes through.
+    Answers again([&](QWidget* w) { saveAsJpeg(w, file); });
+    action("actionSaveAsImage")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.boxes, QStringList{replace});
+    EXPECT_NE(contentOf(file), previous);
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")});
+}
+
+} // namespace
