@@ -62,6 +62,8 @@ public:
     // Caps the budget (blocks; 0 lifts the cap) for tests and benchmarks and
     // applies it at once; the cap also holds for later recomputations.
     static void limitBudget(int maxBlocks);
+    // The cap limitBudget set (0: none).
+    static int budgetLimit() { return budgetCap; }
 
     // The budget in blocks for a machine with the given physical memory.
     static int budgetForMemory(uint64_t physicalBytes);
