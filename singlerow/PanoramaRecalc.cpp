@@ -90,6 +90,8 @@ PanoramaRecalc::PanoramaRecalc(RewarpDocument& document) : panorama(&document) {
 
 PanoramaRecalc::~PanoramaRecalc()
 {
+    if (ahead_.valid())
+        ahead_.wait();
     if (record)
         exit_rewarp(record);
     delete leftField;
@@ -99,7 +101,20 @@ PanoramaRecalc::~PanoramaRecalc()
 _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpolation)
 {
     RewarpPhoto photo;
-    if (!panorama->prepareRewarp(index, photo) || !photo.source)
+    bool prepared = false;
+    if (ahead_.valid()) {
+        std::pair<bool, RewarpPhoto> ahead = ahead_.get();
+        if (aheadIndex_ == index) {
+            prepared = ahead.first;
+            photo = std::move(ahead.second);
+        } else {
+            prepared = panorama->prepareRewarp(index, photo);
+        }
+        aheadIndex_ = -1;
+    } else {
+        prepared = panorama->prepareRewarp(index, photo);
+    }
+    if (!prepared || !photo.source)
         return nullptr;
     scale_ = panorama->previewScale() > 0 ? panorama->previewScale() : 1.0;
     document_ = panorama->isDocument();
@@ -126,6 +141,19 @@ _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpola
     record = r;
     buildLattice();
     return r;
+}
+
+void PanoramaRecalc::prefetch(int index)
+{
+    if (ahead_.valid())
+        ahead_.wait(); // one photo ahead at most
+    aheadIndex_ = index;
+    RewarpDocument* document = panorama;
+    ahead_ = std::async(std::launch::async, [document, index] {
+        std::pair<bool, RewarpPhoto> r;
+        r.first = document->prepareRewarp(index, r.second);
+        return r;
+    });
 }
 
 void PanoramaRecalc::buildLattice()

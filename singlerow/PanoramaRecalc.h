@@ -15,7 +15,9 @@
 #include "core/ImageTransform.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kvl {
@@ -93,6 +95,10 @@ public:
 
     // Prepares photo index; null when the document could not reload it.
     _wpd_record* init_rewarp(int index, tInterpolationMode interpolation);
+    // Starts reloading photo index on a thread of its own (decoding ahead
+    // while the workers map the current photo); the init_rewarp of that
+    // photo takes it over. Only the document's reload runs there.
+    void prefetch(int index);
     // The corrected colour at warped point (x, y) of the current photo, or
     // all bits set (no data) outside.
     uint32_t rewarp_pixel(double x, double y) const;
@@ -122,6 +128,9 @@ private:
     bool sample(double x, double y, PX& out, double& px, double& py) const;
     // Fills the lattice of the current projection (every worker a band).
     void buildLattice();
+    // The photo being reloaded ahead, and which one it is.
+    std::future<std::pair<bool, RewarpPhoto>> ahead_;
+    int aheadIndex_ = -1;
     double scale_ = 1.0;
     bool document_ = false;
     // Photo positions (x, y interleaved) at warped points (step i, step j),

@@ -163,11 +163,12 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
     return tables;
 }
 
-bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, StreamImage* level0, const _tmapping& mapping,
-                                    const uint16_t* table16, tInterpolationMode mode)
+bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, int next, StreamImage* level0,
+                                    const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode)
 {
     _wpd_record* rec = rewarp.init_rewarp(i, mode);
     if (!rec || !rec->placement) return false;
+    if (next >= 0) rewarp.prefetch(next);
     const double ws = previewScale();
     MapLineContext c;
     const SingleRowState& st = rec->placement->srState;
@@ -247,10 +248,24 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         b.allocPyramid(b.maskPyramid, 0, true);
         const int L = b.levelCount, s = b.seamLevel;
 
+        // The order the photos are mapped in (the layers one after the
+        // other), so that the next one is decoded while one is mapped.
+        std::vector<int> order;
+        if (wrap && n > 1) {
+            for (const std::vector<int>& layer : ringLayers(n))
+                order.insert(order.end(), layer.begin(), layer.end());
+        } else {
+            for (int first : {0, 1})
+                for (int i = first; i < n; i += 2)
+                    order.push_back(i);
+        }
         auto mapImage = [&](int i, StreamImage* level0) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
-                if (!mapRewarped(rewarp, i, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr, mode))
+                const auto at = std::find(order.begin(), order.end(), i);
+                const int next = at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
+                if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
+                                 mode))
                     throw RenderFailure{-1};
                 return;
             }
