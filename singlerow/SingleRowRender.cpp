@@ -69,17 +69,20 @@ void progress(int done, int total)
     if (panoInterface.setProgress) panoInterface.setProgress(done, total);
 }
 
+// Rows on the workers: a level of a large panorama is hundreds of megabytes.
 void fillLevel(StreamImage* level, uint16_t colour, uint16_t alpha)
 {
-    for (int y = 0; y < int(level->height); ++y) {
-        uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
-        for (int x = 0; x < int(level->width); ++x) {
-            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
-            row[4 * x + 3] = alpha;
-        }
-        level->unlockLine(y);
-        if (y % 100 == 0) progress(-1, -1);
-    }
+    ComputeParallel::forBlocks(
+        int(level->height), idealThreadCount(),
+        [level, colour, alpha](int y, void*) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
+            for (int x = 0; x < int(level->width); ++x) {
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
+                row[4 * x + 3] = alpha;
+            }
+            level->unlockLine(y);
+        },
+        nullptr, [](int, int) { progress(-1, -1); }, 100);
 }
 
 // A render that cannot go on: allocation or swap failures.
