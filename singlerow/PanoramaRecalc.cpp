@@ -100,31 +100,25 @@ PanoramaRecalc::~PanoramaRecalc()
 
 _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpolation)
 {
-    RewarpPhoto photo;
-    bool prepared = false;
+    Prepared ready;
     if (ahead_.valid()) {
-        std::pair<bool, RewarpPhoto> ahead = ahead_.get();
-        if (aheadIndex_ == index) {
-            prepared = ahead.first;
-            photo = std::move(ahead.second);
-        } else {
-            prepared = panorama->prepareRewarp(index, photo);
-        }
+        Prepared ahead = ahead_.get();
+        ready = aheadIndex_ == index ? std::move(ahead) : prepare(*panorama, index);
         aheadIndex_ = -1;
     } else {
-        prepared = panorama->prepareRewarp(index, photo);
+        ready = prepare(*panorama, index);
     }
-    if (!prepared || !photo.source)
+    RewarpPhoto& photo = ready.photo;
+    if (!ready.ok || !photo.source)
         return nullptr;
     scale_ = panorama->previewScale() > 0 ? panorama->previewScale() : 1.0;
     document_ = panorama->isDocument();
     delete leftField;
     delete rightField;
-    leftField = rightField = nullptr;
     leftOverlap = index >= 1 ? panorama->overlapAt(index - 1) : nullptr;
     rightOverlap = panorama->overlapAt(index);
-    leftField = fieldOf(leftOverlap, false);
-    rightField = fieldOf(rightOverlap, true);
+    leftField = ready.left.release();
+    rightField = ready.right.release();
 
     source = photo.source.release();
     projection = photo.projection.release();
@@ -143,17 +137,24 @@ _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpola
     return r;
 }
 
+PanoramaRecalc::Prepared PanoramaRecalc::prepare(RewarpDocument& document, int index)
+{
+    Prepared r;
+    r.ok = document.prepareRewarp(index, r.photo);
+    if (r.ok && r.photo.source) {
+        r.left.reset(fieldOf(index >= 1 ? document.overlapAt(index - 1) : nullptr, false));
+        r.right.reset(fieldOf(document.overlapAt(index), true));
+    }
+    return r;
+}
+
 void PanoramaRecalc::prefetch(int index)
 {
     if (ahead_.valid())
         ahead_.wait(); // one photo ahead at most
     aheadIndex_ = index;
     RewarpDocument* document = panorama;
-    ahead_ = std::async(std::launch::async, [document, index] {
-        std::pair<bool, RewarpPhoto> r;
-        r.first = document->prepareRewarp(index, r.second);
-        return r;
-    });
+    ahead_ = std::async(std::launch::async, [document, index] { return prepare(*document, index); });
 }
 
 void PanoramaRecalc::buildLattice()

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace kvl {
@@ -96,8 +95,8 @@ public:
     // Prepares photo index; null when the document could not reload it.
     _wpd_record* init_rewarp(int index, tInterpolationMode interpolation);
     // Starts reloading photo index on a thread of its own (decoding ahead
-    // while the workers map the current photo); the init_rewarp of that
-    // photo takes it over. Only the document's reload runs there.
+    // while the workers map the current photo) and building its
+    // displacement fields; the init_rewarp of that photo takes both over.
     void prefetch(int index);
     // The corrected colour at warped point (x, y) of the current photo, or
     // all bits set (no data) outside.
@@ -128,8 +127,16 @@ private:
     bool sample(double x, double y, PX& out, double& px, double& py) const;
     // Fills the lattice of the current projection (every worker a band).
     void buildLattice();
-    // The photo being reloaded ahead, and which one it is.
-    std::future<std::pair<bool, RewarpPhoto>> ahead_;
+    // A photo made ready for init_rewarp: reloaded by the document, and the
+    // displacement fields of its overlaps with its left and right neighbours.
+    struct Prepared {
+        bool ok = false;
+        RewarpPhoto photo;
+        std::unique_ptr<timageMem> left, right;
+    };
+    static Prepared prepare(RewarpDocument& document, int index);
+    // The photo being made ready ahead, and which one it is.
+    std::future<Prepared> ahead_;
     int aheadIndex_ = -1;
     double scale_ = 1.0;
     bool document_ = false;
