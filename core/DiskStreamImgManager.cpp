@@ -28,8 +28,8 @@ std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
 int DiskStreamImgManager::budgetCap = 0;
-uint8_t* DiskStreamImgManager::spareBlock = nullptr;
-size_t DiskStreamImgManager::spareBytes = 0;
+uint8_t* DiskStreamImgManager::spareBlock[kSpareBlocks] = {};
+size_t DiskStreamImgManager::spareBytes[kSpareBlocks] = {};
 
 namespace {
 
@@ -173,17 +173,20 @@ uint8_t* DiskStreamImgManager::codingBuffer()
 
 // Blocks are mapped directly rather than taken from the heap: freed blocks go
 // back to the system at once instead of piling up in per-thread arenas, and
-// the last freed block is kept as a spare, because a miss usually evicts one
-// block and loads another of the same size. The caller holds the manager lock.
+// the last few freed blocks are kept as spares, because a miss evicts one
+// block and loads another, and a freshly mapped block costs the system a
+// page fault and a cleared page for every page. The caller holds the
+// manager lock.
 uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
 {
     const size_t size = mappedSize(bytes);
-    if (spareBlock && spareBytes == size) {
-        uint8_t* block = spareBlock;
-        spareBlock = nullptr;
-        spareBytes = 0;
-        return block;
-    }
+    for (int k = 0; k < kSpareBlocks; ++k)
+        if (spareBlock[k] && spareBytes[k] == size) {
+            uint8_t* block = spareBlock[k];
+            spareBlock[k] = nullptr;
+            spareBytes[k] = 0;
+            return block;
+        }
     void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
         releaseSpare(); // perhaps the spare was in the way
@@ -199,16 +202,25 @@ uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
 
 void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
 {
-    releaseSpare();
-    spareBlock = block;
-    spareBytes = mappedSize(bytes);
+    // The newest spare goes first; the oldest makes room when all are taken.
+    int last = 0;
+    while (last < kSpareBlocks - 1 && spareBlock[last]) ++last;
+    if (spareBlock[last]) ::munmap(spareBlock[last], spareBytes[last]);
+    for (int k = last; k > 0; --k) {
+        spareBlock[k] = spareBlock[k - 1];
+        spareBytes[k] = spareBytes[k - 1];
+    }
+    spareBlock[0] = block;
+    spareBytes[0] = mappedSize(bytes);
 }
 
 void DiskStreamImgManager::releaseSpare()
 {
-    if (spareBlock) ::munmap(spareBlock, spareBytes);
-    spareBlock = nullptr;
-    spareBytes = 0;
+    for (int k = 0; k < kSpareBlocks; ++k) {
+        if (spareBlock[k]) ::munmap(spareBlock[k], spareBytes[k]);
+        spareBlock[k] = nullptr;
+        spareBytes[k] = 0;
+    }
 }
 
 } // namespace kvl::ZTRenderer

@@ -48,7 +48,7 @@ public:
     // means the host's temporary folder), deletes images still registered,
     // resets the counters and computes the budget.
     static void initialize(const std::wstring& tempFolder);
-    // Frees the spare block and stops registration.
+    // Frees the spare blocks and stops registration.
     static void shutdown();
     // Puts an image under the budget. Throws std::runtime_error when the
     // manager is not initialised; the image is then not managed.
@@ -62,6 +62,8 @@ public:
     // Caps the budget (blocks; 0 lifts the cap) for tests and benchmarks and
     // applies it at once; the cap also holds for later recomputations.
     static void limitBudget(int maxBlocks);
+    // The cap limitBudget set (0: none).
+    static int budgetLimit() { return budgetCap; }
 
     // The budget in blocks for a machine with the given physical memory.
     static int budgetForMemory(uint64_t physicalBytes);
@@ -77,14 +79,18 @@ private:
     static uint8_t* codingBuffer();
     // Removes an image from the list. Caller holds cs.
     static void unregisterImage(StreamImage* image);
-    // Block memory with one spare kept for the next load. Caller holds cs.
+    // Block memory with a few spares kept for the next loads. Caller holds cs.
     static uint8_t* allocBlock(size_t bytes);
     static void freeBlock(uint8_t* block, size_t bytes);
     static void releaseSpare();
 
     static int budgetCap;
-    static uint8_t* spareBlock;
-    static size_t spareBytes;
+    // Freed blocks kept for the next loads (null: an empty place): a miss
+    // evicts a block of one image and loads one of another, often of
+    // another size, so one spare alone rarely fits.
+    static constexpr int kSpareBlocks = 3;
+    static uint8_t* spareBlock[kSpareBlocks];
+    static size_t spareBytes[kSpareBlocks];
 };
 
 } // namespace kvl::ZTRenderer

@@ -113,7 +113,9 @@ void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
     PanoImage* source = importedPanoFlag || !in->image ? in->workImage : in->image;
     const uint16_t* table = e->tables.empty() ? nullptr : e->tables[size_t(k)].data();
     if (images.size() > 1) {
-        mapRewarped(*e->rewarp, k, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
+        // The layers are asked for in order: the next photo is decoded meanwhile.
+        const int next = k + 1 < int32_t(images.size()) ? k + 1 : -1;
+        mapRewarped(*e->rewarp, k, next, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
     } else if (source) {
         std::unique_ptr<PanoImage> photo(new PanoImage(1, 1, tPixelType(source->pixelType)));
         BackupFile file = source->backup;

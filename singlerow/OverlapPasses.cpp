@@ -264,21 +264,49 @@ bool OverlapPasses::WarpNBlendAll()
     ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_loop(index); }, nullptr,
                                [n](int done, int) { details_prog((n + done) / 2, n); });
     rightStrips.clear();
-    bool result = true;
-    for (int i = 1; i <= n; ++i) {
-        if (panoInterface.setProgress)
-            panoInterface.setProgress(n + i - 1, 2 * n - 1);
-        Overlap* overlap = overlaps[size_t(i) - 1];
-        if (overlap) {
-            overlap->adaptive = settings.blendOverlaps;
-            if (!overlap->right->srState.blended) {
-                overlap->multiband_overlap_blend();
-                overlap->right->srState.blended = true;
-            }
+    // Overlap k blends into photos k and k + 1 only, inside its strip. So
+    // the even overlaps can blend at once, then the odd ones, and give the
+    // pixels one overlap after the other gives, as long as the two strips
+    // on each photo do not share columns; on a photo so narrow that they
+    // do, the overlaps blend one after the other.
+    bool apart = true;
+    for (int k = 0; k + 1 < n; ++k) {
+        const Overlap* a = overlaps[size_t(k)];
+        const Overlap* b = overlaps[size_t(k) + 1];
+        if (a && b && a->right == b->left && a->width > b->leftX0())
+            apart = false;
+    }
+    auto blend = [this](int k) {
+        Overlap* overlap = overlaps[size_t(k)];
+        if (!overlap)
+            return;
+        overlap->adaptive = settings.blendOverlaps;
+        if (!overlap->right->srState.blended) {
+            overlap->multiband_overlap_blend();
+            overlap->right->srState.blended = true;
         }
-        if (panoInterface.canceled && panoInterface.canceled()) {
-            result = false;
-            break;
+    };
+    auto cancelledNow = [] { return panoInterface.canceled && panoInterface.canceled(); };
+    bool result = true;
+    if (apart) {
+        for (int parity = 0; parity < 2 && result; ++parity) {
+            const int count = (n - parity + 1) / 2;
+            ComputeParallel::forBlocks(count, idealThreadCount(), [&](int i, void*) { blend(2 * i + parity); },
+                                       nullptr, [n, parity](int done, int) {
+                                           if (panoInterface.setProgress)
+                                               panoInterface.setProgress(n - 1 + (parity ? (n + 1) / 2 : 0) + done, 2 * n - 1);
+                                       });
+            result = !cancelledNow();
+        }
+    } else {
+        for (int i = 1; i <= n; ++i) {
+            if (panoInterface.setProgress)
+                panoInterface.setProgress(n + i - 1, 2 * n - 1);
+            blend(i - 1);
+            if (cancelledNow()) {
+                result = false;
+                break;
+            }
         }
     }
     if (panoInterface.clear)

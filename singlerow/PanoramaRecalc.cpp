@@ -3,12 +3,14 @@
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/SRPlaneProjection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kvl::singlerow {
 
@@ -16,6 +18,8 @@ namespace {
 
 constexpr uint32_t kNoData8 = 0xFFFFFFFFu;
 constexpr uint64_t kNoData16 = ~uint64_t(0);
+// Photo positions beyond this are the projection's marks for "none".
+constexpr double kFarOutside = 1e8;
 
 // A zeroed field filled with one side of an overlap's displacements.
 timageMem* fieldOf(Overlap* o, bool leftSide)
@@ -86,6 +90,8 @@ PanoramaRecalc::PanoramaRecalc(RewarpDocument& document) : panorama(&document) {
 
 PanoramaRecalc::~PanoramaRecalc()
 {
+    if (ahead_.valid())
+        ahead_.wait();
     if (record)
         exit_rewarp(record);
     delete leftField;
@@ -94,18 +100,25 @@ PanoramaRecalc::~PanoramaRecalc()
 
 _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpolation)
 {
-    RewarpPhoto photo;
-    if (!panorama->prepareRewarp(index, photo) || !photo.source)
+    Prepared ready;
+    if (ahead_.valid()) {
+        Prepared ahead = ahead_.get();
+        ready = aheadIndex_ == index ? std::move(ahead) : prepare(*panorama, index);
+        aheadIndex_ = -1;
+    } else {
+        ready = prepare(*panorama, index);
+    }
+    RewarpPhoto& photo = ready.photo;
+    if (!ready.ok || !photo.source)
         return nullptr;
     scale_ = panorama->previewScale() > 0 ? panorama->previewScale() : 1.0;
     document_ = panorama->isDocument();
     delete leftField;
     delete rightField;
-    leftField = rightField = nullptr;
     leftOverlap = index >= 1 ? panorama->overlapAt(index - 1) : nullptr;
     rightOverlap = panorama->overlapAt(index);
-    leftField = fieldOf(leftOverlap, false);
-    rightField = fieldOf(rightOverlap, true);
+    leftField = ready.left.release();
+    rightField = ready.right.release();
 
     source = photo.source.release();
     projection = photo.projection.release();
@@ -120,7 +133,88 @@ _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpola
     r->projectedWidth = projection ? projection->warpedWidth() : source->width;
     r->recalc = this;
     record = r;
+    buildLattice();
     return r;
+}
+
+PanoramaRecalc::Prepared PanoramaRecalc::prepare(RewarpDocument& document, int index)
+{
+    Prepared r;
+    r.ok = document.prepareRewarp(index, r.photo);
+    if (r.ok && r.photo.source) {
+        r.left.reset(fieldOf(index >= 1 ? document.overlapAt(index - 1) : nullptr, false));
+        r.right.reset(fieldOf(document.overlapAt(index), true));
+    }
+    return r;
+}
+
+void PanoramaRecalc::prefetch(int index)
+{
+    if (ahead_.valid())
+        ahead_.wait(); // one photo ahead at most
+    aheadIndex_ = index;
+    RewarpDocument* document = panorama;
+    ahead_ = std::async(std::launch::async, [document, index] { return prepare(*document, index); });
+}
+
+void PanoramaRecalc::buildLattice()
+{
+    lattice_.clear();
+    latticeColumns_ = latticeRows_ = 0;
+    if (document_ || !projection || !record || record->projectedWidth <= 0 || record->height <= 0)
+        return;
+    // The bilinear cell misses the projection by about step^2 / 8 times its
+    // second derivative, some 2 / focal length in pixels at the edges of a
+    // wide photo: the step is halved until that stays within a 200th of a
+    // pixel (8 for photos of 4000 pixels and more, 2 for small ones).
+    latticeStep_ = kLatticeStep;
+    const double f = std::fabs(projection->focalPixels());
+    while (latticeStep_ > 2 && latticeStep_ * latticeStep_ > 0.02 * f)
+        latticeStep_ /= 2;
+    // One point past the last column and row, so that every warped pixel
+    // lies inside a cell.
+    latticeColumns_ = record->projectedWidth / latticeStep_ + 2;
+    latticeRows_ = record->height / latticeStep_ + 2;
+    lattice_.resize(size_t(latticeColumns_) * size_t(latticeRows_) * 2);
+    const SRPlaneProjection* p = projection;
+    double* points = lattice_.data();
+    const int columns = latticeColumns_, step = latticeStep_;
+    ComputeParallel::forBlocks(latticeRows_, idealThreadCount(), [p, points, columns, step](int j, void*) {
+        double* out = points + size_t(j) * size_t(columns) * 2;
+        for (int i = 0; i < columns; ++i, out += 2) {
+            double px, py;
+            p->getPixel(double(i) * step, double(j) * step, &px, &py);
+            if (!(std::fabs(px) < kFarOutside && std::fabs(py) < kFarOutside))
+                px = py = std::numeric_limits<double>::quiet_NaN();
+            out[0] = px;
+            out[1] = py;
+        }
+    });
+}
+
+bool PanoramaRecalc::sourcePoint(double x, double y, double& px, double& py) const
+{
+    if (!projection)
+        return false;
+    if (x >= 0 && y >= 0) {
+        const double gx = x / latticeStep_, gy = y / latticeStep_;
+        const int i = int(gx), j = int(gy);
+        if (i + 1 < latticeColumns_ && j + 1 < latticeRows_) {
+            const double fx = gx - i, fy = gy - j;
+            const double* a = lattice_.data() + (size_t(j) * size_t(latticeColumns_) + size_t(i)) * 2;
+            const double* b = a + size_t(latticeColumns_) * 2;
+            const double topX = a[0] + (a[2] - a[0]) * fx, topY = a[1] + (a[3] - a[1]) * fx;
+            const double bottomX = b[0] + (b[2] - b[0]) * fx, bottomY = b[1] + (b[3] - b[1]) * fx;
+            px = topX + (bottomX - topX) * fy;
+            py = topY + (bottomY - topY) * fy;
+            // A cell with a corner outside the projection's reach (not a
+            // number) is taken point by point.
+            if (std::isfinite(px) && std::isfinite(py))
+                return true;
+        }
+    }
+    projection->getPixel(x, y, &px, &py);
+    return true;
 }
 
 bool PanoramaRecalc::warpedPoint(double x, double y, double& e, double& oy) const
@@ -154,7 +248,7 @@ bool PanoramaRecalc::sample(double x, double y, PX& out, double& px, double& py)
     } else {
         if (e < 0 || e >= record->projectedWidth)
             return false;
-        projection->getPixel(e, oy, &px, &py);
+        sourcePoint(e, oy, px, py);
     }
     source->remapPixelWith<PX>(record->interpolation, px, py, out);
     return true;
@@ -189,6 +283,8 @@ void PanoramaRecalc::exit_rewarp(_wpd_record* r)
     leftField = rightField = nullptr;
     delete projection;
     projection = nullptr;
+    lattice_.clear();
+    latticeColumns_ = latticeRows_ = 0;
     delete source;
     source = nullptr;
     if (r == record)

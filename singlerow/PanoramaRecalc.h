@@ -3,7 +3,9 @@
 // photo: through the details displacements of the photo's two overlaps, the
 // single-row projection, vignetting and exposure. The displacement fields
 // are built once per photo, so a pixel costs one field read (four when
-// interpolating) instead of a walk over the tiles.
+// interpolating) instead of a walk over the tiles; so is a lattice of the
+// projection's answers, so that a pixel costs a bilinear read of it instead
+// of the projection's trigonometry and lens model.
 //
 // Per photo: init_rewarp, any number of rewarp_pixel / rewarp_pixel_16 calls
 // from the render's workers (they only read), exit_rewarp. init and exit run
@@ -13,7 +15,9 @@
 #include "core/ImageTransform.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace kvl {
 
@@ -90,11 +94,24 @@ public:
 
     // Prepares photo index; null when the document could not reload it.
     _wpd_record* init_rewarp(int index, tInterpolationMode interpolation);
+    // Starts reloading photo index on a thread of its own (decoding ahead
+    // while the workers map the current photo) and building its
+    // displacement fields; the init_rewarp of that photo takes both over.
+    void prefetch(int index);
     // The corrected colour at warped point (x, y) of the current photo, or
     // all bits set (no data) outside.
     uint32_t rewarp_pixel(double x, double y) const;
     uint64_t rewarp_pixel_16(double x, double y) const;
     void exit_rewarp(_wpd_record* record);
+    // The photo position warped point (x, y) of the current photo shows, as
+    // the samples take it: from the lattice where its cell is whole, from
+    // the projection elsewhere. False without a projection.
+    bool sourcePoint(double x, double y, double& px, double& py) const;
+
+    // The most warped columns and rows between the lattice's points; the
+    // step is smaller for photos of short focal length in pixels.
+    static constexpr int kLatticeStep = 8;
+    int latticeStep() const { return latticeStep_; }
 
     SRPlaneProjection* projection = nullptr;
     PanoImage* source = nullptr;
@@ -108,8 +125,26 @@ private:
     int fullResolution(int workingColumns) const;
     template <class PX>
     bool sample(double x, double y, PX& out, double& px, double& py) const;
+    // Fills the lattice of the current projection (every worker a band).
+    void buildLattice();
+    // A photo made ready for init_rewarp: reloaded by the document, and the
+    // displacement fields of its overlaps with its left and right neighbours.
+    struct Prepared {
+        bool ok = false;
+        RewarpPhoto photo;
+        std::unique_ptr<timageMem> left, right;
+    };
+    static Prepared prepare(RewarpDocument& document, int index);
+    // The photo being made ready ahead, and which one it is.
+    std::future<Prepared> ahead_;
+    int aheadIndex_ = -1;
     double scale_ = 1.0;
     bool document_ = false;
+    // Photo positions (x, y interleaved) at warped points (step i, step j),
+    // latticeColumns_ a row; not a number where the projection has no
+    // position (behind the camera, outside the lens model).
+    std::vector<double> lattice_;
+    int latticeColumns_ = 0, latticeRows_ = 0, latticeStep_ = kLatticeStep;
 };
 
 } // namespace singlerow

@@ -106,6 +106,7 @@ PanoramaSingleRow::~PanoramaSingleRow()
         images.assign(parkedImages.begin(), parkedImages.end());
         parkedImages.clear();
     }
+    dropStashedCopies();
     deleteOverlaps();
     secondList.clear();
     // The crop and resize caches are scratch files of this window's work;

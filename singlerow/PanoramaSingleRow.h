@@ -275,11 +275,22 @@ protected:
     int renderShift(int offset, int width) const;
 
     // Carries photo i through its re-warp into a level-0 image along the
-    // mapping (rows on the worker pool); false when it could not be reloaded.
-    bool mapRewarped(PanoramaRecalc& rewarp, int i, ZTRenderer::StreamImage* level0, const _tmapping& mapping,
-                     const uint16_t* table16, tInterpolationMode mode);
+    // mapping (rows on the worker pool), reloading photo next (-1: none)
+    // meanwhile; false when photo i could not be reloaded.
+    bool mapRewarped(PanoramaRecalc& rewarp, int i, int next, ZTRenderer::StreamImage* level0,
+                     const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode);
     // 16-bit exposure tables of every photo when the working copies are 16-bit.
     std::vector<std::vector<uint16_t>> exposureTables16();
+    // The final render needs the memory of the stitched working copies; they
+    // wait in files of their own meanwhile (stashWorkingCopies frees them),
+    // since rebuilding them from the warped checkpoints afterwards would
+    // blend the whole row again. restoreStashedCopies brings them back, or,
+    // when any one cannot come back, leaves every copy without pixels, so
+    // that the rebuild runs as before; dropStashedCopies deletes the files.
+    void stashWorkingCopies();
+    void restoreStashedCopies();
+    void dropStashedCopies();
+    std::vector<std::wstring> stashedCopies; // per image; empty: not stashed
 
     struct LayerExport;
     std::unique_ptr<LayerExport> layerExport; // between InitRenderToFiles and ExitRenderToFiles

@@ -11,7 +11,9 @@
 #include "core/PanoImage.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/BmpIO.h"
 #include "imageio/ExifInfo.h"
+#include "imageio/FileRemoval.h"
 #include "imageio/FormatRecord.h"
 #include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
@@ -38,6 +40,11 @@ namespace {
 
 // Stream-image blocks the in-memory copy of a render leaves to the levels.
 constexpr int kResultConversionBlocks = 14;
+// Stream-image blocks the final render keeps in memory. Its passes walk the
+// levels row by row, so a few blocks of each of its three pyramids are all
+// it works on at a time; more only keeps whole levels of a large panorama
+// resident (several gigabytes) without making it faster.
+constexpr int kRenderBlocks = 12;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -62,17 +69,20 @@ void progress(int done, int total)
     if (panoInterface.setProgress) panoInterface.setProgress(done, total);
 }
 
+// Rows on the workers: a level of a large panorama is hundreds of megabytes.
 void fillLevel(StreamImage* level, uint16_t colour, uint16_t alpha)
 {
-    for (int y = 0; y < int(level->height); ++y) {
-        uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
-        for (int x = 0; x < int(level->width); ++x) {
-            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
-            row[4 * x + 3] = alpha;
-        }
-        level->unlockLine(y);
-        if (y % 100 == 0) progress(-1, -1);
-    }
+    ComputeParallel::forBlocks(
+        int(level->height), idealThreadCount(),
+        [level, colour, alpha](int y, void*) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
+            for (int x = 0; x < int(level->width); ++x) {
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
+                row[4 * x + 3] = alpha;
+            }
+            level->unlockLine(y);
+        },
+        nullptr, [](int, int) { progress(-1, -1); }, 100);
 }
 
 // A render that cannot go on: allocation or swap failures.
@@ -156,11 +166,12 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
     return tables;
 }
 
-bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, StreamImage* level0, const _tmapping& mapping,
-                                    const uint16_t* table16, tInterpolationMode mode)
+bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, int next, StreamImage* level0,
+                                    const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode)
 {
     _wpd_record* rec = rewarp.init_rewarp(i, mode);
     if (!rec || !rec->placement) return false;
+    if (next >= 0) rewarp.prefetch(next);
     const double ws = previewScale();
     MapLineContext c;
     const SingleRowState& st = rec->placement->srState;
@@ -201,9 +212,15 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     progress(0, 100);
     const int n = int(images.size());
     if (n == 0 || !options) return -1;
-    if (n >= 2)
-        for (InputImage* in : images)
-            if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
+    if (n >= 2) stashWorkingCopies();
+    // The render's own share of the stream images' budget, whatever the
+    // budget allows otherwise; a tighter cap stays.
+    const int budgetCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
+    ZTRenderer::DiskStreamImgManager::limitBudget(budgetCap > 0 ? std::min(budgetCap, kRenderBlocks) : kRenderBlocks);
+    struct RestoreBudget {
+        int cap;
+        ~RestoreBudget() { ZTRenderer::DiskStreamImgManager::limitBudget(cap); }
+    } restoreBudget{budgetCap};
 
     const std::vector<std::vector<uint16_t>> tables = exposureTables16();
     const bool sixteen = !tables.empty();
@@ -234,10 +251,24 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         b.allocPyramid(b.maskPyramid, 0, true);
         const int L = b.levelCount, s = b.seamLevel;
 
+        // The order the photos are mapped in (the layers one after the
+        // other), so that the next one is decoded while one is mapped.
+        std::vector<int> order;
+        if (wrap && n > 1) {
+            for (const std::vector<int>& layer : ringLayers(n))
+                order.insert(order.end(), layer.begin(), layer.end());
+        } else {
+            for (int first : {0, 1})
+                for (int i = first; i < n; i += 2)
+                    order.push_back(i);
+        }
         auto mapImage = [&](int i, StreamImage* level0) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
-                if (!mapRewarped(rewarp, i, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr, mode))
+                const auto at = std::find(order.begin(), order.end(), i);
+                const int next = at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
+                if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
+                                 mode))
                     throw RenderFailure{-1};
                 return;
             }
@@ -393,6 +424,58 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     return result;
 }
 
+void PanoramaSingleRow::stashWorkingCopies()
+{
+    dropStashedCopies();
+    stashedCopies.assign(images.size(), std::wstring());
+    const std::wstring prefix = checkpointName() + L"stash_";
+    for (size_t i = 0; i < images.size(); ++i) {
+        PanoImage* w = images[i]->workImage;
+        if (!w || !w->hasMemory()) continue;
+        const std::wstring path = prefix + std::to_wstring(i) + L".bmp";
+        if (BmpIO::saveAsRGBBMP(w, path.c_str()))
+            stashedCopies[i] = path;
+        else
+            tDeleteFileW(path.c_str()); // a partial file; the copy is rebuilt instead
+        w->freeMemory();
+    }
+}
+
+void PanoramaSingleRow::restoreStashedCopies()
+{
+    if (stashedCopies.size() != images.size()) {
+        dropStashedCopies();
+        return;
+    }
+    bool all = true;
+    for (size_t i = 0; i < images.size() && all; ++i) {
+        PanoImage* w = images[i]->workImage;
+        if (!w || w->hasMemory()) continue;
+        if (stashedCopies[i].empty()) {
+            all = false;
+            break;
+        }
+        BackupFile file;
+        file.path = stashedCopies[i];
+        file.isSourceFile = false;
+        file.width = w->width;
+        file.height = w->height;
+        // The pixels as they were written: no colour conversion on the way back.
+        all = w->reload(file, nullptr);
+    }
+    if (!all)
+        for (InputImage* in : images)
+            if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
+    dropStashedCopies();
+}
+
+void PanoramaSingleRow::dropStashedCopies()
+{
+    for (const std::wstring& path : stashedCopies)
+        if (!path.empty()) tDeleteFileW(path.c_str());
+    stashedCopies.clear();
+}
+
 int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
 {
     dropResult();
@@ -446,6 +529,7 @@ bool PanoramaSingleRow::render()
             delete image;
             image = nullptr;
             ZTRenderer::DiskStreamImgManager::limitBudget(0);
+            restoreStashedCopies();
             progress(0, 1);
             if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoMemoryText, L"Fehler");
             return false;
@@ -463,6 +547,7 @@ bool PanoramaSingleRow::render()
             delete result;
             result = nullptr;
             delete image;
+            restoreStashedCopies();
             progress(0, 1);
             if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoDiskText, L"Fehler");
             return false;
@@ -470,6 +555,7 @@ bool PanoramaSingleRow::render()
     }
     delete image;
     if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
+        restoreStashedCopies();
         progress(0, 1);
         if (panoInterface.messageBoxError)
             panoInterface.messageBoxError(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText, L"Fehler");
@@ -478,7 +564,11 @@ bool PanoramaSingleRow::render()
     if (panoInterface.resetCanceled) panoInterface.resetCanceled();
     if (!result) {
         state->stage = kStageStitched;
+        restoreStashedCopies();
         restoreCropped();
+    } else {
+        // The rendered project shows the panorama; going back rebuilds the row.
+        dropStashedCopies();
     }
     SizeUpdate();
     if (result) {
@@ -501,6 +591,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         if (out) *out = 1;
         if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
             delete image;
+            restoreStashedCopies();
             if (!quiet) {
                 progress(0, 1);
                 if (panoInterface.messageBoxError)
@@ -540,6 +631,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
     if (streamCallback && image) streamCallback(image, 1);
     delete image;
     state->stage = kStageStitched;
+    restoreStashedCopies();
     restoreCropped();
     return r == 0;
 }

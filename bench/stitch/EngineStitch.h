@@ -39,12 +39,14 @@ constexpr int kMaxPhotos = 1000;
 class StageClock {
 public:
     StageClock();
-    // "stage WHAT  seconds  peak so far MB", then the next stage begins.
+    // "stage WHAT  seconds  cpu seconds  peak so far MB", then the next
+    // stage begins.
     void lap(const char* what);
     double seconds() const;
 
 private:
     QElapsedTimer clock;
+    double cpuStart = 0; // the process's CPU seconds when the stage began
 };
 
 using benchsupport::peakMegabytes;

@@ -47,17 +47,19 @@ results="$out/results.txt"
 : > "$results"
 
 # run TOOL DIR COMMAND...: times the command, keeps its output in DIR/log.txt
-# and appends "TOOL wall peakKB status" to the results.
+# and appends "TOOL wall peakKB cpu status" to the results (cpu: user and
+# system seconds of all its processes and threads, which say more than the
+# wall time on a machine that others share).
 run() {
     local tool="$1" dir="$2"
     shift 2
     rm -rf "$dir"
     mkdir -p "$dir"
     echo "== $tool" >&2
-    /usr/bin/time -o "$dir/time.txt" -f "%e %M" "$@" > "$dir/log.txt" 2>&1
+    /usr/bin/time -o "$dir/time.txt" -f "%e %M %U %S" "$@" > "$dir/log.txt" 2>&1
     local status=$?
-    read -r wall peak < <(tail -n 1 "$dir/time.txt")
-    echo "$tool $wall $peak $status" >> "$results"
+    read -r wall peak user system < <(tail -n 1 "$dir/time.txt")
+    echo "$tool $wall $peak $(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') $status" >> "$results"
     [ $status -eq 0 ] || tail -n 3 "$dir/log.txt" >&2
 }
 
@@ -90,11 +92,11 @@ import json, os, subprocess, sys
 results, row, out, score, truth_scale = sys.argv[1:6]
 def fmt(v, pattern):
     return "n/a" if v is None else format(v, pattern)
-print("%-8s %8s %9s %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
-    "tool", "wall s", "peak MB", "yawRMS", "yawMax", "rotRMS", "hfovErr", "PSNR dB", "PSNR ts", "shift px", "used",
+print("%-8s %8s %7s %9s %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
+    "tool", "wall s", "cpu s", "peak MB", "yawRMS", "yawMax", "rotRMS", "hfovErr", "PSNR dB", "PSNR ts", "shift px", "used",
     "note"))
 for line in open(results):
-    tool, wall, peak, status = line.split()
+    tool, wall, peak, cpu, status = line.split()
     s = {}
     note = "" if status == "0" else "failed (exit %s)" % status
     folder = os.path.join(out, tool)
@@ -115,8 +117,8 @@ for line in open(results):
     elif status == "0":
         note = "no cams.txt"
     used = "%s/%s" % (s["n_used"], s["n_images"]) if "n_used" in s else "n/a"
-    print("%-8s %8.1f %9.0f %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
-        tool, float(wall), int(peak) / 1024.0, fmt(s.get("rel_yaw_rms_deg"), ".4f"),
+    print("%-8s %8.1f %7.1f %9.0f %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
+        tool, float(wall), float(cpu), int(peak) / 1024.0, fmt(s.get("rel_yaw_rms_deg"), ".4f"),
         fmt(s.get("rel_yaw_max_deg"), ".4f"), fmt(s.get("rot_rms_deg"), ".4f"), fmt(s.get("hfov_err_deg"), "+.3f"),
         fmt(s.get("photo_psnr_db"), ".2f"), fmt(s.get("psnr_ts"), ".2f"), s.get("shift", "n/a"), used, note))
 EOF

@@ -34,19 +34,35 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace stitchtool {
 
 // The most workers STITCH_WORKERS asks for.
 constexpr int kMaxWorkers = 256;
 
-StageClock::StageClock() { clock.start(); }
+namespace {
+// User and system seconds of the whole process (every thread) so far.
+double cpuSeconds()
+{
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+} // namespace
+
+StageClock::StageClock() : cpuStart(cpuSeconds()) { clock.start(); }
 
 double StageClock::seconds() const { return clock.nsecsElapsed() * 1e-9; }
 
 void StageClock::lap(const char* what)
 {
-    std::printf("stage %-12s %8.3f s   peak so far %6.0f MB\n", what, seconds(), peakMegabytes());
+    // The CPU seconds say what a stage costs when other work shares the machine.
+    const double cpu = cpuSeconds();
+    std::printf("stage %-12s %8.3f s   cpu %8.3f s   peak so far %6.0f MB\n", what, seconds(), cpu - cpuStart,
+                peakMegabytes());
     std::fflush(stdout);
+    cpuStart = cpu;
     clock.restart();
 }
 

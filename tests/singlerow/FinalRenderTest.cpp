@@ -260,6 +260,36 @@ TEST_F(TwoPhotos, RestoreFromTheWarpedBackupsGivesTheCroppedColumnsBack)
     EXPECT_EQ(doc->images[0]->workImage->srState.overlapX, 0);
 }
 
+TEST_F(TwoPhotos, DiskRenderGivesTheStitchedWorkingCopiesBackAsTheyWere)
+{
+    // Blended pixels of the stitched row, which no checkpoint holds.
+    std::vector<std::vector<uint8_t>> before;
+    for (InputImage* in : doc->images) {
+        PanoImage* w = in->workImage;
+        for (int y = 0; y < int(w->height); y += 3)
+            w->line(y)[4 * (y % int(w->width))] ^= 0x5A;
+        for (int y = 0; y < int(w->height); ++y)
+            before.emplace_back(w->line(y), w->line(y) + size_t(w->width) * 4);
+    }
+    Lines lines;
+    g_lines = &lines;
+    _FormatRecord record{};
+    record.fileName = L"/nowhere/pano.jpg";
+    FormatResultSlot out = ~FormatResultSlot(0);
+    EXPECT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
+    g_lines = nullptr;
+    EXPECT_EQ(project.state.stage, kStageStitched);
+    size_t row = 0;
+    for (size_t i = 0; i < doc->images.size(); ++i) {
+        const PanoImage* w = doc->images[i]->workImage;
+        ASSERT_TRUE(w->hasMemory()) << i;
+        for (int y = 0; y < int(w->height); ++y, ++row)
+            ASSERT_EQ(std::vector<uint8_t>(w->line(y), w->line(y) + size_t(w->width) * 4), before[row])
+                << "photo " << i << " row " << y;
+        EXPECT_FALSE(FileExists(doc->checkpointName() + L"stash_" + std::to_wstring(i) + L".bmp")) << i;
+    }
+}
+
 TEST_F(TwoPhotos, UnsetCropRendersNothing)
 {
     doc->cropQuad = {};

@@ -5,9 +5,13 @@
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "singlerow/Overlap.h"
+#include "singlerow/RowPose.h"
+#include "singlerow/SRPlaneProjection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -193,4 +197,92 @@ TEST(PanoramaRecalc, WorkersSampleWithoutWritingTheSourceMode)
     const uint32_t p = recalc.rewarp_pixel(10.5, 7); // bilinear: blue between 10 and 11
     EXPECT_EQ(recalc.source->interpolationMode, ipNearest);
     EXPECT_NEAR(int(p & 0xFF), 10, 1);
+}
+
+namespace {
+
+// One photo placed by its pose, as the final render warps it (no lens model).
+struct PosedPhoto : RewarpDocument {
+    int width, height;
+    bool angular;
+    PoseFrame frame;
+    std::unique_ptr<PanoImage> placement = gradient(4, 4); // its placement and crops only
+
+    PosedPhoto(int w, int h, PhotoPose pose, bool angularLines) : width(w), height(h), angular(angularLines)
+    {
+        const double f = make(PoseFrame())->focalPixels();
+        pose.hfov = 2 * std::atan(w / (2 * f)) * 180 / 3.14159265358979323846;
+        frame = poseFrameFor(pose, w, h, f, angular);
+    }
+    std::unique_ptr<SRPlaneProjection> make(const PoseFrame& f) const
+    {
+        auto p = std::make_unique<SRPlaneProjection>(false, width, height, 36, 24, 40.0, 0.5, 0, nullptr, angular,
+                                                     false, 0, 0, 0, nullptr);
+        if (f.width > 0)
+            p->usePose(f);
+        return p;
+    }
+    bool prepareRewarp(int index, RewarpPhoto& photo) override
+    {
+        if (index != 0)
+            return false;
+        photo.source = gradient(width, height);
+        photo.projection = make(frame);
+        photo.placement = placement.get();
+        photo.workWidth = frame.width;
+        return true;
+    }
+    Overlap* overlapAt(int) override { return nullptr; }
+    double previewScale() const override { return 1.0; }
+    bool isDocument() const override { return false; }
+};
+
+} // namespace
+
+// The render reads the projection's answers from a lattice of them: within
+// a 200th of a pixel of the projection everywhere in the photo, with a finer
+// lattice for a photo of few pixels, and the projection itself beyond it.
+TEST(PanoramaRecalc, PosedPhotoSamplesTheProjectionFromItsLattice)
+{
+    const struct Case {
+        int width, height;
+        PhotoPose pose;
+        bool angular;
+        int step;
+    } cases[] = {
+        {3000, 2000, {20.0, 0.0, 0.0, 0.0}, false, 8},
+        {3000, 2000, {-35.0, 8.5, -1.2, 0.0}, true, 8},
+        {2000, 3000, {120.0, -12.0, 2.5, 0.0}, false, 8},
+        {600, 400, {10.0, -6.0, 0.8, 0.0}, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width + c.pose.yaw);
+        PosedPhoto doc(c.width, c.height, c.pose, c.angular);
+        PanoramaRecalc recalc(doc);
+        ASSERT_TRUE(recalc.init_rewarp(0, ipBilinear));
+        EXPECT_EQ(recalc.latticeStep(), c.step);
+        const std::unique_ptr<SRPlaneProjection> exact = doc.make(doc.frame);
+        double worst = 0;
+        int inside = 0;
+        for (double y = 0.3; y < c.height; y += c.height / 53.0)
+            for (double x = 0.7; x < doc.frame.width; x += doc.frame.width / 61.0) {
+                double ax, ay, bx, by;
+                ASSERT_TRUE(recalc.sourcePoint(x, y, ax, ay));
+                exact->getPixel(x, y, &bx, &by);
+                if (bx < 0 || by < 0 || bx > c.width || by > c.height)
+                    continue;
+                ++inside;
+                worst = std::max({worst, std::fabs(ax - bx), std::fabs(ay - by)});
+            }
+        EXPECT_GT(inside, 53 * 61 / 2);
+        EXPECT_LT(worst, 0.005);
+        for (const double x : {-3.5, doc.frame.width + 40.5}) {
+            double ax, ay, bx, by;
+            ASSERT_TRUE(recalc.sourcePoint(x, 10.25, ax, ay));
+            exact->getPixel(x, 10.25, &bx, &by);
+            EXPECT_EQ(ax, bx);
+            EXPECT_EQ(ay, by);
+        }
+        recalc.exit_rewarp(recalc.record);
+    }
 }
