@@ -3,6 +3,7 @@
 #include "app/PanoApplication.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
+#include "core/FileReplacement.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -29,6 +30,7 @@
 #include <cwchar>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 using kvl::fromQString;
 using kvl::toQString;
@@ -461,6 +463,8 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
 
     if (webStage && !moveEntries(webStage->path(), webFolder)) return L"Cannot write into " + fromQString(webFolder);
     if (jpegStage) {
+        const QByteArray staged = QFile::encodeName(jpegStage->fileName());
+        ::chmod(staged.constData(), kvl::replacementMode(QFile::encodeName(jpegPath).toStdString()));
         QFile::remove(jpegPath);
         if (!QFile::rename(jpegStage->fileName(), jpegPath)) return L"Cannot write " + fromQString(jpegPath);
         jpegStage->setAutoRemove(false);

@@ -20,6 +20,16 @@ std::string extensionOf(const std::string& path)
 
 } // namespace
 
+unsigned replacementMode(const std::string& target)
+{
+    struct stat old {};
+    if (stat(target.c_str(), &old) == 0)
+        return old.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 FileReplacement::FileReplacement(const std::string& target, Ending ending) : target_(target)
 {
     const std::string suffix = ending == Ending::extension ? extensionOf(target) : std::string();
@@ -33,20 +43,9 @@ FileReplacement::FileReplacement(const std::string& target, Ending ending) : tar
 bool FileReplacement::commit()
 {
     if (fd_ < 0) return false;
-    // mkstemps makes the file private; the new file keeps the mode of the
-    // one it replaces, or gets the one a plain create would give it.
-    struct stat old {};
-    mode_t mode;
-    if (stat(target_.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
     // A file system without modes (a memory card's) refuses; that is no
     // reason to fail the save.
-    fchmod(fd_, mode);
+    fchmod(fd_, replacementMode(target_));
     // The data first: once the name points at the new file, every byte of
     // it must be there, also after a crash.
     bool ok = fsync(fd_) == 0;

@@ -11,6 +11,11 @@
 
 namespace kvl {
 
+// The mode a file written in target's place gets: that of the file it
+// replaces, or the one a plain create would give it. Temporary files are
+// made private to their owner, which a saved picture must not stay.
+unsigned replacementMode(const std::string& target);
+
 class FileReplacement {
 public:
     // What ends the temporary's name: nothing, or the target's extension

@@ -150,6 +150,8 @@ PanoramaRecalc::Prepared PanoramaRecalc::prepare(RewarpDocument& document, int i
 
 void PanoramaRecalc::prefetch(int index)
 {
+    if (!panorama->preparesAside(index))
+        return; // prepared on the render's thread when its turn comes
     if (ahead_.valid())
         ahead_.wait(); // one photo ahead at most
     aheadIndex_ = index;

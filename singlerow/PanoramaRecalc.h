@@ -72,6 +72,8 @@ public:
     // Reloads photo index at full resolution with its edits and mask and
     // builds its projection; false when it cannot.
     virtual bool prepareRewarp(int index, RewarpPhoto& photo) = 0;
+    // Whether prepareRewarp of index may run beside the render's thread.
+    virtual bool preparesAside(int index) const { return index >= 0; }
     // The overlap between photos k and k + 1, null outside the list.
     virtual Overlap* overlapAt(int k) = 0;
     // Working copies relative to the source photos (s), and whether the

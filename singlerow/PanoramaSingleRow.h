@@ -185,6 +185,7 @@ public:
 
     // RewarpDocument: photos reloaded at full resolution for the final render.
     bool prepareRewarp(int index, RewarpPhoto& photo) override;
+    bool preparesAside(int index) const override;
     Overlap* overlapAt(int k) override;
     double previewScale() const override;
     bool isDocument() const override { return type == panoDocument; }

@@ -102,6 +102,14 @@ double PanoramaSingleRow::previewScale() const
     return options && options->workScale > 0 ? options->workScale : 1.0;
 }
 
+// A photo's edits replay with the host's progress, the filter plug-in and a
+// shared rescaling cache file, none of which may run beside the render's
+// thread: such a photo is prepared in turn; an unedited one ahead of it.
+bool PanoramaSingleRow::preparesAside(int index) const
+{
+    return index >= 0 && index < int(images.size()) && images[size_t(index)]->history.records.empty();
+}
+
 bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
 {
     if (index < 0 || index >= int(images.size())) return false;

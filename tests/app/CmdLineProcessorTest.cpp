@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+
 #include <string>
 
 using namespace kvl;
@@ -283,6 +285,14 @@ TEST_F(Batch, ARenderedProjectIsSavedAsJpegOfThePanoramasSize)
         const QImage jpeg(out + QStringLiteral("/pano.jpg"));
         EXPECT_EQ(jpeg.width(), panoramaWidth);
         EXPECT_EQ(jpeg.height(), panoramaHeight);
+        // Written under a private temporary name first, the picture still
+        // gets the mode of any new file of the user (a web server must be
+        // able to read it).
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat saved {};
+        ASSERT_EQ(stat(QFile::encodeName(out + QStringLiteral("/pano.jpg")).constData(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 0777, 0666 & ~mask);
     }
 }
 

@@ -4,7 +4,8 @@
 // stitch of them takes milliseconds), the engine started with host answers
 // that never wait, the settings of a fresh installation and the built
 // format modules. Everything dies with the fuzzing process, so failures to
-// set up abort.
+// set up abort; the two folders go when it exits (a forking fuzzer starts
+// hundreds of such processes).
 #pragma once
 
 #include "../support/FreshSettings.h"
@@ -17,6 +18,7 @@
 #include "singlerow/EngineStart.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 
 #include <cstdlib>
@@ -45,6 +47,13 @@ inline bool makeFolder(std::string& path, const char* name)
     return true;
 }
 
+inline void removeFolders()
+{
+    for (const std::string* folder : {&photoFolder, &tempFolder})
+        if (!folder->empty())
+            QDir(QString::fromStdString(*folder)).removeRecursively();
+}
+
 // Makes the folders and the photos and starts the engine; returns the
 // photos' paths.
 inline std::vector<std::wstring> startStitchEngine(int* argc, char*** argv)
@@ -52,6 +61,7 @@ inline std::vector<std::wstring> startStitchEngine(int* argc, char*** argv)
     static QCoreApplication app(*argc, *argv);
     if (!makeFolder(photoFolder, "zentrel-fuzz-photos-") || !makeFolder(tempFolder, "zentrel-fuzz-temp-"))
         std::abort();
+    std::atexit(removeFolders);
     tempFolderW = Utf8ToWString(tempFolder);
     std::vector<std::wstring> photos;
     for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"}) {

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace kvl;
@@ -32,12 +34,20 @@ struct Row : RewarpDocument {
     double scale = 1.0;
     bool document = true;
     int prepared = -1;
+    int keptInTurn = -1; // a photo that may not be prepared ahead
+    std::vector<std::thread::id> preparedOn;
 
+    bool preparesAside(int index) const override { return index >= 0 && index != keptInTurn; }
     bool prepareRewarp(int index, RewarpPhoto& photo) override
     {
         if (index < 0 || index >= int(work.size()))
             return false;
         prepared = index;
+        {
+            std::lock_guard<std::mutex> lock(threads);
+            preparedOn.resize(work.size());
+            preparedOn[size_t(index)] = std::this_thread::get_id();
+        }
         const PanoImage& w = *work[size_t(index)];
         if (scale == 1.0)
             photo.source.reset(new PanoImage(work[size_t(index)].get()));
@@ -53,6 +63,7 @@ struct Row : RewarpDocument {
     }
     double previewScale() const override { return scale; }
     bool isDocument() const override { return document; }
+    std::mutex threads;
 
     void add(int w, int h, int overlapWidth, int dy)
     {
@@ -80,6 +91,29 @@ struct Row : RewarpDocument {
 };
 
 } // namespace
+
+// The next photo is reloaded while one is mapped, unless the document says
+// its preparation must stay on the render's thread (edits that replay with
+// the host's progress and shared files): then it waits for its turn.
+TEST(PanoramaRecalc, APhotoKeptInTurnIsNotPreparedAhead)
+{
+    for (int kept : {-1, 1}) {
+        SCOPED_TRACE(kept);
+        Row row;
+        for (int i = 0; i < 3; ++i)
+            row.add(40, 30, 10, 0);
+        row.keptInTurn = kept;
+        PanoramaRecalc recalc(row);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(recalc.init_rewarp(i, tInterpolationMode(0)), nullptr);
+            if (i + 1 < 3) recalc.prefetch(i + 1);
+        }
+        ASSERT_EQ(row.preparedOn.size(), 3u);
+        EXPECT_EQ(row.preparedOn[0], std::this_thread::get_id());
+        EXPECT_EQ(row.preparedOn[1] == std::this_thread::get_id(), kept == 1);
+        EXPECT_NE(row.preparedOn[2], std::this_thread::get_id());
+    }
+}
 
 TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
 {
