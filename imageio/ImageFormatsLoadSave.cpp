@@ -42,6 +42,15 @@ void showSaveError()
 // file; the temporary replaces the file once it is complete.
 std::string utf8Path(const wchar_t* path) { return kvl::WStringToUtf8(path ? path : L""); }
 
+// That temporary for path; null when it cannot be made (a missing or
+// read-only folder).
+std::unique_ptr<kvl::FileReplacement> replacementOf(const wchar_t* path)
+{
+    auto replacement = std::make_unique<kvl::FileReplacement>(utf8Path(path), kvl::FileReplacement::Ending::extension);
+    if (!replacement->ready()) return nullptr;
+    return replacement;
+}
+
 bool loadSucceeded(uint64_t slot)
 {
     const uint32_t low = uint32_t(slot);
@@ -237,14 +246,13 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
             kvl::exifResolutionPatch(exif->rawExif, rawExifLength(exif->rawExif), metadata->dpi);
     }
     const char* xmpText = !xmp || std::strcmp(xmp, "empty") == 0 ? "" : xmp;
-    const std::string target = utf8Path(path);
-    kvl::FileReplacement replacement(target, kvl::FileReplacement::Ending::extension);
-    if (!replacement.ready()) {
+    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path);
+    if (!replacement) {
         cursor.restore();
         showSaveError();
         return false;
     }
-    const std::wstring temporary = kvl::Utf8ToWString(replacement.temporaryPath());
+    const std::wstring temporary = kvl::Utf8ToWString(replacement->temporaryPath());
 
     kvl::_FormatRecord b;
     defaultBlock(b);
@@ -266,7 +274,7 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
 
     kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
-    const bool saved = slot != 0 && replacement.commit();
+    const bool saved = slot != 0 && replacement->commit();
     cursor.restore();
     if (!saved)
         showSaveError();
@@ -282,14 +290,13 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
         showSaveError();
         return false;
     }
-    const std::string target = utf8Path(path);
-    kvl::FileReplacement replacement(target, kvl::FileReplacement::Ending::extension);
-    if (!replacement.ready()) {
+    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path);
+    if (!replacement) {
         cursor.restore();
         showSaveError();
         return false;
     }
-    const std::wstring temporary = kvl::Utf8ToWString(replacement.temporaryPath());
+    const std::wstring temporary = kvl::Utf8ToWString(replacement->temporaryPath());
     kvl::_FormatRecord b;
     defaultBlock(b);
     saveCallbacks(b);
@@ -309,7 +316,7 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
 
     kvl::FormatResultSlot slot = 0;
     entry(kvl::fcWrite, &b, &slot);
-    const bool saved = slot != 0 && replacement.commit();
+    const bool saved = slot != 0 && replacement->commit();
     cursor.restore();
     if (!saved)
         showSaveError();
@@ -340,9 +347,8 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
     std::unique_ptr<kvl::FileReplacement> replacement;
     std::wstring temporary;
     if (!kvl::DiskImageOutputFilenameShort.empty()) {
-        const std::string target = utf8Path(path);
-        replacement = std::make_unique<kvl::FileReplacement>(target, kvl::FileReplacement::Ending::extension);
-        if (!replacement->ready()) {
+        replacement = replacementOf(path);
+        if (!replacement) {
             cursor.restore();
             if (!quiet)
                 showSaveError();

@@ -11,6 +11,7 @@
 // namespace can be had (a container without the right to mount), a file-size
 // limit stands in for the full disk: writes past it fail the same way.
 #include "AppFixture.h"
+#include "ModalAnswers.h"
 
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
@@ -243,45 +244,36 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Answers the program's modal windows while a command runs, from inside
-// their own event loops: each visible one (the progress dialog aside) goes
-// to `act` once; a message box's caption, text and look are kept.
-class Answers {
+// Answers the program's modal windows (see ModalAnswers): a message box
+// itself, by Yes or OK, keeping its caption, text and look; every other
+// window through `act`.
+class Answers : public apptest::ModalAnswers {
 public:
-    explicit Answers(std::function<void(QWidget*)> act) : act(std::move(act))
+    explicit Answers(std::function<void(QWidget*)> act)
+        : ModalAnswers([this, act](QWidget* w) {
+              if (auto* box = qobject_cast<QMessageBox*>(w)) answer(box);
+              else act(w);
+          })
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
-        timer.start(10);
     }
-    void look()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("answered").toBool() || qobject_cast<ProgressDialog*>(w)) return;
-        w->setProperty("answered", true);
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
-            critical << (box->icon() == QMessageBox::Critical);
-            // Kept in memory: while the disk is full nothing more can be written.
-            pictures << box->grab();
-            QAbstractButton* button = box->button(QMessageBox::Yes);
-            if (!button) button = box->button(QMessageBox::Ok);
-            if (button)
-                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-            else
-                box->close();
-            return;
-        }
-        act(w);
-    }
-    // No further window is answered: the next command has answers of its own.
-    void stop() { timer.stop(); }
     QStringList boxes;
     QList<bool> critical;
     QList<QPixmap> pictures;
 
 private:
-    std::function<void(QWidget*)> act;
-    QTimer timer;
+    void answer(QMessageBox* box)
+    {
+        boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
+        critical << (box->icon() == QMessageBox::Critical);
+        // Kept in memory: while the disk is full nothing more can be written.
+        pictures << box->grab();
+        QAbstractButton* button = box->button(QMessageBox::Yes);
+        if (!button) button = box->button(QMessageBox::Ok);
+        if (button)
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        else
+            box->close();
+    }
 };
 
 class FullDiskSave : public ::testing::Test {

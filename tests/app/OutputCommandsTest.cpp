@@ -5,6 +5,7 @@
 // dialog, and a filter of the plug-in cancelled and applied. Every modal
 // window is answered from inside its own event loop.
 #include "AppFixture.h"
+#include "ModalAnswers.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"
@@ -49,34 +50,19 @@ namespace {
 
 const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
 
-// Answers the program's modal windows while a command runs, from inside
-// their own event loops: each visible one (the progress dialog aside) goes to
-// `act` once, and its class and title or text are noted.
-class Answers {
+// Answers the program's modal windows (see ModalAnswers) and notes each
+// one's class and title or text.
+class Answers : public apptest::ModalAnswers {
 public:
-    explicit Answers(std::function<void(QWidget*)> act) : act(std::move(act))
+    explicit Answers(std::function<void(QWidget*)> act)
+        : ModalAnswers([this, act](QWidget* w) {
+              if (auto* box = qobject_cast<QMessageBox*>(w)) seen << box->text();
+              else seen << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
+              act(w);
+          })
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] { look(); });
-        timer.start(10);
     }
-    void look()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        // Marked, not remembered by address: the next window may be made
-        // where the last one was.
-        if (!w || !w->isVisible() || w->property("answered").toBool() || qobject_cast<ProgressDialog*>(w)) return;
-        w->setProperty("answered", true);
-        if (auto* box = qobject_cast<QMessageBox*>(w)) seen << box->text();
-        else seen << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
-        act(w);
-    }
-    // No further window is answered: the next command has answers of its own.
-    void stop() { timer.stop(); }
     QStringList seen;
-
-private:
-    std::function<void(QWidget*)> act;
-    QTimer timer;
 };
 
 void press(QWidget* w, QDialogButtonBox::StandardButton which)
