@@ -20,6 +20,7 @@
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "project/TileOffset.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/OldSingleRowAlign.h"
 #include "singlerow/OverlapList.h"
 #include "singlerow/PanoramaRecalc.h"
@@ -305,6 +306,9 @@ protected:
     bool globalAlign(bool fromProject);
     // Appends the record of every pair (false when cancelled on the way).
     bool createOverlaps();
+    // The placements a document read back was stitched with, one per piece;
+    // empty when any is unusable.
+    std::vector<FlatPlacement> storedDocumentPlacements() const;
     // Re-initialises every overlap whose right image moved (false when cancelled).
     bool reinitMovedOverlaps();
     // After a re-crop of the reloaded photos: every overlap whose pair was

@@ -15,6 +15,7 @@
 #include "core/Config.h"
 #include "core/ThreadPool.h"
 #include "project/PanoramaOptions.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,6 +46,9 @@ bool cancelled()
 // A right image whose overlap histogram counts fewer than its pixels over
 // this divisor is not matched: too small a strip says little about exposure.
 constexpr int kMatchMinShareDivisor = 20;
+// A stored piece placement beyond these is no placement of a scanned page.
+constexpr double kMaxStoredTurn = 45.0;
+constexpr double kMaxStoredShift = 1e6;
 
 int elapsedMs(std::chrono::steady_clock::time_point since)
 {
@@ -295,7 +300,16 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
         aligner->poses = storedRowPoses(images, options->config);
     else
         options->config.reservedB = 0;
+    if (fromProject && options->documentMode && documentPlacedFlat(options->config))
+        aligner->flatPlacements = storedDocumentPlacements();
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
+    // The pieces' placements go with the project, so that it is warped the
+    // same way when it is read back.
+    if (aligned && options->documentMode && aligner->flatPlacements.size() == images.size()) {
+        for (size_t i = 0; i < images.size(); ++i)
+            storeFlatPlacement(images[i]->projection, aligner->flatPlacements[i]);
+        options->config.reservedB = kDocumentPlacedFlat;
+    }
     aligner.reset();
     state->flagE = true;
     state->flagF = false;
@@ -314,6 +328,20 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
     }
     state->stage = kStageWarped;
     return true;
+}
+
+std::vector<FlatPlacement> PanoramaSingleRow::storedDocumentPlacements() const
+{
+    // A damaged file's values place nothing: the pieces are searched again.
+    std::vector<FlatPlacement> placements;
+    for (const InputImage* in : images) {
+        const FlatPlacement p = storedFlatPlacement(in->projection);
+        if (!(std::fabs(p.angle) <= kMaxStoredTurn) || !(std::fabs(p.x) <= kMaxStoredShift) ||
+            !(std::fabs(p.y) <= kMaxStoredShift))
+            return {};
+        placements.push_back(p);
+    }
+    return placements;
 }
 
 bool PanoramaSingleRow::createOverlaps()
