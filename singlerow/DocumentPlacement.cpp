@@ -4,6 +4,7 @@
 #include "core/ImageProjection.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
+#include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
 
 #include <algorithm>
@@ -34,6 +35,9 @@ constexpr int kMinPatches = 6;
 // Turns and shifts beyond these are no refinement of the overlap search.
 constexpr double kMaxTurnDegrees = 5.0;
 constexpr double kMaxShift = 12.0;
+// A stored placement beyond these is no placement of a scanned page.
+constexpr double kMaxStoredTurn = 45.0;
+constexpr double kMaxStoredShift = 1e6;
 
 // The grey levels of an image (no data: NaN), 0 .. 255.
 struct Grey {
@@ -377,6 +381,21 @@ FlatPlacement storedFlatPlacement(const tImageProjection& p)
     placement.y = p.extra1;
     placement.angle = p.extra2;
     return placement;
+}
+
+std::vector<FlatPlacement> storedDocumentPlacements(const std::vector<InputImage*>& pieces)
+{
+    std::vector<FlatPlacement> placements;
+    for (const InputImage* in : pieces) {
+        if (!in)
+            return {};
+        const FlatPlacement p = storedFlatPlacement(in->projection);
+        if (!(std::fabs(p.angle) <= kMaxStoredTurn) || !(std::fabs(p.x) <= kMaxStoredShift) ||
+            !(std::fabs(p.y) <= kMaxStoredShift))
+            return {};
+        placements.push_back(p);
+    }
+    return placements;
 }
 
 } // namespace kvl::singlerow

@@ -16,6 +16,7 @@
 
 namespace kvl {
 
+class InputImage;
 class PanoImage;
 class tImageProjection;
 struct _panoconfig;
@@ -87,6 +88,11 @@ bool documentPlacedFlat(const _panoconfig& config);
 // project files keep.
 void storeFlatPlacement(tImageProjection& projection, const FlatPlacement& placement);
 FlatPlacement storedFlatPlacement(const tImageProjection& projection);
+
+// The placements a document read back was stitched with, one per piece;
+// empty when any is unusable (a damaged file's values place nothing: the
+// pieces are searched again).
+std::vector<FlatPlacement> storedDocumentPlacements(const std::vector<InputImage*>& pieces);
 
 } // namespace singlerow
 } // namespace kvl

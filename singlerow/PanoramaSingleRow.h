@@ -306,9 +306,6 @@ protected:
     bool globalAlign(bool fromProject);
     // Appends the record of every pair (false when cancelled on the way).
     bool createOverlaps();
-    // The placements a document read back was stitched with, one per piece;
-    // empty when any is unusable.
-    std::vector<FlatPlacement> storedDocumentPlacements() const;
     // Re-initialises every overlap whose right image moved (false when cancelled).
     bool reinitMovedOverlaps();
     // After a re-crop of the reloaded photos: every overlap whose pair was

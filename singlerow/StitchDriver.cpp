@@ -46,9 +46,6 @@ bool cancelled()
 // A right image whose overlap histogram counts fewer than its pixels over
 // this divisor is not matched: too small a strip says little about exposure.
 constexpr int kMatchMinShareDivisor = 20;
-// A stored piece placement beyond these is no placement of a scanned page.
-constexpr double kMaxStoredTurn = 45.0;
-constexpr double kMaxStoredShift = 1e6;
 
 int elapsedMs(std::chrono::steady_clock::time_point since)
 {
@@ -301,7 +298,7 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
     else
         options->config.reservedB = 0;
     if (fromProject && options->documentMode && documentPlacedFlat(options->config))
-        aligner->flatPlacements = storedDocumentPlacements();
+        aligner->flatPlacements = storedDocumentPlacements(images);
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
     // The pieces' placements go with the project, so that it is warped the
     // same way when it is read back.
@@ -328,20 +325,6 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
     }
     state->stage = kStageWarped;
     return true;
-}
-
-std::vector<FlatPlacement> PanoramaSingleRow::storedDocumentPlacements() const
-{
-    // A damaged file's values place nothing: the pieces are searched again.
-    std::vector<FlatPlacement> placements;
-    for (const InputImage* in : images) {
-        const FlatPlacement p = storedFlatPlacement(in->projection);
-        if (!(std::fabs(p.angle) <= kMaxStoredTurn) || !(std::fabs(p.x) <= kMaxStoredShift) ||
-            !(std::fabs(p.y) <= kMaxStoredShift))
-            return {};
-        placements.push_back(p);
-    }
-    return placements;
 }
 
 bool PanoramaSingleRow::createOverlaps()
