@@ -4,10 +4,11 @@ real process under a bare X server as road.py drives the panorama's: start,
 choose the document kind, import the four pieces of the moon_doc page
 through the import action and its file dialog, stitch them with the
 progress dialog, render the page in the finishing step, save it as PNG
-through the save box, save the project and quit. The saved project renders
-the same page through the batch line, and on the page every piece lies
-within a pixel of where truth.json puts it (page_check.py). A screenshot is
-taken at every step.
+through the save box, save the project and quit (no question when saved),
+start again, open the project: it comes back at its stage and renders the
+same page byte for byte. On the page every piece lies within a pixel of
+where truth.json puts it (page_check.py), on the page the window saved and
+on the one the opened project renders. A screenshot is taken at every step.
 
 Usage (under xvfb-run): doc_road.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
 """
@@ -20,7 +21,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import RoadError, run  # noqa: E402
+from drive import RoadError  # noqa: E402
 from road import Road  # noqa: E402
 
 ROW = "moon_doc"
@@ -88,15 +89,6 @@ class DocRoad(Road):
         if not self.app.action_enabled("actionRender"):
             raise RoadError("the finishing step is not offered after the document's stitch")
 
-    def step_render(self):
-        self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
-        time.sleep(1.0)
-        self.screen.shot("dokument-fertigstellen")
-        self.app.click(self.app.find(name="OkButton", enabled=True))
-        self.wait_idle("the render", 300)
-        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-        self.screen.shot("dokument-berechnet")
-
     def step_save_page(self):
         def save_as_image():
             self.press("ctrl+j", lambda es: self.app.pick(es, name="SaveBoxDialog"))
@@ -105,32 +97,68 @@ class DocRoad(Road):
         # A page in the plane carries no panorama metadata.
         self.check_image_file(self.page_path, "PNG", metadata=())
 
-    def step_save_project(self):
+    def step_render(self):
+        self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
+        time.sleep(1.0)
+        self.kept_height = self.text_of("pixelYEdit")
+        self.screen.shot("dokument-fertigstellen")
+        self.app.click(self.app.find(name="OkButton", enabled=True))
+        self.wait_idle("the render", 300)
+        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+        self.screen.shot("dokument-berechnet")
+
+    def step_save_and_reopen(self):
         self.save_and_quit()
-        # The saved project renders the same page without a window.
-        again = os.path.join(self.work, "out", "seite-batch.png")
-        jpeg = os.path.join(self.work, "out", "seite-batch.jpg")
-        result = self.batch(["-o", jpeg, self.project_path])
-        if result.returncode != 0 or not os.path.isfile(jpeg):
-            raise RoadError("the batch line wrote no page (%d): %s" % (result.returncode, result.stderr.strip()))
-        run("convert", jpeg, again)
-        sizes = [run("identify", "-format", "%wx%h", p).stdout.strip() for p in (self.page_path, again)]
-        if sizes[0] != sizes[1]:
-            raise RoadError("the saved project renders a page of %s, the window rendered %s" % (sizes[1], sizes[0]))
-        print("the saved project renders the page again:", sizes[1], flush=True)
+        first = self.batch_jpeg("seite-1.jpg")
+        self.start("zentrel-dokument-2.log", first=False)
+        self.app.click(self.app.find(name="projectButton"))
+        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path),
+                         "dokument-projekt-oeffnen")
+        self.wait_idle("opening the project", 120)
+        self.screen.shot("dokument-projekt-geoeffnet")
+        if not self.app.action_enabled("actionSaveAsImage"):
+            raise RoadError("the opened document is not at its rendered stage")
+        self.press("F5", lambda es: self.app.pick(es, **{"class": "QMessageBox"}) or self.app.pick(es, name="pixelYEdit"))
+        if self.app.pick(self.app.entries(), **{"class": "QMessageBox"}):
+            self.answer("&Ja")
+        self.app.find(name="pixelYEdit", timeout=30)
+        time.sleep(1.0)
+        if self.text_of("pixelYEdit") != self.kept_height:
+            raise RoadError("the opened document renders %s lines (was %s)" % (self.text_of("pixelYEdit"),
+                                                                               self.kept_height))
+        self.app.click(self.app.find(name="OkButton", enabled=True))
+        self.wait_idle("the render", 300)
+        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+        self.screen.shot("dokument-wieder-berechnet")
+        self.press("ctrl+s", lambda es: self.app.pick(es, name="ProgressDialog") or
+                   os.path.getmtime(self.project_path) > self.saved_at)
+        self.wait_idle("saving the project", 120)
+        self.app.menu("Datei", "Beenden")
+        try:
+            self.app.proc.wait(20)
+        except Exception:
+            raise RoadError("the program did not quit after saving")
+        self.reopened_page = self.batch_jpeg("seite-2.jpg")
+        with open(first, "rb") as a, open(self.reopened_page, "rb") as b:
+            if a.read() != b.read():
+                raise RoadError("the page rendered after opening differs from the one saved (%s, %s)"
+                                % (first, self.reopened_page))
+        print("same page, byte for byte:", os.path.getsize(first), "bytes", flush=True)
 
     def step_page(self):
         check = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_check.py")
-        result = subprocess.run([sys.executable, check, self.page_path, self.row], capture_output=True, text=True,
-                                timeout=300)
-        print(result.stdout.strip(), flush=True)
-        if result.returncode != 0:
-            raise RoadError("the pieces are not where they belong on the page: %s" % result.stderr.strip())
+        for page in (self.page_path, self.reopened_page):
+            result = subprocess.run([sys.executable, check, page, self.row], capture_output=True, text=True,
+                                    timeout=300)
+            print(result.stdout.strip(), flush=True)
+            if result.returncode != 0:
+                raise RoadError("the pieces are not where they belong on %s: %s"
+                                % (os.path.basename(page), result.stderr.strip()))
 
     def run(self):
         self.copy_photos()
         steps = [self.step_start, self.step_import, self.step_stitch, self.step_render, self.step_save_page,
-                 self.step_save_project, self.step_page]
+                 self.step_save_and_reopen, self.step_page]
         try:
             for step in steps:
                 print("==", step.__name__, flush=True)
