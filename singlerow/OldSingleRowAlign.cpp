@@ -367,18 +367,22 @@ void GlobalAlign::focal_correction_flat(PanoImage* image, const FlatFrame& frame
     p.useFlat(frame);
     warpWith(image, p, false, true, false, nullptr);
     SingleRowState& st = image->srState;
+    // Placed on the page, not warped onto the row's surface.
+    st.warped = false;
     st.flat = true;
     st.flatAngle = frame.placement.angle;
     st.flatX = frame.placement.x;
     st.flatY = frame.placement.y;
     st.poseColumn = frame.column;
     st.poseLine = frame.line;
-    double box[4];
-    flatInnerBox(frame, pieceWidth, pieceHeight, box);
-    const double left = std::clamp(std::ceil(box[0]), 0.0, double(frame.width - 2));
-    const double top = std::clamp(std::ceil(box[1]), 0.0, double(frame.height - 2));
-    const double right = std::clamp(std::floor(box[2]) - 1, left + 1, double(frame.width - 1));
-    const double bottom = std::clamp(std::floor(box[3]) - 1, top + 1, double(frame.height - 1));
+    double box[4] = {0, 0, double(frame.width - 1), double(frame.height - 1)};
+    // A piece of a pixel or two has no inside to speak of: its rectangle.
+    if (frame.width >= 3 && frame.height >= 3)
+        flatInnerBox(frame, pieceWidth, pieceHeight, box);
+    const double left = std::clamp(std::ceil(box[0]), 0.0, std::max(0.0, double(frame.width - 2)));
+    const double top = std::clamp(std::ceil(box[1]), 0.0, std::max(0.0, double(frame.height - 2)));
+    const double right = std::max(left + 1, std::min(std::floor(box[2]) - 1, double(frame.width - 1)));
+    const double bottom = std::max(top + 1, std::min(std::floor(box[3]) - 1, double(frame.height - 1)));
     const double quad[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     std::memcpy(st.outline[0], quad, sizeof quad);
     std::memcpy(st.outline[1], quad, sizeof quad);
