@@ -109,6 +109,9 @@ public:
     static void loadSettingsStitch();
     static void loadSettingsRest();
     void storeSettings();
+    // Set once the window has been shown: a window never shown (a batch
+    // run) has no place of its own to store.
+    bool everShown = false;
 
     // Prepares tempPath; true when it names an existing folder. Sets *fell
     // to 1 when the configured place failed and the system folder was used.
