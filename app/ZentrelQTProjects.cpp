@@ -584,7 +584,7 @@ void ZentrelQT::startupUpdateCheck()
 void ZentrelQT::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    everShown = true;
+    ownPlace = true;
     if (!OpenDialog) firstShow();
     UpdateControls();
 }

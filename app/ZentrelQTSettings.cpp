@@ -372,11 +372,15 @@ void ZentrelQT::storeSettings()
     const std::wstring file = settingsFile();
     int left = pos().x(), top = pos().y(), width = geometry().width(), height = geometry().height();
     bool maximised = isMaximized();
-    // A batch run closes a window that was never shown: the place the user
-    // left the window at stays for the next start.
-    if (!everShown) {
-        int screen = 0;
-        mainWindowPositionFromInI(left, top, width, height, maximised, screen);
+    // A batch run closes a window that nobody saw (and that the platform
+    // may have placed anywhere): the place the user left the window at stays
+    // for the next start.
+    if (!ownPlace) {
+        left = iniReadInteger(L"Form", L"Left", left, file);
+        top = iniReadInteger(L"Form", L"Top", top, file);
+        width = iniReadInteger(L"Form", L"Width", width, file);
+        height = iniReadInteger(L"Form", L"Height", height, file);
+        maximised = iniReadBool(L"Form", L"InitMax", maximised, file);
     }
     iniWriteInteger(L"Form", L"Top", std::max(0, top), file);
     iniWriteInteger(L"Form", L"Left", std::max(0, left), file);
