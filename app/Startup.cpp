@@ -215,6 +215,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
                     &main, new QChildEvent(QEvent::Type(kStartupEvent), active ? active->subWindow() : nullptr));
             }
             if (batch) {
+                main.ownPlace = false;
                 main.close();
                 exitCode = batchExitCode;
             } else {

@@ -110,6 +110,9 @@ public:
     static void loadSettingsStitch();
     static void loadSettingsRest();
     void storeSettings();
+    // Set once the window has been shown, cleared for a batch run's window
+    // that nobody saw: such a window has no place of its own to store.
+    bool ownPlace = false;
 
     // Prepares tempPath; true when it names an existing folder. Sets *fell
     // to 1 when the configured place failed and the system folder was used.

@@ -584,6 +584,7 @@ void ZentrelQT::startupUpdateCheck()
 void ZentrelQT::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    ownPlace = true;
     if (!OpenDialog) firstShow();
     UpdateControls();
 }

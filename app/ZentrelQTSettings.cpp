@@ -370,12 +370,23 @@ void ZentrelQT::loadSettingsRest()
 void ZentrelQT::storeSettings()
 {
     const std::wstring file = settingsFile();
-    const QPoint position = pos();
-    iniWriteInteger(L"Form", L"Top", std::max(0, position.y()), file);
-    iniWriteInteger(L"Form", L"Left", std::max(0, position.x()), file);
-    iniWriteInteger(L"Form", L"Width", geometry().width(), file);
-    iniWriteInteger(L"Form", L"Height", geometry().height(), file);
-    iniWriteBool(L"Form", L"InitMax", isMaximized(), file);
+    int left = pos().x(), top = pos().y(), width = geometry().width(), height = geometry().height();
+    bool maximised = isMaximized();
+    // A batch run closes a window that nobody saw (and that the platform
+    // may have placed anywhere): the place the user left the window at stays
+    // for the next start.
+    if (!ownPlace) {
+        left = iniReadInteger(L"Form", L"Left", left, file);
+        top = iniReadInteger(L"Form", L"Top", top, file);
+        width = iniReadInteger(L"Form", L"Width", width, file);
+        height = iniReadInteger(L"Form", L"Height", height, file);
+        maximised = iniReadBool(L"Form", L"InitMax", maximised, file);
+    }
+    iniWriteInteger(L"Form", L"Top", std::max(0, top), file);
+    iniWriteInteger(L"Form", L"Left", std::max(0, left), file);
+    iniWriteInteger(L"Form", L"Width", width, file);
+    iniWriteInteger(L"Form", L"Height", height, file);
+    iniWriteBool(L"Form", L"InitMax", maximised, file);
     iniWriteString(L"Form", L"LanguageLocale", fromQString(tTranslator::currentLocaleForStore()), file);
     iniWriteInteger(L"Form", L"WorkSpaceProfile", kvl::ViewFlags::workSpaceProfile, file);
     for (const Key& k : recentFileKeys()) writeKey(k, file);

@@ -50,6 +50,15 @@ struct SingleRowState {
     double poseScale = 0.0;
     double poseColumn = 0.0;
     double poseLine = 0.0;
+    // A document piece placed on the page by a turn and a fractional shift
+    // (working pixels; page point = R(flatAngle) * piece point + (flatX,
+    // flatY)), warped into a frame of its own size whose top-left pixel is
+    // the page point (poseColumn, poseLine). The final render warps the
+    // full-size piece into the same frame.
+    bool flat = false;
+    double flatAngle = 0.0;
+    double flatX = 0.0;
+    double flatY = 0.0;
 };
 
 class SingleRowImage {

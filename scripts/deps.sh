@@ -7,7 +7,7 @@ packages=(
   libtnt-dev libjama-dev libtiff-dev libpng-dev libraw-dev
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
-  xvfb xauth xdotool locales poppler-utils python3
+  xvfb xauth xdotool locales poppler-utils python3 python3-numpy
   nodejs npm ca-certificates chromium fonts-dejavu-core
 )
 missing=()

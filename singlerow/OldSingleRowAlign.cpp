@@ -357,6 +357,37 @@ void GlobalAlign::focal_correction_pose(PanoImage* image, const WarpSettings& s,
     std::memcpy(st.outline[1], quad, sizeof quad);
 }
 
+void GlobalAlign::focal_correction_flat(PanoImage* image, const FlatFrame& frame)
+{
+    if (!image || !image->hasMemory() || image->width <= 0 || image->height <= 0)
+        return;
+    const int pieceWidth = image->width, pieceHeight = image->height;
+    SRPlaneProjection p(false, image->width, image->height, 36, 24, 40.0, 0.5, 0.0, nullptr, false, false, 0.0, 0.0,
+                        image->bytesPerPixel == 8 ? 1 : 0, nullptr);
+    p.useFlat(frame);
+    warpWith(image, p, false, true, false, nullptr);
+    SingleRowState& st = image->srState;
+    // Placed on the page, not warped onto the row's surface.
+    st.warped = false;
+    st.flat = true;
+    st.flatAngle = frame.placement.angle;
+    st.flatX = frame.placement.x;
+    st.flatY = frame.placement.y;
+    st.poseColumn = frame.column;
+    st.poseLine = frame.line;
+    double box[4] = {0, 0, double(frame.width - 1), double(frame.height - 1)};
+    // A piece of a pixel or two has no inside to speak of: its rectangle.
+    if (frame.width >= 3 && frame.height >= 3)
+        flatInnerBox(frame, pieceWidth, pieceHeight, box);
+    const double left = std::clamp(std::ceil(box[0]), 0.0, std::max(0.0, double(frame.width - 2)));
+    const double top = std::clamp(std::ceil(box[1]), 0.0, std::max(0.0, double(frame.height - 2)));
+    const double right = std::max(left + 1, std::min(std::floor(box[2]) - 1, double(frame.width - 1)));
+    const double bottom = std::max(top + 1, std::min(std::floor(box[3]) - 1, double(frame.height - 1)));
+    const double quad[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    std::memcpy(st.outline[0], quad, sizeof quad);
+    std::memcpy(st.outline[1], quad, sizeof quad);
+}
+
 void GlobalAlign::focal_correction_old(PanoImage* image, const WarpSettings& s, bool recordOutline,
                                        bool useCallback, tImageScale::ProgressProc callback, double f, double c1,
                                        double c2, double c3)
@@ -412,6 +443,10 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
         warpByPoses(images, c1, c2, c3);
         return !cancelled();
     }
+    if (documentProject && n > 1 && !oldModel_ && (!keepOffsets_ || int(flatPlacements.size()) == n)) {
+        placeDocument(images);
+        return !cancelled();
+    }
     if ((n == 1 && !single) || documentProject) {
         for (PanoImage* img : images) {
             const double quad[4][2] = {{0, 0}, {double(img->width), 0}, {double(img->width), double(img->height)},
@@ -445,6 +480,58 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
             [&](int i, void*) { alignImage(images[size_t(i)], images[size_t(i) + 1], false); }, nullptr, report, 1);
     }
     return !cancelled();
+}
+
+void OldSingleRowAlign::placeDocument(std::vector<PanoImage*>& images)
+{
+    const int n = int(images.size());
+    for (PanoImage* img : images)
+        img->srState.flat = false;
+    if (int(flatPlacements.size()) != n) {
+        // The whole-pixel overlaps first, then each pair's turn and fraction.
+        status(tr("Bildüberlappungen ermitteln..."));
+        ProgressFn report = [](int done, int total) { progress(done, total); };
+        ComputeParallel::forInterleaved(
+            0, n - 1, std::min(kMaxAlignThreads, n - 1),
+            [&](int i, void*) { alignImage(images[size_t(i)], images[size_t(i) + 1], false); }, nullptr, report, 1);
+        if (cancelled())
+            return;
+        std::vector<FlatPlacement> pairs(size_t(n - 1));
+        ComputeParallel::forInterleaved(
+            0, n - 1, std::min(kMaxAlignThreads, n - 1),
+            [&](int i, void*) {
+                const PanoImage* r = images[size_t(i) + 1];
+                refinePair(*images[size_t(i)], *r, r->srState.overlapX, r->srState.overlapY, pairs[size_t(i)]);
+            },
+            nullptr, nullptr, 1);
+        std::vector<int> widths, heights;
+        for (const PanoImage* img : images) {
+            widths.push_back(img->width);
+            heights.push_back(img->height);
+        }
+        flatPlacements = chainPlacements(pairs, widths, heights);
+    }
+    status(tr("Bilder verformen..."));
+    std::vector<FlatFrame> frames(static_cast<size_t>(n));
+    for (int i = 0; i < n && !cancelled(); ++i) {
+        progress(i, n - 1);
+        PanoImage* image = images[size_t(i)];
+        frames[size_t(i)] = flatFrameFor(flatPlacements[size_t(i)], image->width, image->height);
+        GlobalAlign::focal_correction_flat(image, frames[size_t(i)]);
+    }
+    status(L"");
+    if (cancelled())
+        return;
+    // Neighbours meet where their frames do, at whole page points.
+    for (int i = 1; i < n; ++i) {
+        SingleRowState& right = images[size_t(i)]->srState;
+        const FlatFrame& a = frames[size_t(i) - 1];
+        const FlatFrame& b = frames[size_t(i)];
+        right.overlapX = int(std::lround(a.column + a.width - b.column));
+        right.overlapY = int(std::lround(b.line - a.line));
+        right.aligned = true;
+        right.checkPending = true;
+    }
 }
 
 void OldSingleRowAlign::warpByPoses(std::vector<PanoImage*>& images, double c1, double c2, double c3)

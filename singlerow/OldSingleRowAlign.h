@@ -13,6 +13,7 @@
 
 #include "core/ImageScale.h"
 #include "singlerow/ImageCompare.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/RowPose.h"
 
 #include <cstdint>
@@ -97,6 +98,10 @@ void focal_correction_pose(PanoImage* image, const WarpSettings& settings,
                            const ZTRegistration::ImageDistortion* distortion,
                            const ZTRegistration::ExposureCorrection* exposure, const PoseFrame& frame, double f,
                            double c1, double c2, double c3);
+// Warps a document piece into its frame on the page (bilinear; no lens
+// model and no corrections) and records the frame and the piece's inner
+// outline in the image's placement.
+void focal_correction_flat(PanoImage* image, const FlatFrame& frame);
 // The same with the older model, no lens model and no exposure record, row
 // by row on the calling thread.
 void focal_correction_old(PanoImage* image, const WarpSettings& settings, bool recordOutline, bool useCallback,
@@ -112,8 +117,14 @@ public:
     double bestFocal = -1.0;
     double fineLow = 0, fineHigh = 0;
 
-    // A document project is never warped; only its overlaps are searched.
+    // A document project is not warped onto the row's surface: its
+    // overlaps are searched, each pair is refined to a turn and a fractional
+    // shift, and each piece is warped onto the page by its placement.
     bool documentProject = false;
+    // The document's piece placements, by index (working pixels): given one
+    // per piece (a project read back), the pieces are warped by them and the
+    // overlaps follow; otherwise filled by the alignment.
+    std::vector<FlatPlacement> flatPlacements;
     // The simple vignetting correction of the warps (amount c3, shape c2),
     // used when the configuration enables it.
     double vignetteAmount = 0, vignetteShape = 0;
@@ -154,6 +165,8 @@ private:
     // Warps every photo by its pose and, unless the stored offsets stand,
     // places each right neighbour from the two frames.
     void warpByPoses(std::vector<PanoImage*>& images, double c1, double c2, double c3);
+    // Places and warps the pieces of a document (see flatPlacements).
+    void placeDocument(std::vector<PanoImage*>& images);
     void warp(PanoImage* image, double f, const ZTRegistration::ImageDistortion* distortion,
               const ZTRegistration::ExposureCorrection* exposure, bool outline, bool progress, double c1, double c2,
               double c3);

@@ -244,7 +244,9 @@ bool PanoramaRecalc::sample(double x, double y, PX& out, double& px, double& py)
         return false;
     // The kernel goes with the call: the render's workers sample the same
     // source at once.
-    if (document_ || !projection) {
+    // A document's piece is sampled where it lies unless it was turned onto
+    // the page (then its projection places it).
+    if (!projection || (document_ && !projection->flat())) {
         px = e;
         py = oy;
     } else {

@@ -20,6 +20,7 @@
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileStitchAccess.h"
 #include "project/TileOffset.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/OldSingleRowAlign.h"
 #include "singlerow/OverlapList.h"
 #include "singlerow/PanoramaRecalc.h"

@@ -162,6 +162,14 @@ void SRPlaneProjection::usePose(const PoseFrame& frame)
     c0_ = 0;
 }
 
+void SRPlaneProjection::useFlat(const FlatFrame& frame)
+{
+    flat_ = std::make_unique<FlatFrame>(frame);
+    warpedWidth_ = frame.width;
+    c0_ = 0;
+    correct_ = false;
+}
+
 double SRPlaneProjection::photoColumn(int i) const
 {
     const double half = width_ / 2.0;
@@ -193,6 +201,10 @@ void SRPlaneProjection::radialRescale(double& a, double& b) const
 double SRPlaneProjection::getPixel(double x, double y, double* srcX, double* srcY) const
 {
     const double halfW = width_ / 2.0, halfH = height_ / 2.0;
+    if (flat_) {
+        frameToPiece(*flat_, x, y, *srcX, *srcY);
+        return *srcX;
+    }
     if (pose_) {
         const PoseFrame& f = pose_->frame;
         const int column = int(x);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/MappingTransform.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/RowPose.h"
 
 #include <cstdint>
@@ -55,6 +56,11 @@ public:
     // model and the corrections stay.
     void usePose(const PoseFrame& frame);
     bool posed() const { return pose_ != nullptr; }
+    // Warps a document piece into its frame on the page instead: warped
+    // sample (x, y) shows the piece where the frame says; the warped width
+    // becomes the frame's. No lens model and no corrections apply.
+    void useFlat(const FlatFrame& frame);
+    bool flat() const { return flat_ != nullptr; }
     SRPlaneProjection(const SRPlaneProjection&) = delete;
     SRPlaneProjection& operator=(const SRPlaneProjection&) = delete;
 
@@ -111,6 +117,7 @@ private:
         std::vector<double> sinYaw, cosYaw; // per whole warped column
     };
     std::unique_ptr<Pose> pose_;
+    std::unique_ptr<FlatFrame> flat_;
 };
 
 } // namespace singlerow

@@ -153,6 +153,20 @@ bool PanoramaSingleRow::prepareRewarp(int index, RewarpPhoto& photo)
             in->projection.exposure);
         photo.projection->usePose(scaledFrame(frame, 1.0 / previewScale(), source->width, source->height));
     }
+    // A document piece placed on the page by turn and shift goes into the
+    // same frame as its working copy, from the full-size piece.
+    if (unwarped && st.flat && type == panoDocument) {
+        FlatFrame frame;
+        frame.placement = FlatPlacement{st.flatAngle, st.flatX, st.flatY};
+        frame.column = st.poseColumn;
+        frame.line = st.poseLine;
+        frame.width = photo.workWidth;
+        frame.height = work->height;
+        photo.projection = std::make_unique<SRPlaneProjection>(false, source->width, source->height, 36, 24, 40.0,
+                                                               0.5, 0.0, nullptr, false, false, 0.0, 0.0,
+                                                               work->bytesPerPixel == 8 ? 1 : 0, nullptr);
+        photo.projection->useFlat(scaledFlatFrame(frame, 1.0 / previewScale(), source->width, source->height));
+    }
     photo.source = std::move(source);
     photo.placement = work;
     return true;

@@ -15,6 +15,7 @@
 #include "core/Config.h"
 #include "core/ThreadPool.h"
 #include "project/PanoramaOptions.h"
+#include "singlerow/DocumentPlacement.h"
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
@@ -297,7 +298,16 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
         aligner->poses = storedRowPoses(images, options->config);
     else
         options->config.reservedB = 0;
+    if (fromProject && options->documentMode && documentPlacedFlat(options->config))
+        aligner->flatPlacements = storedDocumentPlacements(images);
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
+    // The pieces' placements go with the project, so that it is warped the
+    // same way when it is read back.
+    if (aligned && options->documentMode && aligner->flatPlacements.size() == images.size()) {
+        for (size_t i = 0; i < images.size(); ++i)
+            storeFlatPlacement(images[i]->projection, aligner->flatPlacements[i]);
+        options->config.reservedB = kDocumentPlacedFlat;
+    }
     aligner.reset();
     state->flagE = true;
     state->flagF = false;

@@ -263,9 +263,46 @@ TEST(Settings, NegativeWindowPositionIsStoredAsZero)
     apptest::Folders folders;
     {
         ZentrelQT main;
+        main.show();
         main.move(-50, -20);
         main.storeSettings();
     }
     EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Left")).toInt(), 0);
     EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Top")).toInt(), 0);
+}
+
+TEST(Settings, AWindowNeverShownKeepsThePlaceTheUserLeftTheWindowAt)
+{
+    // A batch run closes its window unshown; the next start must find the
+    // window where the user left it, not the unshown window's size.
+    apptest::Folders folders;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect left(screen.x() + 40, screen.y() + 30, screen.width() / 2, screen.height() / 2);
+    writeRaw(folders, QStringLiteral("Form/Left"), left.x());
+    writeRaw(folders, QStringLiteral("Form/Top"), left.y());
+    writeRaw(folders, QStringLiteral("Form/Width"), left.width());
+    writeRaw(folders, QStringLiteral("Form/Height"), left.height());
+    writeRaw(folders, QStringLiteral("Form/InitMax"), false);
+    {
+        ZentrelQT main;
+        main.resize(300, 200);
+        main.storeSettings();
+    }
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Left")).toInt(), left.x());
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Top")).toInt(), left.y());
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Width")).toInt(), left.width());
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Height")).toInt(), left.height());
+    EXPECT_FALSE(readRaw(folders, QStringLiteral("Form/InitMax")).toBool());
+    // Shown, the window's own place is stored.
+    QRect shown;
+    {
+        ZentrelQT main;
+        main.show();
+        main.setGeometry(screen.x() + 10, screen.y() + 20, left.width() + 300, left.height() + 200);
+        shown = main.geometry();
+        main.storeSettings();
+    }
+    ASSERT_NE(shown.size(), left.size());
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Width")).toInt(), shown.width());
+    EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Height")).toInt(), shown.height());
 }

@@ -425,7 +425,8 @@ TEST_F(Sweep, AlignWarpsEveryPhotoExceptASingleOneAndDocuments)
         EXPECT_LT(a->width, 200);
     }
     {
-        // A document: never warped, the overlaps are searched all the same.
+        // A document: not warped onto the row's surface but placed on the
+        // page; pieces cut without a turn keep their whole-pixel overlaps.
         OldSingleRowAlign aligner(OldAlignSettings{}, keep);
         aligner.documentProject = true;
         aligner.init(false, &cfg, false, false);
@@ -433,6 +434,9 @@ TEST_F(Sweep, AlignWarpsEveryPhotoExceptASingleOneAndDocuments)
         std::vector<PanoImage*> images{a.get(), b.get(), c.get()};
         ASSERT_TRUE(aligner.align(images, false, false, false));
         EXPECT_FALSE(a->srState.warped);
+        EXPECT_TRUE(a->srState.flat);
+        EXPECT_EQ(a->width, 200);
+        EXPECT_EQ(aligner.flatPlacements.size(), 3u);
         EXPECT_EQ(b->srState.overlapX, 50);
         EXPECT_EQ(c->srState.overlapX, 50);
         EXPECT_EQ(c->srState.overlapY, 4);

@@ -1,0 +1,2 @@
+# Stitches the sample page read through the built modules.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
