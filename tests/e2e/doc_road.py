@@ -155,27 +155,9 @@ class DocRoad(Road):
                 raise RoadError("the pieces are not where they belong on %s: %s"
                                 % (os.path.basename(page), result.stderr.strip()))
 
-    def run(self):
-        self.copy_photos()
-        steps = [self.step_start, self.step_import, self.step_stitch, self.step_render, self.step_save_page,
-                 self.step_save_and_reopen, self.step_page]
-        try:
-            for step in steps:
-                print("==", step.__name__, flush=True)
-                step()
-        except (RoadError, AssertionError) as error:
-            try:
-                self.screen.shot("fehler", settle=0.2)
-            except RoadError:
-                pass
-            traceback.print_exc()
-            print("ROAD FAILED:", error, file=sys.stderr)
-            return 1
-        finally:
-            if self.app:
-                self.app.stop()
-        print("document road walked; screenshots in", self.screen.folder)
-        return 0
+    def steps(self):
+        return [self.step_start, self.step_import, self.step_stitch, self.step_render, self.step_save_page,
+                self.step_save_and_reopen, self.step_page]
 
 
 def main():

@@ -583,12 +583,16 @@ class Road:
         for name in PHOTOS:
             shutil.copy(os.path.join(self.source, "tests", "data", "moon360", name), self.photos)
 
+    # The road's steps in their order; a road of another project kind walks
+    # its own.
+    def steps(self):
+        return [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_outputs,
+                self.step_save_and_reopen]
+
     def run(self):
         self.copy_photos()
-        steps = [self.step_start, self.step_import, self.step_stitch, self.step_corrections, self.step_outputs,
-                 self.step_save_and_reopen]
         try:
-            for step in steps:
+            for step in self.steps():
                 print("==", step.__name__, flush=True)
                 step()
         except (RoadError, AssertionError) as error:
