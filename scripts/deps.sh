@@ -8,8 +8,13 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
   xvfb xauth xdotool locales poppler-utils python3 python3-numpy
-  nodejs npm ca-certificates chromium fonts-dejavu-core
+  ca-certificates chromium fonts-dejavu-core
 )
+# A machine may carry its own Node.js build, whose nodejs package brings npm and
+# conflicts with Debian's npm: take Debian's only where there is none.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
