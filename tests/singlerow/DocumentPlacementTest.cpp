@@ -9,12 +9,11 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
-#include "imageio/ImageFormats.h"
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "singlerow/SRPlaneProjection.h"
-#include "support/TempDir.h"
+#include "SingleRowFixture.h"
 #include "StreamPoolEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -207,33 +206,13 @@ TEST(DocumentPlacementPair, APairWithoutTextureOrOverlapKeepsTheWholePixelPlacem
 }
 
 // The stitch driver on the moon_doc sample page, as a document.
-class DocumentStitch : public ::testing::Test {
+class DocumentStitch : public SingleRowFixture<> {
 protected:
+    DocumentStitch() : SingleRowFixture(1, panoDocument, L"Seite") {}
     void SetUp() override
     {
-        resetPanoInterface();
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = [] { return tempFolder.c_str(); };
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        SingleRowFixture::SetUp();
         panoInterface.messageBoxQuestion = [](const wchar_t*, const wchar_t*) { return kAnswerYes; };
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        Formats = &formats;
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
-        globalConfig.minOverlap = 10;
-        globalConfig.maxOverlap = 85;
-        globalConfig.maxVertOffset = 10;
-        project.options.initConfig();
-        doc = new PanoramaSingleRow(&project, panoDocument, L"Seite");
-        project.document = doc;
-    }
-    void TearDown() override
-    {
-        delete project.document;
-        project.document = nullptr;
-        Formats = nullptr;
-        resetPanoInterface();
     }
 
     // The pieces and their affine placements (piece to page) from truth.json.
@@ -297,13 +276,6 @@ protected:
         }
         return worst;
     }
-
-    static inline std::wstring tempFolder;
-    testsupport::TempDir temp;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
-    PanoramaProject project{1};
-    PanoramaSingleRow* doc = nullptr;
 };
 
 TEST_F(DocumentStitch, EveryPieceOfTheSamplePageLandsWithinHalfAPixelOfItsTruth)

@@ -10,14 +10,13 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
-#include "imageio/ImageFormats.h"
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/SRPlaneProjection.h"
 #include "singlerow/StitchLevels.h"
-#include "support/TempDir.h"
+#include "SingleRowFixture.h"
 #include "StreamPoolEnvironment.h"
 #include "align/SampleRowPoses.h"
 
@@ -111,32 +110,13 @@ TEST(RowPoseFrame, APoseFromADamagedProjectGetsAnEmptyFrame)
 
 // The driver on a sample row of the tests' data, with the settings a fresh
 // installation gives.
-class RowPoseStitch : public ::testing::Test {
+class RowPoseStitch : public SingleRowFixture<> {
 protected:
+    RowPoseStitch() : SingleRowFixture(3, panoSingleRow, L"Reihe") {}
     void SetUp() override
     {
-        resetPanoInterface();
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = [] { return tempFolder.c_str(); };
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
+        SingleRowFixture::SetUp();
         panoInterface.messageBoxQuestion = [](const wchar_t*, const wchar_t*) { return kAnswerYes; };
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
-        globalConfig.minOverlap = 10;
-        globalConfig.maxOverlap = 85;
-        globalConfig.maxVertOffset = 10;
-        project.options.initConfig();
-        doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
-        project.document = doc;
-    }
-    void TearDown() override
-    {
-        delete project.document;
-        project.document = nullptr;
-        Formats = nullptr;
-        resetPanoInterface();
     }
 
     // The photos and true yaws of a row of the tests' data: from its
@@ -208,16 +188,7 @@ protected:
         if (closed)
             EXPECT_EQ(doc->images[n]->projection.exposure->exposure, doc->images[0]->projection.exposure->exposure);
     }
-
-    static std::wstring tempFolder;
-    testsupport::TempDir temp;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
-    PanoramaProject project{3};
-    PanoramaSingleRow* doc = nullptr; // owned by the project
 };
-
-std::wstring RowPoseStitch::tempFolder;
 
 // A partial row of portrait photos shot 9 degrees up with strong barrel
 // distortion, and a closed row shot 8 degrees down: both level and step as

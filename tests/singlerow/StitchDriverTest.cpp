@@ -21,6 +21,7 @@
 #include "singlerow/SingleCrop.h"
 #include "singlerow/StitchLevels.h"
 #include "support/TempDir.h"
+#include "SingleRowFixture.h"
 #include "StreamPoolEnvironment.h"
 #include "../project/OldProjectFiles.h"
 
@@ -45,9 +46,6 @@ using namespace kvl::singlerow;
 namespace {
 
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
-
-std::wstring tempFolder;
-const wchar_t* testTempPath() { return tempFolder.c_str(); }
 
 // The host's cancel flag: raised at the given poll (counting from 1), then
 // held until the driver clears it.
@@ -108,17 +106,15 @@ public:
     }
 };
 
-class StitchDriver : public ::testing::Test {
+class StitchDriver : public SingleRowFixture<Doc> {
 protected:
+    StitchDriver() : SingleRowFixture(3, panoSingleRow, L"Reihe") {}
     void SetUp() override
     {
-        resetPanoInterface();
-        tempFolder = temp.wpath();
-        panoInterface.panoTempPath = testTempPath;
+        SingleRowFixture::SetUp();
         panoInterface.canceled = hostCanceled;
         panoInterface.resetCanceled = hostResetCanceled;
         panoInterface.setStatus = hostSetStatus;
-        panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kAnswerOk; };
         panoInterface.writeJPG2Mem = moduleWriteJPG2Mem;
         panoInterface.freeJPGMem = moduleFreeJPGMem;
         pollsUntilCancel = -1;
@@ -126,24 +122,6 @@ protected:
         cancelRaised = false;
         cancelResets = 0;
         lastStatus.clear();
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        // The settings' defaults, as the settings file gives them.
-        globalConfig.defaultFocalLength = 40.0;
-        globalConfig.defaultFilmWidth = 36.0;
-        globalConfig.defaultFilmHeight = 24.0;
-        globalConfig.minOverlap = 10;
-        globalConfig.maxOverlap = 85;
-        globalConfig.maxVertOffset = 10;
-        project.options.initConfig();
-        doc = new Doc(&project, panoSingleRow, L"Reihe");
-        project.document = doc;
-    }
-    void TearDown() override
-    {
-        delete project.document;
-        project.document = nullptr;
-        Formats = nullptr;
-        resetPanoInterface();
     }
 
     void load(int count)
@@ -185,12 +163,6 @@ protected:
     {
         return QDir(QString::fromStdString(temp.path())).entryList({QString("pan*%1*.bmp").arg(kind)}, QDir::Files);
     }
-
-    testsupport::TempDir temp;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
-    PanoramaProject project{3};
-    Doc* doc = nullptr; // owned by the project
 };
 
 TEST_F(StitchDriver, OpenRowGoesThroughEveryStage)
