@@ -9,11 +9,11 @@
 
 #include "core/Config.h"
 #include "core/HostInterface.h"
-#include "core/PathUtils.h"
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +31,7 @@ protected:
     void SetUp() override
     {
         kvl::resetPanoInterface();
-        tempFolder = temp.wpath();
-        kvl::panoInterface.panoTempPath = [] { return tempFolder.c_str(); };
-        kvl::panoInterface.messageBoxError = [](const wchar_t*, const wchar_t*) { return kvl::kAnswerOk; };
-        ASSERT_TRUE(formats.setup(kvl::Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        kvl::globalConfig.defaultFocalLength = 40.0;
-        kvl::globalConfig.defaultFilmWidth = 36.0;
-        kvl::globalConfig.defaultFilmHeight = 24.0;
+        ASSERT_TRUE(testsupport::useStitchEngine(temp.wpath(), formats));
         kvl::globalConfig.minOverlap = 10;
         kvl::globalConfig.maxOverlap = 85;
         kvl::globalConfig.maxVertOffset = 10;
@@ -53,8 +47,6 @@ protected:
         kvl::resetPanoInterface();
     }
 
-    // The engine's temporary folder as the host hands it out: the test's own.
-    static inline std::wstring tempFolder;
     testsupport::TempDir temp;
     FormatFilterList openList, saveList;
     ImageFormats formats{&openList, &saveList};

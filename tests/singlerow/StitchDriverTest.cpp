@@ -423,8 +423,8 @@ TEST_F(StitchDriver, CheckpointsAreNamedAfterProcessDocumentAndSlot)
                   (unsigned long long)(uintptr_t)doc);
     for (int i = 0; i < 2; ++i) {
         const PanoImage& w = *doc->images[size_t(i)]->workImage;
-        EXPECT_EQ(w.backup.path, tempFolder + Utf8ToWString(oi) + std::to_wstring(i) + L".bmp");
-        EXPECT_EQ(w.secondBackup.path, tempFolder + Utf8ToWString(wp) + std::to_wstring(i) + L".bmp");
+        EXPECT_EQ(w.backup.path, temp.wpath() + Utf8ToWString(oi) + std::to_wstring(i) + L".bmp");
+        EXPECT_EQ(w.secondBackup.path, temp.wpath() + Utf8ToWString(wp) + std::to_wstring(i) + L".bmp");
         EXPECT_FALSE(w.backup.isSourceFile);
         EXPECT_FALSE(w.secondBackup.isSourceFile);
     }
