@@ -14,20 +14,22 @@ Usage (under xvfb-run): doc_road.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import RoadError  # noqa: E402
-from road import Road  # noqa: E402
+from road import Road, main as walk  # noqa: E402
 
 ROW = "moon_doc"
 
 
 class DocRoad(Road):
+    kind = "document"
+    result = "page"
+    shot_prefix = "dokument-"
+
     def __init__(self, exe, source, work):
         super().__init__(exe, source, work)
         self.row = os.path.join(self.source, "tests", "data", ROW)
@@ -35,36 +37,11 @@ class DocRoad(Road):
         self.project_path = os.path.join(self.work, "out", "seite.dud")
         self.page_path = os.path.join(self.work, "out", "seite.png")
 
-    def copy_photos(self):
-        for folder in ("out", "home", "photos", "runtime"):
-            shutil.rmtree(os.path.join(self.work, folder), ignore_errors=True)
-        os.makedirs(self.photos, exist_ok=True)
-        os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
-        for name in self.pieces:
-            shutil.copy(os.path.join(self.row, name), self.photos)
-
     def step_start(self):
-        self.start("zentrel-dokument.log")
-        self.app.click(self.app.find(name="documentButton"))
-        self.app.wait("project type dialog closed", lambda es: not self.app.pick(es, name="ProjectTypeDialog"), 10)
-        self.main_window()
-        self.view()
-        self.screen.shot("leeres-dokument")
+        self.start_new("zentrel-dokument.log", "documentButton", "leeres-dokument")
 
     def step_import(self):
-        self.app.focus(self.main_window())
-        self.app.key("ctrl+i")
-        self.file_dialog(self.photos, " ".join('"%s"' % n for n in self.pieces), "dokument-import-dateidialog")
-        self.wait_idle("the import", 120)
-        child = self.app.find(**{"class": "MDIChildWin"})
-        self.app.click(child, dy=10, double=True)
-        time.sleep(0.5)
-        if self.image_rows() is None:
-            self.app.focus(self.main_window())
-            self.app.key("ctrl+m")
-        count = len(self.pieces)
-        self.app.wait("image list with %d pieces" % count, lambda es: (self.image_rows() or 0) >= count + 1, 20)
-        self.screen.shot("dokument-importiert")
+        self.import_pieces()
         # A document is stitched as one row in the plane: the closed-row
         # stitch is not offered, the partial one stitches the document.
         if not self.app.action_enabled("actionStitchPartial"):
@@ -102,48 +79,10 @@ class DocRoad(Road):
         time.sleep(1.0)
         self.kept_height = self.text_of("pixelYEdit")
         self.screen.shot("dokument-fertigstellen")
-        self.app.click(self.app.find(name="OkButton", enabled=True))
-        self.wait_idle("the render", 300)
-        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-        self.screen.shot("dokument-berechnet")
+        self.render_ok("dokument-berechnet")
 
     def step_save_and_reopen(self):
-        self.save_and_quit()
-        first = self.batch_jpeg("seite-1.jpg")
-        self.start("zentrel-dokument-2.log", first=False)
-        self.app.click(self.app.find(name="projectButton"))
-        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path),
-                         "dokument-projekt-oeffnen")
-        self.wait_idle("opening the project", 120)
-        self.screen.shot("dokument-projekt-geoeffnet")
-        if not self.app.action_enabled("actionSaveAsImage"):
-            raise RoadError("the opened document is not at its rendered stage")
-        self.press("F5", lambda es: self.app.pick(es, **{"class": "QMessageBox"}) or self.app.pick(es, name="pixelYEdit"))
-        if self.app.pick(self.app.entries(), **{"class": "QMessageBox"}):
-            self.answer("&Ja")
-        self.app.find(name="pixelYEdit", timeout=30)
-        time.sleep(1.0)
-        if self.text_of("pixelYEdit") != self.kept_height:
-            raise RoadError("the opened document renders %s lines (was %s)" % (self.text_of("pixelYEdit"),
-                                                                               self.kept_height))
-        self.app.click(self.app.find(name="OkButton", enabled=True))
-        self.wait_idle("the render", 300)
-        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-        self.screen.shot("dokument-wieder-berechnet")
-        self.press("ctrl+s", lambda es: self.app.pick(es, name="ProgressDialog") or
-                   os.path.getmtime(self.project_path) > self.saved_at)
-        self.wait_idle("saving the project", 120)
-        self.app.menu("Datei", "Beenden")
-        try:
-            self.app.proc.wait(20)
-        except Exception:
-            raise RoadError("the program did not quit after saving")
-        self.reopened_page = self.batch_jpeg("seite-2.jpg")
-        with open(first, "rb") as a, open(self.reopened_page, "rb") as b:
-            if a.read() != b.read():
-                raise RoadError("the page rendered after opening differs from the one saved (%s, %s)"
-                                % (first, self.reopened_page))
-        print("same page, byte for byte:", os.path.getsize(first), "bytes", flush=True)
+        self.reopened_page = self.reopen_and_render_again("zentrel-dokument-2.log", "seite-%d.jpg")
 
     def step_page(self):
         check = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page_check.py")
@@ -161,22 +100,7 @@ class DocRoad(Road):
 
 
 def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    for tool in ("xdotool", "import", "compare", "convert", "identify"):
-        if not shutil.which(tool):
-            print("road skipped: %s is not installed (scripts/deps.sh installs it)" % tool)
-            return 77
-    try:
-        import numpy  # noqa: F401
-    except ImportError:
-        print("road skipped: python3-numpy is not installed (scripts/deps.sh installs it)")
-        return 77
-    if not os.environ.get("DISPLAY"):
-        print("road needs a display: run it under xvfb-run", file=sys.stderr)
-        return 2
-    return DocRoad(*sys.argv[1:]).run()
+    return walk(DocRoad, __doc__, ("xdotool", "import", "compare", "convert", "identify"), ("numpy",))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ project. A screenshot is taken at every step.
 Usage (under xvfb-run): road.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
 """
 
+import importlib
 import os
 import shutil
 import sys
@@ -24,11 +25,19 @@ QT_NOISE = {"This plugin does not support propagateSizeHints()"}
 
 
 class Road:
+    # How a road names what it makes in its messages and screenshots; a road
+    # of another project kind names its own.
+    kind = "project"
+    result = "panorama"
+    shot_prefix = ""
+
     def __init__(self, exe, source, work):
         self.exe = os.path.abspath(exe)
         self.source = os.path.abspath(source)
         self.work = os.path.abspath(work)
         self.photos = os.path.join(work, "photos")
+        self.row = os.path.join(self.source, "tests", "data", "moon360")
+        self.pieces = PHOTOS
         self.project_path = os.path.join(self.work, "out", "mond.dud")
         self.unrendered_path = os.path.join(self.work, "out", "mond-ohne-panorama.dud")
         self.sample_only = False
@@ -124,30 +133,39 @@ class Road:
         self.screen.shot("projekttyp")
         return dialog
 
-    def step_start(self):
-        self.start("zentrel-1.log")
-        self.app.click(self.app.find(name="singleRowButton"))
+    def start_new(self, log_name, button, shot_name):
+        """A first start that chooses the project's kind by its button."""
+        self.start(log_name)
+        self.app.click(self.app.find(name=button))
         self.app.wait("project type dialog closed", lambda es: not self.app.pick(es, name="ProjectTypeDialog"), 10)
         self.main_window()
         self.view()
-        self.screen.shot("leeres-projekt")
+        self.screen.shot(shot_name)
 
-    def step_import(self):
-        main = self.main_window()
-        self.app.focus(main)
+    def import_pieces(self):
+        """The road's photos through the import action and its file dialog."""
+        self.app.focus(self.main_window())
         self.app.key("ctrl+i")
-        self.file_dialog(self.photos, " ".join('"%s"' % n for n in PHOTOS), "import-dateidialog")
+        self.file_dialog(self.photos, " ".join('"%s"' % n for n in self.pieces),
+                         self.shot_prefix + "import-dateidialog")
         self.wait_idle("the import", 120)
         # The project window fills the work area (a double click on its
-        # title bar), the image list lists all ten photos under their lens.
+        # title bar), the image list lists every photo under its lens.
         child = self.app.find(**{"class": "MDIChildWin"})
         self.app.click(child, dy=10, double=True)
         time.sleep(0.5)
         if self.image_rows() is None:
             self.app.focus(self.main_window())
             self.app.key("ctrl+m")
-        self.app.wait("image list with ten photos", lambda es: (self.image_rows() or 0) >= 11, 20)
-        self.screen.shot("importiert")
+        count = len(self.pieces)
+        self.app.wait("image list with %d photos" % count, lambda es: (self.image_rows() or 0) >= count + 1, 20)
+        self.screen.shot(self.shot_prefix + "importiert")
+
+    def step_start(self):
+        self.start_new("zentrel-1.log", "singleRowButton", "leeres-projekt")
+
+    def step_import(self):
+        self.import_pieces()
         if not self.app.action_enabled("actionStitch360"):
             raise RoadError("the 360-degree stitch is not offered after the import")
 
@@ -332,10 +350,7 @@ class Road:
         dragged = self.text_of("pixelYEdit")
         if not cancel_first:
             # OK renders the panorama in the finishing step.
-            self.app.click(self.app.find(name="OkButton", enabled=True))
-            self.wait_idle("the render", 300)
-            self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-            self.screen.shot("berechnet")
+            self.render_ok("berechnet")
             return dragged
         return height
 
@@ -411,7 +426,7 @@ class Road:
         self.save_box(save_layers, "Adobe Photoshop", path, "speichern-ebenen")
         # One layer per photo of the row beside the composite; the layered
         # file carries no metadata packets.
-        self.check_image_file(path, "PSD", layers=len(PHOTOS), metadata=())
+        self.check_image_file(path, "PSD", layers=len(self.pieces), metadata=())
         self.screen.shot("gespeichert-alle-formate")
 
         # The web panorama, into a folder of its own, opened in a browser
@@ -479,14 +494,18 @@ class Road:
             raise RoadError("the program quit with %d" % code)
         self.app.stop()
 
+    def render_ok(self, shot_name):
+        """OK of the open finishing step: the render runs to its end."""
+        self.app.click(self.app.find(name="OkButton", enabled=True))
+        self.wait_idle("the render", 300)
+        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
+        self.screen.shot(shot_name)
+
     def render_as_offered(self):
         """The finishing step's OK with the output size it offers."""
         self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
         time.sleep(1.0)
-        self.app.click(self.app.find(name="OkButton", enabled=True))
-        self.wait_idle("the render", 300)
-        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-        self.screen.shot("berechnet")
+        self.render_ok("berechnet")
 
     def make_sample_project(self):
         """The sample row stitched, rendered and saved, the way a person does it."""
@@ -496,31 +515,31 @@ class Road:
         for step in (self.step_start, self.step_import, self.stitch, self.render_as_offered, self.save_and_quit):
             step()
 
-    def step_save_and_reopen(self):
+    def reopen_and_render_again(self, log_name, jpeg_name):
+        """Saves the project and quits, opens it in a new start and renders
+        it again at the output height it kept: the batch line's JPEG of the
+        result is the same to the byte as the one of the saved project.
+        Answers the second JPEG; jpeg_name holds a %d for 1 and 2."""
         self.save_and_quit()
-        first = self.batch_jpeg("pano-1.jpg")
+        first = self.batch_jpeg(jpeg_name % 1)
 
-        self.start("zentrel-2.log", first=False)
+        self.start(log_name, first=False)
         self.app.click(self.app.find(name="projectButton"))
-        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path), "projekt-oeffnen")
+        self.file_dialog(os.path.dirname(self.project_path), os.path.basename(self.project_path),
+                         self.shot_prefix + "projekt-oeffnen")
         self.wait_idle("opening the project", 120)
-        self.screen.shot("projekt-geoeffnet")
+        self.screen.shot(self.shot_prefix + "projekt-geoeffnet")
         if not self.app.action_enabled("actionSaveAsImage"):
-            raise RoadError("the opened project is not at its rendered stage")
-        # Rendered again from the opened project, the panorama is the same
-        # to the byte.
+            raise RoadError("the opened %s is not at its rendered stage" % self.kind)
         self.press("F5", lambda es: self.app.pick(es, **{"class": "QMessageBox"}) or self.app.pick(es, name="pixelYEdit"))
         if self.app.pick(self.app.entries(), **{"class": "QMessageBox"}):
             self.answer("&Ja")
         self.app.find(name="pixelYEdit", timeout=30)
         time.sleep(1.0)
         if self.text_of("pixelYEdit") != self.kept_height:
-            raise RoadError("the opened project has lost its crop (height %s, was %s)"
-                            % (self.text_of("pixelYEdit"), self.kept_height))
-        self.app.click(self.app.find(name="OkButton", enabled=True))
-        self.wait_idle("the render", 300)
-        self.app.wait("the rendered stage", lambda es: self.app.action_enabled("actionSaveAsImage"), 60)
-        self.screen.shot("wieder-berechnet")
+            raise RoadError("the opened %s renders %s lines, not the %s it kept"
+                            % (self.kind, self.text_of("pixelYEdit"), self.kept_height))
+        self.render_ok(self.shot_prefix + "wieder-berechnet")
         self.press("ctrl+s", lambda es: self.app.pick(es, name="ProgressDialog") or
                    os.path.getmtime(self.project_path) > self.saved_at)
         self.wait_idle("saving the project", 120)
@@ -529,12 +548,17 @@ class Road:
             self.app.proc.wait(20)
         except Exception:
             raise RoadError("the program did not quit after saving")
-        second = self.batch_jpeg("pano-2.jpg")
+        second = self.batch_jpeg(jpeg_name % 2)
         with open(first, "rb") as a, open(second, "rb") as b:
             if a.read() != b.read():
-                raise RoadError("the panorama rendered after opening differs from the one saved (%s, %s)"
-                                % (first, second))
-        print("same panorama, byte for byte:", os.path.getsize(first), "bytes", flush=True)
+                raise RoadError("the %s rendered after opening differs from the one saved (%s, %s)"
+                                % (self.result, first, second))
+        print("same %s, byte for byte:" % self.result, os.path.getsize(first), "bytes", flush=True)
+        return second
+
+    def step_save_and_reopen(self):
+        # The opened project keeps the crop and renders the same panorama.
+        self.reopen_and_render_again("zentrel-2.log", "pano-%d.jpg")
 
         # The batch line's failures: a non-zero exit, one line on stderr
         # saying why, and no file.
@@ -580,8 +604,8 @@ class Road:
             shutil.rmtree(os.path.join(self.work, folder), ignore_errors=True)
         os.makedirs(self.photos, exist_ok=True)
         os.makedirs(os.path.dirname(self.project_path), exist_ok=True)
-        for name in PHOTOS:
-            shutil.copy(os.path.join(self.source, "tests", "data", "moon360", name), self.photos)
+        for name in self.pieces:
+            shutil.copy(os.path.join(self.row, name), self.photos)
 
     # The road's steps in their order; a road of another project kind walks
     # its own.
@@ -612,18 +636,26 @@ class Road:
         return 0
 
 
-def main():
+def main(road_class=Road, usage=__doc__, tools=("xdotool", "import", "compare"), modules=()):
+    """Walks road_class's road with the command line's arguments; a skip
+    (77) where a tool or a Python module it needs is missing."""
     if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
-    for tool in ("xdotool", "import", "compare"):
+    for tool in tools:
         if not shutil.which(tool):
             print("road skipped: %s is not installed (scripts/deps.sh installs it)" % tool)
+            return 77
+    for module in modules:
+        try:
+            importlib.import_module(module)
+        except ImportError:
+            print("road skipped: python3-%s is not installed (scripts/deps.sh installs it)" % module)
             return 77
     if not os.environ.get("DISPLAY"):
         print("road needs a display: run it under xvfb-run", file=sys.stderr)
         return 2
-    return Road(*sys.argv[1:]).run()
+    return road_class(*sys.argv[1:]).run()
 
 
 if __name__ == "__main__":
