@@ -1,5 +1,7 @@
 #include "align/ImageAdjustment.h"
 
+#include "align/Evaluator.h"
+#include "align/Jacobi.h"
 #include "align/TrustRegionLM.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
@@ -7,8 +9,13 @@
 #include "project/GridAlign.h"
 #include "project/InputImage.h"
 
+#include <jama/jama_eig.h>
+#include <tnt/tnt_array1d.h>
+#include <tnt/tnt_array2d.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace kvl {
@@ -28,6 +35,17 @@ constexpr int32_t kLensParamsWithDistortion = 9;
 // The control-point error: the residual in percent of the pair's width,
 // over this.
 constexpr double kErrorDivisor = 1.5;
+// Eigenvalues of the normalised normal matrix below this share of the
+// largest belong to directions the residuals do not see (the weakest real
+// direction of a row, a common tilt against the vertical shift, is about
+// 1e-6).
+constexpr double kNullEigenvalue = 1e-10;
+// Every residual of the task is the length of a two-dimensional error (two
+// rays' angle, a distance on the image plane). The length's derivatives see
+// only the error's component along itself, half the information of both
+// components on average, while its square sums both: for point noise alike
+// in all directions the textbook variance comes out four times too large.
+constexpr double kLengthResidualVariance = 0.25;
 
 constexpr int32_t kYawBit = 1, kPitchBit = 2, kRollBit = 4;
 constexpr int32_t kViewpointBits[5] = {8, 16, 64, 128, 256};
@@ -86,6 +104,82 @@ void replaceLens(InputImage& image, const double* coef, const double* shift, dou
 }
 
 } // namespace
+
+std::vector<double> standardErrors(MinimizePanoFeaturesTask& task, const SolverOptions& options)
+{
+    const int32_t n = std::max(task.paramCount, 0), m = std::max(task.residualCount, 0);
+    std::vector<double> sigma(size_t(n), std::numeric_limits<double>::infinity());
+    if (n == 0 || m <= n) return sigma;
+
+    // The Jacobian and normal matrix of the solver's own problem at the point.
+    std::vector<double> normal(size_t(n) * size_t(n), 0.0), residuals(static_cast<size_t>(m), 0.0);
+    std::vector<double> columnScale(size_t(n), 1.0);
+    {
+        Jacobi jacobian;
+        jacobian.init(m, n, task.pattern(), task.dependencyCount);
+        Evaluator evaluator;
+        int32_t evaluations = 0;
+        evaluator.init(&task, columnScale.data(), &evaluations, options.useHuberLoss, options.huberK);
+        double cost = 0.0;
+        evaluator.evaluate(task.params, residuals.data(), nullptr, &jacobian, cost, false, options.useHuberLoss,
+                           true);
+        jacobian.normalMatrix(normal.data());
+        evaluator.release();
+        jacobian.release();
+    }
+
+    // When every photo's three angles are fitted, one rotation of all photos
+    // together changes no residual: the first photo's angles are held to fix
+    // it, which leaves the standard error of anything that rotation does not
+    // move (focal length, lens, shifts) as it is. Its direction is not left
+    // to the pseudo-inverse alone: the finite differences of a length
+    // residual close to 0 leave it an eigenvalue well above rounding.
+    std::vector<bool> fixed(size_t(n), false);
+    bool allAngles = !task.imageRecords.empty();
+    for (const _FeatureImage& R : task.imageRecords)
+        allAngles = allAngles && R.yawParam >= 0 && R.pitchParam >= 0 && R.rollParam >= 0;
+    if (allAngles) {
+        const _FeatureImage& first = task.imageRecords[0];
+        for (int32_t p : {first.yawParam, first.pitchParam, first.rollParam})
+            if (p < n) fixed[size_t(p)] = true;
+    }
+
+    // Normalised to a unit diagonal (the parameter kinds differ in scale by
+    // orders of magnitude); parameters without any dependent residual left out.
+    std::vector<int32_t> live;
+    for (int32_t i = 0; i < n; ++i)
+        if (!fixed[size_t(i)] && normal[size_t(i) * size_t(n) + size_t(i)] > 0.0) live.push_back(i);
+    const int32_t k = int32_t(live.size());
+    if (k == 0) return sigma;
+    std::vector<double> norm(static_cast<size_t>(k), 0.0);
+    for (int32_t r = 0; r < k; ++r) norm[size_t(r)] = std::sqrt(normal[size_t(live[r]) * size_t(n) + size_t(live[r])]);
+    TNT::Array2D<double> a(k, k);
+    for (int32_t r = 0; r < k; ++r)
+        for (int32_t c = 0; c < k; ++c)
+            a[r][c] = normal[size_t(live[r]) * size_t(n) + size_t(live[c])] / (norm[size_t(r)] * norm[size_t(c)]);
+
+    JAMA::Eigenvalue<double> eigen(a);
+    TNT::Array1D<double> lambda;
+    TNT::Array2D<double> v;
+    eigen.getRealEigenvalues(lambda);
+    eigen.getV(v);
+    double largest = 0.0;
+    for (int32_t e = 0; e < k; ++e) largest = std::max(largest, lambda[e]);
+    std::vector<double> inverseDiagonal(size_t(k), 0.0);
+    int32_t rank = 0;
+    for (int32_t e = 0; e < k; ++e) {
+        if (!(lambda[e] > kNullEigenvalue * largest)) continue;
+        ++rank;
+        for (int32_t r = 0; r < k; ++r) inverseDiagonal[size_t(r)] += v[r][e] * v[r][e] / lambda[e];
+    }
+    if (m <= rank) return sigma;
+    double squares = 0.0;
+    for (double r : residuals) squares += r * r;
+    const double variance = kLengthResidualVariance * squares / double(m - rank);
+    for (int32_t r = 0; r < k; ++r)
+        sigma[size_t(live[r])] = std::sqrt(variance * inverseDiagonal[size_t(r)]) / norm[size_t(r)];
+    return sigma;
+}
 
 SolverOptions ImageAdjustment::solverOptions(bool robust)
 {
@@ -384,6 +478,36 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         TrustRegionLM solver;
         solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
         lastIterations += solver.iteration;
+    }
+
+    // Centre shifts the control points do not determine are held at 0: a
+    // shift fitted to their noise moves the whole render by it.
+    lastShifts.clear();
+    if (robust && shiftSignificance > 0.0) {
+        lastShifts.resize(size_t(task.lensCount));
+        const std::vector<double> sigma = standardErrors(task, options);
+        bool resolve = false;
+        for (int32_t e = 0; e < task.lensCount; ++e) {
+            _FeatureLens& L = task.lensRecords[size_t(e)];
+            if (!L.fitDistortion || L.shiftParam < 0) continue;
+            ShiftEstimate& estimate = lastShifts[size_t(e)];
+            estimate.judged = true;
+            for (int i = 0; i < 4; ++i) {
+                const int32_t p = L.shiftParam + i;
+                estimate.value[i] = params[p] / L.distortionScale;
+                estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;
+                if (std::fabs(params[p]) >= shiftSignificance * sigma[size_t(p)]) continue;
+                estimate.held[i] = L.shiftHeld[i] = true;
+                L.shift[i] = params[p] = 0.0;
+                // A component no residual depends on changes nothing by being held.
+                resolve = resolve || std::isfinite(sigma[size_t(p)]);
+            }
+        }
+        if (resolve) {
+            TrustRegionLM solver;
+            solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
+            lastIterations += solver.iteration;
+        }
     }
 
     // 16. The unweighted residuals at the solution, as errors.

@@ -85,10 +85,41 @@ public:
     // only prepares the start of the next one need not converge fully).
     int32_t iterationLimit = 0;
 
+    // When above 0, a robust pass that fits the lens distortion judges each
+    // fitted centre-shift component by its standard error at the solution:
+    // a component smaller than this many standard errors is not determined
+    // by the control points (on a row turned about the vertical the vertical
+    // shift hardly is), so it is held at 0 and the pass is solved again.
+    double shiftSignificance = 0.0;
+
+    // The centre shifts such a pass judged, per lens record (model units,
+    // fractions of the shorter half side; pair 0 portrait, pair 1
+    // landscape): the fitted values, their standard errors (infinite for a
+    // component no control point depends on) and which were held at 0.
+    struct ShiftEstimate {
+        bool judged = false;
+        double value[4] = {0, 0, 0, 0};
+        double sigma[4] = {0, 0, 0, 0};
+        bool held[4] = {false, false, false, false};
+    };
+    std::vector<ShiftEstimate> lastShifts;
+
     // Termination and iterations of the last solve, for diagnostics.
     solverTerminationType lastTermination = SOLVER_RUNNING;
     int32_t lastIterations = 0;
 };
+
+// Standard errors of the task's parameters at its current point for the
+// problem the solver minimises with these options (Huber-weighted residuals
+// when robust): s * sqrt of the diagonal of the pseudo-inverse of J^T J,
+// with s^2 the residuals' sum of squares over the degrees of freedom, a
+// quarter of it as the residuals are lengths of two-dimensional errors. One
+// rotation of all photos together, which no residual sees, is fixed by the
+// first photo's angles when all are fitted; the pseudo-inverse leaves out
+// any other direction no residual changes along. A parameter no residual
+// depends on, and a fixed angle, gets infinity. Evaluates the task's
+// Jacobian once, on the pool.
+std::vector<double> standardErrors(MinimizePanoFeaturesTask& task, const SolverOptions& options);
 
 } // namespace ZTRegistration
 } // namespace kvl

@@ -61,6 +61,9 @@ struct _FeatureLens {
     int32_t lensType = 0;
     bool fitDistortion = false;
     bool fitLens = false;
+    // Shift components that keep their value in shift[] although the shifts
+    // are fitted: the residuals do not depend on their parameters.
+    bool shiftHeld[4] = {false, false, false, false};
 };
 
 struct _FeatureControlPoint {

@@ -52,6 +52,13 @@ constexpr double kAnchorAngle = 1.0;
 // values reset on the anchor (bit 5 names a value that is only stored).
 constexpr int32_t kAngleBits[3] = {1, 2, 4};
 constexpr int32_t kVpYawBit = 8, kVpPitchBit = 16, kVpXBit = 64, kVpYBit = 128, kVpZBit = 256;
+// A fitted centre-shift component is kept only when it reaches this many
+// standard errors. Rows shot without a shift fit components of up to about
+// two (the vertical one of a row turned about the vertical, a pixel or more,
+// is the render's whole vertical offset); a shift the photos carry stands
+// far above. Three rather than two also leaves room for the feature
+// positions' own small biases, which no standard error includes.
+constexpr double kShiftSignificance = 3.0;
 
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 
@@ -560,6 +567,7 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         }
 
         // The final robust pass with the lens; the set's error over all its points.
+        adjust.shiftSignificance = kShiftSignificance;
         adjust.adjust(int32_t(aligned.size()), aligned.data(), used, true, true, &meanError, true);
         double squares = 0.0;
         int64_t points = 0;

@@ -415,3 +415,115 @@ TEST(ImageAdjustment, SolverSettingsOfBothPasses)
         EXPECT_EQ(o.lineSearchLowerFraction, 0.001);
     }
 }
+
+namespace {
+
+// A closed ring of twelve photos turned about the vertical (pitch and roll
+// within a few degrees), lens distortion as a real lens has it, aligned as
+// the single-row stitch does: a pass without the lens, then the final robust
+// pass that judges the centre shifts.
+std::unique_ptr<zentrel_test::Rig> alignedRing(RigSetup s, double significance, ImageAdjustment::ShiftEstimate& shift)
+{
+    s.photos = 12;
+    auto rig = makeRig(s);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    adjust.shiftSignificance = significance;
+    double mean = 0.0;
+    const int32_t n = int32_t(rig->indices.size());
+    adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+    adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+    EXPECT_EQ(adjust.lastShifts.size(), 1u);
+    if (!adjust.lastShifts.empty()) shift = adjust.lastShifts[0];
+    return rig;
+}
+
+} // namespace
+
+// The standard errors the final pass judges the shifts by are the real
+// spread of the fitted shifts: over rings that differ only in their noise,
+// the fitted components scatter about their truth by about the reported
+// standard error.
+TEST(ImageAdjustment, ShiftStandardErrorsMatchTheirSpread)
+{
+    InitRegistrationConfig();
+    constexpr int kRings = 16;
+    double squares[2] = {0, 0}, sigmas[2] = {0, 0};
+    for (int ring = 0; ring < kRings; ++ring) {
+        RigSetup s;
+        s.seed = 100 + uint32_t(ring);
+        s.shift = {{0.0, 0.0, 0.01, 0.01}};
+        ImageAdjustment::ShiftEstimate shift;
+        // Nothing is below a vanishing threshold: every shift stays fitted.
+        alignedRing(s, 1e-12, shift);
+        ASSERT_TRUE(shift.judged);
+        // The portrait pair: no control point depends on it.
+        EXPECT_TRUE(std::isinf(shift.sigma[0]) && std::isinf(shift.sigma[1]));
+        for (int i = 0; i < 2; ++i) {
+            squares[i] += std::pow(shift.value[2 + i] - s.shift[size_t(2 + i)], 2);
+            sigmas[i] += shift.sigma[2 + i];
+            EXPECT_FALSE(shift.held[2 + i]);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        const double spread = std::sqrt(squares[i] / kRings), sigma = sigmas[i] / kRings;
+        std::printf("shift %c: spread %.5f, mean standard error %.5f (model units)\n", "xy"[i], spread, sigma);
+        EXPECT_GT(spread, 0.7 * sigma);
+        EXPECT_LT(spread, 1.4 * sigma);
+    }
+}
+
+// A shift the photos carry survives the final pass, one they do not carry is
+// held at exactly 0, component by component, in either orientation (the
+// other orientation's pair, which no control point uses, is held too).
+// Shifts in model units: 0.015 of the shorter half side is 3 px here.
+TEST(ImageAdjustment, KeepsOnlyTheCentreShiftsThePointsDetermine)
+{
+    InitRegistrationConfig();
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        std::array<double, 4> shift;
+    };
+    const Case cases[] = {
+        {"landscape, shifted both ways", 600, 400, {{0.0, 0.0, 0.015, 0.015}}},
+        {"landscape, no shift", 600, 400, {{0.0, 0.0, 0.0, 0.0}}},
+        {"landscape, shifted sideways only", 600, 400, {{0.0, 0.0, -0.015, 0.0}}},
+        {"portrait, shifted both ways", 400, 600, {{-0.01, 0.015, 0.0, 0.0}}},
+        {"portrait, no shift", 400, 600, {{0.0, 0.0, 0.0, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigSetup s;
+        s.width = c.width;
+        s.height = c.height;
+        s.shift = c.shift;
+        ImageAdjustment::ShiftEstimate shift;
+        auto rig = alignedRing(s, 3.0, shift);
+        ASSERT_TRUE(shift.judged);
+        const ImageDistortion* lens = rig->images[0]->projection.distortion;
+        ASSERT_NE(lens, nullptr);
+        const double written[4] = {lens->shiftPortrait[0], lens->shiftPortrait[1], lens->shiftLandscape[0],
+                                   lens->shiftLandscape[1]};
+        const int used = c.width > c.height ? 2 : 0;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "component " << i);
+            const bool real = c.shift[size_t(i)] != 0.0;
+            EXPECT_EQ(shift.held[i], !real);
+            if (real) {
+                // Kept, and where the photos put it.
+                EXPECT_LT(shift.sigma[i], 0.2 * std::fabs(c.shift[size_t(i)]));
+                EXPECT_NEAR(written[i], c.shift[size_t(i)], 4.0 * shift.sigma[i]);
+            } else {
+                EXPECT_EQ(written[i], 0.0);
+                // Within the noise where the points see it, not seen at all in
+                // the other orientation's pair.
+                if (i >= used && i < used + 2) EXPECT_LT(std::fabs(shift.value[i]), 3.0 * shift.sigma[i]);
+                else EXPECT_TRUE(std::isinf(shift.sigma[i]));
+            }
+        }
+        // The row itself is still found after the pass was solved again
+        // (0.1 degrees is a pixel at this focal length).
+        EXPECT_LT(rig->worstNeighbourError(), 0.1);
+        EXPECT_LT(std::fabs(rig->focalOf(0) / rig->focal - 1.0), 0.001);
+    }
+}
