@@ -58,7 +58,7 @@ void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluat
     huber.k = useHuber ? huberK : 1.0;
     huber.kSquared = useHuber ? huberK * huberK : 1.0;
     scratch.assign(size_t(std::max(task->residualCount, 0)), 0.0);
-    slots = 0;
+    sizedSlots = 0;
     ensureSlots();
 }
 
@@ -67,17 +67,17 @@ void Evaluator::release()
     scratch = {};
     threadResiduals = {};
     threadParams = {};
-    slots = 0;
+    sizedSlots = 0;
 }
 
 void Evaluator::ensureSlots()
 {
     // slotCount() reads the worker list under the pool's thread-list lock.
     const int32_t want = std::max(ThreadPool::pool.slotCount(), 1);
-    if (want <= slots) return;
-    slots = want;
-    threadResiduals.assign(size_t(slots) * size_t(std::max(task->residualCount, 0)), 0.0);
-    threadParams.assign(size_t(slots) * size_t(std::max(task->paramCount, 0)), 0.0);
+    if (want <= sizedSlots) return;
+    sizedSlots = want;
+    threadResiduals.assign(size_t(sizedSlots) * size_t(std::max(task->residualCount, 0)), 0.0);
+    threadParams.assign(size_t(sizedSlots) * size_t(std::max(task->paramCount, 0)), 0.0);
 }
 
 void Evaluator::probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
@@ -130,7 +130,7 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
     task->evaluate(x, residuals, -1, -1, nullptr);
     if (refreshCopies) {
         ensureSlots();
-        for (int32_t s = 0; s < slots; ++s)
+        for (int32_t s = 0; s < sizedSlots; ++s)
             std::copy(x, x + n, threadParams.data() + size_t(s) * size_t(n));
     }
 
@@ -139,7 +139,7 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
     if (jacobian) {
         jacobian->createStorage();
         if (n >= kParallelColumns && refreshCopies) {
-            std::vector<int32_t> lastColumn(size_t(slots), 0);
+            std::vector<int32_t> lastColumn(size_t(sizedSlots), 0);
             JacobiLoopContext ctx{task,      threadParams.data(), threadResiduals.data(),
                                   residuals, kMinDifferenceStep,  jacobian,
                                   scale,     loss,                jacobian->pattern,

@@ -69,7 +69,7 @@ public:
 private:
     // Sizes the per-slot arrays for the pool's current slot count.
     void ensureSlots();
-    int32_t slots = 0;
+    int32_t sizedSlots = 0;
 };
 
 } // namespace ZTRegistration

@@ -20,10 +20,10 @@ _REGISTRATION_CONFIG defaults()
     return GlobalRegConfig;
 }
 
-void resetSlots(_NNInfo* slots, int k)
+void resetSlots(_NNInfo* nearest, int k)
 {
     for (int j = 0; j < k; ++j)
-        slots[j] = {nullptr, -1, FeatureMatch::kEmptyDistance, 0.0};
+        nearest[j] = {nullptr, -1, FeatureMatch::kEmptyDistance, 0.0};
 }
 
 // Every leaf once; an inner node has both children and gives the median of
@@ -143,13 +143,13 @@ TEST(KDTree, SingleLeafTreeFindsNothingOfItsOwnImage)
     KDTree tree(&config);
     tree.build(all.data(), 1);
     ASSERT_TRUE(tree.root && tree.root->feature == only);
-    _NNInfo slots[1];
-    resetSlots(slots, 1);
-    tree.findkNN_BBF(only, tree.root, slots, 1, 0, 0.4, 10);
-    EXPECT_EQ(slots[0].feature, nullptr);
-    tree.findkNN_BBF(query, tree.root, slots, 1, 1, 0.4, 10);
-    EXPECT_EQ(slots[0].feature, only);
-    EXPECT_NEAR(slots[0].distance, KDTree::distance(query, only), 1e-12);
+    _NNInfo nearest[1];
+    resetSlots(nearest, 1);
+    tree.findkNN_BBF(only, tree.root, nearest, 1, 0, 0.4, 10);
+    EXPECT_EQ(nearest[0].feature, nullptr);
+    tree.findkNN_BBF(query, tree.root, nearest, 1, 1, 0.4, 10);
+    EXPECT_EQ(nearest[0].feature, only);
+    EXPECT_NEAR(nearest[0].distance, KDTree::distance(query, only), 1e-12);
 }
 
 // Queries are nudged copies of points of three other images; the search with
@@ -180,11 +180,11 @@ TEST(KDTree, FindsPlantedNeighboursAndAgreesWithExhaustiveSearch)
         for (int d = 0; d < 64; ++d)
             query->descriptor[d] += (d % 2 ? 0.003f : -0.003f);
         query->imageIndex = 3;
-        _NNInfo slots[3];
-        resetSlots(slots, 3);
-        tree.findkNN_BBF(query, tree.root, slots, 3, 3, 0.4, 200);
+        _NNInfo nearest[3];
+        resetSlots(nearest, 3);
+        tree.findkNN_BBF(query, tree.root, nearest, 3, 3, 0.4, 200);
         bool hit = false;
-        for (auto& s : slots)
+        for (auto& s : nearest)
             hit |= s.feature == planted;
         found += hit;
 
@@ -242,27 +242,27 @@ TEST(KDTree, InsertFeatureKeepsTheBestOfEachImage)
     for (const auto& c : kInsert) {
         SCOPED_TRACE(c.name);
         Feature others[2], candidate;
-        _NNInfo slots[2];
+        _NNInfo nearest[2];
         for (int j = 0; j < 2; ++j) {
             others[j].imageIndex = c.slotImages[j];
             if (c.slotImages[j] >= 0)
-                slots[j] = {&others[j], c.slotImages[j], c.slotDistances[j], c.slotRatios[j]};
+                nearest[j] = {&others[j], c.slotImages[j], c.slotDistances[j], c.slotRatios[j]};
         }
         Feature* cand = c.candidateIsSlot0 ? &others[0] : &candidate;
         candidate.imageIndex = c.candidateImage;
-        const _NNInfo before[2] = {slots[0], slots[1]};
-        FeatureMatch::insertFeature(cand, c.distance, slots, 2);
+        const _NNInfo before[2] = {nearest[0], nearest[1]};
+        FeatureMatch::insertFeature(cand, c.distance, nearest, 2);
         for (int j = 0; j < 2; ++j) {
             if (j == c.expectSlot && !c.candidateIsSlot0) {
-                EXPECT_EQ(slots[j].feature, cand);
-                EXPECT_EQ(slots[j].imageIndex, c.candidateImage);
-                EXPECT_EQ(slots[j].distance, c.distance);
+                EXPECT_EQ(nearest[j].feature, cand);
+                EXPECT_EQ(nearest[j].imageIndex, c.candidateImage);
+                EXPECT_EQ(nearest[j].distance, c.distance);
             } else if (j != 0 || c.expectRatio0 == 0.0) {
-                EXPECT_EQ(slots[j].feature, before[j].feature);
-                EXPECT_EQ(slots[j].distance, before[j].distance);
+                EXPECT_EQ(nearest[j].feature, before[j].feature);
+                EXPECT_EQ(nearest[j].distance, before[j].distance);
             }
         }
-        EXPECT_DOUBLE_EQ(slots[0].ratio, c.expectRatio0);
+        EXPECT_DOUBLE_EQ(nearest[0].ratio, c.expectRatio0);
         // The first two cases do not touch slot 0's ratio either.
     }
 }

@@ -103,14 +103,14 @@ TEST_F(ThreadPoolTest, CallingThreadHasASlotOfItsOwn)
     int n = ThreadPool::pool.threadCount();
     EXPECT_EQ(ThreadPool::pool.slotCount(), n + 1);
     std::mutex m;
-    std::set<int> slots;
+    std::set<int> seen;
     ComputeParallel::forInterleaved(0, 400, 4, [&](int, void*) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::lock_guard<std::mutex> lock(m);
-        slots.insert(threadPoolSlot);
+        seen.insert(threadPoolSlot);
     });
-    ASSERT_FALSE(slots.empty());
-    for (int s : slots) {
+    ASSERT_FALSE(seen.empty());
+    for (int s : seen) {
         EXPECT_GE(s, 1);
         EXPECT_LE(s, n);
     }

@@ -48,7 +48,7 @@ public:
             coords[size_t(image)][size_t(y) * w + x] = line[x];
         std::lock_guard<std::mutex> lock(mutex);
         ++writes;
-        slots.insert(threadPoolSlot);
+        writers.insert(threadPoolSlot);
         if (y == 0 && x0 == 0)
             firstOrder.push_back(image);
     }
@@ -61,7 +61,7 @@ public:
     std::vector<int> firstOrder;
     std::vector<int> stripes;
     int writes = 0;
-    std::set<int> slots; // pool slots that wrote
+    std::set<int> writers; // pool slots that wrote
     std::mutex mutex;
 };
 
@@ -296,13 +296,13 @@ TEST(Projection, ZPoolMatchesOneThread)
     // tries show the tiles do spread when the workers get the time.
     render(false, pooled[0]);
     render(true, pooled[1]);
-    size_t workers = pooled[0].slots.size();
+    size_t workers = pooled[0].writers.size();
     for (int attempt = 0; attempt < 20 && workers < 2; ++attempt) {
         RecordingLines again(1, 1200, 600);
         render(false, again);
-        workers = again.slots.size();
+        workers = again.writers.size();
     }
-    EXPECT_EQ(single[0].slots, std::set<int>{0});
+    EXPECT_EQ(single[0].writers, std::set<int>{0});
     EXPECT_GT(workers, 1u); // the tiles ran on several workers
     for (int mode = 0; mode < 2; ++mode)
         for (size_t i = 0; i < single[mode].coords[0].size(); ++i) {

@@ -98,10 +98,10 @@ TEST_F(EngineStart, TheCheckNamesEachEmptySlot)
     };
     for (const auto& [slot, name] : cases) {
         startEngine();
-        void* slots[42];
-        std::memcpy(slots, &panoInterface, sizeof panoInterface);
-        slots[slot] = nullptr;
-        std::memcpy(&panoInterface, slots, sizeof panoInterface);
+        void* entries[42];
+        std::memcpy(entries, &panoInterface, sizeof panoInterface);
+        entries[slot] = nullptr;
+        std::memcpy(&panoInterface, entries, sizeof panoInterface);
         EXPECT_EQ(emptyEngineHooks(), std::vector<std::string>{name}) << "slot " << slot;
     }
 }
