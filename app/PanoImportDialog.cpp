@@ -66,7 +66,7 @@ PanoramaSingleRow* PanoImportDialog::editable() const
 // horizontal field of view.
 void PanoImportDialog::verticalFromHorizon(PanoramaSingleRow& p)
 {
-    double W, H;
+    double W = 0.0, H = 0.0;
     if (!imageSize(p, W, H)) return;
     const double d = p.options->config.verticalCentre;
     const double f = W / ((p.section.panRight - p.section.panLeft) / kDeg);
@@ -91,7 +91,7 @@ void PanoImportDialog::showEvent(QShowEvent* event)
 {
     closing_ = false;
     auto* p = dynamic_cast<PanoramaSingleRow*>(project);
-    double W, H;
+    double W = 0.0, H = 0.0;
     if (p && p->options && imageSize(*p, W, H)) {
         if (main_) main_->DisableAll();
         straightenNext = false;
@@ -179,7 +179,7 @@ void PanoImportDialog::on_vfovEdit_valueChanged(double value)
 {
     PanoramaSingleRow* p = editable();
     if (!p) return;
-    double W, H;
+    double W = 0.0, H = 0.0;
     imageSize(*p, W, H);
     const double d = p->options->config.verticalCentre;
     const double v = value / kDeg;
@@ -200,7 +200,7 @@ void PanoImportDialog::on_vfovEdit_valueChanged(double value)
 // Field of view and horizon from the two tilt limits.
 void PanoImportDialog::tiltsChanged(PanoramaSingleRow& p, QObject* sender)
 {
-    double W, H;
+    double W = 0.0, H = 0.0;
     imageSize(p, W, H);
     double& d = p.options->config.verticalCentre;
     kvl::tMath::hFovAndHorizonFromTilts(p.section, d, W, H,

@@ -9,7 +9,10 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 jobs="${SANITIZE_JOBS:-$(nproc)}"
+# -O1 with line tables only: the reports name file and line, and the build
+# takes about half the time of -O2 with full debug information.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DZENTREL_SANITIZE=ON -DZENTREL_BENCH=OFF -DZENTREL_UI_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
 cd "$build"

@@ -15,7 +15,9 @@
 #include "core/ThreadPool.h"
 #include "filters/EffectRecord.h"
 #include "imageio/ImageFormats.h"
+#ifdef ZENTREL_FILTER_BRIDGE
 #include "output/PFilters.h"
+#endif
 #include "core/PathUtils.h"
 #include "project/Hotspots.h"
 #include "project/LayerImages.h"
@@ -998,6 +1000,7 @@ TEST_F(ProjectFileDocument, StoredResizesAreReplayedUnlessTheyCannotBeEdits)
 
 } // namespace
 
+#ifdef ZENTREL_FILTER_BRIDGE
 // A photo sharpened through the filter plug-in keeps the filter in its edit
 // history: a load with the plug-in's bridge set replays it with the stored
 // parameters to the same pixels; a load without the plug-in keeps the photo
@@ -1063,3 +1066,4 @@ TEST_F(ProjectFileDocument, AFilteredPhotoIsReplayedThroughTheFilterBridge)
     }
     FX = nullptr;
 }
+#endif
