@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
+#include "core/HostInterface.h"
 #include "core/PathUtils.h"
 #include "dialogs/DialogDriver.h"
 #include "docview/MDIChildWin.h"
@@ -78,6 +79,30 @@ public:
     int titleUpdates = 0;
     int viewPages = -1; // -1 never set
 };
+
+using FreeSpaceQuery = int64_t (*)(const std::wstring& folder);
+
+// The program's main window as the app tests build it before its start-up:
+// the program's host table, 1400 x 900, and free disk space that never runs
+// out (the machine's own would decide the save questions). Returns the
+// free-space query it replaced, for closeMainWindow.
+inline FreeSpaceQuery buildMainWindow(std::unique_ptr<ZentrelQT>& main)
+{
+    main = std::make_unique<ZentrelQT>();
+    zentrel::installHostTable(zentrel::programHooks());
+    const FreeSpaceQuery saved = MDIChildWin::freeSpaceQuery;
+    MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+    main->resize(1400, 900);
+    return saved;
+}
+
+// Ends what buildMainWindow began: the window, the free-space query, the host table.
+inline void closeMainWindow(std::unique_ptr<ZentrelQT>& main, FreeSpaceQuery savedFreeSpace)
+{
+    main.reset();
+    MDIChildWin::freeSpaceQuery = savedFreeSpace;
+    kvl::resetPanoInterface();
+}
 
 // Shows a freshly built main window and runs the start-up as the program
 // does when its command line opened nothing, without the update check and

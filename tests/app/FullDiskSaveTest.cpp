@@ -281,12 +281,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(disk.ok);
-        main = std::make_unique<ZentrelQT>();
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        savedFreeSpace = apptest::buildMainWindow(main);
         kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
-        main->resize(1400, 900);
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
         globalConfig.formatsMessage = 0;
@@ -301,9 +297,7 @@ protected:
     void TearDown() override
     {
         disk.makeRoom();
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        apptest::closeMainWindow(main, savedFreeSpace);
         kvl::ExeDir.clear();
         for (int i = 0; i < shots.size(); ++i) screenshot(shots[i].second, shots[i].first);
     }
@@ -344,7 +338,7 @@ protected:
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
     PanoramaSingleRow* row = nullptr;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    apptest::FreeSpaceQuery savedFreeSpace = nullptr;
     QList<QPair<QString, QPixmap>> shots;
 };
 

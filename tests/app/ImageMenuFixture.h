@@ -78,19 +78,13 @@ class MainWindowWithPhotos : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main = std::make_unique<ZentrelQT>();
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
-        main->resize(1400, 900);
+        savedFreeSpace = buildMainWindow(main);
         window = startMainWindow(*main);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override
     {
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        closeMainWindow(main, savedFreeSpace);
     }
 
     void import(int count)
@@ -133,7 +127,7 @@ protected:
     Folders folders;
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    FreeSpaceQuery savedFreeSpace = nullptr;
 };
 
 } // namespace apptest

@@ -182,13 +182,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(out.isValid());
-        main = std::make_unique<ZentrelQT>();
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
+        savedFreeSpace = apptest::buildMainWindow(main);
         // The program folder holds the modules, the plug-in and the viewer.
         kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
-        main->resize(1400, 900);
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
         globalConfig.formatsMessage = 0;
@@ -212,9 +208,7 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        apptest::closeMainWindow(main, savedFreeSpace);
         kvl::ExeDir.clear();
     }
 
@@ -251,7 +245,7 @@ protected:
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
     PanoramaSingleRow* row = nullptr;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    apptest::FreeSpaceQuery savedFreeSpace = nullptr;
 };
 
 // --- save as image ---

@@ -33,11 +33,7 @@ class RenderCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main = std::make_unique<ZentrelQT>();
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
-        main->resize(1400, 900);
+        savedFreeSpace = apptest::buildMainWindow(main);
         zentrel::programHooks().makeToolbox(*main);
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
@@ -54,9 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        apptest::closeMainWindow(main, savedFreeSpace);
     }
     int stage() const { return window->project->state.stage; }
     int mode() const { return int(window->project->editor->editMode); }
@@ -78,7 +72,7 @@ protected:
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
     std::unique_ptr<dialogtest::ModalDriver> driver;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    apptest::FreeSpaceQuery savedFreeSpace = nullptr;
 };
 
 TEST_F(RenderCommand, OpensTheFinishingStepAndItsOkRendersThePanorama)

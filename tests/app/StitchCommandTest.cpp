@@ -134,20 +134,13 @@ protected:
     void start()
     {
         main.reset();
-        main = std::make_unique<ZentrelQT>();
-        // The engine reports progress and polls Cancel through the host table.
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
-        main->resize(1400, 900);
+        savedFreeSpace = apptest::buildMainWindow(main);
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override
     {
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        apptest::closeMainWindow(main, savedFreeSpace);
     }
 
     void import(int count)
@@ -195,7 +188,7 @@ protected:
     apptest::Folders folders;
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    apptest::FreeSpaceQuery savedFreeSpace = nullptr;
 };
 
 TEST_F(StitchCommand, FromTheMenuUnderProgressWithTheControlsOffThenStitchedAndViewed)

@@ -39,11 +39,7 @@ class StraightenImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main = std::make_unique<ZentrelQT>();
-        zentrel::installHostTable(zentrel::programHooks());
-        savedFreeSpace = MDIChildWin::freeSpaceQuery;
-        MDIChildWin::freeSpaceQuery = [](const std::wstring&) -> int64_t { return int64_t(1) << 40; };
-        main->resize(1400, 900);
+        savedFreeSpace = apptest::buildMainWindow(main);
         zentrel::programHooks().makeToolbox(*main);
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
@@ -56,9 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        main.reset();
-        MDIChildWin::freeSpaceQuery = savedFreeSpace;
-        kvl::resetPanoInterface();
+        apptest::closeMainWindow(main, savedFreeSpace);
     }
 
     // A 2:1 picture with a horizon, a sky and upright posts, without the
@@ -93,7 +87,7 @@ protected:
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
     QStringList triggered;
-    int64_t (*savedFreeSpace)(const std::wstring&) = nullptr;
+    apptest::FreeSpaceQuery savedFreeSpace = nullptr;
 };
 
 TEST_F(StraightenImport, TheHorizonButtonLeadsThroughTheTurnToAReprojectedRender)
