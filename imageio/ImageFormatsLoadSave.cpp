@@ -43,12 +43,16 @@ void showSaveError()
 std::string utf8Path(const wchar_t* path) { return kvl::WStringToUtf8(path ? path : L""); }
 
 // That temporary for path; null when it cannot be made (a missing or
-// read-only folder).
-std::unique_ptr<kvl::FileReplacement> replacementOf(const wchar_t* path)
+// read-only folder), which the save error tells unless quiet, after the
+// busy cursor is gone.
+std::unique_ptr<kvl::FileReplacement> replacementOf(const wchar_t* path, kvl::BusyCursor& cursor, bool quiet = false)
 {
     auto replacement = std::make_unique<kvl::FileReplacement>(utf8Path(path), kvl::FileReplacement::Ending::extension);
-    if (!replacement->ready()) return nullptr;
-    return replacement;
+    if (replacement->ready()) return replacement;
+    cursor.restore();
+    if (!quiet)
+        showSaveError();
+    return nullptr;
 }
 
 bool loadSucceeded(uint64_t slot)
@@ -246,12 +250,8 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
             kvl::exifResolutionPatch(exif->rawExif, rawExifLength(exif->rawExif), metadata->dpi);
     }
     const char* xmpText = !xmp || std::strcmp(xmp, "empty") == 0 ? "" : xmp;
-    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path);
-    if (!replacement) {
-        cursor.restore();
-        showSaveError();
-        return false;
-    }
+    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path, cursor);
+    if (!replacement) return false;
     const std::wstring temporary = kvl::Utf8ToWString(replacement->temporaryPath());
 
     kvl::_FormatRecord b;
@@ -290,12 +290,8 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
         showSaveError();
         return false;
     }
-    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path);
-    if (!replacement) {
-        cursor.restore();
-        showSaveError();
-        return false;
-    }
+    const std::unique_ptr<kvl::FileReplacement> replacement = replacementOf(path, cursor);
+    if (!replacement) return false;
     const std::wstring temporary = kvl::Utf8ToWString(replacement->temporaryPath());
     kvl::_FormatRecord b;
     defaultBlock(b);
@@ -347,13 +343,8 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
     std::unique_ptr<kvl::FileReplacement> replacement;
     std::wstring temporary;
     if (!kvl::DiskImageOutputFilenameShort.empty()) {
-        replacement = replacementOf(path);
-        if (!replacement) {
-            cursor.restore();
-            if (!quiet)
-                showSaveError();
-            return false;
-        }
+        replacement = replacementOf(path, cursor, quiet);
+        if (!replacement) return false;
         temporary = kvl::Utf8ToWString(replacement->temporaryPath());
     }
 
