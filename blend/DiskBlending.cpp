@@ -463,7 +463,12 @@ namespace {
 void setAlpha(StreamImage* image, bool valid)
 {
     const int bpp = image->bytesPerPixel;
-    for (int y = 0; y < image->height; ++y) {
+    const int h = image->height;
+    // From the bottom up: a pass that has just walked the image down finds
+    // its last blocks still in memory, and the next pass from the top its
+    // first ones.
+    ComputeParallel::forInTurn(0, h, 0, [&](int i, void*) {
+        const int y = h - 1 - i;
         uint8_t* line = image->getLine(y, false);
         for (int x = 0; x < image->width; ++x) {
             uint8_t* p = line + size_t(x) * size_t(bpp);
@@ -477,7 +482,7 @@ void setAlpha(StreamImage* image, bool valid)
             }
         }
         image->unlockLine(y);
-    }
+    });
 }
 
 } // namespace
@@ -500,16 +505,8 @@ void DiskBlending::discardLevel(StreamImage* level)
     // manager's lock, which stalls every worker. Threads of other passes may
     // still be writing or loading blocks of this level, so each block is
     // dropped by the image under the manager's lock.
-    uint8_t fill[8];
-    int bytes = 0;
-    if (level->pixelType == pxBGRA16S && level->fillMode == fillTransparentBlack) {
-        const int16_t p[4] = {0, 0, 0, -1};
-        std::memcpy(fill, p, 8);
-        bytes = 8;
-    } else if (level->pixelType == pxGrey8 && level->fillMode == fillWhite) {
-        fill[0] = 255;
-        bytes = 1;
-    }
+    uint8_t fill[16];
+    const int bytes = level->fillValue(fill) ? level->bytesPerPixel : 0;
     std::vector<int> rows;
     for (int b = 0; b < level->numBlocks; ++b) {
         if (!level->discardBlock(b, bytes > 0)) continue;
@@ -525,7 +522,7 @@ void DiskBlending::discardLevel(StreamImage* level)
         if (bytes == 1) {
             std::memset(line, fill[0], lineBytes);
         } else {
-            for (size_t x = 0; x < lineBytes; x += 8) std::memcpy(line + x, fill, 8);
+            for (size_t x = 0; x < lineBytes; x += size_t(bytes)) std::memcpy(line + x, fill, size_t(bytes));
         }
         level->unlockLine(y);
     });

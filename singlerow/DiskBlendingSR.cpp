@@ -5,6 +5,7 @@
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "core/StreamImage.h"
+#include "core/ThreadPool.h"
 #include "project/Mask.h"
 #include "singlerow/Overlap.h"
 
@@ -468,15 +469,16 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
     const double ox = (L.width - ov + L.srState.placeX) / scale;
     const double oy = (std::max(vdy, 0) + L.srState.placeY) / scale;
     const int w = std::min(m->width, image->width), h = std::min(m->height, image->height);
-    for (int r = 0; r < h; ++r) {
+    // Rows on the workers: each writes its own row.
+    ComputeParallel::forInTurn(0, h, 0, [&](int r, void*) {
         const RowWalk walk(*m, r, ox, oy);
         const double t = std::trunc(walk.firstColumn()) - 1;
         const int start = t < 0 ? 0 : (t >= w ? w : int(t));
         if (start >= w)
-            continue;
+            return;
         Row out(image, r, false);
         if (!out.p)
-            continue;
+            return;
         double x = (walk.sx + start * walk.dx) * scale, y = (walk.sy + start * walk.dy) * scale;
         const double sx = walk.dx * scale, sy = walk.dy * scale;
         for (int col = start; col < w; ++col, x += sx, y += sy) {
@@ -486,7 +488,7 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
             const int v = u < 0 ? 255 : (u >= mask.width ? 0 : mask.getPixelD(u, y));
             out.p[col] = uint8_t(invert ? v ^ 255 : v);
         }
-    }
+    });
 }
 
 BlendMask DiskBlendingSR::overlapBlend()
