@@ -235,7 +235,7 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
             coarse->unlockLine(Y2);
             coarse->unlockLine(Y);
         };
-        if (j0 < j1) ComputeParallel::forInterleaved(j0, j1, 0, body, nullptr, progress, kMaskProgressInterval);
+        if (j0 < j1) ComputeParallel::forInTurn(j0, j1, 0, body, nullptr, progress, kMaskProgressInterval);
         if (fh % 2 == 1 && fh > 2) {
             const uint8_t* src = fine->getLine(fh - 2, true);
             uint8_t* dst = fine->getLine(fh - 1, false);
@@ -285,7 +285,7 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
             for (int t = 0; t < 5; ++t) fine->unlockLine(2 * R - 2 + t);
         };
         if (R0 < R1 && X0 < X1)
-            ComputeParallel::forInterleaved(R0, R1, 0, body, nullptr, progress, kMaskProgressInterval);
+            ComputeParallel::forInTurn(R0, R1, 0, body, nullptr, progress, kMaskProgressInterval);
         r = {r.left / 2, r.top / 2, std::min((r.right + 1) / 2, cw), std::min((r.bottom + 1) / 2, ch)};
         keepAlive();
     }
@@ -342,7 +342,7 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
             result->unlockLine(y);
         }
     };
-    ComputeParallel::forInterleaved(0, count, workers, body, nullptr, progress, kRowProgressInterval);
+    ComputeParallel::forInTurn(0, count, workers, body, nullptr, progress, kRowProgressInterval);
     keepAlive();
 }
 
@@ -369,7 +369,7 @@ void DiskBlending::mergeLevels(_trect rect)
                 current->unlockLine(y);
                 result->unlockLine(y);
             };
-            ComputeParallel::forInterleaved(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
+            ComputeParallel::forInTurn(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
         }
         rect = halveRect(rect, result->width / 2, (result->height + 1) / 2);
         checkSwapErrors();
@@ -516,7 +516,7 @@ void DiskBlending::discardLevel(StreamImage* level)
     }
     if (rows.empty()) return;
     const size_t lineBytes = size_t(level->width) * size_t(bytes);
-    ComputeParallel::forInterleaved(0, int(rows.size()), 0, [&](int i, void*) {
+    ComputeParallel::forInTurn(0, int(rows.size()), 0, [&](int i, void*) {
         const int y = rows[size_t(i)];
         uint8_t* line = level->getLine(y, false);
         if (bytes == 1) {

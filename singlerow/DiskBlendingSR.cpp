@@ -248,46 +248,70 @@ void DiskBlendingSR::maskBlur(StreamImage* image)
     if (w <= 0 || h <= 0)
         return;
     static const int kW[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    // Three unblurred rows: the one above, this one, the one below.
-    std::vector<uint8_t> ring[3];
-    auto load = [&](int y, std::vector<uint8_t>& dst) {
+    // Bands of rows on the workers. A band blurs in place from the unblurred
+    // rows around it, so the rows next to each band's edges are kept
+    // unblurred beforehand: the neighbouring band may have blurred them by
+    // the time they are read.
+    constexpr int kBandRows = 32;
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    const size_t bandCount = size_t(bands);
+    std::vector<std::vector<uint8_t>> above(bandCount), below(bandCount);
+    auto copyRow = [&](int y, std::vector<uint8_t>& dst) {
         dst.assign(size_t(w), 255);
         if (y < 0 || y >= h)
             return;
         Row r(image, y, true);
         std::memcpy(dst.data(), r.p, size_t(w));
     };
-    load(-1, ring[0]);
-    load(0, ring[1]);
-    load(1, ring[2]);
-    for (int y = 0; y < h; ++y) {
-        {
-            Row out(image, y, false);
-            for (int x = 0; x < w; ++x) {
-                if (ring[1][size_t(x)] == 255)
-                    continue;
-                int s = 0, n = 0;
-                for (int dy = 0; dy < 3; ++dy) {
-                    if ((y + dy - 1) < 0 || (y + dy - 1) >= h)
-                        continue;
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = x + dx;
-                        if (xx < 0 || xx >= w)
-                            continue;
-                        const int v = ring[dy][size_t(xx)];
-                        if (v == 255)
-                            continue;
-                        s += kW[dy][dx + 1] * v;
-                        n += kW[dy][dx + 1];
-                    }
-                }
-                out.p[x] = uint8_t((s + n / 2) / n);
-            }
-        }
-        std::swap(ring[0], ring[1]);
-        std::swap(ring[1], ring[2]);
-        load(y + 2, ring[2]);
+    for (int k = 0; k < bands; ++k) {
+        copyRow(k * kBandRows - 1, above[size_t(k)]);
+        copyRow(std::min(h, (k + 1) * kBandRows), below[size_t(k)]);
     }
+    ComputeParallel::forInTurn(0, bands, 0, [&](int k, void*) {
+        const int y0 = k * kBandRows, y1 = std::min(h, y0 + kBandRows);
+        // Three unblurred rows: the one above, this one, the one below.
+        std::vector<uint8_t> ring[3];
+        auto load = [&](int y, std::vector<uint8_t>& dst) {
+            if (y == y0 - 1)
+                dst = above[size_t(k)];
+            else if (y == y1)
+                dst = below[size_t(k)];
+            else
+                copyRow(y, dst);
+        };
+        load(y0 - 1, ring[0]);
+        load(y0, ring[1]);
+        load(y0 + 1, ring[2]);
+        for (int y = y0; y < y1; ++y) {
+            {
+                Row out(image, y, false);
+                for (int x = 0; x < w; ++x) {
+                    if (ring[1][size_t(x)] == 255)
+                        continue;
+                    int s = 0, n = 0;
+                    for (int dy = 0; dy < 3; ++dy) {
+                        if ((y + dy - 1) < 0 || (y + dy - 1) >= h)
+                            continue;
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int xx = x + dx;
+                            if (xx < 0 || xx >= w)
+                                continue;
+                            const int v = ring[dy][size_t(xx)];
+                            if (v == 255)
+                                continue;
+                            s += kW[dy][dx + 1] * v;
+                            n += kW[dy][dx + 1];
+                        }
+                    }
+                    out.p[x] = uint8_t((s + n / 2) / n);
+                }
+            }
+            std::swap(ring[0], ring[1]);
+            std::swap(ring[1], ring[2]);
+            if (y + 2 <= y1)
+                load(y + 2, ring[2]);
+        }
+    });
 }
 
 void DiskBlendingSR::endBands(StreamImage* mask)
