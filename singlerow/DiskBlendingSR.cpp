@@ -515,6 +515,56 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
     });
 }
 
+void DiskBlendingSR::laplaceAndMerge(_trect rect)
+{
+    const int levels = std::min({resultPyramid.size(), currentPyramid.size(), maskPyramid.size()});
+    for (int k = 0; k < levels; ++k) {
+        StreamImage* result = resultPyramid[k];
+        StreamImage* current = currentPyramid[k];
+        StreamImage* mask = maskPyramid[k];
+        StreamImage* coarse = k + 1 < currentPyramid.size() ? currentPyramid[k + 1] : nullptr;
+        rect.left = std::max(rect.left, 0);
+        rect.top = std::max(rect.top, 0);
+        rect.right = std::min(rect.right, result->width);
+        rect.bottom = std::min(rect.bottom, result->height);
+        // Blocks of the current level that the walk has left behind are
+        // dropped at once (the whole level is discarded after its merge):
+        // written out to make room they would only be thrown away.
+        int dropped = 0;
+        auto dropPassed = [&](int32_t doneRows) {
+            for (; dropped < current->numBlocks && (dropped + 1) * current->linesPerBlock <= doneRows; ++dropped)
+                current->discardBlock(dropped);
+        };
+        if (rect.left < rect.right && rect.top < rect.bottom) {
+            for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows) {
+                const _trect stripe{rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)};
+                // The band reads only the coarse level, which stays Gaussian
+                // until its own turn.
+                if (coarse)
+                    buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
+                                         false, false);
+                ComputeParallel::forInTurn(stripe.top, stripe.bottom, 0, [&](int y, void*) {
+                    ZTRenderer::DitherSeed seed = ZTRenderer::DitherSeed::forRow(y);
+                    auto* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
+                    const auto* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
+                    const uint8_t* ml = mask->getLine(y, true);
+                    mergeLine(rl, cl, stripe.left, stripe.right, ml, true, seed);
+                    mask->unlockLine(y);
+                    current->unlockLine(y);
+                    result->unlockLine(y);
+                });
+                dropPassed(stripe.bottom);
+            }
+        }
+        const int32_t cw = result->width / 2, ch = (result->height + 1) / 2;
+        rect = {rect.left / 2, rect.top / 2, std::min(rect.right / 2, cw), std::min((rect.bottom + 1) / 2, ch)};
+        checkSwapErrors();
+        if (progress)
+            progress(-1, -1);
+        discardLevel(current);
+    }
+}
+
 BlendMask DiskBlendingSR::overlapBlend()
 {
     if (width <= 0 || height <= 0 || !leftImage || !rightImage)

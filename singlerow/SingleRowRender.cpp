@@ -324,7 +324,10 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         auto merge = [&](const int marks[5], const std::vector<std::pair<int, bool>>& drawn) {
             checkCancel();
             if (!nft) makeNft();
-            b.buildGaussLaplace(b.currentPyramid, whole);
+            // Gaussian levels only: nothing before the merge reads the
+            // current layer's colours, and the merge makes each stripe its
+            // Laplacian band as it reaches it.
+            b.buildGauss(b.currentPyramid, L, whole);
             checkCancel();
             _trect r{0, 0, 0, 0};
             nft->createImageMasks(b.resultPyramid[s], b.currentPyramid[s], b.maskPyramid[s], r);
@@ -354,7 +357,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                     DiskBlendingSR::maskBlur(b.maskPyramid[k]);
             checkCancel();
             progress(marks[3], 100);
-            b.mergeLevels(whole);
+            b.laplaceAndMerge(whole);
             checkCancel();
             progress(marks[4], 100);
         };
