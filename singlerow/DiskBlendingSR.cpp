@@ -515,7 +515,7 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
     });
 }
 
-void DiskBlendingSR::laplaceAndMerge(_trect rect)
+void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
 {
     const int levels = std::min({resultPyramid.size(), currentPyramid.size(), maskPyramid.size()});
     for (int k = 0; k < levels; ++k) {
@@ -523,6 +523,7 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect)
         StreamImage* current = currentPyramid[k];
         StreamImage* mask = maskPyramid[k];
         StreamImage* coarse = k + 1 < currentPyramid.size() ? currentPyramid[k + 1] : nullptr;
+        StreamImage* resultCoarse = resultBands && k + 1 < resultPyramid.size() ? resultPyramid[k + 1] : nullptr;
         rect.left = std::max(rect.left, 0);
         rect.top = std::max(rect.top, 0);
         rect.right = std::min(rect.right, result->width);
@@ -538,8 +539,11 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect)
         if (rect.left < rect.right && rect.top < rect.bottom) {
             for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows) {
                 const _trect stripe{rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)};
-                // The band reads only the coarse level, which stays Gaussian
+                // A band reads only the coarse level, which stays Gaussian
                 // until its own turn.
+                if (resultCoarse)
+                    buildLaplaceLevel_mp(result, resultCoarse, stripe, ZTRenderer::laplaceSubtract, wrap360,
+                                         progress, false, false);
                 if (coarse)
                     buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
                                          false, false);

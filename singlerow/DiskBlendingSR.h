@@ -88,7 +88,9 @@ public:
     // level 0 within rect (halved from level to level). Each stripe of a
     // current level becomes its Laplacian band right before it is merged,
     // so the level is walked once; rows merge as mergeLevels merges them.
-    void laplaceAndMerge(_trect rect);
+    // With resultBands the result pyramid is Gaussian too and its stripes
+    // become Laplacian bands the same way.
+    void laplaceAndMerge(_trect rect, bool resultBands);
 
     const _trect* leftRect = nullptr;
     const _trect* rightRect = nullptr;

@@ -320,6 +320,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             nft->optimizeSeams = false;
             nft->progress = [](int d, int t) { progress(d, t); };
         };
+        // The result pyramid's Laplacian bands wait for the first merge,
+        // which walks its levels anyway: nothing before reads its colours.
+        bool resultGaussian = false;
         // Joins the current layer into the result layer; overlaps: (index, invert).
         auto merge = [&](const int marks[5], const std::vector<std::pair<int, bool>>& drawn) {
             checkCancel();
@@ -357,7 +360,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                     DiskBlendingSR::maskBlur(b.maskPyramid[k]);
             checkCancel();
             progress(marks[3], 100);
-            b.laplaceAndMerge(whole);
+            b.laplaceAndMerge(whole, resultGaussian);
+            resultGaussian = false;
             checkCancel();
             progress(marks[4], 100);
         };
@@ -382,7 +386,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             mapLayer(even, b.resultPyramid[0], 0, 20);
             checkCancel();
             if (n > 1 || bo.inpaintMethod == inpaintPyramid) {
-                b.buildGaussLaplace(b.resultPyramid, whole);
+                b.buildGauss(b.resultPyramid, L, whole);
+                resultGaussian = true;
                 checkCancel();
                 ZTRenderer::DiskStreamImgManager::trimToBudget();
                 mapLayer(odd, b.currentPyramid[0], 40, 20);
@@ -398,7 +403,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             const auto layers = ringLayers(n);
             mapLayer(layers[0], b.resultPyramid[0], 0, 15);
             checkCancel();
-            b.buildGaussLaplace(b.resultPyramid, whole);
+            b.buildGauss(b.resultPyramid, L, whole);
+            resultGaussian = true;
             checkCancel();
             ZTRenderer::DiskStreamImgManager::trimToBudget();
             const int m = n - 1;
