@@ -28,6 +28,7 @@
 #include "singlerow/SRPlaneProjection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -456,16 +457,18 @@ void PanoramaSingleRow::stashWorkingCopies()
     dropStashedCopies();
     stashedCopies.assign(images.size(), std::wstring());
     const std::wstring prefix = checkpointName() + L"stash_";
-    for (size_t i = 0; i < images.size(); ++i) {
+    // One copy per worker: each writes a file of its own.
+    ComputeParallel::forInTurn(0, int(images.size()), 0, [&](int k, void*) {
+        const size_t i = size_t(k);
         PanoImage* w = images[i]->workImage;
-        if (!w || !w->hasMemory()) continue;
+        if (!w || !w->hasMemory()) return;
         const std::wstring path = prefix + std::to_wstring(i) + L".bmp";
         if (BmpIO::saveAsRGBBMP(w, path.c_str()))
             stashedCopies[i] = path;
         else
             tDeleteFileW(path.c_str()); // a partial file; the copy is rebuilt instead
         w->freeMemory();
-    }
+    });
 }
 
 void PanoramaSingleRow::restoreStashedCopies()
@@ -474,13 +477,15 @@ void PanoramaSingleRow::restoreStashedCopies()
         dropStashedCopies();
         return;
     }
-    bool all = true;
-    for (size_t i = 0; i < images.size() && all; ++i) {
+    // One copy per worker: each reads a file of its own.
+    std::atomic<bool> all{true};
+    ComputeParallel::forInTurn(0, int(images.size()), 0, [&](int k, void*) {
+        const size_t i = size_t(k);
         PanoImage* w = images[i]->workImage;
-        if (!w || w->hasMemory()) continue;
+        if (!all || !w || w->hasMemory()) return;
         if (stashedCopies[i].empty()) {
             all = false;
-            break;
+            return;
         }
         BackupFile file;
         file.path = stashedCopies[i];
@@ -488,8 +493,8 @@ void PanoramaSingleRow::restoreStashedCopies()
         file.width = w->width;
         file.height = w->height;
         // The pixels as they were written: no colour conversion on the way back.
-        all = w->reload(file, nullptr);
-    }
+        if (!w->reload(file, nullptr)) all = false;
+    });
     if (!all)
         for (InputImage* in : images)
             if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();
