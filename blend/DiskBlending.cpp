@@ -23,6 +23,8 @@ constexpr int64_t kBytesPerPixel = 15;
 constexpr int64_t kSeamBytesPerPixel = 14;
 
 constexpr int kMaskTaps[5] = {1, 4, 6, 4, 1};
+// Coarse rows of one item of the weights' reduction.
+constexpr int32_t kAlphaChunkRows = 8;
 // Workers of one parallel loop at most.
 constexpr int kMaxLoopWorkers = 32;
 // Columns of one block of the column-block merge: fixed, so that the
@@ -262,30 +264,65 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
         const int32_t R0 = (fr.top + 1) / 2, R1 = std::min((fr.bottom + 1) / 2, ch);
         const int32_t X0 = (fr.left + 1) / 2, X1 = std::min((fr.right + 1) / 2, cw);
         const bool wrap = wrap360;
-        auto body = [&](int R, void*) {
-            const uint8_t* rows[5];
-            for (int t = 0; t < 5; ++t) rows[t] = fine->getLine(2 * R - 2 + t, true);
-            uint8_t* out = coarse->getLine(R, false);
-            for (int32_t X = X0; X < X1; ++X) {
-                int s = 0, n = 0;
-                for (int ty = 0; ty < 5; ++ty) {
-                    if (!rows[ty]) continue;
-                    for (int tx = 0; tx < 5; ++tx) {
-                        const int x = fmb::wrapColumn(2 * X - 2 + tx, fw, wrap);
-                        if (x < 0 || x >= fw) continue;
-                        const int w = kMaskTaps[ty] * kMaskTaps[tx];
-                        const int v = rows[ty][x] == 255 ? 254 : rows[ty][x];
-                        s += w * v;
-                        n += w;
+        // The 5 x 5 filter in two passes: each fine row is filtered across
+        // once per chunk of coarse rows (sums and tap counts per coarse
+        // column), then the chunk's rows sum five of those down. The
+        // integer sums are the same as tap by tap.
+        const int32_t cols = X1 - X0;
+        const int32_t chunks = (R1 - R0 + kAlphaChunkRows - 1) / kAlphaChunkRows;
+        auto body = [&](int c, void*) {
+            const int32_t Ra = R0 + c * kAlphaChunkRows, Rb = std::min(R1, Ra + kAlphaChunkRows);
+            const int32_t firstRow = 2 * Ra - 2, rowCount = 2 * (Rb - 1) + 3 - firstRow;
+            std::vector<int32_t> sum(size_t(rowCount) * size_t(cols)), taps(size_t(rowCount) * size_t(cols));
+            std::vector<char> present(size_t(rowCount), 0);
+            for (int32_t i = 0; i < rowCount; ++i) {
+                const int32_t y = firstRow + i;
+                const uint8_t* row = fine->getLine(y, true);
+                if (!row) continue;
+                present[size_t(i)] = 1;
+                int32_t* hs = sum.data() + size_t(i) * size_t(cols);
+                int32_t* hn = taps.data() + size_t(i) * size_t(cols);
+                for (int32_t X = X0; X < X1; ++X) {
+                    int sx = 0, nx = 0;
+                    const int x0 = 2 * X - 2;
+                    if (x0 >= 0 && x0 + 4 < fw) {
+                        for (int tx = 0; tx < 5; ++tx) {
+                            const int v = row[x0 + tx] == 255 ? 254 : row[x0 + tx];
+                            sx += kMaskTaps[tx] * v;
+                        }
+                        nx = 16;
+                    } else {
+                        for (int tx = 0; tx < 5; ++tx) {
+                            const int x = fmb::wrapColumn(x0 + tx, fw, wrap);
+                            if (x < 0 || x >= fw) continue;
+                            const int v = row[x] == 255 ? 254 : row[x];
+                            sx += kMaskTaps[tx] * v;
+                            nx += kMaskTaps[tx];
+                        }
                     }
+                    hs[X - X0] = sx;
+                    hn[X - X0] = nx;
                 }
-                out[X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                fine->unlockLine(y);
             }
-            coarse->unlockLine(R);
-            for (int t = 0; t < 5; ++t) fine->unlockLine(2 * R - 2 + t);
+            for (int32_t R = Ra; R < Rb; ++R) {
+                uint8_t* out = coarse->getLine(R, false);
+                const int32_t base = 2 * R - 2 - firstRow;
+                for (int32_t X = 0; X < cols; ++X) {
+                    int s = 0, n = 0;
+                    for (int ty = 0; ty < 5; ++ty) {
+                        const size_t i = size_t(base + ty);
+                        if (!present[i]) continue;
+                        s += kMaskTaps[ty] * sum[i * size_t(cols) + size_t(X)];
+                        n += kMaskTaps[ty] * taps[i * size_t(cols) + size_t(X)];
+                    }
+                    out[X0 + X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                }
+                coarse->unlockLine(R);
+            }
         };
         if (R0 < R1 && X0 < X1)
-            ComputeParallel::forInTurn(R0, R1, 0, body, nullptr, progress, kMaskProgressInterval);
+            ComputeParallel::forInTurn(0, chunks, 0, body, nullptr, progress, kMaskProgressInterval / kAlphaChunkRows);
         r = {r.left / 2, r.top / 2, std::min((r.right + 1) / 2, cw), std::min((r.bottom + 1) / 2, ch)};
         keepAlive();
     }

@@ -350,7 +350,23 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             nft->nearestFeatureTransform(b.maskPyramid[s], &r, wrap, nullptr, nullptr, nullptr, nullptr, 1);
             progress(marks[1], 100);
             checkCancel();
-            b.buildAlphaPyramid(b.maskPyramid, r, s);
+            if (drawn.empty()) {
+                b.buildAlphaPyramid(b.maskPyramid, r, s);
+            } else {
+                // The levels below the seam level are made again from level 0
+                // once the overlaps' masks are drawn into it: here the seam
+                // goes up to level 0 only.
+                struct LevelView {
+                    ZTRenderer::PmdImage<StreamImage> levels;
+                    ~LevelView()
+                    {
+                        while (!levels.empty()) levels.take(levels.size() - 1); // not owned
+                    }
+                } upper;
+                for (int k = 0; k <= s && k < b.maskPyramid.size(); ++k)
+                    upper.levels.push_back(b.maskPyramid[k]);
+                b.buildAlphaPyramid(upper.levels, r, s);
+            }
             for (const auto& [j, invert] : drawn)
                 if (Overlap* o = overlapAt(j)) DiskBlendingSR::mapBinary2Alpha(o, b.maskPyramid[0], &mapping, invert, ws);
             progress(marks[2], 100);
