@@ -23,6 +23,8 @@ constexpr int64_t kBytesPerPixel = 15;
 constexpr int64_t kSeamBytesPerPixel = 14;
 
 constexpr int kMaskTaps[5] = {1, 4, 6, 4, 1};
+// Coarse rows of one item of the weights' reduction.
+constexpr int32_t kAlphaChunkRows = 8;
 // Workers of one parallel loop at most.
 constexpr int kMaxLoopWorkers = 32;
 // Columns of one block of the column-block merge: fixed, so that the
@@ -235,7 +237,7 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
             coarse->unlockLine(Y2);
             coarse->unlockLine(Y);
         };
-        if (j0 < j1) ComputeParallel::forInterleaved(j0, j1, 0, body, nullptr, progress, kMaskProgressInterval);
+        if (j0 < j1) ComputeParallel::forInTurn(j0, j1, 0, body, nullptr, progress, kMaskProgressInterval);
         if (fh % 2 == 1 && fh > 2) {
             const uint8_t* src = fine->getLine(fh - 2, true);
             uint8_t* dst = fine->getLine(fh - 1, false);
@@ -262,30 +264,65 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
         const int32_t R0 = (fr.top + 1) / 2, R1 = std::min((fr.bottom + 1) / 2, ch);
         const int32_t X0 = (fr.left + 1) / 2, X1 = std::min((fr.right + 1) / 2, cw);
         const bool wrap = wrap360;
-        auto body = [&](int R, void*) {
-            const uint8_t* rows[5];
-            for (int t = 0; t < 5; ++t) rows[t] = fine->getLine(2 * R - 2 + t, true);
-            uint8_t* out = coarse->getLine(R, false);
-            for (int32_t X = X0; X < X1; ++X) {
-                int s = 0, n = 0;
-                for (int ty = 0; ty < 5; ++ty) {
-                    if (!rows[ty]) continue;
-                    for (int tx = 0; tx < 5; ++tx) {
-                        const int x = fmb::wrapColumn(2 * X - 2 + tx, fw, wrap);
-                        if (x < 0 || x >= fw) continue;
-                        const int w = kMaskTaps[ty] * kMaskTaps[tx];
-                        const int v = rows[ty][x] == 255 ? 254 : rows[ty][x];
-                        s += w * v;
-                        n += w;
+        // The 5 x 5 filter in two passes: each fine row is filtered across
+        // once per chunk of coarse rows (sums and tap counts per coarse
+        // column), then the chunk's rows sum five of those down. The
+        // integer sums are the same as tap by tap.
+        const int32_t cols = X1 - X0;
+        const int32_t chunks = (R1 - R0 + kAlphaChunkRows - 1) / kAlphaChunkRows;
+        auto body = [&](int c, void*) {
+            const int32_t Ra = R0 + c * kAlphaChunkRows, Rb = std::min(R1, Ra + kAlphaChunkRows);
+            const int32_t firstRow = 2 * Ra - 2, rowCount = 2 * (Rb - 1) + 3 - firstRow;
+            std::vector<int32_t> sum(size_t(rowCount) * size_t(cols)), taps(size_t(rowCount) * size_t(cols));
+            std::vector<char> present(size_t(rowCount), 0);
+            for (int32_t i = 0; i < rowCount; ++i) {
+                const int32_t y = firstRow + i;
+                const uint8_t* row = fine->getLine(y, true);
+                if (!row) continue;
+                present[size_t(i)] = 1;
+                int32_t* hs = sum.data() + size_t(i) * size_t(cols);
+                int32_t* hn = taps.data() + size_t(i) * size_t(cols);
+                for (int32_t X = X0; X < X1; ++X) {
+                    int sx = 0, nx = 0;
+                    const int x0 = 2 * X - 2;
+                    if (x0 >= 0 && x0 + 4 < fw) {
+                        for (int tx = 0; tx < 5; ++tx) {
+                            const int v = row[x0 + tx] == 255 ? 254 : row[x0 + tx];
+                            sx += kMaskTaps[tx] * v;
+                        }
+                        nx = 16;
+                    } else {
+                        for (int tx = 0; tx < 5; ++tx) {
+                            const int x = fmb::wrapColumn(x0 + tx, fw, wrap);
+                            if (x < 0 || x >= fw) continue;
+                            const int v = row[x] == 255 ? 254 : row[x];
+                            sx += kMaskTaps[tx] * v;
+                            nx += kMaskTaps[tx];
+                        }
                     }
+                    hs[X - X0] = sx;
+                    hn[X - X0] = nx;
                 }
-                out[X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                fine->unlockLine(y);
             }
-            coarse->unlockLine(R);
-            for (int t = 0; t < 5; ++t) fine->unlockLine(2 * R - 2 + t);
+            for (int32_t R = Ra; R < Rb; ++R) {
+                uint8_t* out = coarse->getLine(R, false);
+                const int32_t base = 2 * R - 2 - firstRow;
+                for (int32_t X = 0; X < cols; ++X) {
+                    int s = 0, n = 0;
+                    for (int ty = 0; ty < 5; ++ty) {
+                        const size_t i = size_t(base + ty);
+                        if (!present[i]) continue;
+                        s += kMaskTaps[ty] * sum[i * size_t(cols) + size_t(X)];
+                        n += kMaskTaps[ty] * taps[i * size_t(cols) + size_t(X)];
+                    }
+                    out[X0 + X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                }
+                coarse->unlockLine(R);
+            }
         };
         if (R0 < R1 && X0 < X1)
-            ComputeParallel::forInterleaved(R0, R1, 0, body, nullptr, progress, kMaskProgressInterval);
+            ComputeParallel::forInTurn(0, chunks, 0, body, nullptr, progress, kMaskProgressInterval / kAlphaChunkRows);
         r = {r.left / 2, r.top / 2, std::min((r.right + 1) / 2, cw), std::min((r.bottom + 1) / 2, ch)};
         keepAlive();
     }
@@ -342,7 +379,7 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
             result->unlockLine(y);
         }
     };
-    ComputeParallel::forInterleaved(0, count, workers, body, nullptr, progress, kRowProgressInterval);
+    ComputeParallel::forInTurn(0, count, workers, body, nullptr, progress, kRowProgressInterval);
     keepAlive();
 }
 
@@ -369,7 +406,7 @@ void DiskBlending::mergeLevels(_trect rect)
                 current->unlockLine(y);
                 result->unlockLine(y);
             };
-            ComputeParallel::forInterleaved(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
+            ComputeParallel::forInTurn(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
         }
         rect = halveRect(rect, result->width / 2, (result->height + 1) / 2);
         checkSwapErrors();
@@ -463,7 +500,12 @@ namespace {
 void setAlpha(StreamImage* image, bool valid)
 {
     const int bpp = image->bytesPerPixel;
-    for (int y = 0; y < image->height; ++y) {
+    const int h = image->height;
+    // From the bottom up: a pass that has just walked the image down finds
+    // its last blocks still in memory, and the next pass from the top its
+    // first ones.
+    ComputeParallel::forInTurn(0, h, 0, [&](int i, void*) {
+        const int y = h - 1 - i;
         uint8_t* line = image->getLine(y, false);
         for (int x = 0; x < image->width; ++x) {
             uint8_t* p = line + size_t(x) * size_t(bpp);
@@ -477,7 +519,7 @@ void setAlpha(StreamImage* image, bool valid)
             }
         }
         image->unlockLine(y);
-    }
+    });
 }
 
 } // namespace
@@ -500,16 +542,8 @@ void DiskBlending::discardLevel(StreamImage* level)
     // manager's lock, which stalls every worker. Threads of other passes may
     // still be writing or loading blocks of this level, so each block is
     // dropped by the image under the manager's lock.
-    uint8_t fill[8];
-    int bytes = 0;
-    if (level->pixelType == pxBGRA16S && level->fillMode == fillTransparentBlack) {
-        const int16_t p[4] = {0, 0, 0, -1};
-        std::memcpy(fill, p, 8);
-        bytes = 8;
-    } else if (level->pixelType == pxGrey8 && level->fillMode == fillWhite) {
-        fill[0] = 255;
-        bytes = 1;
-    }
+    uint8_t fill[16];
+    const int bytes = level->fillValue(fill) ? level->bytesPerPixel : 0;
     std::vector<int> rows;
     for (int b = 0; b < level->numBlocks; ++b) {
         if (!level->discardBlock(b, bytes > 0)) continue;
@@ -519,13 +553,13 @@ void DiskBlending::discardLevel(StreamImage* level)
     }
     if (rows.empty()) return;
     const size_t lineBytes = size_t(level->width) * size_t(bytes);
-    ComputeParallel::forInterleaved(0, int(rows.size()), 0, [&](int i, void*) {
+    ComputeParallel::forInTurn(0, int(rows.size()), 0, [&](int i, void*) {
         const int y = rows[size_t(i)];
         uint8_t* line = level->getLine(y, false);
         if (bytes == 1) {
             std::memset(line, fill[0], lineBytes);
         } else {
-            for (size_t x = 0; x < lineBytes; x += 8) std::memcpy(line + x, fill, 8);
+            for (size_t x = 0; x < lineBytes; x += size_t(bytes)) std::memcpy(line + x, fill, size_t(bytes));
         }
         level->unlockLine(y);
     });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace kvl::ZTRenderer {
 
@@ -49,30 +50,50 @@ void clearMask(StreamImage* mask)
 
 void NFT::createImageMasks(StreamImage* result, StreamImage* image, StreamImage* mask, _trect& rect)
 {
-    int minX = width, maxX = 0, minY = height, maxY = 0;
-    for (int y = 0; y < height; ++y) {
-        if (y % kMaskTickRows == 0)
-            tick();
-        StreamRow a(result, y, true);
-        StreamRow b(image, y, true);
-        StreamRow m(mask, y, false);
-        const uint16_t* ra = a.as<uint16_t>();
-        const uint16_t* rb = b.as<uint16_t>();
-        uint8_t* out = m.bytes();
-        for (int x = 0; x < width; ++x) {
-            uint8_t flag = 0;
-            if (ra[4 * x + 3] < kNoDataAlpha)
-                flag |= kFlagResult;
-            if (rb[4 * x + 3] < kNoDataAlpha)
-                flag |= kFlagNew;
-            if (flag == kFlagOverlap) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
+    // Rows on the workers, each with the overlap's columns in it; the
+    // bounds are gathered afterwards.
+    const int h = std::max(height, 0);
+    std::vector<int> rowMin(size_t(h), width), rowMax(size_t(h), -1);
+    const SeamProgress keepAlive = progress;
+    ComputeParallel::forInTurn(
+        0, h, 0,
+        [&](int y, void*) {
+            StreamRow a(result, y, true);
+            StreamRow b(image, y, true);
+            StreamRow m(mask, y, false);
+            const uint16_t* ra = a.as<uint16_t>();
+            const uint16_t* rb = b.as<uint16_t>();
+            uint8_t* out = m.bytes();
+            int lo = width, hi = -1;
+            for (int x = 0; x < width; ++x) {
+                uint8_t flag = 0;
+                if (ra[4 * x + 3] < kNoDataAlpha)
+                    flag |= kFlagResult;
+                if (rb[4 * x + 3] < kNoDataAlpha)
+                    flag |= kFlagNew;
+                if (flag == kFlagOverlap) {
+                    lo = std::min(lo, x);
+                    hi = x;
+                }
+                out[x] = flag;
             }
-            out[x] = flag;
-        }
+            rowMin[size_t(y)] = lo;
+            rowMax[size_t(y)] = hi;
+        },
+        nullptr,
+        [keepAlive](int, int) {
+            if (keepAlive)
+                keepAlive(-1, -1);
+        },
+        kMaskTickRows);
+    int minX = width, maxX = 0, minY = height, maxY = 0;
+    for (int y = 0; y < h; ++y) {
+        if (rowMax[size_t(y)] < 0)
+            continue;
+        minX = std::min(minX, rowMin[size_t(y)]);
+        maxX = std::max(maxX, rowMax[size_t(y)]);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
     rect.left = minX > 0 ? minX - 1 : minX;
     rect.top = minY > 0 ? minY - 1 : minY;
@@ -147,7 +168,8 @@ void NFT::nearestFeatureTransform(StreamImage* mask, _trect* rectPtr, bool wrap,
 void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamImage* resultDepth,
                                   StreamImage* imageDepth)
 {
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    // The rows of both passes around the grassfire stand on their own.
+    ComputeParallel::forInTurn(rect.top, rect.bottom, 0, [&](int y, void*) {
         StreamRow m(mask, y, true);
         StreamRow a(resultDepth, y, false);
         StreamRow b(imageDepth, y, false);
@@ -158,7 +180,7 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
             da[x] = (flag & kFlagResult) ? 1.f : 0.f;
             db[x] = (flag & kFlagNew) ? 1.f : 0.f;
         }
-    }
+    });
 
     GrassfireJob job;
     job.resultDepth = resultDepth;
@@ -174,7 +196,7 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
         },
         1);
 
-    for (int y = rect.top; y < rect.bottom; ++y) {
+    ComputeParallel::forInTurn(rect.top, rect.bottom, 0, [&](int y, void*) {
         StreamRow m(mask, y, false);
         StreamRow a(resultDepth, y, true);
         StreamRow b(imageDepth, y, true);
@@ -185,7 +207,7 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
             const bool keep = da[x] >= db[x] && (!optimising || out[x] == kFlagOverlap);
             out[x] = keep ? kSeamKeepResult : kSeamTakeNew;
         }
-    }
+    });
 }
 
 // Grows the keep-the-result area by about one pixel: a forward pass spreads

@@ -30,14 +30,19 @@ inline int levelColumn(int x, int w, bool wrap)
     return (x >= 0 && x < w) ? x : -1;
 }
 
-// Column blocks of a rectangle: at least 64 columns, one per pool thread.
+// Column blocks of a rectangle a worker takes at a time.
+constexpr int kBlocksPerThread = 3;
+
+// Column blocks of a rectangle: at least 64 columns, a few per pool thread,
+// taken in turn, so that workers the machine slows down take fewer of them.
 struct ColumnBlocks {
     int32_t x0, x1, width, count;
     ColumnBlocks(int32_t left, int32_t right, int threads)
         : x0(left), x1(right)
     {
         const int32_t span = std::max(0, right - left);
-        width = std::max<int32_t>(64, (span + threads - 1) / std::max(threads, 1));
+        const int32_t parts = std::max(threads, 1) * kBlocksPerThread;
+        width = std::max<int32_t>(64, (span + parts - 1) / parts);
         count = span == 0 ? 0 : (span + width - 1) / width;
     }
     int32_t start(int b) const { return x0 + b * width; }
@@ -164,7 +169,7 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             coarse->unlockLine(R);
         }
     };
-    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
+    ComputeParallel::forInTurn(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
     if (prog) prog(-1, -1);
 }
 
@@ -302,7 +307,7 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
             fine->unlockLine(y);
         }
     };
-    ComputeParallel::forInterleaved(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
+    ComputeParallel::forInTurn(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
     if (prog) prog(-1, -1);
 }
 

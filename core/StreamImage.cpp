@@ -43,6 +43,10 @@ namespace {
 // no fill value (their blocks start zeroed).
 bool fillPixel(int32_t type, int32_t mode, uint8_t* out, int bpp)
 {
+    if (mode == fillAllBits && bpp > 0) {
+        std::memset(out, 0xFF, size_t(bpp));
+        return true;
+    }
     if (mode < fillBlack || mode > fillTransparentWhite) return false;
     const bool white = mode == fillWhite || mode == fillTransparentWhite;
     const bool transparent = mode == fillTransparentBlack || mode == fillTransparentWhite;
@@ -194,6 +198,11 @@ int StreamImage::slotIndex() const
     // the counters are atomic, so sharing stays correct.
     int slot = threadPoolSlot;
     return (slot >= 0 && slot < lockSlots) ? slot : 0;
+}
+
+bool StreamImage::fillValue(uint8_t* pixel) const
+{
+    return bytesPerPixel > 0 && bytesPerPixel <= 16 && fillPixel(pixelType, fillMode, pixel, bytesPerPixel);
 }
 
 int32_t StreamImage::pinCount(int b) const

@@ -39,6 +39,8 @@ enum tStreamFill : int32_t {
     fillWhite = 1,
     fillTransparentBlack = 2,
     fillTransparentWhite = 3,
+    // Every bit set, whatever the pixel type.
+    fillAllBits = 4,
 };
 
 class StreamImage : public tbaseImageProperties, public tImageTransform<StreamImage> {
@@ -129,6 +131,9 @@ public:
     // is set when that block was the last one. Takes the manager lock.
     int swapOutBlock(bool* wrapped);
 
+    // The pixel a fresh block of this image is filled with, as bytes
+    // (bytesPerPixel of them); false when its blocks start zeroed.
+    bool fillValue(uint8_t* pixel) const;
     // The sum of all slots' pins of block b.
     int32_t pinCount(int b) const;
     // Bytes of one swap slot of this image.

@@ -149,7 +149,9 @@ void ParallelLoop::runWorker()
     // memory), the first exception is handed to the thread that started the
     // loop instead of ending the process.
     try {
-        if (blocks) {
+        if (inTurn) {
+            for (int i; (i = nextItem.fetch_add(1, std::memory_order_relaxed)) < last;) item(i);
+        } else if (blocks) {
             int end = std::min(last, first + (k + 1) * blockSize);
             for (int i = first + k * blockSize; i < end; ++i) item(i);
         } else {
@@ -178,8 +180,14 @@ void ComputeParallel::forBlocks(int count, int threads, const LoopBody& body, vo
     run(0, count, threads, body, context, progress, progressInterval, true);
 }
 
+void ComputeParallel::forInTurn(int first, int last, int threads, const LoopBody& body, void* context,
+                                const ProgressFn& progress, int progressInterval)
+{
+    run(first, last, threads, body, context, progress, progressInterval, false, true);
+}
+
 void ComputeParallel::run(int first, int last, int threads, const LoopBody& body, void* context,
-                          const ProgressFn& progress, int progressInterval, bool blocks)
+                          const ProgressFn& progress, int progressInterval, bool blocks, bool inTurn)
 {
     if (threads < 1) threads = idealThreadCount();
     int n = last - first;
@@ -205,6 +213,8 @@ void ComputeParallel::run(int first, int last, int threads, const LoopBody& body
     }
 
     auto* current = new ParallelLoop(first, last, w, body, context, progress, progressInterval, blocks);
+    current->inTurn = inTurn;
+    current->nextItem.store(first);
     loop.store(current);
     for (int k = 0; k < w; ++k)
         ThreadPool::pool.addTask([](int, void*) {

@@ -103,6 +103,9 @@ public:
     LoopBody body;
     void* context;
     bool blocks;
+    // Items handed out one at a time in order to whichever worker is free.
+    bool inTurn = false;
+    std::atomic<int> nextItem{0};
     std::exception_ptr failure; // first exception of a body, guarded by progress.mutex
 
     void runWorker();
@@ -115,13 +118,19 @@ public:
                                int progressInterval = 0);
     static void forBlocks(int count, int threads, const LoopBody& body, void* context = nullptr,
                           const ProgressFn& progress = {}, int progressInterval = 0);
+    // Items first..last-1 taken in increasing order by whichever worker is
+    // free next: a worker slowed down by the machine's other work takes
+    // fewer, and workers busy at the same time stay on neighbouring items
+    // (rows of a stream image then share its few blocks in memory).
+    static void forInTurn(int first, int last, int threads, const LoopBody& body, void* context = nullptr,
+                          const ProgressFn& progress = {}, int progressInterval = 0);
 
     static std::atomic<bool> running;
     static std::atomic<ParallelLoop*> loop;
 
 private:
     static void run(int first, int last, int threads, const LoopBody& body, void* context,
-                    const ProgressFn& progress, int progressInterval, bool blocks);
+                    const ProgressFn& progress, int progressInterval, bool blocks, bool inTurn = false);
 };
 
 } // namespace kvl

@@ -5,6 +5,7 @@
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "core/StreamImage.h"
+#include "core/ThreadPool.h"
 #include "project/Mask.h"
 #include "singlerow/Overlap.h"
 
@@ -247,46 +248,70 @@ void DiskBlendingSR::maskBlur(StreamImage* image)
     if (w <= 0 || h <= 0)
         return;
     static const int kW[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    // Three unblurred rows: the one above, this one, the one below.
-    std::vector<uint8_t> ring[3];
-    auto load = [&](int y, std::vector<uint8_t>& dst) {
+    // Bands of rows on the workers. A band blurs in place from the unblurred
+    // rows around it, so the rows next to each band's edges are kept
+    // unblurred beforehand: the neighbouring band may have blurred them by
+    // the time they are read.
+    constexpr int kBandRows = 32;
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    const size_t bandCount = size_t(bands);
+    std::vector<std::vector<uint8_t>> above(bandCount), below(bandCount);
+    auto copyRow = [&](int y, std::vector<uint8_t>& dst) {
         dst.assign(size_t(w), 255);
         if (y < 0 || y >= h)
             return;
         Row r(image, y, true);
         std::memcpy(dst.data(), r.p, size_t(w));
     };
-    load(-1, ring[0]);
-    load(0, ring[1]);
-    load(1, ring[2]);
-    for (int y = 0; y < h; ++y) {
-        {
-            Row out(image, y, false);
-            for (int x = 0; x < w; ++x) {
-                if (ring[1][size_t(x)] == 255)
-                    continue;
-                int s = 0, n = 0;
-                for (int dy = 0; dy < 3; ++dy) {
-                    if ((y + dy - 1) < 0 || (y + dy - 1) >= h)
-                        continue;
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = x + dx;
-                        if (xx < 0 || xx >= w)
-                            continue;
-                        const int v = ring[dy][size_t(xx)];
-                        if (v == 255)
-                            continue;
-                        s += kW[dy][dx + 1] * v;
-                        n += kW[dy][dx + 1];
-                    }
-                }
-                out.p[x] = uint8_t((s + n / 2) / n);
-            }
-        }
-        std::swap(ring[0], ring[1]);
-        std::swap(ring[1], ring[2]);
-        load(y + 2, ring[2]);
+    for (int k = 0; k < bands; ++k) {
+        copyRow(k * kBandRows - 1, above[size_t(k)]);
+        copyRow(std::min(h, (k + 1) * kBandRows), below[size_t(k)]);
     }
+    ComputeParallel::forInTurn(0, bands, 0, [&](int k, void*) {
+        const int y0 = k * kBandRows, y1 = std::min(h, y0 + kBandRows);
+        // Three unblurred rows: the one above, this one, the one below.
+        std::vector<uint8_t> ring[3];
+        auto load = [&](int y, std::vector<uint8_t>& dst) {
+            if (y == y0 - 1)
+                dst = above[size_t(k)];
+            else if (y == y1)
+                dst = below[size_t(k)];
+            else
+                copyRow(y, dst);
+        };
+        load(y0 - 1, ring[0]);
+        load(y0, ring[1]);
+        load(y0 + 1, ring[2]);
+        for (int y = y0; y < y1; ++y) {
+            {
+                Row out(image, y, false);
+                for (int x = 0; x < w; ++x) {
+                    if (ring[1][size_t(x)] == 255)
+                        continue;
+                    int s = 0, n = 0;
+                    for (int dy = 0; dy < 3; ++dy) {
+                        if ((y + dy - 1) < 0 || (y + dy - 1) >= h)
+                            continue;
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int xx = x + dx;
+                            if (xx < 0 || xx >= w)
+                                continue;
+                            const int v = ring[dy][size_t(xx)];
+                            if (v == 255)
+                                continue;
+                            s += kW[dy][dx + 1] * v;
+                            n += kW[dy][dx + 1];
+                        }
+                    }
+                    out.p[x] = uint8_t((s + n / 2) / n);
+                }
+            }
+            std::swap(ring[0], ring[1]);
+            std::swap(ring[1], ring[2]);
+            if (y + 2 <= y1)
+                load(y + 2, ring[2]);
+        }
+    });
 }
 
 void DiskBlendingSR::endBands(StreamImage* mask)
@@ -468,15 +493,16 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
     const double ox = (L.width - ov + L.srState.placeX) / scale;
     const double oy = (std::max(vdy, 0) + L.srState.placeY) / scale;
     const int w = std::min(m->width, image->width), h = std::min(m->height, image->height);
-    for (int r = 0; r < h; ++r) {
+    // Rows on the workers: each writes its own row.
+    ComputeParallel::forInTurn(0, h, 0, [&](int r, void*) {
         const RowWalk walk(*m, r, ox, oy);
         const double t = std::trunc(walk.firstColumn()) - 1;
         const int start = t < 0 ? 0 : (t >= w ? w : int(t));
         if (start >= w)
-            continue;
+            return;
         Row out(image, r, false);
         if (!out.p)
-            continue;
+            return;
         double x = (walk.sx + start * walk.dx) * scale, y = (walk.sy + start * walk.dy) * scale;
         const double sx = walk.dx * scale, sy = walk.dy * scale;
         for (int col = start; col < w; ++col, x += sx, y += sy) {
@@ -486,6 +512,60 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
             const int v = u < 0 ? 255 : (u >= mask.width ? 0 : mask.getPixelD(u, y));
             out.p[col] = uint8_t(invert ? v ^ 255 : v);
         }
+    });
+}
+
+void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
+{
+    const int levels = std::min({resultPyramid.size(), currentPyramid.size(), maskPyramid.size()});
+    for (int k = 0; k < levels; ++k) {
+        StreamImage* result = resultPyramid[k];
+        StreamImage* current = currentPyramid[k];
+        StreamImage* mask = maskPyramid[k];
+        StreamImage* coarse = k + 1 < currentPyramid.size() ? currentPyramid[k + 1] : nullptr;
+        StreamImage* resultCoarse = resultBands && k + 1 < resultPyramid.size() ? resultPyramid[k + 1] : nullptr;
+        rect.left = std::max(rect.left, 0);
+        rect.top = std::max(rect.top, 0);
+        rect.right = std::min(rect.right, result->width);
+        rect.bottom = std::min(rect.bottom, result->height);
+        // Blocks of the current level that the walk has left behind are
+        // dropped at once (the whole level is discarded after its merge):
+        // written out to make room they would only be thrown away.
+        int dropped = 0;
+        auto dropPassed = [&](int32_t doneRows) {
+            for (; dropped < current->numBlocks && (dropped + 1) * current->linesPerBlock <= doneRows; ++dropped)
+                current->discardBlock(dropped);
+        };
+        if (rect.left < rect.right && rect.top < rect.bottom) {
+            for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows) {
+                const _trect stripe{rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)};
+                // A band reads only the coarse level, which stays Gaussian
+                // until its own turn.
+                if (resultCoarse)
+                    buildLaplaceLevel_mp(result, resultCoarse, stripe, ZTRenderer::laplaceSubtract, wrap360,
+                                         progress, false, false);
+                if (coarse)
+                    buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
+                                         false, false);
+                ComputeParallel::forInTurn(stripe.top, stripe.bottom, 0, [&](int y, void*) {
+                    ZTRenderer::DitherSeed seed = ZTRenderer::DitherSeed::forRow(y);
+                    auto* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
+                    const auto* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
+                    const uint8_t* ml = mask->getLine(y, true);
+                    mergeLine(rl, cl, stripe.left, stripe.right, ml, true, seed);
+                    mask->unlockLine(y);
+                    current->unlockLine(y);
+                    result->unlockLine(y);
+                });
+                dropPassed(stripe.bottom);
+            }
+        }
+        const int32_t cw = result->width / 2, ch = (result->height + 1) / 2;
+        rect = {rect.left / 2, rect.top / 2, std::min(rect.right / 2, cw), std::min((rect.bottom + 1) / 2, ch)};
+        checkSwapErrors();
+        if (progress)
+            progress(-1, -1);
+        discardLevel(current);
     }
 }
 

@@ -83,6 +83,15 @@ public:
     static void mapBinary2Alpha(Overlap* overlap, ZTRenderer::StreamImage* image, const _tmapping* mapping,
                                 bool invert, double scale);
 
+    // Panorama form: merges the current pyramid, built as Gaussian levels
+    // only, into the result under the mask pyramid, level by level from
+    // level 0 within rect (halved from level to level). Each stripe of a
+    // current level becomes its Laplacian band right before it is merged,
+    // so the level is walked once; rows merge as mergeLevels merges them.
+    // With resultBands the result pyramid is Gaussian too and its stripes
+    // become Laplacian bands the same way.
+    void laplaceAndMerge(_trect rect, bool resultBands);
+
     const _trect* leftRect = nullptr;
     const _trect* rightRect = nullptr;
     PanoImage* leftImage = nullptr;

@@ -277,10 +277,12 @@ protected:
     int renderShift(int offset, int width) const;
 
     // Carries photo i through its re-warp into a level-0 image along the
-    // mapping (rows on the worker pool), reloading photo next (-1: none)
-    // meanwhile; false when photo i could not be reloaded.
+    // mapping (rows on the worker pool, from the bottom up with upward),
+    // reloading photo next (-1: none) meanwhile; false when photo i could
+    // not be reloaded.
     bool mapRewarped(PanoramaRecalc& rewarp, int i, int next, ZTRenderer::StreamImage* level0,
-                     const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode);
+                     const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
+                     bool upward = false);
     // 16-bit exposure tables of every photo when the working copies are 16-bit.
     std::vector<std::vector<uint16_t>> exposureTables16();
     // The final render needs the memory of the stitched working copies; they

@@ -333,7 +333,9 @@ double SRPlaneProjection::simpleStrength(double r) const
 
 double SRPlaneProjection::radiusAt(double srcX, double srcY) const
 {
-    return std::hypot(srcX - vcx_, srcY - vcy_) / halfDiagonal_;
+    // Distances within a photo cannot overflow: the plain root is enough.
+    const double dx = srcX - vcx_, dy = srcY - vcy_;
+    return std::sqrt(dx * dx + dy * dy) / halfDiagonal_;
 }
 
 template <class C>

@@ -28,6 +28,7 @@
 #include "singlerow/SRPlaneProjection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -67,22 +68,6 @@ bool hostCancelled()
 void progress(int done, int total)
 {
     if (panoInterface.setProgress) panoInterface.setProgress(done, total);
-}
-
-// Rows on the workers: a level of a large panorama is hundreds of megabytes.
-void fillLevel(StreamImage* level, uint16_t colour, uint16_t alpha)
-{
-    ComputeParallel::forBlocks(
-        int(level->height), idealThreadCount(),
-        [level, colour, alpha](int y, void*) {
-            uint16_t* row = reinterpret_cast<uint16_t*>(level->getLine(y, false));
-            for (int x = 0; x < int(level->width); ++x) {
-                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = colour;
-                row[4 * x + 3] = alpha;
-            }
-            level->unlockLine(y);
-        },
-        nullptr, [](int, int) { progress(-1, -1); }, 100);
 }
 
 // A render that cannot go on: allocation or swap failures.
@@ -189,7 +174,8 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
 }
 
 bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, int next, StreamImage* level0,
-                                    const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode)
+                                    const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
+                                    bool upward)
 {
     _wpd_record* rec = rewarp.init_rewarp(i, mode);
     if (!rec || !rec->placement) return false;
@@ -204,8 +190,12 @@ bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, int next, Str
     c.rewarp = &rewarp;
     c.destination = level0;
     const int h = std::min<int>(mapping.height, int(level0->height));
-    ComputeParallel::forBlocks(h, idealThreadCount(), [&](int row, void*) { mapline(row, c); }, nullptr,
-                               [](int, int) { progress(-1, -1); }, 100);
+    // Rows in turn: the workers stay within a block or two of the level, so
+    // that the blocks a photo leaves behind are the ones the next photo,
+    // mapped the other way, starts in.
+    ComputeParallel::forInTurn(
+        0, h, idealThreadCount(), [&](int k, void*) { mapline(upward ? h - 1 - k : k, c); }, nullptr,
+        [](int, int) { progress(-1, -1); }, 100);
     rewarp.exit_rewarp(rec);
     return true;
 }
@@ -271,6 +261,12 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         b.allocPyramid(b.resultPyramid, 0, false);
         b.allocPyramid(b.currentPyramid, 0, false);
         b.allocPyramid(b.maskPyramid, 0, true);
+        // Level 0 of a layer starts out as the no-data pixel, which its
+        // fresh blocks are filled with (and the current layer's blocks again
+        // when a merge discards them): no pass over the level fills it.
+        const int32_t noData = wrap && n > 1 ? ZTRenderer::fillAllBits : ZTRenderer::fillTransparentWhite;
+        b.resultPyramid[0]->fillMode = noData;
+        b.currentPyramid[0]->fillMode = noData;
         const int L = b.levelCount, s = b.seamLevel;
 
         // The order the photos are mapped in (the layers one after the
@@ -284,13 +280,13 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 for (int i = first; i < n; i += 2)
                     order.push_back(i);
         }
-        auto mapImage = [&](int i, StreamImage* level0) {
+        auto mapImage = [&](int i, StreamImage* level0, bool upward) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
                 const auto at = std::find(order.begin(), order.end(), i);
                 const int next = at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
                 if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
-                                 mode))
+                                 mode, upward))
                     throw RenderFailure{-1};
                 return;
             }
@@ -325,11 +321,17 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             nft->optimizeSeams = false;
             nft->progress = [](int d, int t) { progress(d, t); };
         };
+        // The result pyramid's Laplacian bands wait for the first merge,
+        // which walks its levels anyway: nothing before reads its colours.
+        bool resultGaussian = false;
         // Joins the current layer into the result layer; overlaps: (index, invert).
         auto merge = [&](const int marks[5], const std::vector<std::pair<int, bool>>& drawn) {
             checkCancel();
             if (!nft) makeNft();
-            b.buildGaussLaplace(b.currentPyramid, whole);
+            // Gaussian levels only: nothing before the merge reads the
+            // current layer's colours, and the merge makes each stripe its
+            // Laplacian band as it reaches it.
+            b.buildGauss(b.currentPyramid, L, whole);
             checkCancel();
             _trect r{0, 0, 0, 0};
             nft->createImageMasks(b.resultPyramid[s], b.currentPyramid[s], b.maskPyramid[s], r);
@@ -348,7 +350,23 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             nft->nearestFeatureTransform(b.maskPyramid[s], &r, wrap, nullptr, nullptr, nullptr, nullptr, 1);
             progress(marks[1], 100);
             checkCancel();
-            b.buildAlphaPyramid(b.maskPyramid, r, s);
+            if (drawn.empty()) {
+                b.buildAlphaPyramid(b.maskPyramid, r, s);
+            } else {
+                // The levels below the seam level are made again from level 0
+                // once the overlaps' masks are drawn into it: here the seam
+                // goes up to level 0 only.
+                struct LevelView {
+                    ZTRenderer::PmdImage<StreamImage> levels;
+                    ~LevelView()
+                    {
+                        while (!levels.empty()) levels.take(levels.size() - 1); // not owned
+                    }
+                } upper;
+                for (int k = 0; k <= s && k < b.maskPyramid.size(); ++k)
+                    upper.levels.push_back(b.maskPyramid[k]);
+                b.buildAlphaPyramid(upper.levels, r, s);
+            }
             for (const auto& [j, invert] : drawn)
                 if (Overlap* o = overlapAt(j)) DiskBlendingSR::mapBinary2Alpha(o, b.maskPyramid[0], &mapping, invert, ws);
             progress(marks[2], 100);
@@ -359,28 +377,37 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                     DiskBlendingSR::maskBlur(b.maskPyramid[k]);
             checkCancel();
             progress(marks[3], 100);
-            b.mergeLevels(whole);
+            b.laplaceAndMerge(whole, resultGaussian);
+            resultGaussian = false;
             checkCancel();
             progress(marks[4], 100);
         };
 
+        // A layer's photos one after the other, each the other way up from
+        // the one before and the last from the bottom up: the blocks of the
+        // level that one photo leaves in memory are the ones the next photo
+        // (after the last, the pyramid's build from the top) starts in.
+        auto mapLayer = [&](const std::vector<int>& photos, StreamImage* level0, int first, int span) {
+            const int count = int(photos.size());
+            for (int k = 0; k < count; ++k) {
+                progress(first + span * photos[size_t(k)] / n, 100);
+                mapImage(photos[size_t(k)], level0, (count - 1 - k) % 2 == 0);
+            }
+        };
+
         bool collapse = true;
         if (!(wrap && n > 1)) {
-            fillLevel(b.resultPyramid[0], 32767, 65535);
-            for (int i = 0; i < n; i += 2) {
-                progress(20 * i / n, 100);
-                mapImage(i, b.resultPyramid[0]);
-            }
+            std::vector<int> even, odd;
+            for (int i = 0; i < n; ++i)
+                (i % 2 == 0 ? even : odd).push_back(i);
+            mapLayer(even, b.resultPyramid[0], 0, 20);
             checkCancel();
             if (n > 1 || bo.inpaintMethod == inpaintPyramid) {
-                b.buildGaussLaplace(b.resultPyramid, whole);
+                b.buildGauss(b.resultPyramid, L, whole);
+                resultGaussian = true;
                 checkCancel();
                 ZTRenderer::DiskStreamImgManager::trimToBudget();
-                fillLevel(b.currentPyramid[0], 32767, 65535);
-                for (int i = 1; i < n; i += 2) {
-                    progress(40 + 20 * i / n, 100);
-                    mapImage(i, b.currentPyramid[0]);
-                }
+                mapLayer(odd, b.currentPyramid[0], 40, 20);
                 std::vector<std::pair<int, bool>> drawn;
                 for (int j = 0; j + 1 < n; ++j)
                     drawn.push_back({j, (j & 1) != 0});
@@ -391,22 +418,17 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             }
         } else {
             const auto layers = ringLayers(n);
-            fillLevel(b.resultPyramid[0], 65535, 65535);
-            for (int i : layers[0]) {
-                progress(15 * i / n, 100);
-                mapImage(i, b.resultPyramid[0]);
-            }
+            mapLayer(layers[0], b.resultPyramid[0], 0, 15);
             checkCancel();
-            b.buildGaussLaplace(b.resultPyramid, whole);
+            b.buildGauss(b.resultPyramid, L, whole);
+            resultGaussian = true;
             checkCancel();
             ZTRenderer::DiskStreamImgManager::trimToBudget();
             const int m = n - 1;
             for (int p = 0; p < 2; ++p) {
-                fillLevel(b.currentPyramid[0], 65535, 65535);
-                for (int i : layers[size_t(p + 1)]) {
-                    progress(30 * p + 30 + 7 * i / n, 100);
-                    mapImage(i, b.currentPyramid[0]);
-                }
+                // In the second pass the merge of the first has discarded
+                // level 0 of the current pyramid: it reads as no data again.
+                mapLayer(layers[size_t(p + 1)], b.currentPyramid[0], 30 * p + 30, 7);
                 std::vector<std::pair<int, bool>> drawn;
                 for (int j = 0; j < m; ++j) {
                     if (p == 0 && (j % 3 == 0 || j == m - 1)) drawn.push_back({j, j == m - 1});
@@ -451,16 +473,18 @@ void PanoramaSingleRow::stashWorkingCopies()
     dropStashedCopies();
     stashedCopies.assign(images.size(), std::wstring());
     const std::wstring prefix = checkpointName() + L"stash_";
-    for (size_t i = 0; i < images.size(); ++i) {
+    // One copy per worker: each writes a file of its own.
+    ComputeParallel::forInTurn(0, int(images.size()), 0, [&](int k, void*) {
+        const size_t i = size_t(k);
         PanoImage* w = images[i]->workImage;
-        if (!w || !w->hasMemory()) continue;
+        if (!w || !w->hasMemory()) return;
         const std::wstring path = prefix + std::to_wstring(i) + L".bmp";
         if (BmpIO::saveAsRGBBMP(w, path.c_str()))
             stashedCopies[i] = path;
         else
             tDeleteFileW(path.c_str()); // a partial file; the copy is rebuilt instead
         w->freeMemory();
-    }
+    });
 }
 
 void PanoramaSingleRow::restoreStashedCopies()
@@ -469,13 +493,15 @@ void PanoramaSingleRow::restoreStashedCopies()
         dropStashedCopies();
         return;
     }
-    bool all = true;
-    for (size_t i = 0; i < images.size() && all; ++i) {
+    // One copy per worker: each reads a file of its own.
+    std::atomic<bool> all{true};
+    ComputeParallel::forInTurn(0, int(images.size()), 0, [&](int k, void*) {
+        const size_t i = size_t(k);
         PanoImage* w = images[i]->workImage;
-        if (!w || w->hasMemory()) continue;
+        if (!all || !w || w->hasMemory()) return;
         if (stashedCopies[i].empty()) {
             all = false;
-            break;
+            return;
         }
         BackupFile file;
         file.path = stashedCopies[i];
@@ -483,8 +509,8 @@ void PanoramaSingleRow::restoreStashedCopies()
         file.width = w->width;
         file.height = w->height;
         // The pixels as they were written: no colour conversion on the way back.
-        all = w->reload(file, nullptr);
-    }
+        if (!w->reload(file, nullptr)) all = false;
+    });
     if (!all)
         for (InputImage* in : images)
             if (in->workImage && in->workImage->hasMemory()) in->workImage->freeMemory();

@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace kvl;
 using namespace kvl::ZTRenderer;
@@ -368,6 +370,91 @@ TEST_F(DiskBlendingTest, AlphaPyramidHardBelowSmoothAbove)
     }
     EXPECT_GE(between, 2);
     l2->unlockLine(5);
+}
+
+TEST_F(DiskBlendingTest, AlphaPyramidReductionIsTheFiveByFiveFilter)
+{
+    // Every coarse weight is the 1-4-6-4-1 filter of the five by five fine
+    // weights around it (255 counted as 254, taps outside the level left
+    // out, columns wrapped on a full turn), rounded half up; 255 without
+    // any tap. Irregular weights and holes of 255 on odd-sized levels.
+    for (bool wrap : {false, true}) {
+        DiskBlending blender(&options);
+        blender.update(section(0, wrap ? 360 : 90, -10, 10), kTransformSpherical, 157, 83);
+        blender.memoryNeeded(-1);
+        ASSERT_EQ(blender.wrap360, wrap);
+        blender.allocPyramid(blender.maskPyramid, 0, true);
+        ASSERT_GE(blender.levelCount, 4);
+        StreamImage* l0 = blender.maskPyramid[0];
+        uint32_t seed = 7;
+        for (int y = 0; y < l0->height; ++y) {
+            uint8_t* m = l0->getLine(y, false);
+            for (int x = 0; x < l0->width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int v = int((seed >> 16) % 300);
+                m[x] = uint8_t(v >= 256 || (x > 60 && x < 75 && y > 20) ? 255 : v);
+            }
+            l0->unlockLine(y);
+        }
+        // The reference of each coarse level from its fine level as built.
+        blender.buildAlphaPyramid(blender.maskPyramid, {0, 0, l0->width, l0->height}, 0);
+        static const int taps[5] = {1, 4, 6, 4, 1};
+        for (int k = 0; k + 1 < blender.maskPyramid.size(); ++k) {
+            StreamImage* f = blender.maskPyramid[k];
+            StreamImage* c = blender.maskPyramid[k + 1];
+            for (int R = 0; R < c->height; ++R) {
+                const uint8_t* out = c->getLine(R, true);
+                for (int X = 0; X < c->width; ++X) {
+                    int sum = 0, n = 0;
+                    for (int ty = 0; ty < 5; ++ty) {
+                        const int y = 2 * R - 2 + ty;
+                        if (y < 0 || y >= f->height) continue;
+                        const uint8_t* row = f->getLine(y, true);
+                        for (int tx = 0; tx < 5; ++tx) {
+                            int x = 2 * X - 2 + tx;
+                            if (wrap) x = x < 0 ? x + f->width : (x >= f->width ? x - f->width : x);
+                            if (x < 0 || x >= f->width) continue;
+                            const int v = row[x] == 255 ? 254 : row[x];
+                            sum += taps[ty] * taps[tx] * v;
+                            n += taps[ty] * taps[tx];
+                        }
+                        f->unlockLine(y);
+                    }
+                    ASSERT_EQ(out[X], n == 0 ? 255 : (sum + n / 2) / n) << "level " << k + 1 << " at " << X << "," << R;
+                }
+                c->unlockLine(R);
+            }
+        }
+    }
+}
+
+TEST_F(DiskBlendingTest, DiscardedLevelsReadAsTheirOwnFill)
+{
+    // Blocks in memory are refilled in place, blocks on disk dropped; either
+    // way every pixel reads as the level's fill afterwards, whatever it is.
+    struct Case { int type, fill; };
+    const Case cases[] = {{pxBGRA16S, fillTransparentBlack}, {pxBGRA16S, fillTransparentWhite},
+                          {pxBGRA16S, fillAllBits}, {pxGrey8, fillWhite}, {pxGrey8, fillAllBits}};
+    for (const Case& c : cases) {
+        std::unique_ptr<StreamImage> img(StreamImage::create(37, 60, c.type, c.fill, 37 * 8 * 7));
+        uint8_t pixel[16];
+        ASSERT_TRUE(img->fillValue(pixel));
+        const int bpp = img->bytesPerPixel;
+        for (int y = 0; y < img->height; ++y) {
+            uint8_t* line = img->getLine(y, false);
+            for (int x = 0; x < img->width; ++x) ASSERT_EQ(std::memcmp(line + x * bpp, pixel, size_t(bpp)), 0);
+            std::memset(line, 0x5A, size_t(img->width * bpp));
+            img->unlockLine(y);
+        }
+        img->swapOut(0); // one block on disk, the others in memory
+        DiskBlending::discardLevel(img.get());
+        for (int y = 0; y < img->height; ++y) {
+            const uint8_t* line = img->getLine(y, true);
+            for (int x = 0; x < img->width; ++x)
+                ASSERT_EQ(std::memcmp(line + x * bpp, pixel, size_t(bpp)), 0) << c.type << "/" << c.fill << " " << x << "," << y;
+            img->unlockLine(y);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

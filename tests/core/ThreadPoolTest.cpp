@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,17 +26,38 @@ protected:
 
 TEST_F(ThreadPoolTest, EveryItemRunsExactlyOnce)
 {
-    for (bool blocks : {false, true}) {
+    enum { interleaved, blocks, inTurn };
+    for (int kind : {interleaved, blocks, inTurn}) {
         std::vector<std::atomic<int>> hits(1000);
         LoopBody body = [&](int i, void*) { hits[size_t(i)]++; };
-        if (blocks)
+        if (kind == blocks)
             ComputeParallel::forBlocks(1000, 4, body);
-        else
+        else if (kind == interleaved)
             ComputeParallel::forInterleaved(0, 1000, 4, body);
-        for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+        else
+            ComputeParallel::forInTurn(7, 1000, 4, body); // items from 7 on
+        for (size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), kind == inTurn && i < 7 ? 0 : 1) << i;
         EXPECT_EQ(ComputeParallel::loop.load(), nullptr);
         EXPECT_FALSE(ComputeParallel::running.load());
     }
+}
+
+TEST_F(ThreadPoolTest, InTurnKeepsEveryWorkerBusyWhileOneIsHeldUp)
+{
+    // One item holds its worker until all others are done: with items
+    // handed out in turn the other workers take every remaining item.
+    std::atomic<int> done{0};
+    const int count = 200;
+    ComputeParallel::forInTurn(0, count, 4, [&](int i, void*) {
+        if (i == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (done.load() < count - 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            ++done;
+        }
+    });
+    EXPECT_EQ(done.load(), count - 1);
 }
 
 TEST_F(ThreadPoolTest, BlocksAreContiguousPerWorker)

@@ -4,6 +4,7 @@
 #include "singlerow/Overlap.h"
 
 #include "core/PanoImage.h"
+#include "core/DiskStreamImgManager.h"
 #include "core/StreamImage.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,128 @@ TEST(DiskBlendingSR, MaskBlurOverPixelsWithData)
     // Other pixel types are left alone.
     std::unique_ptr<StreamImage> wide(StreamImage::create(3, 3, pxBGRA16S, ZTRenderer::fillWhite));
     DiskBlendingSR::maskBlur(wide.get());
+}
+
+TEST(DiskBlendingSR, MaskBlurOfATallMaskIsTheBlurOfItsUnblurredRows)
+{
+    // Many rows (the blur runs in bands of rows on the workers): every
+    // pixel other than 255 becomes the 1-2-1 / 2-4-2 / 1-2-1 mean of its
+    // unblurred neighbours other than 255, rounded half up.
+    const int w = 29, h = 203;
+    std::unique_ptr<StreamImage> m(StreamImage::create(w, h, pxGrey8, ZTRenderer::fillWhite));
+    std::vector<uint8_t> before(size_t(w) * h);
+    uint32_t seed = 11;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = m->getLine(y, false);
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int v = int((seed >> 16) % 320);
+            row[x] = before[size_t(y) * w + x] = uint8_t(v > 255 ? 255 : v);
+        }
+        m->unlockLine(y);
+    }
+    DiskBlendingSR::maskBlur(m.get());
+    static const int k[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = m->getLine(y, true);
+        for (int x = 0; x < w; ++x) {
+            const int old = before[size_t(y) * w + x];
+            int s = 0, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int yy = y + dy, xx = x + dx;
+                    if (yy < 0 || yy >= h || xx < 0 || xx >= w) continue;
+                    const int v = before[size_t(yy) * w + xx];
+                    if (v == 255) continue;
+                    s += k[dy + 1][dx + 1] * v;
+                    n += k[dy + 1][dx + 1];
+                }
+            ASSERT_EQ(row[x], old == 255 ? 255 : (s + n / 2) / n) << x << "," << y;
+        }
+        m->unlockLine(y);
+    }
+}
+
+TEST(DiskBlendingSR, LaplaceAndMergeEqualsBandsBuiltFirstThenMerged)
+{
+    // Two identical panorama blenders, levels paged in blocks of a few rows
+    // under a small budget: one builds both pyramids' Laplacian bands and
+    // then merges level by level, the other merges Gaussian levels that it
+    // turns into bands stripe by stripe (the result's too, or only the
+    // current pyramid's when the result is built already). Every level of
+    // the result must come out the same to the byte.
+    const int w = 301, h = 157;
+    struct Case { bool wrap, resultBands; };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        ZTRenderer::BlenderOptions oa, ob;
+        const _tFOVSection sec{0, c.wrap ? 360.0 : 200.0, 30, -30};
+        DiskBlendingSR a(sec, kTransformCylindrical, w, h, c.wrap, oa), b(sec, kTransformCylindrical, w, h, c.wrap, ob);
+        ZTRenderer::DiskStreamImgManager::limitBudget(6);
+        for (DiskBlendingSR* d : {&a, &b}) {
+            d->setLevelBlockLimit(w * 8 * 9);
+            d->allocPyramid(d->resultPyramid, 0, false);
+            d->allocPyramid(d->currentPyramid, 0, false);
+            d->allocPyramid(d->maskPyramid, 0, true);
+        }
+        ASSERT_GE(a.levelCount, 4);
+        // Level 0 of both layers: colours, with holes of no data; masks on every level.
+        uint32_t seed = 3;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) & 0x7FFF);
+        };
+        for (int layer = 0; layer < 2; ++layer)
+            for (int y = 0; y < h; ++y) {
+                std::vector<int16_t> px(size_t(w) * 4);
+                for (int x = 0; x < w; ++x) {
+                    const bool hole = layer == 0 ? (x > 200 && x < 240) : (x < 90 || next() % 50 == 0);
+                    for (int ch = 0; ch < 3; ++ch) px[size_t(x) * 4 + ch] = int16_t(next() % 32768);
+                    px[size_t(x) * 4 + 3] = hole ? int16_t(-1) : int16_t(next() % 3 == 0 ? 0x4000 : 0);
+                }
+                for (DiskBlendingSR* d : {&a, &b}) {
+                    StreamImage* l = layer == 0 ? d->resultPyramid[0] : d->currentPyramid[0];
+                    std::memcpy(l->getLine(y, false), px.data(), px.size() * 2);
+                    l->unlockLine(y);
+                }
+            }
+        for (int k = 0; k < a.maskPyramid.size(); ++k)
+            for (int y = 0; y < a.maskPyramid[k]->height; ++y) {
+                std::vector<uint8_t> m(size_t(a.maskPyramid[k]->width));
+                for (uint8_t& v : m) v = uint8_t(next() % 256);
+                for (DiskBlendingSR* d : {&a, &b}) {
+                    std::memcpy(d->maskPyramid[k]->getLine(y, false), m.data(), m.size());
+                    d->maskPyramid[k]->unlockLine(y);
+                }
+            }
+        const _trect whole{0, 0, w, h};
+        a.buildGaussLaplace(a.resultPyramid, whole);
+        a.buildGaussLaplace(a.currentPyramid, whole);
+        a.mergeLevels(whole);
+        if (c.resultBands)
+            b.buildGauss(b.resultPyramid, b.levelCount, whole);
+        else
+            b.buildGaussLaplace(b.resultPyramid, whole);
+        b.buildGauss(b.currentPyramid, b.levelCount, whole);
+        b.laplaceAndMerge(whole, c.resultBands);
+        EXPECT_FALSE(a.checkSwapErrors());
+        EXPECT_FALSE(b.checkSwapErrors());
+        for (int k = 0; k < a.resultPyramid.size(); ++k) {
+            StreamImage* ra = a.resultPyramid[k];
+            StreamImage* rb = b.resultPyramid[k];
+            const size_t bytes = size_t(ra->width) * 8;
+            for (int y = 0; y < ra->height; ++y) {
+                const int same = std::memcmp(ra->getLine(y, true), rb->getLine(y, true), bytes);
+                ra->unlockLine(y);
+                rb->unlockLine(y);
+                ASSERT_EQ(same, 0) << "wrap " << c.wrap << " bands " << c.resultBands << " level " << k << " row " << y;
+            }
+            // The current pyramid is used up either way: it reads as no data.
+            const int16_t* p = reinterpret_cast<const int16_t*>(b.currentPyramid[k]->getLine(0, true));
+            EXPECT_EQ(p[3], -1);
+            b.currentPyramid[k]->unlockLine(0);
+        }
+        ZTRenderer::DiskStreamImgManager::limitBudget(0);
+    }
 }
 
 namespace {
