@@ -6,6 +6,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 
 #include <QCoreApplication>
 
@@ -253,8 +254,15 @@ VignettingEstimate estimateVignetting(const std::vector<VignettingPhoto>& photos
     std::minstd_rand random(uint32_t(pairs.size()));
     std::vector<std::vector<_ExposureSample>> lists;
     std::vector<int32_t> counts;
-    for (const auto& [a, b] : pairs) {
-        std::vector<_ExposureSample> all = candidates(geometry, a, b, thumbs[size_t(a)], thumbs[size_t(b)]);
+    // Each pair's candidates on their own (the workers only read the
+    // thumbnails and the models); the draws below take them in pair order.
+    std::vector<std::vector<_ExposureSample>> pairCandidates(pairs.size());
+    ComputeParallel::forInterleaved(0, int(pairs.size()), 0, [&](int k, void*) {
+        const auto [a, b] = pairs[size_t(k)];
+        pairCandidates[size_t(k)] = candidates(geometry, a, b, thumbs[size_t(a)], thumbs[size_t(b)]);
+    });
+    for (size_t pair = 0; pair < pairs.size(); ++pair) {
+        const std::vector<_ExposureSample> all = std::move(pairCandidates[pair]);
         const int32_t c = int32_t(all.size());
         const int32_t k = pairSampleCount(c, sampling.sampleFraction, perPair);
         std::vector<_ExposureSample> drawn;
