@@ -103,23 +103,6 @@ void FeatureMatch::insertFeature(Feature* candidate, int32_t image, double d, _N
         slots[replace] = {candidate, image, d, 0.0};
 }
 
-bool FeatureMatch::mayImprove(int32_t image, double d, const _NNInfo* slots, int32_t k)
-{
-    // The same walk as insertFeature's: the first empty slot or the slot of
-    // the point's image decides, else a slot farther than the point.
-    for (int32_t j = 0; j < k; ++j) {
-        const _NNInfo& s = slots[j];
-        if (!s.feature)
-            return true;
-        if (s.imageIndex == image)
-            return d < s.distance || d <= kZeroDistance || s.distance / d > s.ratio;
-    }
-    for (int32_t j = 0; j < k; ++j)
-        if (slots[j].distance > d)
-            return true;
-    return false;
-}
-
 void FeatureMatch::bidirectionalMatch(InputImages& images, int32_t k)
 {
     for (InputImage* image : images) {

@@ -49,11 +49,6 @@ public:
     static void insertFeature(ZTDetection::Feature* candidate, int32_t candidateImage, double distance,
                               ZTDetection::_NNInfo* slots, int32_t k);
 
-    // False only when offering a point of that image at that distance, or
-    // at any larger one, leaves the k slots as they are; the search then
-    // need not finish the distance.
-    static bool mayImprove(int32_t candidateImage, double distance, const ZTDetection::_NNInfo* slots, int32_t k);
-
     // Offers every slot's partner the reverse match.
     static void bidirectionalMatch(InputImages& images, int32_t k);
 

@@ -12,32 +12,6 @@ namespace kvl::ZTMatching {
 namespace {
 // Added to the seed of every inner node's pivot generator.
 constexpr uint32_t kPivotSeed = 12345678u;
-
-// Distances are summed in single precision in eight running sums: one sum
-// would chain 64 dependent additions per leaf, which dominates the search.
-constexpr int kLanes = 8;
-static_assert(Feature::kDescriptorSize % kLanes == 0);
-// The search looks at the partial sum after this many components.
-constexpr int kPartialComponents = Feature::kDescriptorSize / 2;
-static_assert(kPartialComponents % kLanes == 0);
-
-void addSquares(float (&lane)[kLanes], const float* a, const float* b, int from, int to)
-{
-    for (int d = from; d < to; d += kLanes)
-        for (int l = 0; l < kLanes; ++l) {
-            const float e = a[d + l] - b[d + l];
-            lane[l] += e * e;
-        }
-}
-
-// The distance from the running sums. The sums only grow with further
-// components, and so does this, so a partial one is a lower bound of the
-// whole distance, never above it.
-double laneDistance(const float (&lane)[kLanes])
-{
-    const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
-    return double(std::sqrt(sum));
-}
 } // namespace
 
 minPriorityNodeQueue::minPriorityNodeQueue(int32_t capacity_) : capacity(std::max(capacity_, 1))
@@ -51,45 +25,17 @@ void minPriorityNodeQueue::push(const _pnode& entry)
         capacity *= 2;
         entries.reserve(std::size_t(capacity));
     }
-    const Entry e{entry, pushed++};
-    entries.push_back(e);
-    std::size_t i = std::size_t(count);
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 4;
-        if (!popsFirst(e, entries[parent]))
-            break;
-        entries[i] = entries[parent];
-        i = parent;
-    }
-    entries[i] = e;
+    entries.push_back({entry, pushed++});
+    std::push_heap(entries.begin(), entries.end(), PopsLater());
     ++count;
 }
 
 _pnode minPriorityNodeQueue::pop()
 {
-    const _pnode top = entries.front().node;
-    const Entry last = entries.back();
+    std::pop_heap(entries.begin(), entries.end(), PopsLater());
+    const _pnode top = entries.back().node;
     entries.pop_back();
     --count;
-    const std::size_t n = std::size_t(count);
-    if (n > 0) {
-        std::size_t i = 0;
-        for (;;) {
-            const std::size_t first = 4 * i + 1;
-            if (first >= n)
-                break;
-            std::size_t best = first;
-            const std::size_t end = std::min(first + 4, n);
-            for (std::size_t c = first + 1; c < end; ++c)
-                if (popsFirst(entries[c], entries[best]))
-                    best = c;
-            if (!popsFirst(entries[best], last))
-                break;
-            entries[i] = entries[best];
-            i = best;
-        }
-        entries[i] = last;
-    }
     return top;
 }
 
@@ -207,9 +153,18 @@ double KDTree::distance(const Feature* a, const Feature* b) { return distance(a-
 
 double KDTree::distance(const float* a, const float* b)
 {
+    // Single precision in eight running sums: one sum would chain 64
+    // dependent additions per leaf, which dominates the search.
+    constexpr int kLanes = 8;
+    static_assert(Feature::kDescriptorSize % kLanes == 0);
     float lane[kLanes] = {};
-    addSquares(lane, a, b, 0, Feature::kDescriptorSize);
-    return laneDistance(lane);
+    for (int d = 0; d < Feature::kDescriptorSize; d += kLanes)
+        for (int l = 0; l < kLanes; ++l) {
+            const float e = a[d + l] - b[d + l];
+            lane[l] += e * e;
+        }
+    const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+    return double(std::sqrt(sum));
 }
 
 void KDTree::findkNN_BBF(const Feature* query, const KDTreeNode* start, _NNInfo* slots, int32_t k, int32_t key,
@@ -224,14 +179,7 @@ void KDTree::findkNN_BBF(const Feature* query, const KDTreeNode* start, _NNInfo*
         const float* d = leaf->leaf >= 0
                              ? leafDescriptors.data() + std::size_t(leaf->leaf) * std::size_t(Feature::kDescriptorSize)
                              : leaf->feature->descriptor;
-        // Half the components first: a point already farther than anything
-        // it could displace is left there.
-        float lane[kLanes] = {};
-        addSquares(lane, q, d, 0, kPartialComponents);
-        if (!FeatureMatch::mayImprove(leaf->image, laneDistance(lane), slots, k))
-            return;
-        addSquares(lane, q, d, kPartialComponents, Feature::kDescriptorSize);
-        FeatureMatch::insertFeature(leaf->feature, leaf->image, laneDistance(lane), slots, k);
+        FeatureMatch::insertFeature(leaf->feature, leaf->image, distance(q, d), slots, k);
     };
     if (start->feature) {
         visitLeaf(start);

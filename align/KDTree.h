@@ -36,11 +36,9 @@ struct _pnode {
 };
 
 // The search frontier: always hands out the entry of smallest priority, and
-// of equal priorities the one pushed first. Kept as a four-way heap ordered
-// by (priority, push order), which pops in exactly the order a sorted array
-// would at a logarithmic cost per push; four children per entry make the
-// heap half as deep as a binary one, and its pops, the search's most
-// frequent work, move entries half as often.
+// of equal priorities the one pushed first. Kept as a binary heap ordered by
+// (priority, push order), which pops in exactly the order a sorted array
+// would at a logarithmic cost per push.
 class minPriorityNodeQueue {
 public:
     explicit minPriorityNodeQueue(int32_t capacity);
@@ -55,11 +53,14 @@ private:
         _pnode node;
         uint64_t order;
     };
-    // Whether a pops before b: smaller priority, then older.
-    static bool popsFirst(const Entry& a, const Entry& b)
-    {
-        return a.node.priority != b.node.priority ? a.node.priority < b.node.priority : a.order < b.order;
-    }
+    // Heap order: the entry to pop first (smallest priority, then oldest)
+    // is the heap's largest.
+    struct PopsLater {
+        bool operator()(const Entry& a, const Entry& b) const
+        {
+            return a.node.priority != b.node.priority ? a.node.priority > b.node.priority : a.order > b.order;
+        }
+    };
     std::vector<Entry> entries;
     int32_t capacity;
     int32_t count = 0;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <set>
 
 using namespace kvl;
@@ -44,55 +42,6 @@ struct Scene {
         }
     }
 };
-
-// The search skips a point when mayImprove says no for a lower bound of its
-// distance: offering the point at that distance or any larger one must then
-// leave every slot as it is. Slots filled by random offers, then probed.
-TEST(FeatureMatch, APointMayImproveRefusesChangesNothing)
-{
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<double> distance(0.0, 1.0);
-    std::vector<Feature> points(40);
-    for (std::size_t i = 0; i < points.size(); ++i)
-        points[i].imageIndex = int32_t(i % 6);
-    auto same = [](const ZTDetection::_NNInfo& a, const ZTDetection::_NNInfo& b) {
-        return a.feature == b.feature && a.imageIndex == b.imageIndex && a.distance == b.distance &&
-               a.ratio == b.ratio;
-    };
-    int refused = 0, probes = 0;
-    for (int trial = 0; trial < 300; ++trial) {
-        const int k = 1 + trial % 4;
-        ZTDetection::_NNInfo held[4];
-        for (auto& s : held)
-            s = {nullptr, -1, FeatureMatch::kEmptyDistance, 0.0};
-        for (int offer = 0, n = int(rng() % 12); offer < n; ++offer) {
-            Feature& f = points[rng() % points.size()];
-            FeatureMatch::insertFeature(&f, f.imageIndex, distance(rng), held, k);
-        }
-        for (int probe = 0; probe < 20; ++probe) {
-            Feature& f = points[rng() % points.size()];
-            // Now and then exactly a slot's distance, or one near zero.
-            double bound = distance(rng);
-            if (probe % 5 == 0 && held[0].feature)
-                bound = held[0].distance;
-            if (probe % 7 == 0)
-                bound = FeatureMatch::kZeroDistance * 0.5;
-            if (FeatureMatch::mayImprove(f.imageIndex, bound, held, k))
-                continue;
-            ++refused;
-            for (double extra : {0.0, 1e-9, 0.01, 0.3}) {
-                ZTDetection::_NNInfo after[4];
-                std::copy(held, held + 4, after);
-                FeatureMatch::insertFeature(&f, f.imageIndex, bound + extra, after, k);
-                ++probes;
-                for (int j = 0; j < k; ++j)
-                    ASSERT_TRUE(same(after[j], held[j])) << "trial " << trial << " slot " << j;
-            }
-        }
-    }
-    EXPECT_GT(refused, 100); // the property was put to the test
-    EXPECT_GT(probes, 400);
-}
 
 TEST(FeatureMatch, LeafBudget)
 {
