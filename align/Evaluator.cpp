@@ -138,7 +138,8 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
     double* scale = firstEvaluation ? columnScale : nullptr;
     if (jacobian) {
         jacobian->createStorage();
-        if (n >= kParallelColumns && refreshCopies) {
+        const int64_t probes = jacobian->sparse ? int64_t(jacobian->nonZeros) : int64_t(m) * int64_t(n);
+        if (n >= kParallelColumns && refreshCopies && probes >= kParallelResiduals) {
             std::vector<int32_t> lastColumn(size_t(sizedSlots), 0);
             JacobiLoopContext ctx{task,      threadParams.data(), threadResiduals.data(),
                                   residuals, kMinDifferenceStep,  jacobian,

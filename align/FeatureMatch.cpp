@@ -68,6 +68,11 @@ void emptySlot(_NNInfo& s)
 
 void FeatureMatch::insertFeature(Feature* candidate, double d, _NNInfo* slots, int32_t k)
 {
+    insertFeature(candidate, candidate->imageIndex, d, slots, k);
+}
+
+void FeatureMatch::insertFeature(Feature* candidate, int32_t image, double d, _NNInfo* slots, int32_t k)
+{
     int32_t replace = -1;
     double largest = 0.0;
     for (int32_t j = 0; j < k; ++j) {
@@ -75,10 +80,10 @@ void FeatureMatch::insertFeature(Feature* candidate, double d, _NNInfo* slots, i
         if (s.feature == candidate)
             return;
         if (!s.feature) {
-            s = {candidate, candidate->imageIndex, d, 0.0};
+            s = {candidate, image, d, 0.0};
             return;
         }
-        if (s.imageIndex == candidate->imageIndex) {
+        if (s.imageIndex == image) {
             if (d < s.distance) {
                 if (s.distance > kZeroDistance)
                     s.ratio = d / s.distance;
@@ -95,7 +100,7 @@ void FeatureMatch::insertFeature(Feature* candidate, double d, _NNInfo* slots, i
         }
     }
     if (replace >= 0)
-        slots[replace] = {candidate, candidate->imageIndex, d, 0.0};
+        slots[replace] = {candidate, image, d, 0.0};
 }
 
 void FeatureMatch::bidirectionalMatch(InputImages& images, int32_t k)

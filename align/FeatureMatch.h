@@ -44,6 +44,10 @@ public:
     // partner of one other image with its ratio to the second best there.
     static void insertFeature(ZTDetection::Feature* candidate, double distance, ZTDetection::_NNInfo* slots,
                               int32_t k);
+    // The same with the candidate's image given, so that a search that keeps
+    // the image beside the descriptor need not read the point itself.
+    static void insertFeature(ZTDetection::Feature* candidate, int32_t candidateImage, double distance,
+                              ZTDetection::_NNInfo* slots, int32_t k);
 
     // Offers every slot's partner the reverse match.
     static void bidirectionalMatch(InputImages& images, int32_t k);

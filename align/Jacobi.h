@@ -25,6 +25,12 @@ namespace ZTRegistration {
 // never depends on the thread count.
 constexpr int32_t kParallelColumns = 5;
 constexpr int64_t kParallelWork = 200000;
+// Residual evaluations (a full evaluation's residuals, or a Jacobian's
+// probed entries) below which their loop stays on the calling thread. One
+// evaluation takes well under a microsecond, while waking the workers for a
+// loop costs tens of microseconds, more on a busy machine; a small row's
+// adjustment runs its loops thousands of times.
+constexpr int64_t kParallelResiduals = 20000;
 void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body);
 
 class Jacobi {

@@ -73,13 +73,24 @@ void KDTree::sortAxes(Feature* const* features, int32_t n)
 
 void KDTree::build(Feature** features, int32_t n)
 {
-    depopulateTree(root);
     root = nullptr;
+    nodes.clear();
+    leafDescriptors.clear();
+    n = std::max(n, 0);
     sortAxes(features, n);
-    scratch.resize(std::size_t(std::max(n, 0)));
+    // A tree over n points has 2n - 1 nodes; reserved, they never move.
+    nodes.reserve(n > 0 ? std::size_t(2 * n - 1) : 0);
+    scratch.resize(std::size_t(n));
+    leafBase = features;
     root = populateTree(features, n, 0, nullptr);
+    leafBase = nullptr;
     scratch.clear();
     scratch.shrink_to_fit();
+    // The partition left the points in leaf order.
+    constexpr std::size_t d = std::size_t(Feature::kDescriptorSize);
+    leafDescriptors.resize(std::size_t(n) * d);
+    for (int32_t i = 0; i < n; ++i)
+        std::copy(features[i]->descriptor, features[i]->descriptor + d, leafDescriptors.data() + std::size_t(i) * d);
 }
 
 KDTreeNode* KDTree::populateTree(Feature** f, int32_t n, int32_t depth, KDTreeNode* parent)
@@ -87,11 +98,13 @@ KDTreeNode* KDTree::populateTree(Feature** f, int32_t n, int32_t depth, KDTreeNo
     if (n < 1)
         return nullptr;
     const int32_t axis = axes[depth % axisCount].axis;
-    auto* node = new KDTreeNode;
+    KDTreeNode* node = &nodes.emplace_back();
     node->axis = axis;
     node->parent = parent;
     if (n == 1) {
         node->feature = f[0];
+        node->leaf = int32_t(f - leafBase);
+        node->image = f[0]->imageIndex;
         return node;
     }
     if (scratch.size() < std::size_t(n))
@@ -136,16 +149,9 @@ KDTreeNode* KDTree::populateTree(Feature** f, int32_t n, int32_t depth, KDTreeNo
     return node;
 }
 
-void KDTree::depopulateTree(KDTreeNode* node)
-{
-    if (!node)
-        return;
-    depopulateTree(node->left);
-    depopulateTree(node->right);
-    delete node;
-}
+double KDTree::distance(const Feature* a, const Feature* b) { return distance(a->descriptor, b->descriptor); }
 
-double KDTree::distance(const Feature* a, const Feature* b)
+double KDTree::distance(const float* a, const float* b)
 {
     // Single precision in eight running sums: one sum would chain 64
     // dependent additions per leaf, which dominates the search.
@@ -154,7 +160,7 @@ double KDTree::distance(const Feature* a, const Feature* b)
     float lane[kLanes] = {};
     for (int d = 0; d < Feature::kDescriptorSize; d += kLanes)
         for (int l = 0; l < kLanes; ++l) {
-            const float e = a->descriptor[d + l] - b->descriptor[d + l];
+            const float e = a[d + l] - b[d + l];
             lane[l] += e * e;
         }
     const float sum = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
@@ -166,9 +172,14 @@ void KDTree::findkNN_BBF(const Feature* query, const KDTreeNode* start, _NNInfo*
 {
     if (!start)
         return;
+    const float* q = query->descriptor;
     auto visitLeaf = [&](const KDTreeNode* leaf) {
-        if (leaf->feature->imageIndex != key)
-            FeatureMatch::insertFeature(leaf->feature, distance(query, leaf->feature), slots, k);
+        if (leaf->image == key)
+            return;
+        const float* d = leaf->leaf >= 0
+                             ? leafDescriptors.data() + std::size_t(leaf->leaf) * std::size_t(Feature::kDescriptorSize)
+                             : leaf->feature->descriptor;
+        FeatureMatch::insertFeature(leaf->feature, leaf->image, distance(q, d), slots, k);
     };
     if (start->feature) {
         visitLeaf(start);

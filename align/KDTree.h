@@ -20,6 +20,10 @@ using ZTDetection::Feature;
 struct KDTreeNode {
     double split = 0.0;
     int32_t axis = 0;
+    // At leaves: the leaf's place in the tree's packed descriptors, and its
+    // point's image, so that a visit reads neither the point nor its array.
+    int32_t leaf = -1;
+    int32_t image = 0;
     KDTreeNode* parent = nullptr;
     KDTreeNode* left = nullptr;
     KDTreeNode* right = nullptr;
@@ -74,16 +78,13 @@ int axis_var_cmp(const void* a, const void* b);
 class KDTree {
 public:
     explicit KDTree(const _REGISTRATION_CONFIG* config);
-    ~KDTree() { depopulateTree(root); }
     KDTree(const KDTree&) = delete;
     KDTree& operator=(const KDTree&) = delete;
 
     // Orders the 64 axes by the variance of the n descriptors.
     void sortAxes(Feature* const* features, int32_t n);
-    // Builds the subtree over features[0, n) (reordered in place).
-    KDTreeNode* populateTree(Feature** features, int32_t n, int32_t depth, KDTreeNode* parent);
-    void depopulateTree(KDTreeNode* node);
-    // Sorts the axes, builds the tree over the features and keeps it as root.
+    // Sorts the axes, builds the tree over the features (reordered in place,
+    // into the order of the leaves) and keeps it as root.
     void build(Feature** features, int32_t n);
 
     // Improves the k slots with the nearest features of images other than
@@ -92,6 +93,7 @@ public:
                      double limitDist, int32_t checks) const;
 
     static double distance(const Feature* a, const Feature* b);
+    static double distance(const float* a, const float* b);
 
     int32_t axisCount = Feature::kDescriptorSize;
     const _REGISTRATION_CONFIG* config;
@@ -99,6 +101,16 @@ public:
     KDTreeNode* root = nullptr;
 
 private:
+    // Builds the subtree over features[0, n) (reordered in place).
+    KDTreeNode* populateTree(Feature** features, int32_t n, int32_t depth, KDTreeNode* parent);
+
+    // The nodes, in the order they were made (the search walks them from
+    // the root down, so neighbours in the tree lie near in memory).
+    std::vector<KDTreeNode> nodes;
+    // Every leaf's descriptor, in leaf order: the search's distances read
+    // these rather than the points' own arrays scattered over the heap.
+    std::vector<float> leafDescriptors;
+    Feature** leafBase = nullptr;     // the build's feature array
     std::vector<Feature*> scratch; // partition buffer of populateTree
 };
 

@@ -1,5 +1,6 @@
 #include "align/MinimizePanoFeaturesTask.h"
 
+#include "align/Jacobi.h"
 #include "align/RegistrationConfig.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
@@ -325,6 +326,10 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
 
     if (!rows) {
         AllContext ctx{residuals, params, this};
+        if (residualCount < kParallelResiduals) {
+            for (int32_t k = 0; k < residualCount; ++k) all[mode][kind](k, &ctx);
+            return;
+        }
         ComputeParallel::forInterleaved(0, residualCount, 0, all[mode][kind], &ctx, {}, -1);
         return;
     }

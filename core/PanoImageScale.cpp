@@ -212,7 +212,12 @@ void PanoImage::averageArea(int x, int y, int size, pixel8& out, int offset) con
     const int maxValue = sizeof(C) == 1 ? 255 : 65535;
     const int x0 = std::max(x, 0), x1 = std::min(x + size, width - 1);
     const int y0 = std::max(y, 0), y1 = std::min(y + size, height - 1);
-    float sum[3] = {0, 0, 0};
+    auto value = [offset, maxValue](C v) { return offset ? std::clamp(int(v) + offset, 0, maxValue) : int(v); };
+    // The sums in whole numbers first: single-precision sums of whole
+    // numbers are exact while they stay at or below 2^24, so there the two
+    // agree to the bit; only blocks whose sums go beyond are summed again in
+    // single precision, in the same order.
+    int64_t whole[3] = {0, 0, 0};
     int count = 0;
     for (int j = y0; j < y1; ++j) {
         const C* row = line<C>(j);
@@ -220,16 +225,30 @@ void PanoImage::averageArea(int x, int y, int size, pixel8& out, int offset) con
             const C* p = row + 4 * i;
             if (int(p[3]) == maxValue)
                 continue;
-            for (int c = 0; c < 3; ++c) {
-                const int v = offset ? std::clamp(int(p[c]) + offset, 0, maxValue) : int(p[c]);
-                sum[c] += float(v);
-            }
+            whole[0] += value(p[0]);
+            whole[1] += value(p[1]);
+            whole[2] += value(p[2]);
             ++count;
         }
     }
     if (count == 0) {
         out.c[0] = out.c[1] = out.c[2] = out.c[3] = 255;
         return;
+    }
+    constexpr int64_t kExactFloatSum = int64_t(1) << 24;
+    float sum[3] = {float(whole[0]), float(whole[1]), float(whole[2])};
+    if (std::max({whole[0], whole[1], whole[2]}) > kExactFloatSum) {
+        sum[0] = sum[1] = sum[2] = 0.0f;
+        for (int j = y0; j < y1; ++j) {
+            const C* row = line<C>(j);
+            for (int i = x0; i < x1; ++i) {
+                const C* p = row + 4 * i;
+                if (int(p[3]) == maxValue)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += float(value(p[c]));
+            }
+        }
     }
     for (int c = 0; c < 3; ++c) {
         const int mean = int(sum[c] / float(count));

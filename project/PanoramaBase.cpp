@@ -211,9 +211,17 @@ void PanoramaBase::saveTempFile(PanoImage* image, int orientation)
 
 bool PanoramaBase::backupAll(const std::wstring& prefix, bool secondRecord, bool)
 {
+    // The copies are written side by side: each touches only its own image
+    // and file. A write that failed on a worker is tried once more on the
+    // calling thread, which tells the user when it fails again.
+    const int n = int(images.size());
+    std::vector<char> saved(size_t(n), 0);
+    ComputeParallel::forInterleaved(0, n, 0, [&](int i, void*) {
+        saved[size_t(i)] = backupImage(size_t(i), prefix, secondRecord) ? 1 : 0;
+    });
     bool all = true;
-    for (size_t i = 0; i < images.size(); ++i)
-        all = backupImage(i, prefix, secondRecord) && all;
+    for (int i = 0; i < n; ++i)
+        if (!saved[size_t(i)]) all = backupImage(size_t(i), prefix, secondRecord) && all;
     return all;
 }
 

@@ -6,6 +6,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
+#include "core/ThreadPool.h"
 
 #include <QCoreApplication>
 
@@ -253,8 +254,21 @@ VignettingEstimate estimateVignetting(const std::vector<VignettingPhoto>& photos
     std::minstd_rand random(uint32_t(pairs.size()));
     std::vector<std::vector<_ExposureSample>> lists;
     std::vector<int32_t> counts;
-    for (const auto& [a, b] : pairs) {
-        std::vector<_ExposureSample> all = candidates(geometry, a, b, thumbs[size_t(a)], thumbs[size_t(b)]);
+    // The pairs' candidates are gathered on the workers, as many pairs at a
+    // time as there are workers (the workers only read the thumbnails and
+    // the models), and drawn from in pair order.
+    const size_t batch = size_t(std::max(idealThreadCount(), 1));
+    std::vector<std::vector<_ExposureSample>> pairCandidates;
+    for (size_t pair = 0; pair < pairs.size(); ++pair) {
+        if (pair % batch == 0) {
+            const size_t count = std::min(batch, pairs.size() - pair);
+            pairCandidates.assign(count, {});
+            ComputeParallel::forInterleaved(0, int(count), 0, [&](int k, void*) {
+                const auto [a, b] = pairs[pair + size_t(k)];
+                pairCandidates[size_t(k)] = candidates(geometry, a, b, thumbs[size_t(a)], thumbs[size_t(b)]);
+            });
+        }
+        const std::vector<_ExposureSample> all = std::move(pairCandidates[pair % batch]);
         const int32_t c = int32_t(all.size());
         const int32_t k = pairSampleCount(c, sampling.sampleFraction, perPair);
         std::vector<_ExposureSample> drawn;

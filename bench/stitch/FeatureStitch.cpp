@@ -720,17 +720,31 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
 int verifiedMatches(const QString& fileA, const QString& fileB)
 {
     InputImage a, b;
-    for (auto [input, file] : {std::pair{&a, &fileA}, std::pair{&b, &fileB}}) {
-        QSize size;
-        int damage = 0;
-        const QImage q = readPhoto(*file, kWorkWidth, &size, &damage);
-        if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
-            return 0;
-        input->workImage =
-            toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
-        input->projection.fov = kStartFov;
-        detectFeatures(*input);
-    }
+    // The two photos are read and their points found side by side.
+    struct Side {
+        InputImage* input;
+        const QString* file;
+        bool ok = false;
+    };
+    Side sides[2] = {{&a, &fileA}, {&b, &fileB}};
+    ComputeParallel::forInterleaved(
+        0, 2, 2,
+        [](int index, void* context) {
+            Side& side = static_cast<Side*>(context)[index];
+            QSize size;
+            int damage = 0;
+            const QImage q = readPhoto(*side.file, kWorkWidth, &size, &damage);
+            if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
+                return;
+            side.input->workImage =
+                toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
+            side.input->projection.fov = kStartFov;
+            detectFeatures(*side.input);
+            side.ok = true;
+        },
+        sides);
+    if (!sides[0].ok || !sides[1].ok)
+        return 0;
     InputImages images{&a, &b};
     ZTMatching::FeatureMatch(&GlobalRegConfig).matchImageListFeatures(images, nullptr, nullptr, {});
     const int32_t matches = ZTMatching::MatchingImgPair::countMatches(images, 0, 1);

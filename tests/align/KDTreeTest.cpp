@@ -130,6 +130,33 @@ TEST(KDTree, QueuePopsSmallestPriorityOldestFirstAndGrows)
     EXPECT_TRUE(q.empty());
 }
 
+// Long runs of pushes and pops with many equal priorities: every pop is the
+// smallest priority left, the oldest of equal ones, as a sorted list gives.
+TEST(KDTree, QueuePopsInPriorityThenPushOrderOverLongRuns)
+{
+    std::mt19937 rng(21);
+    minPriorityNodeQueue q(4);
+    std::vector<KDTreeNode> nodes(5000);
+    std::vector<std::pair<double, int>> pending; // (priority, push number), kept sorted
+    int pushed = 0;
+    for (int step = 0; step < 20000; ++step) {
+        if (pending.empty() || rng() % 3 != 0) {
+            const double priority = double(rng() % 50) * 0.125;
+            const int id = pushed++ % int(nodes.size());
+            q.push({&nodes[std::size_t(id)], priority});
+            pending.insert(std::upper_bound(pending.begin(), pending.end(), std::make_pair(priority, pushed - 1)),
+                           {priority, pushed - 1});
+        } else {
+            const _pnode got = q.pop();
+            const auto want = pending.front();
+            pending.erase(pending.begin());
+            ASSERT_EQ(got.priority, want.first) << "step " << step;
+            ASSERT_EQ(got.node, &nodes[std::size_t(want.second % int(nodes.size()))]) << "step " << step;
+        }
+        ASSERT_EQ(q.size(), int(pending.size()));
+    }
+}
+
 TEST(KDTree, SingleLeafTreeFindsNothingOfItsOwnImage)
 {
     const _REGISTRATION_CONFIG config = defaults();

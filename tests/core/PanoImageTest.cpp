@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 
 using namespace kvl;
 
@@ -361,6 +364,82 @@ TEST(PanoImage, BlockAveragesNeverSampleTheLastColumnAndRow)
     wide.averageArea<pixel16>(5, 5, 4, out, 0);
     EXPECT_EQ(out.c[0], 255);
     EXPECT_EQ(out.c[3], 255);
+}
+
+// The block mean as defined: single-precision sums in row order over the
+// pixels with data, divided by their count.
+template <class PX>
+pixel8 referenceBlockMean(const PanoImage& img, int x, int y, int size, int offset)
+{
+    using C = typename PX::component_type;
+    const int maxValue = sizeof(C) == 1 ? 255 : 65535;
+    float sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int j = std::max(y, 0); j < std::min(y + size, img.height - 1); ++j)
+        for (int i = std::max(x, 0); i < std::min(x + size, img.width - 1); ++i) {
+            const C* p = img.line<C>(j) + 4 * i;
+            if (int(p[3]) == maxValue)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += float(offset ? std::clamp(int(p[c]) + offset, 0, maxValue) : int(p[c]));
+            ++count;
+        }
+    pixel8 out;
+    if (count == 0) {
+        out.c[0] = out.c[1] = out.c[2] = out.c[3] = 255;
+        return out;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const int mean = int(sum[c] / float(count));
+        out.c[c] = uint8_t(sizeof(C) == 1 ? mean : mean >> 8);
+    }
+    out.c[3] = 0;
+    return out;
+}
+
+template <class PX>
+void expectBlockMeansAsDefined(tPixelType type, uint32_t seed)
+{
+    using C = typename PX::component_type;
+    const int maxValue = sizeof(C) == 1 ? 255 : 65535;
+    PanoImage img(90, 70, type);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            C* p = img.line<C>(y) + 4 * x;
+            for (int c = 0; c < 3; ++c) // bright, so that large blocks sum past 2^24
+                p[c] = C(maxValue - int(rng() % uint32_t(maxValue / 8 + 1)));
+            p[3] = rng() % 6 == 0 ? C(maxValue) : C(0);
+        }
+    for (int size : {1, 3, 8, 16, 17, 33, 64})
+        for (int offset : {0, -maxValue / 5, maxValue / 7})
+            for (int y = -7; y < img.height; y += 13)
+                for (int x = -7; x < img.width; x += 11) {
+                    pixel8 out;
+                    img.averageArea<PX>(x, y, size, out, offset);
+                    const pixel8 want = referenceBlockMean<PX>(img, x, y, size, offset);
+                    ASSERT_EQ(std::memcmp(out.c, want.c, 4), 0)
+                        << "size " << size << " offset " << offset << " at " << x << "," << y;
+                }
+}
+
+TEST(PanoImage, BlockMeansAreTheSinglePrecisionMeansForAnyBlockSize)
+{
+    expectBlockMeansAsDefined<pixel8>(pxBGRA8, 11);
+    expectBlockMeansAsDefined<pixel16>(pxBGRA16, 12);
+
+    // A block whose sum passes 2^24 keeps the single-precision rounding: its
+    // exact mean is 0x8100, the sum in single precision falls just short.
+    PanoImage wide(40, 40, pxBGRA16);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint16_t* p = wide.line<uint16_t>(y) + 4 * x;
+            p[0] = p[1] = p[2] = x % 4 == 0 ? 0x8109 : 0x80FD;
+            p[3] = 0;
+        }
+    pixel8 out;
+    wide.averageArea<pixel16>(0, 0, 32, out, 0);
+    EXPECT_EQ(out.c[0], 0x80);
 }
 
 TEST(PanoImage, CropNormalisesAndClamps)
