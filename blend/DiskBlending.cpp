@@ -383,6 +383,19 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
     keepAlive();
 }
 
+void DiskBlending::mergeRow(StreamImage* result, StreamImage* current, StreamImage* mask, int y, int32_t x0,
+                            int32_t x1)
+{
+    DitherSeed seed = DitherSeed::forRow(y);
+    auto* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
+    const auto* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
+    const uint8_t* ml = mask->getLine(y, true);
+    mergeLine(rl, cl, x0, x1, ml, true, seed);
+    mask->unlockLine(y);
+    current->unlockLine(y);
+    result->unlockLine(y);
+}
+
 void DiskBlending::mergeLevels(_trect rect)
 {
     for (int k = 0; k < resultPyramid.size() && k < currentPyramid.size() && k < maskPyramid.size(); ++k) {
@@ -396,16 +409,7 @@ void DiskBlending::mergeLevels(_trect rect)
         if (rect.left < rect.right && rect.top < rect.bottom) {
             const _trect r = rect;
             const int workers = mergeWorkers(r.bottom - r.top);
-            auto body = [&](int y, void*) {
-                DitherSeed seed = DitherSeed::forRow(y);
-                int16_t* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
-                const int16_t* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
-                const uint8_t* ml = mask->getLine(y, true);
-                mergeLine(rl, cl, r.left, r.right, ml, true, seed);
-                mask->unlockLine(y);
-                current->unlockLine(y);
-                result->unlockLine(y);
-            };
+            auto body = [&](int y, void*) { mergeRow(result, current, mask, y, r.left, r.right); };
             ComputeParallel::forInTurn(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
         }
         rect = halveRect(rect, result->width / 2, (result->height + 1) / 2);

@@ -217,20 +217,23 @@ void PanoImage::averageArea(int x, int y, int size, pixel8& out, int offset) con
     // numbers are exact while they stay at or below 2^24, so there the two
     // agree to the bit; only blocks whose sums go beyond are summed again in
     // single precision, in the same order.
+    auto eachPixel = [&](auto&& add) {
+        for (int j = y0; j < y1; ++j) {
+            const C* row = line<C>(j);
+            for (int i = x0; i < x1; ++i) {
+                const C* p = row + 4 * i;
+                if (int(p[3]) != maxValue) add(p);
+            }
+        }
+    };
     int64_t whole[3] = {0, 0, 0};
     int count = 0;
-    for (int j = y0; j < y1; ++j) {
-        const C* row = line<C>(j);
-        for (int i = x0; i < x1; ++i) {
-            const C* p = row + 4 * i;
-            if (int(p[3]) == maxValue)
-                continue;
-            whole[0] += value(p[0]);
-            whole[1] += value(p[1]);
-            whole[2] += value(p[2]);
-            ++count;
-        }
-    }
+    eachPixel([&](const C* p) {
+        whole[0] += value(p[0]);
+        whole[1] += value(p[1]);
+        whole[2] += value(p[2]);
+        ++count;
+    });
     if (count == 0) {
         out.c[0] = out.c[1] = out.c[2] = out.c[3] = 255;
         return;
@@ -239,16 +242,10 @@ void PanoImage::averageArea(int x, int y, int size, pixel8& out, int offset) con
     float sum[3] = {float(whole[0]), float(whole[1]), float(whole[2])};
     if (std::max({whole[0], whole[1], whole[2]}) > kExactFloatSum) {
         sum[0] = sum[1] = sum[2] = 0.0f;
-        for (int j = y0; j < y1; ++j) {
-            const C* row = line<C>(j);
-            for (int i = x0; i < x1; ++i) {
-                const C* p = row + 4 * i;
-                if (int(p[3]) == maxValue)
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += float(value(p[c]));
-            }
-        }
+        eachPixel([&](const C* p) {
+            for (int c = 0; c < 3; ++c)
+                sum[c] += float(value(p[c]));
+        });
     }
     for (int c = 0; c < 3; ++c) {
         const int mean = int(sum[c] / float(count));

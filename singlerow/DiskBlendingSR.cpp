@@ -548,14 +548,7 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
                     buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
                                          false, false);
                 ComputeParallel::forInTurn(stripe.top, stripe.bottom, 0, [&](int y, void*) {
-                    ZTRenderer::DitherSeed seed = ZTRenderer::DitherSeed::forRow(y);
-                    auto* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
-                    const auto* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
-                    const uint8_t* ml = mask->getLine(y, true);
-                    mergeLine(rl, cl, stripe.left, stripe.right, ml, true, seed);
-                    mask->unlockLine(y);
-                    current->unlockLine(y);
-                    result->unlockLine(y);
+                    mergeRow(result, current, mask, y, stripe.left, stripe.right);
                 });
                 dropPassed(stripe.bottom);
             }
