@@ -368,29 +368,20 @@ void DiskBlending::mergeLevel_mp(StreamImage* result, StreamImage* current, Stre
     const int workers = mergeWorkers(count);
     auto body = [&](int b, void*) {
         const int32_t xs = rect.left + b * blockWidth, xe = std::min(xs + blockWidth, rect.right);
-        for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            DitherSeed seed = DitherSeed::forRow(y, b);
-            int16_t* r = reinterpret_cast<int16_t*>(result->getLine(y, false));
-            const int16_t* c = reinterpret_cast<const int16_t*>(current->getLine(y, true));
-            const uint8_t* m = mask->getLine(y, true);
-            mergeLine(r, c, xs, xe, m, dither, seed);
-            mask->unlockLine(y);
-            current->unlockLine(y);
-            result->unlockLine(y);
-        }
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            mergeRow(result, current, mask, y, xs, xe, dither, DitherSeed::forRow(y, b));
     };
     ComputeParallel::forInTurn(0, count, workers, body, nullptr, progress, kRowProgressInterval);
     keepAlive();
 }
 
 void DiskBlending::mergeRow(StreamImage* result, StreamImage* current, StreamImage* mask, int y, int32_t x0,
-                            int32_t x1)
+                            int32_t x1, bool dither, DitherSeed seed)
 {
-    DitherSeed seed = DitherSeed::forRow(y);
     auto* rl = reinterpret_cast<int16_t*>(result->getLine(y, false));
     const auto* cl = reinterpret_cast<const int16_t*>(current->getLine(y, true));
     const uint8_t* ml = mask->getLine(y, true);
-    mergeLine(rl, cl, x0, x1, ml, true, seed);
+    mergeLine(rl, cl, x0, x1, ml, dither, seed);
     mask->unlockLine(y);
     current->unlockLine(y);
     result->unlockLine(y);
@@ -409,7 +400,9 @@ void DiskBlending::mergeLevels(_trect rect)
         if (rect.left < rect.right && rect.top < rect.bottom) {
             const _trect r = rect;
             const int workers = mergeWorkers(r.bottom - r.top);
-            auto body = [&](int y, void*) { mergeRow(result, current, mask, y, r.left, r.right); };
+            auto body = [&](int y, void*) {
+                mergeRow(result, current, mask, y, r.left, r.right, true, DitherSeed::forRow(y));
+            };
             ComputeParallel::forInTurn(r.top, r.bottom, workers, body, nullptr, progress, kRowProgressInterval);
         }
         rect = halveRect(rect, result->width / 2, (result->height + 1) / 2);

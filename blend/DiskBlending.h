@@ -114,9 +114,10 @@ public:
     // Uses no blender state; seed is the calling worker's dither generator.
     static void mergeLine(int16_t* result, const int16_t* current, int32_t x0, int32_t x1, const uint8_t* mask,
                           bool dither, DitherSeed& seed);
-    // mergeLine for row y of three levels, columns [x0, x1), dithered by the
-    // row's own seed so that any worker gives the same pixels.
-    static void mergeRow(StreamImage* result, StreamImage* current, StreamImage* mask, int y, int32_t x0, int32_t x1);
+    // mergeLine for row y of three levels, columns [x0, x1); the seed is the
+    // row's own (or its block's), so that any worker gives the same pixels.
+    static void mergeRow(StreamImage* result, StreamImage* current, StreamImage* mask, int y, int32_t x0, int32_t x1,
+                         bool dither, DitherSeed seed);
     // Drops every block of a level without writing it: it reads as its fill.
     static void discardLevel(StreamImage* level);
 

@@ -548,7 +548,8 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
                     buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
                                          false, false);
                 ComputeParallel::forInTurn(stripe.top, stripe.bottom, 0, [&](int y, void*) {
-                    mergeRow(result, current, mask, y, stripe.left, stripe.right);
+                    mergeRow(result, current, mask, y, stripe.left, stripe.right, true,
+                             ZTRenderer::DitherSeed::forRow(y));
                 });
                 dropPassed(stripe.bottom);
             }
