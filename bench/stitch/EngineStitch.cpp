@@ -40,6 +40,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -495,10 +497,22 @@ bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
 // Whether the row closes into a full circle. The program asks the user
 // (partial or 360-degree stitch); a careful default decides from the
 // photos: a row of three or more whose last photo overlaps the first is
-// taken as closed.
-bool rowCloses(const QStringList& files)
+// taken as closed. It needs only the files, so its photos are read and
+// their features found while the pool loads the row (closureFeatures);
+// rowCloses matches them once the load is done, since the matching runs
+// on the pool, and a loop started while another holds the pool runs on its
+// caller alone.
+std::future<std::unique_ptr<PairFeatures>> closureFeatures(const QStringList& files)
 {
-    return files.size() >= 3 && verifiedMatches(files.first(), files.last()) >= kMinPairInliers;
+    if (files.size() < 3) return {};
+    return std::async(std::launch::async, detectPairFeatures, files.first(), files.last());
+}
+
+bool rowCloses(std::future<std::unique_ptr<PairFeatures>>& features)
+{
+    if (!features.valid()) return false;
+    const std::unique_ptr<PairFeatures> pair = features.get();
+    return verifiedMatches(*pair) >= kMinPairInliers;
 }
 
 } // namespace
@@ -551,6 +565,7 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
         std::vector<std::wstring> paths;
         for (const QString& f : files)
             paths.push_back(Utf8ToWString(f.toStdString()));
+        std::future<std::unique_ptr<PairFeatures>> closure = closureFeatures(files);
         // Photos are turned by their EXIF orientation, as the setting's
         // default says. The load reports a photo it cannot read, or one
         // whose file is damaged, through the host's message slot.
@@ -593,7 +608,7 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     std::printf("horizon preset at %.3f of the height\n", h);
                 }
             }
-            const bool closed = rowCloses(files);
+            const bool closed = rowCloses(closure);
             std::printf("row %s\n", closed ? "closed (360 degrees)" : "open");
             lap("closure");
             const bool stitched = doc->Stitch(closed, false, nullptr, nullptr, true);

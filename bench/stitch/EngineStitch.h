@@ -5,8 +5,10 @@
 #pragma once
 
 #include "bench/common/ProcessMemory.h"
+#include "project/InputImage.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QString>
@@ -27,8 +29,20 @@ int stitchByFeatures(const QString& outDir, const QStringList& photos);
 // Pairs of photos with fewer verified matches do not count as overlapping.
 constexpr int kMinPairInliers = 20;
 
+// Two photos' working images, as the feature-placement path makes them,
+// with their features; ok is false when either cannot be read.
+struct PairFeatures {
+    kvl::InputImage a, b;
+    bool ok = false;
+};
+
+// Reads the two photos and finds their features, each on a thread of its
+// own outside the worker pool, so that it may run while the pool is busy.
+std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB);
+
 // The verified feature matches between two photos (0 when either cannot be
-// read), on working images as the feature-placement path makes them.
+// read). Matching and verifying run on the worker pool.
+int verifiedMatches(PairFeatures& photos);
 int verifiedMatches(const QString& fileA, const QString& fileB);
 
 // Bounds on untrusted input: the photos of one row.

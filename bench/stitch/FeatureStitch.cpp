@@ -717,34 +717,35 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
 
 } // namespace
 
-int verifiedMatches(const QString& fileA, const QString& fileB)
+std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB)
 {
-    InputImage a, b;
-    // The two photos are read and their points found side by side.
-    struct Side {
-        InputImage* input;
-        const QString* file;
-        bool ok = false;
+    auto pair = std::make_unique<PairFeatures>();
+    // The two photos are read and their points found side by side, on
+    // threads of their own: the pool may be loading the row meanwhile.
+    auto detect = [](InputImage& input, const QString& file) {
+        QSize size;
+        int damage = 0;
+        const QImage q = readPhoto(file, kWorkWidth, &size, &damage);
+        if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
+            return false;
+        input.workImage =
+            toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
+        input.projection.fov = kStartFov;
+        detectFeatures(input);
+        return true;
     };
-    Side sides[2] = {{&a, &fileA}, {&b, &fileB}};
-    ComputeParallel::forInterleaved(
-        0, 2, 2,
-        [](int index, void* context) {
-            Side& side = static_cast<Side*>(context)[index];
-            QSize size;
-            int damage = 0;
-            const QImage q = readPhoto(*side.file, kWorkWidth, &size, &damage);
-            if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
-                return;
-            side.input->workImage =
-                toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
-            side.input->projection.fov = kStartFov;
-            detectFeatures(*side.input);
-            side.ok = true;
-        },
-        sides);
-    if (!sides[0].ok || !sides[1].ok)
+    std::future<bool> second = std::async(std::launch::async, detect, std::ref(pair->b), std::cref(fileB));
+    const bool firstOk = detect(pair->a, fileA);
+    pair->ok = second.get() && firstOk;
+    return pair;
+}
+
+int verifiedMatches(PairFeatures& photos)
+{
+    if (!photos.ok)
         return 0;
+    InputImage& a = photos.a;
+    InputImage& b = photos.b;
     InputImages images{&a, &b};
     ZTMatching::FeatureMatch(&GlobalRegConfig).matchImageListFeatures(images, nullptr, nullptr, {});
     const int32_t matches = ZTMatching::MatchingImgPair::countMatches(images, 0, 1);
@@ -756,6 +757,11 @@ int verifiedMatches(const QString& fileA, const QString& fileB)
     std::vector<ZTMatching::MatchingImgPair*> list{&pair};
     ZTMatching::verifyPairs(list, GlobalRegConfig, nullptr, {});
     return pair.inlierCount;
+}
+
+int verifiedMatches(const QString& fileA, const QString& fileB)
+{
+    return verifiedMatches(*detectPairFeatures(fileA, fileB));
 }
 
 int stitchByFeatures(const QString& outDir, const QStringList& files)
