@@ -26,6 +26,11 @@ constexpr double kMinScale = 0.01;
 // The normalisation of the four-point fit skips spreads below this.
 constexpr double kMinSpread = 1e-7;
 constexpr double kStartError = 10000000.0;
+// The squared distance of a scored point is compared with the squared
+// threshold widened by this factor: far more than the few units in the last
+// place by which it and hypot may be rounded, so that no point the exact
+// distance lets pass is ruled out before it is taken.
+constexpr double kSquaredMargin = 1.0 + 1e-9;
 
 bool sameRaw(const _ControlPointPairExtended& s, const _ControlPointPair& p)
 {
@@ -233,6 +238,7 @@ void Ransac::score(int k, const LensMap& lens, double maxDenominator)
     int c = k;
     double errorSum = 0.0;
     int overlap = 0;
+    const double squaredLimit = distThreshold * distThreshold * kSquaredMargin;
     for (int i = 0; i < pointCount; ++i) {
         const _ControlPointPair& p = points[i];
         bool isSample = false;
@@ -256,8 +262,14 @@ void Ransac::score(int k, const LensMap& lens, double maxDenominator)
             py = model[1][0] * e.x2 + model[1][1] * e.y2 + model[1][2];
             tx = e.x1, ty = e.y1;
         }
-        const double err = std::hypot(px - tx, py - ty);
-        if (possible && err < distThreshold &&
+        // Most points lie far off the model. Their squared distance, within
+        // a few rounding steps of exact, already rules them out; the exact
+        // distance (hypot is slow) is taken only for the others, so the
+        // same points pass as if it were taken for all.
+        const double dx = px - tx, dy = py - ty;
+        const bool near = !(dx * dx + dy * dy > squaredLimit);
+        const double err = near ? std::hypot(dx, dy) : distThreshold;
+        if (possible && near && err < distThreshold &&
             std::fabs(wrapAngle(wrapAngle(e.angle1 - e.angle2) - meanAngle)) < angleTolerance) {
             e.error = err;
             candidates[c++] = e;
