@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kvl::singlerow {
 
@@ -21,6 +22,8 @@ constexpr double kAcceptLimit = 750.0;
 constexpr double kNoMove = 10000000.0;
 // The seam pass needs a zone wider than this.
 constexpr int kMinSeamZone = 24;
+// The warp reports its progress every this many rows.
+constexpr int kProgressRows = 20;
 // Dark tiles: the means of their three colours add up to less.
 constexpr double kDarkSum = 384.0;
 
@@ -350,75 +353,98 @@ void Overlap::finetune_quarter(_trect rect, tpoint offset, int depth, bool split
     finetune_rek(rect, tpoint{offset.x - mvx * h, offset.y - mvy * h}, h, depth + 1, progress);
 }
 
-void Overlap::tile_warp(timageMem* field, bool leftSide, bool progress)
+void Overlap::addTileShifts(float* row, int64_t y, int64_t rows, int64_t columns, bool leftSide) const
 {
-    if (width == 0 || tiles.empty())
+    if (y < 0 || y >= rows)
         return;
-    const int n = int(tiles.size());
-    for (int i = 0; i < n; ++i) {
-        if (progress && i % 5 == 0)
-            reportProgress(leftSide ? i : 2 * n + i, 5 * n);
-        const _tileoffset& t = tiles[size_t(i)];
-        // Rectangles come from files too: in 64 bits, and only the rows and
-        // columns of the tent that fall inside the overlap are visited.
+    for (const _tileoffset& t : tiles) {
+        // Rectangles come from files too: in 64 bits, and only the columns
+        // of the tent that fall inside the overlap are visited.
         const int64_t W = int64_t(t.rect.right) - t.rect.left, H = int64_t(t.rect.bottom) - t.rect.top;
         if (W <= 0 || H <= 0)
             continue;
         const int64_t cx = t.rect.left + W / 2, cy = t.rect.top + H / 2;
+        const int64_t j = y - cy;
+        if (j < -H || j >= H)
+            continue;
         const float ox = leftSide ? float(t.offset.x) : -float(t.offset.x);
         const float oy = leftSide ? float(t.offset.y) : -float(t.offset.y);
-        const int64_t rows = std::min<int64_t>(height, field->height);
-        const int64_t columns = std::min<int64_t>(width, field->width);
-        const int64_t j0 = std::max(-H, -cy), j1 = std::min(H, rows - cy);
+        const float fy = tentWeight(j, H, t.rect.top == 0, t.rect.bottom == height);
         const int64_t k0 = std::max(-W, -cx), k1 = std::min(W, columns - cx);
-        for (int64_t j = j0; j < j1; ++j) {
-            const int64_t y = cy + j;
-            const float fy = tentWeight(j, H, t.rect.top == 0, t.rect.bottom == height);
-            float* row = reinterpret_cast<float*>(field->rows[y]);
-            for (int64_t k = k0; k < k1; ++k) {
-                const int64_t x = cx + k;
-                const float fx = tentWeight(k, W, t.rect.left == 0, t.rect.right == width);
-                const float p = leftSide ? float(x) / float(width) : 1.0f - float(x) / float(width);
-                const float w = p * (fx * fy);
-                row[2 * x] += ox * w;
-                row[2 * x + 1] += oy * w;
-            }
+        for (int64_t k = k0; k < k1; ++k) {
+            const int64_t x = cx + k;
+            const float fx = tentWeight(k, W, t.rect.left == 0, t.rect.right == width);
+            const float p = leftSide ? float(x) / float(width) : 1.0f - float(x) / float(width);
+            const float w = p * (fx * fy);
+            row[2 * x] += ox * w;
+            row[2 * x + 1] += oy * w;
         }
     }
 }
 
-void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress)
+void Overlap::tile_warp(timageMem* field, bool leftSide, bool progress)
+{
+    if (width == 0 || tiles.empty())
+        return;
+    const int64_t rows = std::min<int64_t>(height, field->height);
+    const int64_t columns = std::min<int64_t>(width, field->width);
+    for (int64_t y = 0; y < rows; ++y) {
+        if (progress && y % kProgressRows == 0)
+            reportProgress(int(leftSide ? y : 2 * int64_t(height) + y), 5 * height);
+        addTileShifts(reinterpret_cast<float*>(field->rows[y]), y, rows, columns, leftSide);
+    }
+}
+
+bool Overlap::canWarp(const PanoImage* source, const PanoImage* strip, bool leftSide) const
+{
+    return source && strip && source == (leftSide ? left : right) && stripFitsPhotos() && strip->width >= width &&
+           strip->height >= height && strip->bytesPerPixel == source->bytesPerPixel;
+}
+
+void Overlap::warpRow(PanoImage* source, PanoImage* strip, const float* f, int i, bool leftSide) const
 {
     const int ax = leftSide ? leftX0() : 0;
     const int ay = leftSide ? leftY0() : rightY0();
-    if (!source || !strip || !field || source != (leftSide ? left : right) || !stripFitsPhotos() ||
-        strip->width < width || strip->height < height || strip->bytesPerPixel != source->bytesPerPixel ||
-        int64_t(field->width) < width || int64_t(field->height) < height)
-        return;
     // Neighbouring overlaps warp the same image at once: the kernel is
     // passed per call instead of through the image's shared mode.
     const bool w = wide(source);
-    for (int i = 0; i < height; ++i) {
-        if (progress && i % 20 == 0)
-            reportProgress(leftSide ? height + i : 3 * height + i, 5 * height);
-        const float* f = reinterpret_cast<const float*>(field->rows[i]);
-        for (int j = 0; j < width; ++j) {
-            const double x = double(float(j) + f[2 * j] + float(ax));
-            const double y = double(f[2 * j + 1] + float(i) + float(ay));
-            if (w) {
-                pixel16 p;
-                source->remapPixelWith<pixel16>(ipBilinear, x, y, p);
-                std::memcpy(pxw(strip, j, i), &p, 8);
-            } else {
-                pixel8 p;
-                source->remapPixelWith<pixel8>(ipBilinear, x, y, p);
-                std::memcpy(pxw(strip, j, i), &p, 4);
-            }
+    for (int j = 0; j < width; ++j) {
+        const double x = double(float(j) + f[2 * j] + float(ax));
+        const double y = double(f[2 * j + 1] + float(i) + float(ay));
+        if (w) {
+            pixel16 p;
+            source->remapPixelWith<pixel16>(ipBilinear, x, y, p);
+            std::memcpy(pxw(strip, j, i), &p, 8);
+        } else {
+            pixel8 p;
+            source->remapPixelWith<pixel8>(ipBilinear, x, y, p);
+            std::memcpy(pxw(strip, j, i), &p, 4);
         }
     }
+}
+
+void Overlap::copyStripBack(PanoImage* source, const PanoImage* strip, bool leftSide) const
+{
+    const int ax = leftSide ? leftX0() : 0;
+    const int ay = leftSide ? leftY0() : rightY0();
     const size_t bpp = size_t(source->bytesPerPixel);
     for (int i = 0; i < height; ++i)
         std::memcpy(pxw(source, ax, i + ay), strip->line(i), size_t(width) * bpp);
+}
+
+void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress)
+{
+    if (!canWarp(source, strip, leftSide) || !field || int64_t(field->width) < width ||
+        int64_t(field->height) < height)
+        return;
+    for (int i = 0; i < height; ++i) {
+        if (progress && i % kProgressRows == 0)
+            reportProgress(leftSide ? height + i : 3 * height + i, 5 * height);
+        warpRow(source, strip, reinterpret_cast<const float*>(field->rows[i]), i, leftSide);
+    }
+    // The whole strip is warped before any of it goes back: a row reads
+    // the photo a few rows above and below its own.
+    copyStripBack(source, strip, leftSide);
 }
 
 void Overlap::do_overlapping_hist(const PanoImage* l, const PanoImage* r)
@@ -504,8 +530,20 @@ std::unique_ptr<timageMem> Overlap::displacementField(bool leftSide)
 
 void Overlap::warpSide(bool leftSide, PanoImage* strip)
 {
-    const std::unique_ptr<timageMem> field = displacementField(leftSide);
-    warp_overlap(leftSide ? left : right, strip, field.get(), leftSide, false);
+    PanoImage* source = leftSide ? left : right;
+    if (!canWarp(source, strip, leftSide))
+        return;
+    // The displacements are made a row at a time, just before the row is
+    // warped, instead of as a whole field: the field's fresh memory, cleared
+    // page by page, took a third of the warp's time. Each pixel adds the
+    // tiles' shares in the field's order, so the shifts are the same.
+    std::vector<float> shifts(size_t(width) * 2);
+    for (int i = 0; i < height; ++i) {
+        std::fill(shifts.begin(), shifts.end(), 0.0f);
+        addTileShifts(shifts.data(), i, height, width, leftSide);
+        warpRow(source, strip, shifts.data(), i, leftSide);
+    }
+    copyStripBack(source, strip, leftSide);
 }
 
 void Overlap::warpStrips()

@@ -148,6 +148,14 @@ public:
 private:
     // Warps one side through the tiles into strip (and the photo).
     void warpSide(bool leftSide, PanoImage* strip);
+    // Adds every tile's share of its displacement (dx, dy pairs) to row y
+    // of a rows x columns field, tile after tile.
+    void addTileShifts(float* row, int64_t y, int64_t rows, int64_t columns, bool leftSide) const;
+    // Whether source is the side's photo and strip can hold its warped strip.
+    bool canWarp(const PanoImage* source, const PanoImage* strip, bool leftSide) const;
+    // Row i of the side's strip, from the photo through the row's shifts f.
+    void warpRow(PanoImage* source, PanoImage* strip, const float* f, int i, bool leftSide) const;
+    void copyStripBack(PanoImage* source, const PanoImage* strip, bool leftSide) const;
     void markLeftArea();
 };
 

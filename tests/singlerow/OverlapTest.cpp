@@ -56,6 +56,34 @@ std::unique_ptr<timageMem> zeroField(int w, int h)
 
 float fieldAt(const timageMem& f, int x, int y, int c) { return reinterpret_cast<const float*>(f.rows[y])[2 * x + c]; }
 
+// A w x h photo of pseudo-random colours (the same for the same seed), with
+// data everywhere but in a few "no data" pixels.
+std::unique_ptr<PanoImage> noise(int w, int h, tPixelType type, uint32_t seed)
+{
+    std::unique_ptr<PanoImage> img(new PanoImage(w, h, type));
+    const int bytes = img->bytesPerPixel;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img->line(y) + size_t(bytes) * size_t(x);
+            for (int b = 0; b < bytes; ++b) {
+                seed = seed * 1664525u + 1013904223u;
+                p[b] = uint8_t(seed >> 24);
+            }
+            const bool empty = (x * 7 + y * 3) % 29 == 0;
+            for (int b = bytes - bytes / 4; b < bytes; ++b)
+                p[b] = empty ? 0xFF : 0;
+        }
+    return img;
+}
+
+bool sameBytes(const PanoImage& a, const PanoImage& b, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        if (std::memcmp(a.line(y), b.line(y), size_t(width) * size_t(a.bytesPerPixel)) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 TEST(Overlap, SearchSettingsAndGammaTable)
@@ -125,6 +153,63 @@ TEST(Overlap, GeometryLeafEstimateAndTileWeights)
     auto g = zeroField(40, 56);
     o.tile_warp(g.get(), false, false);
     EXPECT_NEAR(fieldAt(*g, 10, 10, 0), -4.0f * (1.0f - 10 / 40.0f), 1e-3);
+}
+
+// The warp of the blend passes makes each row's displacements just before
+// it warps the row; the strips and photos it leaves are the bytes the whole
+// displacement field gives, whatever the tiling: tents overlapping, reaching
+// the overlap's edges or lying inside it, in 8 and 16 bits.
+TEST(Overlap, RowByRowWarpGivesTheWholeFieldsBytes)
+{
+    struct Case {
+        const char* what;
+        tPixelType type;
+        std::vector<_tileoffset> tiles;
+    };
+    const Case cases[] = {
+        {"2 x 2",
+         pxBGRA8,
+         {{{0, 0, 20, 28}, {3, -2}}, {{20, 0, 40, 28}, {-1, 4}}, {{0, 28, 20, 56}, {2, 2}}, {{20, 28, 40, 56}, {-3, -1}}}},
+        {"uneven, 16 bits", pxBGRA16, {{{0, 0, 13, 56}, {5, 1}}, {{13, 0, 40, 30}, {-2, 3}}, {{13, 30, 40, 56}, {1, -4}}}},
+        {"one tile inside", pxBGRA8, {{{10, 10, 30, 40}, {2, -3}}}},
+        {"no tiles", pxBGRA16, {}},
+    };
+    for (const Case& c : cases) {
+        // Two copies of the same pair of photos: 40 x 56 overlap, the right
+        // photo 5 rows lower.
+        auto photos = [&] {
+            std::pair<std::unique_ptr<PanoImage>, std::unique_ptr<PanoImage>> p{noise(100, 61, c.type, 1),
+                                                                                noise(80, 70, c.type, 2)};
+            p.second->srState.overlapX = 40;
+            p.second->srState.overlapY = 5;
+            return p;
+        };
+        auto [la, ra] = photos();
+        auto [lb, rb] = photos();
+        Overlap a(la.get(), ra.get(), true, 0, 1), b(lb.get(), rb.get(), true, 0, 1);
+        ASSERT_EQ(a.width, 40);
+        ASSERT_EQ(a.height, 56);
+        a.tiles = b.tiles = c.tiles;
+
+        // The whole fields, right side first as the passes warp.
+        std::unique_ptr<PanoImage> rsA(new PanoImage(40, 56, c.type)), lsA(new PanoImage(40, 56, c.type));
+        auto fr = zeroField(40, 56);
+        a.tile_warp(fr.get(), false, false);
+        a.warp_overlap(ra.get(), rsA.get(), fr.get(), false, false);
+        auto fl = zeroField(40, 56);
+        a.tile_warp(fl.get(), true, false);
+        a.warp_overlap(la.get(), lsA.get(), fl.get(), true, false);
+
+        const std::unique_ptr<PanoImage> rsB = b.warpRightStrip();
+        ASSERT_TRUE(rsB) << c.what;
+        b.warpLeftStrip(rsB.get());
+        EXPECT_TRUE(sameBytes(*rsA, *rsB, 40, 56)) << c.what;
+        EXPECT_TRUE(sameBytes(*la, *lb, 100, 61)) << c.what;
+        EXPECT_TRUE(sameBytes(*ra, *rb, 80, 70)) << c.what;
+        // The tiles did move pixels.
+        if (!c.tiles.empty())
+            EXPECT_FALSE(sameBytes(*la, *noise(100, 61, c.type, 1), 100, 61)) << c.what;
+    }
 }
 
 TEST(Overlap, SeamPassOnlyForAdaptiveZonesWiderThan24)
