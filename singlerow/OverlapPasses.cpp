@@ -21,9 +21,6 @@ namespace {
 // Stage counter values the passes set when they start.
 constexpr int32_t kStageDetailsAligned = 8;
 constexpr int32_t kStageBlended = 9;
-// The histogram warp runs on this many workers: each holds two strips and a
-// displacement field, so more would cost memory rather than gain time.
-constexpr int kWarpWorkers = 4;
 // The step the whole-strip tile search starts with.
 constexpr int kSearchStep = 16;
 
@@ -259,9 +256,11 @@ bool OverlapPasses::WarpNBlendAll()
     // writes into its columns; elsewhere it is read back from the photo.
     rightStrips.clear();
     rightStrips.resize(size_t(n));
-    ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_right_loop(index); }, nullptr,
+    // A worker holds a strip or two (the displacements are made a row at a
+    // time), so the warp takes every worker.
+    ComputeParallel::forBlocks(n, idealThreadCount(), [this](int index, void*) { warp_right_loop(index); }, nullptr,
                                [n](int done, int) { details_prog(done / 2, n); });
-    ComputeParallel::forBlocks(n, kWarpWorkers, [this](int index, void*) { warp_loop(index); }, nullptr,
+    ComputeParallel::forBlocks(n, idealThreadCount(), [this](int index, void*) { warp_loop(index); }, nullptr,
                                [n](int done, int) { details_prog((n + done) / 2, n); });
     rightStrips.clear();
     // Overlap k blends into photos k and k + 1 only, inside its strip. So
