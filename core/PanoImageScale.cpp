@@ -5,6 +5,7 @@
 #include "core/PanoImage.h"
 
 #include "core/ImageScale.h"
+#include "core/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@
 namespace kvl {
 
 namespace {
+
+// Result rows of an area-averaging reduction per parallel item.
+constexpr int kAverageBandRows = 32;
 
 inline bool noData8(const uint8_t* p) { return p[3] == 255; }
 inline bool noData16(const uint16_t* p) { return p[3] == 65535; }
@@ -43,50 +47,56 @@ void areaAverage(const PanoImage& src, PanoImage& dst)
         const float edge = float(c + 1);
         frac0[size_t(x)] = (b <= edge || c == NW - 1) ? 1.0f : (edge - a) / (b - a);
     }
-    std::vector<float> sums(size_t(NW) * 5);
-    for (int Y = 0; Y < NH; ++Y) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
-        const float top = float(Y) * ry, bottom = Y == NH - 1 ? float(H) : float(Y + 1) * ry;
-        const int first = std::max(0, int(std::floor(top))), last = std::min(H, int(std::ceil(bottom)));
-        for (int y = first; y < last; ++y) {
-            const float cover = std::min(bottom, float(y + 1)) - std::max(top, float(y));
-            if (cover <= 0)
-                continue;
-            const S* row = src.line<S>(y);
-            for (int x = 0; x < W; ++x) {
-                const S* p = row + 4 * x;
-                if (p[3] == noData)
+    // Result rows are independent: bands of them go to the workers (inline
+    // when the pool is busy, as while photos load), each with its own sums.
+    auto band = [&](int b, void*) {
+        std::vector<float> sums(size_t(NW) * 5);
+        const int bandEnd = std::min(NH, (b + 1) * kAverageBandRows);
+        for (int Y = b * kAverageBandRows; Y < bandEnd; ++Y) {
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            const float top = float(Y) * ry, bottom = Y == NH - 1 ? float(H) : float(Y + 1) * ry;
+            const int first = std::max(0, int(std::floor(top))), last = std::min(H, int(std::ceil(bottom)));
+            for (int y = first; y < last; ++y) {
+                const float cover = std::min(bottom, float(y + 1)) - std::max(top, float(y));
+                if (cover <= 0)
                     continue;
-                const int c = col0[size_t(x)];
-                const float w0 = frac0[size_t(x)] * cover;
-                float* s = &sums[size_t(c) * 5];
-                for (int ch = 0; ch < 4; ++ch)
-                    s[ch] += float(p[ch]) * w0;
-                s[4] += w0;
-                if (frac0[size_t(x)] < 1.0f) {
-                    const float w1 = (1.0f - frac0[size_t(x)]) * cover;
-                    float* t = s + 5;
+                const S* row = src.line<S>(y);
+                for (int x = 0; x < W; ++x) {
+                    const S* p = row + 4 * x;
+                    if (p[3] == noData)
+                        continue;
+                    const int c = col0[size_t(x)];
+                    const float w0 = frac0[size_t(x)] * cover;
+                    float* s = &sums[size_t(c) * 5];
                     for (int ch = 0; ch < 4; ++ch)
-                        t[ch] += float(p[ch]) * w1;
-                    t[4] += w1;
+                        s[ch] += float(p[ch]) * w0;
+                    s[4] += w0;
+                    if (frac0[size_t(x)] < 1.0f) {
+                        const float w1 = (1.0f - frac0[size_t(x)]) * cover;
+                        float* t = s + 5;
+                        for (int ch = 0; ch < 4; ++ch)
+                            t[ch] += float(p[ch]) * w1;
+                        t[4] += w1;
+                    }
+                }
+            }
+            D* out = dst.line<D>(Y);
+            for (int X = 0; X < NW; ++X) {
+                const float* s = &sums[size_t(X) * 5];
+                D* q = out + 4 * X;
+                if (s[4] > threshold) {
+                    for (int ch = 0; ch < 4; ++ch) {
+                        double v = double(int((s[ch] / s[4] + 0.5f) * k));
+                        q[ch] = D(std::clamp(v, 0.0, dstMax));
+                    }
+                } else {
+                    q[0] = q[1] = q[2] = 0;
+                    q[3] = D(dstMax);
                 }
             }
         }
-        D* out = dst.line<D>(Y);
-        for (int X = 0; X < NW; ++X) {
-            const float* s = &sums[size_t(X) * 5];
-            D* q = out + 4 * X;
-            if (s[4] > threshold) {
-                for (int ch = 0; ch < 4; ++ch) {
-                    double v = double(int((s[ch] / s[4] + 0.5f) * k));
-                    q[ch] = D(std::clamp(v, 0.0, dstMax));
-                }
-            } else {
-                q[0] = q[1] = q[2] = 0;
-                q[3] = D(dstMax);
-            }
-        }
-    }
+    };
+    ComputeParallel::forInterleaved(0, (NH + kAverageBandRows - 1) / kAverageBandRows, 0, band, nullptr);
 }
 
 // Separable resampling: each source row to the new width, then rows

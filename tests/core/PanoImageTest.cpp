@@ -3,6 +3,7 @@
 // operations: area-averaging and separable rescaling, block averages,
 // cropping, tiles, emboss and opaque alpha.
 #include "core/PanoImage.h"
+#include "core/ThreadPool.h"
 
 #include "imageio/BmpIO.h"
 #include "imageio/ImageFormats.h"
@@ -290,6 +291,36 @@ TEST(PanoImage, RescaleTypesAndRanges)
     }
     PanoImage eight(2, 2, pxBGRA8);
     EXPECT_EQ(eight.scale(4, 4, pxBGRA16), nullptr) << "8-bit to 16-bit is not a rescale";
+}
+
+// The area average splits its result rows over the pool: one worker and
+// several give the same bytes, in each depth it converts between.
+TEST(PanoImage, AreaAverageGivesTheSameBytesOnOneWorkerAndSeveral)
+{
+    const std::pair<tPixelType, tPixelType> cases[] = {
+        {pxBGRA8, pxBGRA8}, {pxBGRA16, pxBGRA16}, {pxBGRA16, pxBGRA8}};
+    for (const auto& [source, target] : cases) {
+        PanoImage img(517, 389, source);
+        std::mt19937 random(7);
+        const int bytes = img.bytesPerPixel;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                uint8_t* p = img.line(y) + size_t(bytes) * size_t(x);
+                for (int b = 0; b < bytes; ++b)
+                    p[b] = uint8_t(random());
+                // Alpha: data, but no data in every 13th pixel.
+                for (int b = bytes - bytes / 4; b < bytes; ++b)
+                    p[b] = (x + 5 * y) % 13 == 0 ? 0xFF : 0;
+            }
+        const std::unique_ptr<PanoImage> one(img.scale(203, 151, target));
+        ThreadPool::pool.start(4);
+        const std::unique_ptr<PanoImage> several(img.scale(203, 151, target));
+        ThreadPool::pool.stop();
+        ASSERT_TRUE(one && several);
+        for (int y = 0; y < one->height; ++y)
+            ASSERT_EQ(std::memcmp(one->line(y), several->line(y), size_t(one->width) * size_t(one->bytesPerPixel)), 0)
+                << "row " << y << ", " << bytes << " to " << one->bytesPerPixel << " bytes";
+    }
 }
 
 TEST(PanoImage, SeparableEnlargementInterpolatesLinearly)
