@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -273,8 +274,9 @@ void PanoramaSingleRow::convertWorkingCopies()
 
 bool PanoramaSingleRow::globalAlign(bool fromProject)
 {
-    for (InputImage* in : images)
-        in->applyMaskToWork();
+    // Each photo's mask goes into its own working image: all photos at once.
+    ComputeParallel::forInterleaved(0, int(images.size()), 0,
+                                    [this](int i, void*) { images[size_t(i)]->applyMaskToWork(); });
     std::unique_ptr<OldSingleRowAlign> aligner = createAligner(state->oldAlignment);
     aligner->init(state->stage < kStageAligning && !options->documentMode, &options->config, state->oldAlignment,
                   fromProject);
@@ -331,13 +333,20 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
 bool PanoramaSingleRow::createOverlaps()
 {
     const int n = int(images.size());
-    for (int i = 0; i + 1 < n; ++i) {
-        if (cancelled()) return false;
+    if (n < 2) return true;
+    if (cancelled()) return false;
+    // A new overlap measures the histograms of its two strips, reading its
+    // photos only: the overlaps are made at once, and kept only when all
+    // of them could be.
+    std::vector<std::unique_ptr<Overlap>> made(size_t(n - 1));
+    ComputeParallel::forInterleaved(0, n - 1, 0, [&](int i, void*) {
         PanoImage* left = images[size_t(i)]->workImage;
         PanoImage* right = images[size_t(i) + 1]->workImage;
-        overlaps.push_back(left && right ? new Overlap(left, right, options->adaptiveBlending, i, n - 1) : nullptr);
-    }
-    return true;
+        if (left && right) made[size_t(i)] = std::make_unique<Overlap>(left, right, options->adaptiveBlending, i, n - 1);
+    });
+    for (std::unique_ptr<Overlap>& o : made)
+        overlaps.push_back(o.release());
+    return !cancelled();
 }
 
 bool PanoramaSingleRow::reinitMovedOverlaps()
