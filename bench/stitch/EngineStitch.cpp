@@ -505,7 +505,8 @@ bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
 std::future<std::unique_ptr<PairFeatures>> closureFeatures(const QStringList& files)
 {
     if (files.size() < 3) return {};
-    return std::async(std::launch::async, detectPairFeatures, files.first(), files.last());
+    // Without a thread to spare the check runs when it is asked for.
+    return std::async(std::launch::async | std::launch::deferred, detectPairFeatures, files.first(), files.last());
 }
 
 bool rowCloses(std::future<std::unique_ptr<PairFeatures>>& features)

@@ -734,7 +734,8 @@ std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QSt
         detectFeatures(input);
         return true;
     };
-    std::future<bool> second = std::async(std::launch::async, detect, std::ref(pair->b), std::cref(fileB));
+    std::future<bool> second =
+        std::async(std::launch::async | std::launch::deferred, detect, std::ref(pair->b), std::cref(fileB));
     const bool firstOk = detect(pair->a, fileA);
     pair->ok = second.get() && firstOk;
     return pair;
