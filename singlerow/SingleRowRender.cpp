@@ -655,6 +655,8 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
         // The same start column as the in-memory panorama of render().
         DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
+        // The writer's thread only encodes; the lines come converted.
+        lines.readAhead();
         std::memset(record->reserved020, 0, sizeof record->reserved020);
         record->imagePixelType = type;
         record->linePixelType = type;
