@@ -205,6 +205,12 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
             r.n.assign(size_t(cols), 0);
         }
 
+        // The coarse columns the block's taps reach, lo..hi: colours (zero
+        // where a tap adds nothing) and weights 1 or 0, gathered once per
+        // coarse row so that the taps below need no wrap or alpha test.
+        const int32_t lo = (xs >> 1) - 1, hi = ((xe - 1) >> 1) + 1;
+        std::vector<int32_t> gathered(size_t(hi - lo + 1) * 4);
+
         auto filterRow = [&](int32_t Y) -> const ExpandRow& {
             Y = std::clamp(Y, 0, ch - 1);
             for (ExpandRow& r : cache)
@@ -217,41 +223,44 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
             ExpandRow& row = *oldest;
             row.y = Y;
             const int16_t* line = reinterpret_cast<const int16_t*>(coarse->getLine(Y, true));
-            auto tap = [&](int X, int w, int32_t* s, int32_t& n) {
+            for (int32_t X = lo; X <= hi; ++X) {
+                int32_t* g = gathered.data() + size_t(X - lo) * 4;
                 const int x = levelColumn(X, cw, wrap);
-                if (x < 0) return;
-                const int16_t* p = line + 4 * x;
-                if (!validAlpha(p[3])) return;
-                s[0] += w * p[0];
-                s[1] += w * p[1];
-                s[2] += w * p[2];
-                n += w;
-            };
-            for (int32_t i = 0; i < cols; ++i) {
-                const int32_t x = xs + i;
-                int32_t s[3] = {0, 0, 0};
-                int32_t n = 0;
-                if ((x & 1) == 0) {
-                    const int X = x / 2;
-                    tap(X - 1, 1, s, n);
-                    tap(X, 6, s, n);
-                    tap(X + 1, 1, s, n);
+                const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
+                if (p && validAlpha(p[3])) {
+                    g[0] = p[0];
+                    g[1] = p[1];
+                    g[2] = p[2];
+                    g[3] = 1;
                 } else {
-                    const int X = (x - 1) / 2;
-                    tap(X, 4, s, n);
-                    tap(X + 1, 4, s, n);
+                    g[0] = g[1] = g[2] = g[3] = 0;
                 }
-                std::copy(s, s + 3, row.sum.begin() + size_t(i) * 3);
-                row.n[size_t(i)] = n;
             }
             coarse->unlockLine(Y);
+            for (int32_t i = 0; i < cols; ++i) {
+                const int32_t x = xs + i;
+                int32_t* out = row.sum.data() + size_t(i) * 3;
+                if ((x & 1) == 0) {
+                    const int32_t* g = gathered.data() + size_t((x >> 1) - 1 - lo) * 4;
+                    out[0] = g[0] + 6 * g[4] + g[8];
+                    out[1] = g[1] + 6 * g[5] + g[9];
+                    out[2] = g[2] + 6 * g[6] + g[10];
+                    row.n[size_t(i)] = g[3] + 6 * g[7] + g[11];
+                } else {
+                    const int32_t* g = gathered.data() + size_t((x >> 1) - lo) * 4;
+                    out[0] = 4 * g[0] + 4 * g[4];
+                    out[1] = 4 * g[1] + 4 * g[5];
+                    out[2] = 4 * g[2] + 4 * g[6];
+                    row.n[size_t(i)] = 4 * g[3] + 4 * g[7];
+                }
+            }
             return row;
         };
 
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            // An odd row takes two coarse rows: the third counts with weight 0.
             const ExpandRow* rows[3];
             int weights[3];
-            int count;
             const int32_t Y = y >> 1;
             if ((y & 1) == 0) {
                 rows[0] = &filterRow(Y - 1);
@@ -260,40 +269,50 @@ void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, 
                 weights[0] = 1;
                 weights[1] = 6;
                 weights[2] = 1;
-                count = 3;
             } else {
                 rows[0] = &filterRow(Y);
                 rows[1] = &filterRow(Y + 1);
                 weights[0] = weights[1] = 4;
-                count = 2;
+                weights[2] = 0;
+                rows[2] = rows[1];
             }
             int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
+            const int32_t* h0 = rows[0]->sum.data();
+            const int32_t* h1 = rows[1]->sum.data();
+            const int32_t* h2 = rows[2]->sum.data();
+            const int32_t* n0 = rows[0]->n.data();
+            const int32_t* n1 = rows[1]->n.data();
+            const int32_t* n2 = rows[2]->n.data();
+            const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2];
             for (int32_t i = 0; i < cols; ++i) {
                 int16_t* p = line + 4 * size_t(xs + i);
                 const bool noData = !validAlpha(p[3]);
                 if (noData && type != laplaceAddFill) continue;
-                int32_t s[3] = {0, 0, 0};
-                int32_t n = 0;
-                for (int t = 0; t < count; ++t) {
-                    const int32_t* hs = rows[t]->sum.data() + size_t(i) * 3;
-                    s[0] += weights[t] * hs[0];
-                    s[1] += weights[t] * hs[1];
-                    s[2] += weights[t] * hs[2];
-                    n += weights[t] * rows[t]->n[size_t(i)];
-                }
+                const size_t k = size_t(i) * 3;
+                int32_t s[3];
+                for (int c = 0; c < 3; ++c)
+                    s[c] = w0 * h0[k + c] + w1 * h1[k + c] + w2 * h2[k + c];
+                const int32_t n = w0 * n0[i] + w1 * n1[i] + w2 * n2[i];
                 if (noData) { // type 4: a hole becomes a marker pixel first
                     p[0] = p[1] = p[2] = 0;
                     p[3] = int16_t(kFillMarkerAlpha);
                 }
                 const bool apply = fullSupport ? n == 64 : n > 0;
                 if (apply) {
+                    int32_t v[3];
+                    if (n == 64) { // the full support: the same rounding as the division below
+                        for (int c = 0; c < 3; ++c)
+                            v[c] = int32_t((uint32_t(s[c]) + 32u) >> 6);
+                    } else {
+                        for (int c = 0; c < 3; ++c)
+                            v[c] = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
+                    }
                     for (int c = 0; c < 3; ++c) {
-                        const int32_t v = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
                         switch (type) {
-                        case laplaceSubtract: p[c] = int16_t(p[c] - v); break;
+                        case laplaceSubtract: p[c] = int16_t(p[c] - v[c]); break;
                         case laplaceAdd:
-                        case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v, 0, 32767)); break;
-                        default: p[c] = int16_t(std::clamp(v, 0, 32767)); break;
+                        case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v[c], 0, 32767)); break;
+                        default: p[c] = int16_t(std::clamp(v[c], 0, 32767)); break;
                         }
                     }
                 }
