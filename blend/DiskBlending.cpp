@@ -196,9 +196,7 @@ void DiskBlending::buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect 
         StreamImage* fine = pyramid[k];
         StreamImage* coarse = pyramid[k + 1];
         discardLevel(coarse);
-        for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows)
-            reduceLevel_mp(fine, coarse, {rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)},
-                           wrap360, progress, overlap);
+        reduceLevel_mp(fine, coarse, rect, wrap360, progress, overlap);
         rect = halveRect(rect, coarse->width, coarse->height);
     }
     checkSwapErrors();
@@ -464,9 +462,8 @@ void DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothi
     const laplaceType type = method == inpaintPyramid ? laplaceAddFill : laplaceAdd;
     for (int k = size - 2; k >= 0; --k) {
         StreamImage* fine = pyramid[k];
-        for (int32_t i = 0; i < fine->height; i += kStripeRows)
-            buildLaplaceLevel_mp(fine, pyramid[k + 1], {0, i, fine->width, std::min(i + kStripeRows, fine->height)},
-                                 type, wrap360, progress, overlap, finalDouble && k == 0);
+        buildLaplaceLevel_mp(fine, pyramid[k + 1], {0, 0, fine->width, fine->height}, type, wrap360, progress, overlap,
+                             finalDouble && k == 0);
         if (poleSmoothing && k >= size - 3) poleAdjust(fine, degrees);
     }
     checkSwapErrors();
