@@ -29,7 +29,9 @@ enum laplaceType : int32_t {
 
 // One expansion of a coarse level into a rectangle of the finer one, as
 // buildLaplaceLevel_mp does it (fullSupport: only where all 64 weights have
-// data; doubleOut: colours doubled to 16 bits and alpha opaque after).
+// data; doubleOut: colours doubled to 16 bits and alpha opaque after;
+// opaqueOut: then every pixel's alpha opaque, holes keeping their colours,
+// as setAlphaValid leaves them).
 struct LaplacePass {
     StreamImage* fine = nullptr;
     StreamImage* coarse = nullptr;
@@ -38,6 +40,7 @@ struct LaplacePass {
     bool wrap = false;
     bool fullSupport = false;
     bool doubleOut = false;
+    bool opaqueOut = false;
 };
 
 // Seams by the nearest-feature transform: every overlap pixel goes to the
@@ -127,8 +130,10 @@ public:
     void buildAlphaPyramid(PmdImage<StreamImage>& maskPyramid, _trect rect, int seamLevel);
     void buildLaplaceNMerge(_trect rect, bool dither);
     void mergeLevels(_trect rect);
-    // Collapses the pyramid into its level 0.
-    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble);
+    // Collapses the pyramid into its level 0. finalOpaque: level 0 comes
+    // out as setAlphaValid would leave it, without a pass of its own.
+    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble,
+                      bool finalOpaque = false);
     void copyPyramid(PmdImage<StreamImage>& target, PmdImage<StreamImage>& source);
     static void setAlphaValid(StreamImage* image);
     static void setAlphaInvalid(StreamImage* image);

@@ -207,7 +207,7 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
     StreamImage* coarse = p.coarse;
     const int32_t cw = coarse->width, ch = coarse->height;
     const laplaceType type = p.type;
-    const bool wrap = p.wrap, fullSupport = p.fullSupport, doubleOut = p.doubleOut;
+    const bool wrap = p.wrap, fullSupport = p.fullSupport, doubleOut = p.doubleOut, opaqueOut = p.opaqueOut;
     const int32_t cols = xe - xs;
     if (cols <= 0) return;
     ExpandRow cache[3];
@@ -298,7 +298,10 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
         for (int32_t i = 0; i < cols; ++i) {
             int16_t* p = line + 4 * size_t(xs + i);
             const bool noData = !validAlpha(p[3]);
-            if (noData && type != laplaceAddFill) continue;
+            if (noData && type != laplaceAddFill) {
+                if (opaqueOut) p[3] = 0;
+                continue;
+            }
             const size_t k = size_t(i) * 3;
             int32_t s[3];
             for (int c = 0; c < 3; ++c)
@@ -333,6 +336,7 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
                 p[2] = int16_t(uint16_t(p[2]) << 1);
                 p[3] = 0;
             }
+            if (opaqueOut) p[3] = 0;
         }
         fine->unlockLine(y);
     }
