@@ -55,20 +55,12 @@ void convertLine(const DiskRenderLines& s, const uint8_t* in, uint8_t* outLine)
 {
     const int n = std::min(s.width, s.source->width);
     const int sourceBytes = s.source->bytesPerPixel;
-    if (sourceBytes != 4 && sourceBytes != 8) {
-        // Other pixel types leave the colours as they were; alpha is opaque.
-        const size_t bytes = outputPixelBytes(s.outputType);
-        for (int x = 0; x < n; ++x) {
-            uint8_t* o = outLine + size_t(x) * bytes;
-            if (bytes == 8) {
-                const uint16_t opaque = 0;
-                std::memcpy(o + 6, &opaque, 2);
-            } else {
-                o[3] = 0;
-            }
-        }
-        return;
-    }
+    const size_t bytes = outputPixelBytes(s.outputType);
+    // Columns past the source's width are black; so is every pixel of a
+    // source type the getter does not convert (alpha 0 is opaque).
+    const int converted = sourceBytes == 4 || sourceBytes == 8 ? n : 0;
+    std::memset(outLine + size_t(converted) * bytes, 0, size_t(s.width - converted) * bytes);
+    if (converted == 0) return;
     if (s.outputType == pxBGRA16) {
         auto* out = reinterpret_cast<uint16_t*>(outLine);
         forColumnRuns(n, s.source->width, s.shift, [&](int x0, int from, int count) {
@@ -124,7 +116,9 @@ struct DiskRenderLines::Ahead {
     int32_t bandLines = 1;
     int32_t bandCount = 0;
     size_t lineBytes = 0;
-    std::vector<uint8_t> bands[kAheadBands];
+    // Left uninitialised: the workers that convert a band touch its pages
+    // first, side by side, rather than the writer's thread all of them.
+    std::unique_ptr<uint8_t[]> bands[kAheadBands];
     int32_t held[kAheadBands] = {-1, -1, -1}; // -1: empty or being converted
     int32_t wanted = 0;
     int32_t next = 0;
@@ -149,7 +143,7 @@ void DiskRenderLines::Ahead::run(DiskRenderLines& s)
             band = next;
             held[band % kAheadBands] = -1;
         }
-        uint8_t* out = bands[band % kAheadBands].data();
+        uint8_t* out = bands[band % kAheadBands].get();
         const int32_t first = band * bandLines;
         const int32_t last = std::min(first + bandLines, int32_t(s.source->height));
         bool ok = true;
@@ -204,7 +198,7 @@ void DiskRenderLines::readAhead(size_t bandBytes)
     a->bandCount = (source->height + a->bandLines - 1) / a->bandLines;
     try {
         for (auto& band : a->bands)
-            band.assign(size_t(a->bandLines) * a->lineBytes, 0);
+            band.reset(new uint8_t[size_t(a->bandLines) * a->lineBytes]);
         a->thread = std::thread([this, s = a.get()] { s->run(*this); });
     } catch (...) {
         return; // no memory or no thread: the writer's thread converts every line
@@ -225,7 +219,7 @@ uint8_t* _srdisk_render_get_line(void* context, int32_t line)
                 a->changed.notify_all();
             }
             a->changed.wait(lock, [&] { return a->held[slot] == band || a->failed; });
-            if (a->held[slot] == band) return a->bands[slot].data() + size_t(line - band * a->bandLines) * a->lineBytes;
+            if (a->held[slot] == band) return a->bands[slot].get() + size_t(line - band * a->bandLines) * a->lineBytes;
         }
         // A line behind the writer's band: its slot may be refilled already.
     }
