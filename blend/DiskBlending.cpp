@@ -196,9 +196,7 @@ void DiskBlending::buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect 
         StreamImage* fine = pyramid[k];
         StreamImage* coarse = pyramid[k + 1];
         discardLevel(coarse);
-        for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows)
-            reduceLevel_mp(fine, coarse, {rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)},
-                           wrap360, progress, overlap);
+        reduceLevel_mp(fine, coarse, rect, wrap360, progress, overlap);
         rect = halveRect(rect, coarse->width, coarse->height);
     }
     checkSwapErrors();
@@ -445,7 +443,7 @@ void DiskBlending::buildLaplaceNMerge(_trect rect, bool dither)
 }
 
 void DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method,
-                                bool finalDouble)
+                                bool finalDouble, bool finalOpaque)
 {
     const int size = pyramid.size();
     if (size == 0) return;
@@ -462,13 +460,17 @@ void DiskBlending::sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothi
     if (poleSmoothing) poleAdjust(pyramid.back(), degrees);
     const bool overlap = options && options->overlapMode;
     const laplaceType type = method == inpaintPyramid ? laplaceAddFill : laplaceAdd;
+    // The pole smoothing of level 0 reads its alpha: it is set after.
+    const bool opaqueInPass = finalOpaque && size >= 2 && !(poleSmoothing && size <= 3);
     for (int k = size - 2; k >= 0; --k) {
         StreamImage* fine = pyramid[k];
-        for (int32_t i = 0; i < fine->height; i += kStripeRows)
-            buildLaplaceLevel_mp(fine, pyramid[k + 1], {0, i, fine->width, std::min(i + kStripeRows, fine->height)},
-                                 type, wrap360, progress, overlap, finalDouble && k == 0);
+        LaplacePass pass{fine, pyramid[k + 1], {0, 0, fine->width, fine->height}, type, wrap360, overlap};
+        pass.doubleOut = finalDouble && k == 0;
+        pass.opaqueOut = opaqueInPass && k == 0;
+        runLaplacePasses(&pass, 1, 0, {}, progress);
         if (poleSmoothing && k >= size - 3) poleAdjust(fine, degrees);
     }
+    if (finalOpaque && !opaqueInPass) setAlphaValid(pyramid[0]);
     checkSwapErrors();
 }
 

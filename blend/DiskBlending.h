@@ -27,6 +27,22 @@ enum laplaceType : int32_t {
     laplaceAddFill = 4,  // collapse after pyramid inpainting: holes become marker pixels first
 };
 
+// One expansion of a coarse level into a rectangle of the finer one, as
+// buildLaplaceLevel_mp does it (fullSupport: only where all 64 weights have
+// data; doubleOut: colours doubled to 16 bits and alpha opaque after;
+// opaqueOut: then every pixel's alpha opaque, holes keeping their colours,
+// as setAlphaValid leaves them).
+struct LaplacePass {
+    StreamImage* fine = nullptr;
+    StreamImage* coarse = nullptr;
+    _trect rect{0, 0, 0, 0};
+    laplaceType type = laplaceSubtract;
+    bool wrap = false;
+    bool fullSupport = false;
+    bool doubleOut = false;
+    bool opaqueOut = false;
+};
+
 // Seams by the nearest-feature transform: every overlap pixel goes to the
 // image it lies deeper in; optimised seams are moved onto cheap paths.
 class NearestFeatureSeams : public SeamSource {
@@ -97,15 +113,27 @@ public:
     void allocPyramid(PmdImage<StreamImage>& pyramid, int firstLevel, bool mask);
     void buildGaussLaplace(PmdImage<StreamImage>& pyramid, _trect rect);
     void buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect);
+    // The level filters go over a rectangle in bands of kStripeRows rows and
+    // column blocks, all in one loop taken in turn: each band writes only
+    // its own rows (the reduction its own coarse rows), so no band waits for
+    // another.
     void buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, laplaceType type, bool wrap,
                               const LevelProgressFn& progress, bool fullSupport, bool doubleOut);
     void reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, bool wrap,
                         const LevelProgressFn& progress, bool overlap);
+    // The passes' bands and column blocks and then items 0..extraItems-1 of
+    // `extra`, all in one loop taken in turn, so that other work on other
+    // rows (a stripe's merge) fills the workers the passes leave idle. No
+    // item may read rows another item of the loop writes.
+    void runLaplacePasses(const LaplacePass* passes, int passCount, int extraItems,
+                          const std::function<void(int)>& extra, const LevelProgressFn& progress);
     void buildAlphaPyramid(PmdImage<StreamImage>& maskPyramid, _trect rect, int seamLevel);
     void buildLaplaceNMerge(_trect rect, bool dither);
     void mergeLevels(_trect rect);
-    // Collapses the pyramid into its level 0.
-    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble);
+    // Collapses the pyramid into its level 0. finalOpaque: level 0 comes
+    // out as setAlphaValid would leave it, without a pass of its own.
+    void sumUpPyramid(PmdImage<StreamImage>& pyramid, bool poleSmoothing, tInpaintMethod method, bool finalDouble,
+                      bool finalOpaque = false);
     void copyPyramid(PmdImage<StreamImage>& target, PmdImage<StreamImage>& source);
     static void setAlphaValid(StreamImage* image);
     static void setAlphaInvalid(StreamImage* image);

@@ -49,6 +49,19 @@ struct ColumnBlocks {
     int32_t end(int b) const { return std::min(x0 + (b + 1) * width, x1); }
 };
 
+// Bands of kStripeRows rows of a rectangle, from its top.
+struct RowBands {
+    int32_t top, bottom, count;
+    RowBands(int32_t first, int32_t last)
+        : top(first), bottom(last)
+    {
+        const int32_t rows = DiskBlending::kStripeRows;
+        count = last > first ? (last - first + rows - 1) / rows : 0;
+    }
+    int32_t start(int b) const { return top + b * DiskBlending::kStripeRows; }
+    int32_t end(int b) const { return std::min(top + (b + 1) * DiskBlending::kStripeRows, bottom); }
+};
+
 // One fine row filtered horizontally at the even columns of a block:
 // colour sums, opacity sum and tap count per coarse column.
 struct ReduceRow {
@@ -69,14 +82,19 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
     rect.bottom = std::min(rect.bottom, fh);
     if (rect.left >= rect.right || rect.top >= rect.bottom) return;
     const ColumnBlocks blocks(rect.left, rect.right, poolThreads());
+    const RowBands bands(rect.top, rect.bottom);
 
-    auto body = [&](int b, void*) {
+    auto body = [&](int item, void*) {
+        const int b = item % blocks.count, band = item / blocks.count;
         const int32_t bs = blocks.start(b), be = blocks.end(b);
         const int32_t X0 = (bs + 1) / 2, X1 = std::min((be + 1) / 2, cw);
         if (X0 >= X1) return;
         const int32_t cols = X1 - X0;
-        const int32_t firstRow = rect.top + (rect.top & 1);
-        const int32_t lastRow = rect.bottom; // exclusive
+        // Bands start an even number of rows apart: each coarse row belongs
+        // to one band.
+        const int32_t top = bands.start(band);
+        const int32_t firstRow = top + (top & 1);
+        const int32_t lastRow = bands.end(band); // exclusive
         if (firstRow >= lastRow) return;
 
         // Per fine column of the window: colours, opacity and validity.
@@ -169,7 +187,7 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             coarse->unlockLine(R);
         }
     };
-    ComputeParallel::forInTurn(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
+    ComputeParallel::forInTurn(0, bands.count * blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
     if (prog) prog(-1, -1);
 }
 
@@ -182,133 +200,200 @@ struct ExpandRow {
     std::vector<int32_t> n;
 };
 
+// Pass `p` over rows [top, bottom) and columns [xs, xe) of its fine level.
+void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs, int32_t xe)
+{
+    StreamImage* fine = p.fine;
+    StreamImage* coarse = p.coarse;
+    const int32_t cw = coarse->width, ch = coarse->height;
+    const laplaceType type = p.type;
+    const bool wrap = p.wrap, fullSupport = p.fullSupport, doubleOut = p.doubleOut, opaqueOut = p.opaqueOut;
+    const int32_t cols = xe - xs;
+    if (cols <= 0) return;
+    ExpandRow cache[3];
+    for (ExpandRow& r : cache) {
+        r.sum.assign(size_t(cols) * 3, 0);
+        r.n.assign(size_t(cols), 0);
+    }
+
+    // The coarse columns the block's taps reach, lo..hi: colours (zero
+    // where a tap adds nothing) and weights 1 or 0, gathered once per
+    // coarse row so that the taps below need no wrap or alpha test.
+    const int32_t lo = (xs >> 1) - 1, hi = ((xe - 1) >> 1) + 1;
+    std::vector<int32_t> gathered(size_t(hi - lo + 1) * 4);
+
+    auto filterRow = [&](int32_t Y) -> const ExpandRow& {
+        Y = std::clamp(Y, 0, ch - 1);
+        for (ExpandRow& r : cache)
+            if (r.y == Y) return r;
+        // Rows go down the level: the lowest row held is the one no
+        // longer needed.
+        ExpandRow* oldest = &cache[0];
+        for (ExpandRow& r : cache)
+            if (r.y < oldest->y) oldest = &r;
+        ExpandRow& row = *oldest;
+        row.y = Y;
+        const int16_t* line = reinterpret_cast<const int16_t*>(coarse->getLine(Y, true));
+        for (int32_t X = lo; X <= hi; ++X) {
+            int32_t* g = gathered.data() + size_t(X - lo) * 4;
+            const int x = levelColumn(X, cw, wrap);
+            const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
+            if (p && validAlpha(p[3])) {
+                g[0] = p[0];
+                g[1] = p[1];
+                g[2] = p[2];
+                g[3] = 1;
+            } else {
+                g[0] = g[1] = g[2] = g[3] = 0;
+            }
+        }
+        coarse->unlockLine(Y);
+        for (int32_t i = 0; i < cols; ++i) {
+            const int32_t x = xs + i;
+            int32_t* out = row.sum.data() + size_t(i) * 3;
+            if ((x & 1) == 0) {
+                const int32_t* g = gathered.data() + size_t((x >> 1) - 1 - lo) * 4;
+                out[0] = g[0] + 6 * g[4] + g[8];
+                out[1] = g[1] + 6 * g[5] + g[9];
+                out[2] = g[2] + 6 * g[6] + g[10];
+                row.n[size_t(i)] = g[3] + 6 * g[7] + g[11];
+            } else {
+                const int32_t* g = gathered.data() + size_t((x >> 1) - lo) * 4;
+                out[0] = 4 * g[0] + 4 * g[4];
+                out[1] = 4 * g[1] + 4 * g[5];
+                out[2] = 4 * g[2] + 4 * g[6];
+                row.n[size_t(i)] = 4 * g[3] + 4 * g[7];
+            }
+        }
+        return row;
+    };
+
+    for (int32_t y = top; y < bottom; ++y) {
+        // An odd row takes two coarse rows: the third counts with weight 0.
+        const ExpandRow* rows[3];
+        int weights[3];
+        const int32_t Y = y >> 1;
+        if ((y & 1) == 0) {
+            rows[0] = &filterRow(Y - 1);
+            rows[1] = &filterRow(Y);
+            rows[2] = &filterRow(Y + 1);
+            weights[0] = 1;
+            weights[1] = 6;
+            weights[2] = 1;
+        } else {
+            rows[0] = &filterRow(Y);
+            rows[1] = &filterRow(Y + 1);
+            weights[0] = weights[1] = 4;
+            weights[2] = 0;
+            rows[2] = rows[1];
+        }
+        int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
+        const int32_t* h0 = rows[0]->sum.data();
+        const int32_t* h1 = rows[1]->sum.data();
+        const int32_t* h2 = rows[2]->sum.data();
+        const int32_t* n0 = rows[0]->n.data();
+        const int32_t* n1 = rows[1]->n.data();
+        const int32_t* n2 = rows[2]->n.data();
+        const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2];
+        for (int32_t i = 0; i < cols; ++i) {
+            int16_t* p = line + 4 * size_t(xs + i);
+            const bool noData = !validAlpha(p[3]);
+            if (noData && type != laplaceAddFill) {
+                if (opaqueOut) p[3] = 0;
+                continue;
+            }
+            const size_t k = size_t(i) * 3;
+            int32_t s[3];
+            for (int c = 0; c < 3; ++c)
+                s[c] = w0 * h0[k + c] + w1 * h1[k + c] + w2 * h2[k + c];
+            const int32_t n = w0 * n0[i] + w1 * n1[i] + w2 * n2[i];
+            if (noData) { // type 4: a hole becomes a marker pixel first
+                p[0] = p[1] = p[2] = 0;
+                p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
+            }
+            const bool apply = fullSupport ? n == 64 : n > 0;
+            if (apply) {
+                int32_t v[3];
+                if (n == 64) { // the full support: the same rounding as the division below
+                    for (int c = 0; c < 3; ++c)
+                        v[c] = int32_t((uint32_t(s[c]) + 32u) >> 6);
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        v[c] = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
+                }
+                for (int c = 0; c < 3; ++c) {
+                    switch (type) {
+                    case laplaceSubtract: p[c] = int16_t(p[c] - v[c]); break;
+                    case laplaceAdd:
+                    case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v[c], 0, 32767)); break;
+                    default: p[c] = int16_t(std::clamp(v[c], 0, 32767)); break;
+                    }
+                }
+            }
+            if (doubleOut && validAlpha(p[3])) {
+                p[0] = int16_t(uint16_t(p[0]) << 1);
+                p[1] = int16_t(uint16_t(p[1]) << 1);
+                p[2] = int16_t(uint16_t(p[2]) << 1);
+                p[3] = 0;
+            }
+            if (opaqueOut) p[3] = 0;
+        }
+        fine->unlockLine(y);
+    }
+}
+
 } // namespace
 
 void DiskBlending::buildLaplaceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect rect, laplaceType type,
                                         bool wrap, const LevelProgressFn& prog, bool fullSupport, bool doubleOut)
 {
-    const int32_t fw = fine->width, fh = fine->height, cw = coarse->width, ch = coarse->height;
-    rect.left = std::max(rect.left, 0);
-    rect.top = std::max(rect.top, 0);
-    rect.right = std::min(rect.right, fw);
-    rect.bottom = std::min(rect.bottom, fh);
-    if (rect.left >= rect.right || rect.top >= rect.bottom || cw <= 0 || ch <= 0) return;
-    const ColumnBlocks blocks(rect.left, rect.right, poolThreads());
+    const LaplacePass pass{fine, coarse, rect, type, wrap, fullSupport, doubleOut};
+    runLaplacePasses(&pass, 1, 0, {}, prog);
+}
 
-    auto body = [&](int b, void*) {
-        const int32_t xs = blocks.start(b), xe = blocks.end(b);
-        const int32_t cols = xe - xs;
-        if (cols <= 0) return;
-        ExpandRow cache[3];
-        for (ExpandRow& r : cache) {
-            r.sum.assign(size_t(cols) * 3, 0);
-            r.n.assign(size_t(cols), 0);
-        }
-
-        auto filterRow = [&](int32_t Y) -> const ExpandRow& {
-            Y = std::clamp(Y, 0, ch - 1);
-            for (ExpandRow& r : cache)
-                if (r.y == Y) return r;
-            // Rows go down the level: the lowest row held is the one no
-            // longer needed.
-            ExpandRow* oldest = &cache[0];
-            for (ExpandRow& r : cache)
-                if (r.y < oldest->y) oldest = &r;
-            ExpandRow& row = *oldest;
-            row.y = Y;
-            const int16_t* line = reinterpret_cast<const int16_t*>(coarse->getLine(Y, true));
-            auto tap = [&](int X, int w, int32_t* s, int32_t& n) {
-                const int x = levelColumn(X, cw, wrap);
-                if (x < 0) return;
-                const int16_t* p = line + 4 * x;
-                if (!validAlpha(p[3])) return;
-                s[0] += w * p[0];
-                s[1] += w * p[1];
-                s[2] += w * p[2];
-                n += w;
-            };
-            for (int32_t i = 0; i < cols; ++i) {
-                const int32_t x = xs + i;
-                int32_t s[3] = {0, 0, 0};
-                int32_t n = 0;
-                if ((x & 1) == 0) {
-                    const int X = x / 2;
-                    tap(X - 1, 1, s, n);
-                    tap(X, 6, s, n);
-                    tap(X + 1, 1, s, n);
-                } else {
-                    const int X = (x - 1) / 2;
-                    tap(X, 4, s, n);
-                    tap(X + 1, 4, s, n);
-                }
-                std::copy(s, s + 3, row.sum.begin() + size_t(i) * 3);
-                row.n[size_t(i)] = n;
-            }
-            coarse->unlockLine(Y);
-            return row;
-        };
-
-        for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            const ExpandRow* rows[3];
-            int weights[3];
-            int count;
-            const int32_t Y = y >> 1;
-            if ((y & 1) == 0) {
-                rows[0] = &filterRow(Y - 1);
-                rows[1] = &filterRow(Y);
-                rows[2] = &filterRow(Y + 1);
-                weights[0] = 1;
-                weights[1] = 6;
-                weights[2] = 1;
-                count = 3;
-            } else {
-                rows[0] = &filterRow(Y);
-                rows[1] = &filterRow(Y + 1);
-                weights[0] = weights[1] = 4;
-                count = 2;
-            }
-            int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
-            for (int32_t i = 0; i < cols; ++i) {
-                int16_t* p = line + 4 * size_t(xs + i);
-                const bool noData = !validAlpha(p[3]);
-                if (noData && type != laplaceAddFill) continue;
-                int32_t s[3] = {0, 0, 0};
-                int32_t n = 0;
-                for (int t = 0; t < count; ++t) {
-                    const int32_t* hs = rows[t]->sum.data() + size_t(i) * 3;
-                    s[0] += weights[t] * hs[0];
-                    s[1] += weights[t] * hs[1];
-                    s[2] += weights[t] * hs[2];
-                    n += weights[t] * rows[t]->n[size_t(i)];
-                }
-                if (noData) { // type 4: a hole becomes a marker pixel first
-                    p[0] = p[1] = p[2] = 0;
-                    p[3] = int16_t(kFillMarkerAlpha);
-                }
-                const bool apply = fullSupport ? n == 64 : n > 0;
-                if (apply) {
-                    for (int c = 0; c < 3; ++c) {
-                        const int32_t v = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
-                        switch (type) {
-                        case laplaceSubtract: p[c] = int16_t(p[c] - v); break;
-                        case laplaceAdd:
-                        case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v, 0, 32767)); break;
-                        default: p[c] = int16_t(std::clamp(v, 0, 32767)); break;
-                        }
-                    }
-                }
-                if (doubleOut && validAlpha(p[3])) {
-                    p[0] = int16_t(uint16_t(p[0]) << 1);
-                    p[1] = int16_t(uint16_t(p[1]) << 1);
-                    p[2] = int16_t(uint16_t(p[2]) << 1);
-                    p[3] = 0;
-                }
-            }
-            fine->unlockLine(y);
-        }
+void DiskBlending::runLaplacePasses(const LaplacePass* passes, int passCount, int extraItems,
+                                    const std::function<void(int)>& extra, const LevelProgressFn& prog)
+{
+    // Per pass: its rectangle clipped to the level, its bands and blocks.
+    struct Work {
+        LaplacePass pass;
+        ColumnBlocks blocks;
+        RowBands bands;
+        int items;
     };
-    ComputeParallel::forInTurn(0, blocks.count, poolThreads(), body, nullptr, prog, kProgressInterval);
-    if (prog) prog(-1, -1);
+    std::vector<Work> work;
+    int total = 0;
+    for (int i = 0; i < passCount; ++i) {
+        LaplacePass p = passes[i];
+        if (!p.fine || !p.coarse) continue;
+        const int32_t fw = p.fine->width, fh = p.fine->height;
+        p.rect.left = std::max(p.rect.left, 0);
+        p.rect.top = std::max(p.rect.top, 0);
+        p.rect.right = std::min(p.rect.right, fw);
+        p.rect.bottom = std::min(p.rect.bottom, fh);
+        if (p.rect.left >= p.rect.right || p.rect.top >= p.rect.bottom || p.coarse->width <= 0 ||
+            p.coarse->height <= 0)
+            continue;
+        Work w{p, ColumnBlocks(p.rect.left, p.rect.right, poolThreads()), RowBands(p.rect.top, p.rect.bottom), 0};
+        w.items = w.bands.count * w.blocks.count;
+        total += w.items;
+        work.push_back(w);
+    }
+    const int extraCount = std::max(extraItems, 0);
+    if (total + extraCount == 0) return;
+    auto body = [&](int item, void*) {
+        for (const Work& w : work) {
+            if (item < w.items) {
+                const int b = item % w.blocks.count, band = item / w.blocks.count;
+                laplaceBlock(w.pass, w.bands.start(band), w.bands.end(band), w.blocks.start(b), w.blocks.end(b));
+                return;
+            }
+            item -= w.items;
+        }
+        extra(item);
+    };
+    ComputeParallel::forInTurn(0, total + extraCount, poolThreads(), body, nullptr, prog, kProgressInterval);
+    if (prog && total > 0) prog(-1, -1);
 }
 
 } // namespace kvl::ZTRenderer

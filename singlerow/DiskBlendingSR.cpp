@@ -537,21 +537,35 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
                 current->discardBlock(dropped);
         };
         if (rect.left < rect.right && rect.top < rect.bottom) {
-            for (int32_t i = rect.top; i < rect.bottom; i += kStripeRows) {
-                const _trect stripe{rect.left, i, rect.right, std::min(i + kStripeRows, rect.bottom)};
-                // A band reads only the coarse level, which stays Gaussian
-                // until its own turn.
-                if (resultCoarse)
-                    buildLaplaceLevel_mp(result, resultCoarse, stripe, ZTRenderer::laplaceSubtract, wrap360,
-                                         progress, false, false);
-                if (coarse)
-                    buildLaplaceLevel_mp(current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, progress,
-                                         false, false);
-                ComputeParallel::forInTurn(stripe.top, stripe.bottom, 0, [&](int y, void*) {
-                    mergeRow(result, current, mask, y, stripe.left, stripe.right, true,
+            // One loop per stripe: the Laplacian bands of a stripe and the
+            // merge of the stripe above, whose bands the loop before made.
+            // A band reads only the coarse level, which stays Gaussian until
+            // its own turn, and writes only its own rows; the merge reads and
+            // writes only the rows of its stripe.
+            const int32_t stripes = (rect.bottom - rect.top + kStripeRows - 1) / kStripeRows;
+            auto stripeRect = [&](int32_t j) -> _trect {
+                const int32_t top = rect.top + j * kStripeRows;
+                return {rect.left, top, rect.right, std::min(top + kStripeRows, rect.bottom)};
+            };
+            for (int32_t j = 0; j <= stripes; ++j) {
+                ZTRenderer::LaplacePass passes[2];
+                int count = 0;
+                if (j < stripes) {
+                    const _trect stripe = stripeRect(j);
+                    if (resultCoarse)
+                        passes[count++] = {result, resultCoarse, stripe, ZTRenderer::laplaceSubtract, wrap360,
+                                           false, false};
+                    if (coarse)
+                        passes[count++] = {current, coarse, stripe, ZTRenderer::laplaceSubtract, wrap360, false,
+                                           false};
+                }
+                const _trect merged = j > 0 ? stripeRect(j - 1) : _trect{0, 0, 0, 0};
+                runLaplacePasses(passes, count, merged.bottom - merged.top, [&](int i) {
+                    const int y = merged.top + i;
+                    mergeRow(result, current, mask, y, merged.left, merged.right, true,
                              ZTRenderer::DitherSeed::forRow(y));
-                });
-                dropPassed(stripe.bottom);
+                }, progress);
+                if (j > 0) dropPassed(merged.bottom);
             }
         }
         const int32_t cw = result->width / 2, ch = (result->height + 1) / 2;

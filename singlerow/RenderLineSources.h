@@ -4,12 +4,16 @@
 // asked for and returns its own output buffer. The line's block is released
 // before returning, so the unlock callbacks have nothing left to do. Each
 // source keeps one output buffer: the writer consumes a line before it asks
-// for the next and calls a source from one thread at a time.
+// for the next and calls a source from one thread at a time. The panorama
+// source can also convert bands of lines ahead on a thread of its own (and
+// the worker pool), so that the writer's thread only encodes.
 #pragma once
 
 #include "core/Pixel.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kvl {
@@ -33,14 +37,35 @@ struct DiskRenderLines {
     // Column shift of a closed row: output column x shows column
     // (width - shift + x) mod width of the panorama, as the in-memory copy does.
     int32_t shift = 0;
+    // The bands converted ahead; null until readAhead.
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead;
 
     DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type, int32_t columnShift = 0);
+    // Stops the reading ahead; the source's pins are all dropped by then.
+    ~DiskRenderLines();
+    DiskRenderLines(const DiskRenderLines&) = delete;
+    DiskRenderLines& operator=(const DiskRenderLines&) = delete;
+
+    // Starts converting bands of lines from the top down on a thread of the
+    // source's own, a few bands ahead of the line the writer last asked for;
+    // a line behind that one is converted on the writer's thread as before.
+    // The image must not be written while the source reads ahead. Without
+    // a thread (or when a band fails, out of memory) lines are converted on
+    // the writer's thread. bandBytes: converted lines per band, in bytes (a
+    // band takes at least one line); smaller only for tests.
+    void readAhead(size_t bandBytes = kAheadBandBytes);
+
+    // Bytes of converted lines in one band read ahead: a few bands of a wide
+    // panorama's lines, small beside the render's block budget.
+    static constexpr size_t kAheadBandBytes = size_t(8) << 20;
 };
 
 // Line `line` of the panorama in the writer's format, every pixel opaque
 // (alpha 0): 8 -> 16 bit multiplies by 256, 16 -> 8 bit rounds as
 // min((c + 127) / 256, 255). context: the DiskRenderLines. A line outside the
-// image leaves the previous contents.
+// image leaves the previous contents of the source's own line buffer. The
+// returned line stays valid until the next call.
 uint8_t* _srdisk_render_get_line(void* context, int32_t line);
 
 } // namespace singlerow

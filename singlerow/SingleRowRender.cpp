@@ -439,7 +439,11 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 merge(marks, drawn);
             }
         }
-        if (collapse) b.sumUpPyramid(b.resultPyramid, false, bo.inpaintMethod, true);
+        // The output's alpha is set opaque in the collapse's last pass,
+        // unless the holes are to be filled with a colour: they are found
+        // by their alpha.
+        const bool colourHoles = bo.inpaintMethod == inpaintFillColor;
+        if (collapse) b.sumUpPyramid(b.resultPyramid, false, bo.inpaintMethod, true, !colourHoles);
         progress(95, 100);
         checkCancel();
         StreamImage* output = b.resultPyramid.take(0);
@@ -449,11 +453,11 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             delete output;
             throw RenderFailure{kRenderDiskFull};
         }
-        if (bo.inpaintMethod == inpaintFillColor) {
+        if (colourHoles) {
             pixel16 colour;
             std::copy(bo.fillColor, bo.fillColor + 4, colour.c);
             PanoInpaint::fillColorRGBA16(output, colour);
-        } else {
+        } else if (!collapse) {
             ZTRenderer::DiskBlending::setAlphaValid(output);
         }
         *out = output;
@@ -655,6 +659,8 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
         // The same start column as the in-memory panorama of render().
         DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
+        // The writer's thread only encodes; the lines come converted.
+        lines.readAhead();
         std::memset(record->reserved020, 0, sizeof record->reserved020);
         record->imagePixelType = type;
         record->linePixelType = type;

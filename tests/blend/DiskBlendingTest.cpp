@@ -541,6 +541,97 @@ TEST_F(DiskBlendingTest, CollapseGivesBackASingleImage)
     }
 }
 
+TEST_F(DiskBlendingTest, LevelFiltersOverAWholeRectangleEqualThemStripeByStripe)
+{
+    // The filters split a rectangle into bands themselves; every band must
+    // give the pixels of a call for that stripe alone, from an odd top row,
+    // with and without wrap, and the Laplacian bands of two levels beside
+    // other work in one loop the same again.
+    for (bool wrap : {false, true}) {
+        DiskBlending blender(&options);
+        blender.update(section(0, wrap ? 360 : 200, -60, 60), kTransformCylindrical, 301, 157);
+        const _trect rect{5, 3, 290, 157};
+        auto fine = [&] {
+            auto img = level(301, 157);
+            _trect written;
+            writeHalfScale(*img, [](int x, int y, uint16_t c[3]) {
+                const double dx = (x - 150) / 140.0, dy = (y - 78) / 70.0;
+                return dx * dx + dy * dy < 1.0 && texture(x, y, c);
+            }, written);
+            return img;
+        };
+        auto coarse = [&](StreamImage& from, bool stripes) {
+            auto to = level(150, 79);
+            if (!stripes) {
+                blender.reduceLevel_mp(&from, to.get(), rect, wrap, {}, false);
+            } else {
+                for (int32_t i = rect.top; i < rect.bottom; i += DiskBlending::kStripeRows)
+                    blender.reduceLevel_mp(&from, to.get(),
+                                           {rect.left, i, rect.right, std::min(i + DiskBlending::kStripeRows, rect.bottom)},
+                                           wrap, {}, false);
+            }
+            return to;
+        };
+        auto source = fine();
+        auto whole = coarse(*source, false);
+        auto striped = coarse(*source, true);
+        EXPECT_EQ(readAll(*whole), readAll(*striped)) << wrap;
+
+        auto a = fine(), b = fine(), c = fine(), d = fine();
+        blender.buildLaplaceLevel_mp(a.get(), whole.get(), rect, laplaceSubtract, wrap, {}, false, false);
+        for (int32_t i = rect.top; i < rect.bottom; i += DiskBlending::kStripeRows)
+            blender.buildLaplaceLevel_mp(b.get(), whole.get(),
+                                         {rect.left, i, rect.right, std::min(i + DiskBlending::kStripeRows, rect.bottom)},
+                                         laplaceSubtract, wrap, {}, false, false);
+        std::vector<int> extraDone(20, 0);
+        const LaplacePass passes[2] = {{c.get(), whole.get(), rect, laplaceSubtract, wrap},
+                                       {d.get(), whole.get(), rect, laplaceSubtract, wrap}};
+        blender.runLaplacePasses(passes, 2, 20, [&](int i) { ++extraDone[size_t(i)]; }, {});
+        const std::vector<uint16_t> expected = readAll(*a);
+        EXPECT_NE(expected, readAll(*source));
+        EXPECT_EQ(readAll(*b), expected) << wrap;
+        EXPECT_EQ(readAll(*c), expected) << wrap;
+        EXPECT_EQ(readAll(*d), expected) << wrap;
+        EXPECT_EQ(extraDone, std::vector<int>(20, 1));
+    }
+}
+
+TEST_F(DiskBlendingTest, OpaqueCollapseEqualsCollapseThenSetAlphaValid)
+{
+    // The collapse that leaves level 0 opaque itself must give the pixels of
+    // a collapse followed by setAlphaValid, holes and stripes included.
+    struct Case {
+        bool wrap, poleSmoothing;
+        tInpaintMethod method;
+    };
+    const Case cases[] = {
+        {false, false, inpaintNone}, {true, false, inpaintNone}, {false, false, inpaintPyramid},
+        {true, true, inpaintNone},
+    };
+    for (const Case& c : cases) {
+        auto collapse = [&](bool opaque) {
+            DiskBlending blender(&options);
+            blender.update(section(0, c.wrap ? 360 : 200, -60, 60), kTransformCylindrical, 301, 157);
+            blender.memoryNeeded(-1);
+            blender.allocPyramid(blender.resultPyramid, 0, false);
+            _trect written;
+            writeHalfScale(*blender.resultPyramid[0], [](int x, int y, uint16_t col[3]) {
+                const double dx = (x - 150) / 140.0, dy = (y - 78) / 70.0;
+                return dx * dx + dy * dy < 1.0 && texture(x, y, col);
+            }, written);
+            blender.buildGaussLaplace(blender.resultPyramid, written);
+            blender.sumUpPyramid(blender.resultPyramid, c.poleSmoothing, c.method, true, opaque);
+            if (!opaque) DiskBlending::setAlphaValid(blender.resultPyramid[0]);
+            return readAll(*blender.resultPyramid[0]);
+        };
+        const std::vector<uint16_t> separate = collapse(false);
+        EXPECT_EQ(collapse(true), separate) << c.wrap << c.poleSmoothing << int(c.method);
+        size_t opaque = 0;
+        for (size_t i = 3; i < separate.size(); i += 4) opaque += separate[i] == 0;
+        EXPECT_EQ(opaque, separate.size() / 4);
+    }
+}
+
 struct BlendRun {
     std::vector<uint16_t> pixels;
     int width = 0, height = 0;

@@ -3,6 +3,7 @@
 // leave behind.
 #include "core/DiskStreamImgManager.h"
 #include "core/StreamImage.h"
+#include "core/ThreadPool.h"
 #include "singlerow/RenderLineSources.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace kvl;
 using namespace kvl::ZTRenderer;
@@ -114,6 +116,49 @@ TEST_F(LineSources, EveryLineLeavesItsBlockUnpinnedAndOutsideLinesChangeNothing)
         EXPECT_EQ(img->pinCount(0), 0) << y;
     }
     EXPECT_EQ(singlerow::_srdisk_render_get_line(&lines, 0)[0], 9);
+}
+
+TEST_F(LineSources, LinesReadAheadEqualTheWritersOwnInAnyOrder)
+{
+    // A panorama of eight blocks under a budget of two: the bands read back
+    // swapped blocks on the pool while the writer asks for lines, in order,
+    // skipping ahead, going back and outside the image.
+    ThreadPool::pool.start(4);
+    DiskStreamImgManager::limitBudget(2);
+    const int w = 53, h = 301;
+    std::unique_ptr<StreamImage> img(StreamImage::create(w, h, pxBGRA16, fillBlack, w * 8 * 40));
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(img->getLine(y, false));
+        for (int i = 0; i < 4 * w; ++i)
+            row[i] = uint16_t(i * 977 + y * 131 + (i % 4) * 7919);
+        img->unlockLine(y);
+    }
+    std::vector<int> order;
+    for (int y = 0; y < 100; ++y) order.push_back(y);
+    for (int y = 200; y < 211; ++y) order.push_back(y);
+    order.insert(order.end(), {150, 5, 210});
+    for (int y = 211; y < h; ++y) order.push_back(y);
+    order.insert(order.end(), {-1, h, 0, h - 1});
+
+    for (tPixelType type : {pxBGRA8, pxBGRA16}) {
+        const size_t lineBytes = size_t(w) * (type == pxBGRA16 ? 8 : 4);
+        singlerow::DiskRenderLines plain(img.get(), w, type, 17);
+        singlerow::DiskRenderLines ahead(img.get(), w, type, 17);
+        ahead.readAhead(lineBytes * 9);
+        for (int y : order) {
+            const uint8_t* p = singlerow::_srdisk_render_get_line(&plain, y);
+            const std::vector<uint8_t> want(p, p + lineBytes);
+            const uint8_t* got = singlerow::_srdisk_render_get_line(&ahead, y);
+            if (y >= 0 && y < h)
+                EXPECT_EQ(std::memcmp(got, want.data(), lineBytes), 0) << "line " << y << " type " << type;
+        }
+    }
+    for (int b = 0; b < img->numBlocks; ++b)
+        EXPECT_EQ(img->pinCount(b), 0) << b;
+    EXPECT_FALSE(img->ioError);
+    img.reset();
+    DiskStreamImgManager::limitBudget(0);
+    ThreadPool::pool.stop();
 }
 
 } // namespace
