@@ -519,19 +519,26 @@ bool texture(int x, int y, uint16_t c[3])
     return true;
 }
 
+// A blender whose result level 0 is textured inside an ellipse, the rest no
+// data: a level with holes around its content. Returns the written rectangle.
+_trect ellipseResult(DiskBlending& blender, bool wrap)
+{
+    blender.update(section(0, wrap ? 360 : 200, -60, 60), kTransformCylindrical, 301, 157);
+    blender.memoryNeeded(-1);
+    blender.allocPyramid(blender.resultPyramid, 0, false);
+    _trect written;
+    writeHalfScale(*blender.resultPyramid[0], [](int x, int y, uint16_t c[3]) {
+        const double dx = (x - 150) / 140.0, dy = (y - 78) / 70.0;
+        return dx * dx + dy * dy < 1.0 && texture(x, y, c);
+    }, written);
+    return written;
+}
+
 TEST_F(DiskBlendingTest, CollapseGivesBackASingleImage)
 {
     for (bool wrap : {false, true}) {
         DiskBlending blender(&options);
-        blender.update(section(0, wrap ? 360 : 200, -60, 60), kTransformCylindrical, 301, 157);
-        blender.memoryNeeded(-1);
-        blender.allocPyramid(blender.resultPyramid, 0, false);
-        _trect written;
-        // Partial coverage: an ellipse.
-        writeHalfScale(*blender.resultPyramid[0], [](int x, int y, uint16_t c[3]) {
-            const double dx = (x - 150) / 140.0, dy = (y - 78) / 70.0;
-            return dx * dx + dy * dy < 1.0 && texture(x, y, c);
-        }, written);
+        const _trect written = ellipseResult(blender, wrap);
         const std::vector<uint16_t> before = readAll(*blender.resultPyramid[0]);
         blender.buildGaussLaplace(blender.resultPyramid, written);
         EXPECT_NE(readAll(*blender.resultPyramid[0]), before); // it became a Laplacian
@@ -611,14 +618,7 @@ TEST_F(DiskBlendingTest, OpaqueCollapseEqualsCollapseThenSetAlphaValid)
     for (const Case& c : cases) {
         auto collapse = [&](bool opaque) {
             DiskBlending blender(&options);
-            blender.update(section(0, c.wrap ? 360 : 200, -60, 60), kTransformCylindrical, 301, 157);
-            blender.memoryNeeded(-1);
-            blender.allocPyramid(blender.resultPyramid, 0, false);
-            _trect written;
-            writeHalfScale(*blender.resultPyramid[0], [](int x, int y, uint16_t col[3]) {
-                const double dx = (x - 150) / 140.0, dy = (y - 78) / 70.0;
-                return dx * dx + dy * dy < 1.0 && texture(x, y, col);
-            }, written);
+            const _trect written = ellipseResult(blender, c.wrap);
             blender.buildGaussLaplace(blender.resultPyramid, written);
             blender.sumUpPyramid(blender.resultPyramid, c.poleSmoothing, c.method, true, opaque);
             if (!opaque) DiskBlending::setAlphaValid(blender.resultPyramid[0]);
