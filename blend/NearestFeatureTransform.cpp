@@ -1,5 +1,6 @@
 #include "blend/NearestFeatureTransform.h"
 
+#include "blend/GrassfireStrips.h"
 #include "blend/MaskOptimize.h"
 #include "blend/StreamRow.h"
 #include "core/Pixel.h"
@@ -187,14 +188,7 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
     job.imageDepth = imageDepth;
     job.rect = rect;
     job.wrap360 = wrap360;
-    const SeamProgress keepAlive = progress;
-    ComputeParallel::forInterleaved(
-        0, 2, 0, grassfireDistanceFunc, &job,
-        [keepAlive](int, int) {
-            if (keepAlive)
-                keepAlive(-1, -1);
-        },
-        1);
+    grassfireInStrips(job, grassfireStripCount(rect.right - rect.left), progress);
 
     ComputeParallel::forInTurn(rect.top, rect.bottom, 0, [&](int y, void*) {
         StreamRow m(mask, y, false);

@@ -1,9 +1,12 @@
 // Times the seam and hole-filling passes on synthetic levels, with the pool
 // and with one worker: the nearest-feature seam of a wide overlap, the same
 // seam optimised, one bidirectional path search over a large cost grid, and
-// pyramid inpainting of a signed 16-bit panorama with large holes.
+// pyramid inpainting of a signed 16-bit panorama with large holes; and the
+// seam's two distance transforms over a closed panorama of two layers, in
+// column strips on all workers against one worker per image.
 //
 //   bench_seams [folder for swap files] [scale, default 1] [workers]
+#include "blend/GrassfireStrips.h"
 #include "blend/MaskOptimize.h"
 #include "blend/NearestFeatureTransform.h"
 #include "blend/PanoInpaint.h"
@@ -112,6 +115,33 @@ double inpaint(int w, int h)
     return seconds() - t0;
 }
 
+// Two layers of a closed panorama w x h, as the final render's seam sees
+// them: photos about w / 12 wide, alternately in each layer, overlapping by
+// a fifth, with ragged top and bottom edges.
+bool layerCovers(int layer, int x, int y, int w, int h)
+{
+    const int photo = std::max(1, w / 12), overlap = photo / 5;
+    const int k = ((x + overlap) / photo) % 2;
+    const int ragged = int((unsigned(x * 7919) * 2654435761u) >> 28);
+    if (y < ragged || y >= h - ragged) return false;
+    return k == layer || ((x + overlap) % photo < 2 * overlap && (x + overlap) >= photo);
+}
+
+double grassfire(int w, int h, int strips)
+{
+    Image depth[2];
+    for (int layer = 0; layer < 2; ++layer)
+        depth[layer] = build<float>(w, h, pxBGRA8, [&](int x, int y) { return layerCovers(layer, x, y, w, h) ? 1.f : 0.f; });
+    GrassfireJob job;
+    job.resultDepth = depth[0].get();
+    job.imageDepth = depth[1].get();
+    job.rect = {0, 0, w, h};
+    job.wrap360 = true;
+    const double t0 = seconds();
+    grassfireInStrips(job, strips, nullptr);
+    return seconds() - t0;
+}
+
 void both(const char* name, double megapixels, int workers, const std::function<double()>& run)
 {
     ThreadPool::pool.start(workers);
@@ -138,6 +168,14 @@ int main(int argc, char** argv)
     both("bidirectional path search", n * double(n) / 1e6, workers, [&] { return search(n); });
     const int iw = int(8000 * scale), ih = int(4000 * scale);
     both("pyramid inpainting (16-bit)", iw * double(ih) / 1e6, workers, [&] { return inpaint(iw, ih); });
+    const int gw = int(26946 * scale), gh = int(2570 * scale);
+    ThreadPool::pool.start(workers);
+    const int strips = grassfireStripCount(gw);
+    const double inStrips = grassfire(gw, gh, strips);
+    const double perImage = grassfire(gw, gh, 1);
+    ThreadPool::pool.stop();
+    std::printf("%-28s %8.1f MP  %d strips per image %7.3f s  one worker per image %7.3f s  speed-up %.2f\n",
+                "grassfire, closed panorama", gw * double(gh) / 1e6, strips, inStrips, perImage, perImage / inStrips);
     DiskStreamImgManager::shutdown();
     return 0;
 }
