@@ -21,6 +21,8 @@ constexpr int kOptimiseTickRows = 30;
 // Bytes at or above this count as "keep the result" when the area is grown;
 // the overlap flag 0xC0 is one of them.
 constexpr uint8_t kGrowThreshold = 192;
+// Rows of one band of the grown keep area on a worker.
+constexpr int kGrowBandRows = 64;
 
 inline float cand(float v) { return v > 0.f ? v + 1.f : 1.f; }
 
@@ -204,52 +206,93 @@ void NFT::applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamI
     });
 }
 
-// Grows the keep-the-result area by about one pixel: a forward pass spreads
-// each kept pixel left and into the row above, a backward pass (which also
-// counts what the forward pass wrote) right and into the row below.
+// Grows the keep-the-result area by about one pixel, as a forward pass that
+// spreads each kept pixel left and into the row above, then a backward pass
+// (which also counts what the forward pass wrote) that spreads it right and
+// into the row below. A pass never reads a pixel it has already written
+// before it counts it, so a forward row is its original row plus the spread
+// of the kept pixels of itself and of the original row below, and a finished
+// row is its forward row plus the spread of the kept pixels of its own and of
+// the forward row above: each finished row needs only the original rows
+// next to it. Bands of rows go to the workers; the rows on either side of
+// each band edge are copied first, as a neighbouring band may overwrite them.
 void NFT::growKeepArea(StreamImage* mask, const _trect& rect) const
 {
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        StreamRow cur(mask, y, false);
-        StreamRow above(mask, y - 1, false);
-        uint8_t* row = cur.bytes();
-        uint8_t* up = above.bytes();
-        for (int x = rect.left; x < rect.right; ++x) {
-            if (row[x] < kGrowThreshold)
-                continue;
-            if (x > 0)
-                row[x - 1] = 255;
-            row[x] = 255;
-            if (up) {
-                if (x > 0)
-                    up[x - 1] = 255;
-                up[x] = 255;
-                if (x < width - 1)
-                    up[x + 1] = 255;
-            }
+    const int w = width;
+    const int end = std::min(mask->height, rect.bottom + 1); // the backward pass writes one row below
+    if (end <= 0 || rect.right <= rect.left)
+        return;
+    const int bands = (end + kGrowBandRows - 1) / kGrowBandRows;
+    // Original rows a - 1 and a of every band that starts at a > 0.
+    std::vector<std::vector<uint8_t>> edges(size_t(2 * bands));
+    for (int k = 1; k < bands; ++k)
+        for (int j = 0; j < 2; ++j) {
+            StreamRow row(mask, k * kGrowBandRows - 1 + j, true);
+            edges[size_t(2 * k + j)].assign(row.bytes(), row.bytes() + w);
         }
-    }
-    for (int y = rect.bottom - 1; y >= 0; --y) {
-        StreamRow cur(mask, y, false);
-        StreamRow below(mask, y + 1, false);
-        uint8_t* row = cur.bytes();
-        uint8_t* down = below.bytes();
-        for (int x = rect.right - 1; x >= rect.left; --x) {
-            if (row[x] < kGrowThreshold)
-                continue;
-            if (x + 1 < width) {
-                row[x + 1] = 255;
-                if (down)
-                    down[x + 1] = 255;
+    auto counted = [&](const uint8_t* row, int x) { return row[x] >= kGrowThreshold; };
+    // The forward row y from original rows y and y + 1 (null when y + 1 is
+    // not a forward row).
+    auto forwardRow = [&](int y, const uint8_t* original, const uint8_t* below, uint8_t* out) {
+        std::memcpy(out, original, size_t(w));
+        if (y >= rect.top && y < rect.bottom)
+            for (int x = rect.left; x < rect.right; ++x)
+                if (counted(original, x)) {
+                    if (x > 0)
+                        out[x - 1] = 255;
+                    out[x] = 255;
+                }
+        if (below)
+            for (int x = rect.left; x < rect.right; ++x)
+                if (counted(below, x)) {
+                    if (x > 0)
+                        out[x - 1] = 255;
+                    out[x] = 255;
+                    if (x < w - 1)
+                        out[x + 1] = 255;
+                }
+    };
+    ComputeParallel::forInTurn(0, bands, 0, [&](int k, void*) {
+        const int first = k * kGrowBandRows, last = std::min(end, first + kGrowBandRows);
+        std::vector<uint8_t> before(static_cast<size_t>(w)), current(static_cast<size_t>(w));
+        auto isForward = [&](int y) { return y >= rect.top && y < rect.bottom; };
+        if (first > 0)
+            forwardRow(first - 1, edges[size_t(2 * k)].data(), isForward(first) ? edges[size_t(2 * k + 1)].data() : nullptr,
+                       before.data());
+        for (int y = first; y < last; ++y) {
+            StreamRow row(mask, y, false);
+            const uint8_t* below = nullptr;
+            StreamRow next;
+            if (isForward(y + 1)) {
+                if (y + 1 < last) {
+                    next = StreamRow(mask, y + 1, true);
+                    below = next.bytes();
+                } else {
+                    below = edges[size_t(2 * (k + 1) + 1)].data();
+                }
             }
-            row[x] = 255;
-            if (down) {
-                down[x] = 255;
-                if (x > 0)
-                    down[x - 1] = 255;
-            }
+            forwardRow(y, row.bytes(), below, current.data());
+            uint8_t* out = row.bytes();
+            std::memcpy(out, current.data(), size_t(w));
+            if (y < rect.bottom)
+                for (int x = rect.left; x < rect.right; ++x)
+                    if (counted(current.data(), x)) {
+                        if (x + 1 < w)
+                            out[x + 1] = 255;
+                        out[x] = 255;
+                    }
+            if (y > 0 && y - 1 < rect.bottom)
+                for (int x = rect.left; x < rect.right; ++x)
+                    if (counted(before.data(), x)) {
+                        if (x + 1 < w)
+                            out[x + 1] = 255;
+                        out[x] = 255;
+                        if (x > 0)
+                            out[x - 1] = 255;
+                    }
+            std::swap(before, current);
         }
-    }
+    });
 }
 
 void grassfireDistanceFunc(int index, void* context)

@@ -56,6 +56,12 @@ struct NFT {
     void applyDistanceTransforms(StreamImage* mask, const _trect& rect, StreamImage* resultDepth,
                                  StreamImage* imageDepth);
 
+    // Grows the keep-the-result area (bytes of 192 and more) inside rect by
+    // about one pixel: a forward pass spreads each such pixel left and into
+    // the row above, a backward pass over rows rect.bottom - 1 down to 0 right
+    // and into the row below. Bands of rows on the pool.
+    void growKeepArea(StreamImage* mask, const _trect& rect) const;
+
 private:
     // This seam is optimised: optimizeSeams and all four level images given.
     bool optimising = false;
@@ -65,7 +71,6 @@ private:
         if (progress)
             progress(-1, -1);
     }
-    void growKeepArea(StreamImage* mask, const _trect& rect) const;
 };
 
 // Work record of one pair of distance transforms.

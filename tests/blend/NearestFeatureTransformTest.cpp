@@ -225,3 +225,93 @@ TEST_F(SeamTest, OptimisationWithoutLevelImagesKeepsThePlainSeam)
     const auto image = [](int x, int) { return x >= 40; };
     EXPECT_EQ(run(100, 20, result, image, false, true).mask, run(100, 20, result, image, false).mask);
 }
+
+namespace {
+
+// The keep area grown one pass after the other, pixel by pixel, as the
+// bands on the workers must reproduce it.
+void growInOnePass(std::vector<uint8_t>& m, int w, int h, const _trect& r)
+{
+    auto at = [&](int x, int y) -> uint8_t& { return m[size_t(y) * size_t(w) + size_t(x)]; };
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (at(x, y) < 192)
+                continue;
+            if (x > 0)
+                at(x - 1, y) = 255;
+            at(x, y) = 255;
+            if (y > 0) {
+                if (x > 0)
+                    at(x - 1, y - 1) = 255;
+                at(x, y - 1) = 255;
+                if (x < w - 1)
+                    at(x + 1, y - 1) = 255;
+            }
+        }
+    for (int y = r.bottom - 1; y >= 0; --y)
+        for (int x = r.right - 1; x >= r.left; --x) {
+            if (at(x, y) < 192)
+                continue;
+            const bool down = y + 1 < h;
+            if (x + 1 < w) {
+                at(x + 1, y) = 255;
+                if (down)
+                    at(x + 1, y + 1) = 255;
+            }
+            at(x, y) = 255;
+            if (down) {
+                at(x, y + 1) = 255;
+                if (x > 0)
+                    at(x - 1, y + 1) = 255;
+            }
+        }
+}
+
+} // namespace
+
+// Bands of rows against the two passes over the whole mask: sparse and
+// dense kept pixels among coverage flags, rectangles at every border and
+// inside, one column, one row, and more rows than one band.
+TEST_F(SeamTest, GrownKeepAreaInBandsEqualsTheTwoPasses)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        _trect rect;
+        int keptPercent;
+    } cases[] = {
+        {"whole mask, sparse", 50, 40, {0, 0, 50, 40}, 5},
+        {"whole mask, dense", 50, 40, {0, 0, 50, 40}, 60},
+        {"inside, rows above and below", 60, 300, {7, 70, 41, 200}, 10},
+        {"reaches the last row", 30, 150, {3, 64, 30, 150}, 20},
+        {"ends one row short", 30, 150, {0, 10, 29, 149}, 20},
+        {"starts on a band edge", 30, 200, {0, 64, 30, 129}, 15},
+        {"one column", 20, 100, {19, 5, 20, 90}, 50},
+        {"one row", 40, 100, {0, 63, 40, 64}, 50},
+        {"many bands", 17, 700, {1, 0, 16, 700}, 12},
+    };
+    const uint8_t flags[] = {0, kFlagResult, kFlagNew, kFlagOverlap, 255, kSeamTakeNew};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> original(size_t(c.w) * size_t(c.h));
+        for (size_t i = 0; i < original.size(); ++i) {
+            const unsigned hash = (unsigned(i) * 2654435761u) >> 16;
+            original[i] = int(hash % 100) < c.keptPercent ? ((hash >> 8) % 2 ? 255 : kFlagOverlap)
+                                                          : flags[(hash >> 9) % 6 % 3];
+        }
+        std::vector<uint8_t> expected = original;
+        growInOnePass(expected, c.w, c.h, c.rect);
+        for (bool parallel : {true, false})
+            blendtest::withWorkers(parallel, [&] {
+                StreamImage* m = build<uint8_t>(c.w, c.h, pxGrey8,
+                                                [&](int x, int y) { return original[size_t(y * c.w + x)]; });
+                NFT nft;
+                nft.width = c.w;
+                nft.height = c.h;
+                nft.growKeepArea(m, c.rect);
+                const std::vector<uint8_t> got = read<uint8_t>(m);
+                for (int y = 0; y < c.h; ++y)
+                    ASSERT_EQ(rowString(got, c.w, y), rowString(expected, c.w, y))
+                        << c.name << ", row " << y << (parallel ? ", pool" : ", one worker");
+            });
+    }
+}
