@@ -54,6 +54,12 @@ struct Transfer {
 // Thrown inside a strip that waits for a neighbour when another strip failed.
 struct Abandoned {};
 
+// A strip's count of published rows, alone on its cache line: the other
+// strips poll it while its owner writes it.
+struct alignas(64) Published {
+    std::atomic<int> rows{0};
+};
+
 struct StripImage {
     StreamImage* depth = nullptr;
     // Per pass (0 forward, 1 backward), by row in pass order: the transfers
@@ -62,7 +68,7 @@ struct StripImage {
     // rows published so far.
     std::vector<Transfer> transfers[2];
     std::vector<float> farPixel[2];
-    std::unique_ptr<std::atomic<int>[]> published[2];
+    std::unique_ptr<Published[]> published[2];
 };
 
 class StripRun {
@@ -80,9 +86,7 @@ public:
             for (int pass = 0; pass < 2; ++pass) {
                 im.transfers[pass].resize(size_t(rows) * size_t(n));
                 im.farPixel[pass].resize(size_t(rows));
-                im.published[pass].reset(new std::atomic<int>[size_t(n)]);
-                for (int p = 0; p < n; ++p)
-                    im.published[pass][p].store(0);
+                im.published[pass].reset(new Published[size_t(n)]);
             }
     }
 
@@ -212,7 +216,7 @@ private:
         }
         const float width = float(edges[size_t(s) + 1] - edges[size_t(s)]);
         im.transfers[pass][size_t(i) * size_t(n) + size_t(pos)] = {carry, covered ? width : kNoCarry};
-        im.published[pass][pos].store(i + 1, std::memory_order_release);
+        im.published[pass][pos].rows.store(i + 1, std::memory_order_release);
     }
 
     // Lowers the strip's first pixels (in pass order) to the carry coming in;
@@ -234,7 +238,7 @@ private:
 
     const Transfer& transfer(int pass, StripImage& im, int pos, int i) const
     {
-        const std::atomic<int>& done = im.published[pass][pos];
+        const std::atomic<int>& done = im.published[pass][pos].rows;
         for (int spins = 0; done.load(std::memory_order_acquire) <= i; ++spins) {
             if (failed.load(std::memory_order_relaxed))
                 throw Abandoned{};
@@ -301,9 +305,9 @@ void grassfireInStrips(const GrassfireJob& job, int strips, SeamProgress keepAli
     const int rows = r.bottom - r.top;
     if (columns <= 0 || rows <= 0)
         return;
-    strips = std::min({strips, columns, kMaxStrips});
+    strips = std::clamp(strips, 1, std::min(columns, kMaxStrips));
     const double largest = double(std::max(columns, rows)) + 2.0 * (double(columns) + double(rows)) + 2.0;
-    if (strips < 2 || largest >= kExactInFloat) {
+    if (largest >= kExactInFloat) {
         GrassfireJob copy = job;
         ComputeParallel::forInterleaved(
             0, 2, 0, grassfireDistanceFunc, &copy,

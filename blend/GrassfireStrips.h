@@ -18,13 +18,15 @@ constexpr int kMinGrassfireStripColumns = 1024;
 int grassfireStripCount(int columns);
 
 // The same values, to the bit, as grassfireDistanceFunc on both images of
-// the job, for depth images whose covered pixels hold whole numbers (the
-// seam writes 1). Fewer than two strips, or distances too large to stay
-// exact in a float, take grassfireDistanceFunc on two workers. When the
-// workers cannot all run at once (a small pool, or a loop already holding
-// it), the strips take their rows in turn on the calling thread. keepAlive,
-// when set, is called with (-1, -1) on the calling thread between bands of
-// rows.
+// the job, for depth images whose covered pixels hold positive whole numbers
+// and the others 0 (the seam writes 1 and 0). Each pass runs a row once and
+// then lowers what the carries reach, where grassfireDistanceFunc sweeps a
+// closed panorama's rows twice, so even one strip per image is quicker.
+// Distances too large to stay exact in a float take grassfireDistanceFunc on
+// two workers. When the workers cannot all run at once (a small pool, or a
+// loop already holding it), the strips take their rows in turn on the
+// calling thread. keepAlive, when set, is called with (-1, -1) on the
+// calling thread between bands of rows.
 void grassfireInStrips(const GrassfireJob& job, int strips, SeamProgress keepAlive);
 
 } // namespace kvl::ZTRenderer

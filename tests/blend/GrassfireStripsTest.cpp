@@ -91,6 +91,8 @@ TEST_F(GrassfireStripsTest, StripsGiveTheOneWorkerTransformToTheBit)
         {"no wrap, whole width", 300, 40, {0, 0, 300, 40}, false, 2},
         {"no wrap, rectangle off the origin", 300, 40, {7, 3, 290, 37}, false, 2},
         {"wrap, rectangle off the origin", 230, 35, {5, 2, 205, 30}, true, 2},
+        {"wrap, one strip per image", 300, 40, {0, 0, 300, 40}, true, 1},
+        {"no wrap, one strip per image, rectangle off the origin", 300, 40, {7, 3, 290, 37}, false, 1},
         {"wrap, three strips in turn on a small pool", 300, 40, {0, 0, 300, 40}, true, 3},
         {"wrap, six strips on their own workers", 500, 30, {0, 0, 500, 30}, true, 6, Cover::mixed, 12},
         {"no wrap, five strips on their own workers", 500, 30, {3, 1, 499, 30}, false, 5, Cover::mixed, 12},
