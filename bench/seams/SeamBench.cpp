@@ -127,6 +127,7 @@ bool layerCovers(int layer, int x, int y, int w, int h)
     return k == layer || ((x + overlap) % photo < 2 * overlap && (x + overlap) >= photo);
 }
 
+// strips = 0: grassfireDistanceFunc, one worker per image.
 double grassfire(int w, int h, int strips)
 {
     Image depth[2];
@@ -138,7 +139,10 @@ double grassfire(int w, int h, int strips)
     job.rect = {0, 0, w, h};
     job.wrap360 = true;
     const double t0 = seconds();
-    grassfireInStrips(job, strips, nullptr);
+    if (strips > 0)
+        grassfireInStrips(job, strips, nullptr);
+    else
+        ComputeParallel::forInterleaved(0, 2, 2, grassfireDistanceFunc, &job);
     return seconds() - t0;
 }
 
@@ -172,10 +176,13 @@ int main(int argc, char** argv)
     ThreadPool::pool.start(workers);
     const int strips = grassfireStripCount(gw);
     const double inStrips = grassfire(gw, gh, strips);
-    const double perImage = grassfire(gw, gh, 1);
+    const double oneStrip = grassfire(gw, gh, 1);
+    const double sweeps = grassfire(gw, gh, 0);
     ThreadPool::pool.stop();
-    std::printf("%-28s %8.1f MP  %d strips per image %7.3f s  one worker per image %7.3f s  speed-up %.2f\n",
-                "grassfire, closed panorama", gw * double(gh) / 1e6, strips, inStrips, perImage, perImage / inStrips);
+    std::printf("%-28s %8.1f MP  %d strips per image %7.3f s  one strip %7.3f s  two sweeps a row, one worker per "
+                "image %7.3f s  speed-up %.2f\n",
+                "grassfire, closed panorama", gw * double(gh) / 1e6, strips, inStrips, oneStrip, sweeps,
+                sweeps / inStrips);
     DiskStreamImgManager::shutdown();
     return 0;
 }
