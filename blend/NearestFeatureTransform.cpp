@@ -21,8 +21,10 @@ constexpr int kOptimiseTickRows = 30;
 // Bytes at or above this count as "keep the result" when the area is grown;
 // the overlap flag 0xC0 is one of them.
 constexpr uint8_t kGrowThreshold = 192;
-// Rows of one band of the grown keep area on a worker.
+// Rows of one band of the grown keep area on a worker, at least; a tall mask
+// gets taller bands, so that the two rows copied at each band edge stay few.
 constexpr int kGrowBandRows = 64;
+constexpr int kMaxGrowBands = 64;
 
 inline float cand(float v) { return v > 0.f ? v + 1.f : 1.f; }
 
@@ -222,12 +224,13 @@ void NFT::growKeepArea(StreamImage* mask, const _trect& rect) const
     const int end = std::min(mask->height, rect.bottom + 1); // the backward pass writes one row below
     if (end <= 0 || rect.right <= rect.left)
         return;
-    const int bands = (end + kGrowBandRows - 1) / kGrowBandRows;
+    const int bandRows = std::max(kGrowBandRows, (end + kMaxGrowBands - 1) / kMaxGrowBands);
+    const int bands = (end + bandRows - 1) / bandRows;
     // Original rows a - 1 and a of every band that starts at a > 0.
     std::vector<std::vector<uint8_t>> edges(size_t(2 * bands));
     for (int k = 1; k < bands; ++k)
         for (int j = 0; j < 2; ++j) {
-            StreamRow row(mask, k * kGrowBandRows - 1 + j, true);
+            StreamRow row(mask, k * bandRows - 1 + j, true);
             edges[size_t(2 * k + j)].assign(row.bytes(), row.bytes() + w);
         }
     auto counted = [&](const uint8_t* row, int x) { return row[x] >= kGrowThreshold; };
@@ -253,7 +256,7 @@ void NFT::growKeepArea(StreamImage* mask, const _trect& rect) const
                 }
     };
     ComputeParallel::forInTurn(0, bands, 0, [&](int k, void*) {
-        const int first = k * kGrowBandRows, last = std::min(end, first + kGrowBandRows);
+        const int first = k * bandRows, last = std::min(end, first + bandRows);
         std::vector<uint8_t> before(static_cast<size_t>(w)), current(static_cast<size_t>(w));
         auto isForward = [&](int y) { return y >= rect.top && y < rect.bottom; };
         if (first > 0)

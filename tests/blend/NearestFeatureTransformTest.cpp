@@ -271,7 +271,8 @@ void growInOnePass(std::vector<uint8_t>& m, int w, int h, const _trect& r)
 
 // Bands of rows against the two passes over the whole mask: sparse and
 // dense kept pixels among coverage flags, rectangles at every border and
-// inside, one column, one row, and more rows than one band.
+// inside, one column, one row, many bands, and a mask tall enough for
+// taller bands.
 TEST_F(SeamTest, GrownKeepAreaInBandsEqualsTheTwoPasses)
 {
     struct Case {
@@ -289,6 +290,7 @@ TEST_F(SeamTest, GrownKeepAreaInBandsEqualsTheTwoPasses)
         {"one column", 20, 100, {19, 5, 20, 90}, 50},
         {"one row", 40, 100, {0, 63, 40, 64}, 50},
         {"many bands", 17, 700, {1, 0, 16, 700}, 12},
+        {"taller bands on a tall mask", 6, 4500, {0, 3, 5, 4490}, 12},
     };
     const uint8_t flags[] = {0, kFlagResult, kFlagNew, kFlagOverlap, 255, kSeamTakeNew};
     for (const Case& c : cases) {
