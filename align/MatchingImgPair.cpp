@@ -179,7 +179,17 @@ void verifyPairs(std::vector<MatchingImgPair*>& pairs, const _REGISTRATION_CONFI
     ProgressFn report;
     if (range && progress)
         report = [range, &progress](int done, int total) { ransac_loop_progress(*range, progress, done, total); };
-    ComputeParallel::forInterleaved(0, int(pairs.size()), 0, ransac_loop, &context, report, 1);
+    // Pairs differ a hundredfold in their matches: the largest go first and
+    // each worker takes the next pair when it is free, so that no worker is
+    // left with two large ones at the end. Every pair draws its own samples,
+    // so the order changes no result.
+    std::vector<int> order(pairs.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    auto matchesOf = [&pairs](int k) { return pairs[size_t(k)] ? pairs[size_t(k)]->matches.size() : size_t(0); };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return matchesOf(a) > matchesOf(b); });
+    ComputeParallel::forInTurn(
+        0, int(order.size()), 0, [&](int k, void*) { ransac_loop(order[size_t(k)], &context); }, nullptr, report, 1);
 }
 
 } // namespace kvl::ZTMatching

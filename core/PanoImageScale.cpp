@@ -303,6 +303,73 @@ PanoImage* PanoImage::crop(_trect r)
     return result.release();
 }
 
+namespace {
+
+// The block averages of an 8-bit tile, a result row at a time: the same
+// blocks, pixels and sums as averageArea gives one by one, without its
+// setup per block. Whole-number sums of at most 256 x 256 bytes stay within
+// what single precision holds exactly, so the mean is that of averageArea.
+constexpr int kRowSumsMaxFactor = 256;
+
+template <bool shifted>
+void tileRows8(const PanoImage& src, _trect r, int factor, int offset, PanoImage& result)
+{
+    const int nw = result.width, nh = result.height;
+    std::vector<int32_t> sums(size_t(nw) * 3);
+    std::vector<int32_t> counts(static_cast<size_t>(nw));
+    // Columns of whole blocks start inside the image: i from first to last.
+    int first = 0;
+    while (first < nw && r.left + first * factor < 0)
+        ++first;
+    int last = first;
+    while (last < nw && r.left + last * factor < src.width)
+        ++last;
+    auto value = [offset](int v) { return shifted ? std::clamp(v + offset, 0, 255) : v; };
+    for (int j = 0; j < nh; ++j) {
+        const int by = r.top + j * factor;
+        if (by < 0 || by >= src.height)
+            continue;
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        const int y1 = std::min(by + factor, src.height - 1);
+        for (int y = by; y < y1; ++y) {
+            const uint8_t* row = src.line(y);
+            for (int i = first; i < last; ++i) {
+                const int bx = r.left + i * factor;
+                const int x1 = std::min(bx + factor, src.width - 1);
+                int32_t b = 0, g = 0, rd = 0, n = 0;
+                for (const uint8_t* p = row + 4 * bx; p < row + 4 * x1; p += 4) {
+                    if (p[3] == 255)
+                        continue;
+                    b += value(p[0]);
+                    g += value(p[1]);
+                    rd += value(p[2]);
+                    ++n;
+                }
+                int32_t* s = sums.data() + 3 * i;
+                s[0] += b;
+                s[1] += g;
+                s[2] += rd;
+                counts[size_t(i)] += n;
+            }
+        }
+        pixel8* out = result.line<pixel8>(j);
+        for (int i = first; i < last; ++i) {
+            const int32_t count = counts[size_t(i)];
+            if (count == 0) {
+                out[i].c[0] = out[i].c[1] = out[i].c[2] = out[i].c[3] = 255;
+                continue;
+            }
+            const int32_t* s = sums.data() + 3 * i;
+            for (int c = 0; c < 3; ++c)
+                out[i].c[c] = uint8_t(int(float(s[c]) / float(count)));
+            out[i].c[3] = 0;
+        }
+    }
+}
+
+} // namespace
+
 PanoImage* PanoImage::scale2tile(_trect r, int factor, int offset)
 {
     if (factor <= 0)
@@ -313,6 +380,13 @@ PanoImage* PanoImage::scale2tile(_trect r, int factor, int offset)
         std::memset(result->rows[y], 255, size_t(nw) * 4);
     if (!hasMemory() || (bytesPerPixel != 4 && bytesPerPixel != 8))
         return result.release();
+    if (bytesPerPixel == 4 && factor <= kRowSumsMaxFactor) {
+        if (offset)
+            tileRows8<true>(*this, r, factor, offset, *result);
+        else
+            tileRows8<false>(*this, r, factor, offset, *result);
+        return result.release();
+    }
     // Blocks are sampled only where they start inside the image.
     for (int j = 0; j < nh; ++j) {
         const int by = r.top + j * factor;

@@ -82,31 +82,44 @@ void mapline(int row, const MapLineContext& c)
     const int w = std::min<int>(c.width, int(c.destination->width));
     sx += start * dx;
     sy += start * dy;
-    for (int x = start; x < w; ++x, sx += dx, sy += dy) {
-        if ((dx > 0 && sx > c.xLimit) || (dx < 0 && sx < 0) || (dy > 0 && sy > c.yLimit) || (dy < 0 && sy < 0))
+    // The photo's columns end where the walk leaves it.
+    int end = start;
+    for (double x = sx, y = sy; end < w; ++end, x += dx, y += dy)
+        if ((dx > 0 && x > c.xLimit) || (dx < 0 && x < 0) || (dy > 0 && y > c.yLimit) || (dy < 0 && y < 0))
             break;
-        uint16_t px[4];
-        if (c.sixteenBit) {
-            const uint64_t v = c.rewarp->rewarp_pixel_16(sx, sy);
-            for (int k = 0; k < 4; ++k)
-                px[k] = uint16_t(v >> (16 * k));
-            if (c.table16)
-                for (int k = 0; k < 3; ++k)
-                    px[k] = c.table16[px[k]];
-        } else {
-            const uint32_t v = c.rewarp->rewarp_pixel(sx, sy);
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t b = uint8_t(v >> (8 * k));
-                px[k] = uint16_t((k < 3 && c.table8 ? c.table8[b] : b) << 8);
+    constexpr int kRun = 256;
+    uint64_t run16[kRun];
+    uint32_t run8[kRun];
+    for (int first = start; first < end; first += kRun) {
+        const int n = std::min(kRun, end - first);
+        if (c.sixteenBit)
+            c.rewarp->rewarpRun16(sx, sy, dx, dy, n, run16);
+        else
+            c.rewarp->rewarpRun(sx, sy, dx, dy, n, run8);
+        for (int i = 0; i < n; ++i) {
+            uint16_t px[4];
+            if (c.sixteenBit) {
+                const uint64_t v = run16[i];
+                for (int k = 0; k < 4; ++k)
+                    px[k] = uint16_t(v >> (16 * k));
+                if (c.table16)
+                    for (int k = 0; k < 3; ++k)
+                        px[k] = c.table16[px[k]];
+            } else {
+                const uint32_t v = run8[i];
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t b = uint8_t(v >> (8 * k));
+                    px[k] = uint16_t((k < 3 && c.table8 ? c.table8[b] : b) << 8);
+                }
             }
+            uint16_t* o = out + 4 * (first + i);
+            if (px[3] < kNoData) {
+                o[0] = uint16_t(px[0] >> 1);
+                o[1] = uint16_t(px[1] >> 1);
+                o[2] = uint16_t(px[2] >> 1);
+            }
+            o[3] = px[3];
         }
-        uint16_t* o = out + 4 * x;
-        if (px[3] < kNoData) {
-            o[0] = uint16_t(px[0] >> 1);
-            o[1] = uint16_t(px[1] >> 1);
-            o[2] = uint16_t(px[2] >> 1);
-        }
-        o[3] = px[3];
     }
     c.destination->unlockLine(row);
 }

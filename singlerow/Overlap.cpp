@@ -318,20 +318,30 @@ void Overlap::finetune_quarter(_trect rect, tpoint offset, int depth, bool split
         double best = kNoMove, atZero = kNoMove;
         for (int i = -ry; i < ry; ++i)
             for (int k = -rx; k < rx; ++k) {
+                // The window's pixels that lie in both tiles, a row at a time.
                 int64_t sum = 0, n = 0;
-                for (int y = ryF - i / 2; y < 2 * ryF - i / 2; ++y)
-                    for (int x = rxF - k / 2; x < 2 * rxF - k / 2; ++x) {
-                        const int xb = x + k, yb = y + i;
-                        if (!inside(a.get(), x, y) || !inside(b.get(), xb, yb))
-                            continue;
-                        const uint8_t* p = px(a.get(), x, y);
-                        const uint8_t* q = px(b.get(), xb, yb);
+                const int x0 = std::max({rxF - k / 2, 0, -k});
+                const int x1 = std::min({2 * rxF - k / 2, a->width, b->width - k});
+                for (int y = ryF - i / 2; y < 2 * ryF - i / 2; ++y) {
+                    const int yb = y + i;
+                    if (x0 >= x1 || y < 0 || y >= a->height || yb < 0 || yb >= b->height)
+                        continue;
+                    const uint8_t* p = px(a.get(), x0, y);
+                    const uint8_t* q = px(b.get(), x0 + k, yb);
+                    int32_t rowSum = 0, rowCount = 0;
+                    for (int x = x0; x < x1; ++x, p += 4, q += 4) {
                         if (p[3] == 0xFF || q[3] == 0xFF)
                             continue;
-                        for (int c = 0; c < 3; ++c)
-                            sum += gamma ? std::abs(g[p[c]] - g[q[c]]) : std::abs(p[c] - q[c]);
-                        ++n;
+                        if (gamma)
+                            rowSum += std::abs(g[p[0]] - g[q[0]]) + std::abs(g[p[1]] - g[q[1]]) +
+                                      std::abs(g[p[2]] - g[q[2]]);
+                        else
+                            rowSum += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                        ++rowCount;
                     }
+                    sum += rowSum;
+                    n += rowCount;
+                }
                 double m = n ? double(sum) / double(n) : 1000000.0;
                 m = 8 * n > int64_t(rxF) * ryF ? m + 3 : 10000003.0;
                 const double score = m + std::sqrt(double(k) * k + double(i) * i) * (m * weight) / R;

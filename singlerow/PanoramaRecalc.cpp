@@ -54,7 +54,9 @@ bool fieldAt(const timageMem* f, const Overlap* o, int ix, int iy, float fx, flo
 
 } // namespace
 
-void getDetailsCoord(const _lrInfo* info, double x, double y, double* outX, double* outY, double scale)
+namespace {
+
+inline void detailsCoord(const _lrInfo* info, double x, double y, double* outX, double* outY, double scale)
 {
     const double X = x * scale, Y = y * scale;
     const int ix = int(X), iy = int(Y);
@@ -79,6 +81,13 @@ void getDetailsCoord(const _lrInfo* info, double x, double y, double* outX, doub
     }
     *outX += interpolate ? dx / scale : dx;
     *outY += interpolate ? dy / scale : dy;
+}
+
+} // namespace
+
+void getDetailsCoord(const _lrInfo* info, double x, double y, double* outX, double* outY, double scale)
+{
+    detailsCoord(info, x, y, outX, outY, scale);
 }
 
 int PanoramaRecalc::fullResolution(int workingColumns) const
@@ -133,6 +142,10 @@ _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpola
     r->projectedWidth = projection ? projection->warpedWidth() : source->width;
     r->recalc = this;
     record = r;
+    // The crops and the usable width hold for every pixel of the photo.
+    cropLeft_ = r->placement ? fullResolution(r->placement->srState.cropLeft) : 0;
+    cropRight_ = r->placement ? fullResolution(r->placement->srState.cropRight) : 0;
+    columnLimit_ = document_ ? source->width : r->projectedWidth;
     buildLattice();
     return r;
 }
@@ -173,6 +186,8 @@ void PanoramaRecalc::buildLattice()
     const double f = std::fabs(projection->focalPixels());
     while (latticeStep_ > 2 && latticeStep_ * latticeStep_ > 0.02 * f)
         latticeStep_ /= 2;
+    // A power of two: multiplying by its inverse divides exactly.
+    latticeInverse_ = 1.0 / latticeStep_;
     // One point past the last column and row, so that every warped pixel
     // lies inside a cell.
     latticeColumns_ = record->projectedWidth / latticeStep_ + 2;
@@ -194,28 +209,32 @@ void PanoramaRecalc::buildLattice()
     });
 }
 
+bool PanoramaRecalc::latticePoint(double x, double y, double& px, double& py) const
+{
+    if (!(x >= 0 && y >= 0))
+        return false;
+    const double gx = x * latticeInverse_, gy = y * latticeInverse_;
+    const int i = int(gx), j = int(gy);
+    if (i + 1 >= latticeColumns_ || j + 1 >= latticeRows_)
+        return false;
+    const double fx = gx - i, fy = gy - j;
+    const double* a = lattice_.data() + (size_t(j) * size_t(latticeColumns_) + size_t(i)) * 2;
+    const double* b = a + size_t(latticeColumns_) * 2;
+    const double topX = a[0] + (a[2] - a[0]) * fx, topY = a[1] + (a[3] - a[1]) * fx;
+    const double bottomX = b[0] + (b[2] - b[0]) * fx, bottomY = b[1] + (b[3] - b[1]) * fx;
+    px = topX + (bottomX - topX) * fy;
+    py = topY + (bottomY - topY) * fy;
+    // A cell with a corner outside the projection's reach (not a number)
+    // is taken point by point.
+    return std::isfinite(px) && std::isfinite(py);
+}
+
 bool PanoramaRecalc::sourcePoint(double x, double y, double& px, double& py) const
 {
     if (!projection)
         return false;
-    if (x >= 0 && y >= 0) {
-        const double gx = x / latticeStep_, gy = y / latticeStep_;
-        const int i = int(gx), j = int(gy);
-        if (i + 1 < latticeColumns_ && j + 1 < latticeRows_) {
-            const double fx = gx - i, fy = gy - j;
-            const double* a = lattice_.data() + (size_t(j) * size_t(latticeColumns_) + size_t(i)) * 2;
-            const double* b = a + size_t(latticeColumns_) * 2;
-            const double topX = a[0] + (a[2] - a[0]) * fx, topY = a[1] + (a[3] - a[1]) * fx;
-            const double bottomX = b[0] + (b[2] - b[0]) * fx, bottomY = b[1] + (b[3] - b[1]) * fx;
-            px = topX + (bottomX - topX) * fy;
-            py = topY + (bottomY - topY) * fy;
-            // A cell with a corner outside the projection's reach (not a
-            // number) is taken point by point.
-            if (std::isfinite(px) && std::isfinite(py))
-                return true;
-        }
-    }
-    projection->getPixel(x, y, &px, &py);
+    if (!latticePoint(x, y, px, py))
+        projection->getPixel(x, y, &px, &py);
     return true;
 }
 
@@ -224,14 +243,12 @@ bool PanoramaRecalc::warpedPoint(double x, double y, double& e, double& oy) cons
     if (!record || x < 0)
         return false;
     // The crops were cut from the working copy; x counts full-resolution columns.
-    const int c = record->placement ? fullResolution(record->placement->srState.cropLeft) : 0;
-    const int rc = record->placement ? fullResolution(record->placement->srState.cropRight) : 0;
-    const double limit = document_ ? source->width : record->projectedWidth;
-    if (c + x > limit - rc)
+    const int c = cropLeft_;
+    if (c + x > columnLimit_ - cropRight_)
         return false;
     double ox = x;
     oy = y;
-    getDetailsCoord(this, x, y, &ox, &oy, scale_);
+    detailsCoord(this, x, y, &ox, &oy, scale_);
     e = c + ox;
     return true;
 }
@@ -278,6 +295,73 @@ uint64_t PanoramaRecalc::rewarp_pixel_16(double x, double y) const
     uint64_t v;
     std::memcpy(&v, p.c, 8);
     return document_ || !projection ? v : projection->applyVignetting_16(v, px, py);
+}
+
+template <class PX, class V>
+void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, V* out) const
+{
+    constexpr V noData = V(~V(0));
+    const int bytes = int(sizeof(V));
+    if (!source || source->bytesPerPixel != bytes) {
+        for (int i = 0; i < count; ++i, x += dx, y += dy)
+            out[i] = noData;
+        return;
+    }
+    // The stages of rewarp_pixel one after the other over a few dozen
+    // points: each loop stays small enough to keep its state in registers.
+    constexpr int kChunk = 64;
+    const bool projected = projection && !(document_ && !projection->flat());
+    const bool vignetting = !document_ && projection;
+    double e[kChunk], oy[kChunk], px[kChunk], py[kChunk];
+    bool inside[kChunk];
+    for (int first = 0; first < count; first += kChunk) {
+        const int n = std::min(kChunk, count - first);
+        for (int i = 0; i < n; ++i, x += dx, y += dy)
+            inside[i] = warpedPoint(x, y, e[i], oy[i]);
+        if (projected) {
+            for (int i = 0; i < n; ++i) {
+                if (!inside[i])
+                    continue;
+                if (e[i] < 0 || e[i] >= record->projectedWidth) {
+                    inside[i] = false;
+                    continue;
+                }
+                if (!latticePoint(e[i], oy[i], px[i], py[i]))
+                    projection->getPixel(e[i], oy[i], &px[i], &py[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                px[i] = e[i];
+                py[i] = oy[i];
+            }
+        }
+        V* o = out + first;
+        for (int i = 0; i < n; ++i) {
+            if (!inside[i]) {
+                o[i] = noData;
+                continue;
+            }
+            PX p;
+            source->remapPixelWith<PX>(record->interpolation, px[i], py[i], p);
+            std::memcpy(&o[i], p.c, sizeof(V));
+        }
+        if (vignetting) {
+            if constexpr (sizeof(V) == 4)
+                projection->applyVignetting(o, px, py, inside, n);
+            else
+                projection->applyVignetting_16(o, px, py, inside, n);
+        }
+    }
+}
+
+void PanoramaRecalc::rewarpRun(double& x, double& y, double dx, double dy, int count, uint32_t* out) const
+{
+    run<pixel8>(x, y, dx, dy, count, out);
+}
+
+void PanoramaRecalc::rewarpRun16(double& x, double& y, double dx, double dy, int count, uint64_t* out) const
+{
+    run<pixel16>(x, y, dx, dy, count, out);
 }
 
 void PanoramaRecalc::exit_rewarp(_wpd_record* r)

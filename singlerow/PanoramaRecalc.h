@@ -104,6 +104,11 @@ public:
     // all bits set (no data) outside.
     uint32_t rewarp_pixel(double x, double y) const;
     uint64_t rewarp_pixel_16(double x, double y) const;
+    // The colours of count points, as rewarp_pixel (rewarp_pixel_16) gives
+    // them one by one: from (x, y) on, the step (dx, dy) added after each
+    // point; x and y come back advanced past the last one.
+    void rewarpRun(double& x, double& y, double dx, double dy, int count, uint32_t* out) const;
+    void rewarpRun16(double& x, double& y, double dx, double dy, int count, uint64_t* out) const;
     void exit_rewarp(_wpd_record* record);
     // The photo position warped point (x, y) of the current photo shows, as
     // the samples take it: from the lattice where its cell is whole, from
@@ -122,11 +127,17 @@ public:
 
 private:
     // The warped column and row of (x, y), or false outside the usable columns.
-    bool warpedPoint(double x, double y, double& e, double& oy) const;
+    inline bool warpedPoint(double x, double y, double& e, double& oy) const;
     // A count of working-copy columns in full-resolution columns, rounded.
     int fullResolution(int workingColumns) const;
     template <class PX>
     bool sample(double x, double y, PX& out, double& px, double& py) const;
+    // The photo position from the lattice's cell around (x, y), or false
+    // where the cell is missing or not whole.
+    inline bool latticePoint(double x, double y, double& px, double& py) const;
+    // rewarpRun for both depths: a stage at a time over a few dozen points.
+    template <class PX, class V>
+    void run(double& x, double& y, double dx, double dy, int count, V* out) const;
     // Fills the lattice of the current projection (every worker a band).
     void buildLattice();
     // A photo made ready for init_rewarp: reloaded by the document, and the
@@ -147,6 +158,11 @@ private:
     // position (behind the camera, outside the lens model).
     std::vector<double> lattice_;
     int latticeColumns_ = 0, latticeRows_ = 0, latticeStep_ = kLatticeStep;
+    double latticeInverse_ = 1.0 / kLatticeStep;
+    // The current photo's crops in full-resolution columns, and the columns
+    // its warped image spans.
+    int cropLeft_ = 0, cropRight_ = 0;
+    double columnLimit_ = 0;
 };
 
 } // namespace singlerow

@@ -417,6 +417,48 @@ uint32_t SRPlaneProjection::applyVignetting(uint32_t pixel, double srcX, double 
     return uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
 }
 
+void SRPlaneProjection::applyVignetting(uint32_t* pixels, const double* srcX, const double* srcY, const bool* take,
+                                        int n) const
+{
+    if (!correct_)
+        return;
+    if (!exposure_) {
+        for (int i = 0; i < n; ++i)
+            if (take[i])
+                pixels[i] = applyVignetting(pixels[i], srcX[i], srcY[i]);
+        return;
+    }
+    // The exposure's tables, without a call and its tests per pixel.
+    const ExposureCorrection& e = *exposure_;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t pixel = pixels[i];
+        if (!take[i] || (pixel >> 24) == 255)
+            continue;
+        uint32_t b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF;
+        if (!e.vignetting) {
+            b = e.lut8B[b];
+            g = e.lut8G[g];
+            r = e.lut8R[r];
+        } else {
+            const int row = std::clamp(int(radiusAt(srcX[i], srcY[i]) * 256), 0, 255) * 256;
+            b = e.lut8vB[row + b];
+            g = e.lut8vG[row + g];
+            r = e.lut8vR[row + r];
+        }
+        pixels[i] = b | g << 8 | r << 16 | (pixel & 0xFF000000u);
+    }
+}
+
+void SRPlaneProjection::applyVignetting_16(uint64_t* pixels, const double* srcX, const double* srcY,
+                                           const bool* take, int n) const
+{
+    if (!correct_)
+        return;
+    for (int i = 0; i < n; ++i)
+        if (take[i])
+            pixels[i] = applyVignetting_16(pixels[i], srcX[i], srcY[i]);
+}
+
 uint64_t SRPlaneProjection::applyVignetting_16(uint64_t pixel, double srcX, double srcY) const
 {
     if (!correct_ || (pixel >> 48) == 65535)

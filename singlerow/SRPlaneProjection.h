@@ -79,12 +79,17 @@ public:
     // fields). Pixels without data pass unchanged.
     uint32_t applyVignetting(uint32_t pixel, double srcX, double srcY) const;
     uint64_t applyVignetting_16(uint64_t pixel, double srcX, double srcY) const;
+    // The same for n pixels in place, at their photo positions; pixels
+    // whose flag is false stay as they are.
+    void applyVignetting(uint32_t* pixels, const double* srcX, const double* srcY, const bool* take, int n) const;
+    void applyVignetting_16(uint64_t* pixels, const double* srcX, const double* srcY, const bool* take,
+                            int n) const;
     bool corrects() const { return correct_; }
 
 private:
     double photoColumn(int i) const; // the width rule's p(i)
     void radialRescale(double& a, double& b) const;
-    double radiusAt(double srcX, double srcY) const;
+    inline double radiusAt(double srcX, double srcY) const;
     // Strength of the simple correction at radius r, -100 .. 100.
     double simpleStrength(double r) const;
     // The simple correction of one pixel's colours (0..maxValue) at strength v.

@@ -528,6 +528,48 @@ TEST(PanoImage, TilesSampleOnlyBlocksInsideTheImage)
     EXPECT_EQ(px(*tiny, 0, 0)[0], 100);
 }
 
+// A tile is the block averages averageArea gives one block at a time:
+// blocks cut by the image's edges, blocks with pixels without data or none
+// with data, shifted values clamped, and factors up to the largest.
+TEST(PanoImage, TilesAreTheBlockAveragesOfTheirBlocks)
+{
+    std::mt19937 random(7);
+    PanoImage img(203, 77, pxBGRA8);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t* p = img.line(y) + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(random() % 256);
+            p[3] = (x / 9 + y / 5) % 7 == 0 || (x > 150 && y > 40) ? 255 : 0;
+        }
+    const struct Case {
+        _trect r;
+        int factor, offset;
+    } cases[] = {
+        {{0, 0, 203, 77}, 1, 0},     {{0, 0, 203, 77}, 2, 0},      {{-7, -3, 210, 80}, 3, -40},
+        {{5, 2, 120, 70}, 4, 37},    {{-64, -64, 300, 140}, 16, 0}, {{190, 60, 260, 100}, 8, 200},
+        {{-56, 0, 456, 77}, 256, 0}, {{0, 0, 203, 77}, 300, 5},    {{202, 76, 210, 90}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor * 1000 + c.offset);
+        std::unique_ptr<PanoImage> tile(img.scale2tile(c.r, c.factor, c.offset));
+        ASSERT_TRUE(tile);
+        int sampled = 0;
+        for (int j = 0; j < tile->height; ++j)
+            for (int i = 0; i < tile->width; ++i) {
+                const int bx = c.r.left + i * c.factor, by = c.r.top + j * c.factor;
+                pixel8 expected;
+                std::memset(expected.c, 255, 4);
+                if (bx >= 0 && bx < img.width && by >= 0 && by < img.height) {
+                    img.averageArea<pixel8>(bx, by, c.factor, expected, c.offset);
+                    ++sampled;
+                }
+                ASSERT_EQ(std::memcmp(tile->line(j) + 4 * i, expected.c, 4), 0) << i << "," << j;
+            }
+        EXPECT_GT(sampled, 0);
+    }
+}
+
 TEST(PanoImage, EmbossAndClearAlpha)
 {
     PanoImage img(3, 3, pxBGRA8);

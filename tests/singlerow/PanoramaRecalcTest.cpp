@@ -1,6 +1,7 @@
 #include "singlerow/PanoramaRecalc.h"
 
 #include "TexturedRow.h"
+#include "core/ExposureCorrection.h"
 #include "core/ImageData.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
@@ -242,6 +243,10 @@ struct PosedPhoto : RewarpDocument {
     PoseFrame frame;
     std::unique_ptr<PanoImage> placement = gradient(4, 4); // its placement and crops only
 
+    const ZTRegistration::ExposureCorrection* exposure = nullptr; // not owned
+    double vignetteAmount = 0;
+    bool sixteenBit = false;
+
     PosedPhoto(int w, int h, PhotoPose pose, bool angularLines) : width(w), height(h), angular(angularLines)
     {
         const double f = make(PoseFrame())->focalPixels();
@@ -251,7 +256,7 @@ struct PosedPhoto : RewarpDocument {
     std::unique_ptr<SRPlaneProjection> make(const PoseFrame& f) const
     {
         auto p = std::make_unique<SRPlaneProjection>(false, width, height, 36, 24, 40.0, 0.5, 0, nullptr, angular,
-                                                     false, 0, 0, 0, nullptr);
+                                                     false, vignetteAmount, 0.3, sixteenBit ? 1 : 0, exposure);
         if (f.width > 0)
             p->usePose(f);
         return p;
@@ -261,6 +266,13 @@ struct PosedPhoto : RewarpDocument {
         if (index != 0)
             return false;
         photo.source = gradient(width, height);
+        if (sixteenBit) {
+            auto wide = std::make_unique<PanoImage>(width, height, pxBGRA16);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width * 4; ++x)
+                    reinterpret_cast<uint16_t*>(wide->line(y))[x] = uint16_t(photo.source->line(y)[x] * 257);
+            photo.source = std::move(wide);
+        }
         photo.projection = make(frame);
         photo.placement = placement.get();
         photo.workWidth = frame.width;
@@ -319,4 +331,97 @@ TEST(PanoramaRecalc, PosedPhotoSamplesTheProjectionFromItsLattice)
         }
         recalc.exit_rewarp(recalc.record);
     }
+}
+
+// The render maps a row's points in runs; a run gives what each of its
+// points gives alone: inside and outside the photo and its crops, in and
+// between the overlaps' displacements, through the lattice and beyond it,
+// with each kind of colour correction, walking across and down.
+TEST(PanoramaRecalc, ARunOfPointsGivesWhatEachPointGivesAlone)
+{
+    ZTRegistration::ExposureCorrection plain, vignetted;
+    plain.exposure = 1.3;
+    plain.updateLUTs();
+    vignetted.exposure = 0.8;
+    vignetted.vignetting = true;
+    vignetted.vig3 = -0.4;
+    vignetted.updateLUTs();
+    struct Walk {
+        double x, y, dx, dy;
+        int count;
+    };
+    const Walk walks[] = {
+        {-20.5, 10.25, 1.0, 0.0, 300}, {3.3, 0.7, 0.37, 0.011, 200}, {150.0, 30.5, -0.75, 0.0, 250},
+        {0.0, -3.0, 0.5, 0.05, 130},   {10.0, 5.0, 2.5, 0.0, 64},     {7.0, 7.0, 1.0, 0.0, 1},
+    };
+    auto compare = [&](PanoramaRecalc& recalc, double scaleX, double scaleY) {
+        std::vector<Walk> all(std::begin(walks), std::end(walks));
+        // Onto the last warped column and past it.
+        all.push_back({(recalc.record->projectedWidth - 3) / scaleX, 10.0, 1.0 / scaleX, 0.0, -5});
+        for (const Walk& w : all) {
+            SCOPED_TRACE(w.x);
+            // A negative count: the walk may miss the photo altogether.
+            const bool mayMiss = w.count < 0;
+            const int count = std::abs(w.count);
+            const bool wide = recalc.source->bytesPerPixel == 8;
+            std::vector<uint32_t> run(static_cast<size_t>(count));
+            std::vector<uint64_t> run16(static_cast<size_t>(count));
+            double x = w.x * scaleX, y = w.y * scaleY;
+            if (wide)
+                recalc.rewarpRun16(x, y, w.dx * scaleX, w.dy * scaleY, count, run16.data());
+            else
+                recalc.rewarpRun(x, y, w.dx * scaleX, w.dy * scaleY, count, run.data());
+            double ex = w.x * scaleX, ey = w.y * scaleY;
+            int differing = 0, inside = 0;
+            for (int i = 0; i < count; ++i, ex += w.dx * scaleX, ey += w.dy * scaleY) {
+                if (wide) {
+                    const uint64_t one = recalc.rewarp_pixel_16(ex, ey);
+                    differing += one != run16[size_t(i)];
+                    inside += one != ~uint64_t(0);
+                } else {
+                    const uint32_t one = recalc.rewarp_pixel(ex, ey);
+                    differing += one != run[size_t(i)];
+                    inside += one != 0xFFFFFFFFu;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(x, ex); // advanced past the run exactly as a walk
+            EXPECT_EQ(y, ey);
+            if (count > 1 && !mayMiss)
+                EXPECT_GT(inside, 0);
+        }
+    };
+    {
+        // A document row with displaced overlaps, a reduced working copy
+        // and crops.
+        Row row;
+        row.scale = 0.5;
+        row.add(100, 50, 0, 0);
+        row.add(100, 50, 40, 3);
+        row.add(100, 50, 30, -2);
+        row.work[1]->srState.cropLeft = 4;
+        row.work[1]->srState.cropRight = 6;
+        row.uniform(0, 8, -4);
+        row.uniform(1, 6, 2);
+        PanoramaRecalc recalc(row);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(recalc.init_rewarp(i, ipBilinear));
+            compare(recalc, 1.0, 1.0);
+        }
+        recalc.exit_rewarp(recalc.record);
+    }
+    const ZTRegistration::ExposureCorrection* corrections[] = {nullptr, &plain, &vignetted};
+    for (const ZTRegistration::ExposureCorrection* e : corrections)
+        for (double amount : {0.0, 35.0})
+            for (bool sixteenBit : {false, true}) {
+                SCOPED_TRACE(amount + sixteenBit * 1000);
+                PosedPhoto doc(600, 400, {10.0, -6.0, 0.8, 0.0}, false);
+                doc.exposure = e;
+                doc.vignetteAmount = amount;
+                doc.sixteenBit = sixteenBit;
+                PanoramaRecalc recalc(doc);
+                ASSERT_TRUE(recalc.init_rewarp(0, ipBilinear));
+                compare(recalc, 3.0, 8.0);
+                recalc.exit_rewarp(recalc.record);
+            }
 }
