@@ -265,20 +265,6 @@ void KDTree::findkNN_BBF(const Feature* query, const KDTreeNode* start, _NNInfo*
                 }
             }
         }
-        if (visited + 1 < checks && !queue.empty()) {
-            // The next descent's path does not depend on this leaf's
-            // distance, only what it pushes does: walk it now, while this
-            // leaf's descriptor is on its way, so that both wait together.
-            if (node->image != key && node->leaf >= 0) {
-                const float* d =
-                    leafDescriptors.data() + std::size_t(node->leaf) * std::size_t(Feature::kDescriptorSize);
-                for (int at = 0; at < Feature::kDescriptorSize; at += 16)
-                    __builtin_prefetch(d + at);
-            }
-            const KDTreeNode* next = queue.top();
-            while (!next->feature)
-                next = double(q[next->axis]) <= next->split ? next->left : next->right;
-        }
         visitLeaf(node);
         ++visited;
     }

@@ -45,8 +45,6 @@ public:
     explicit minPriorityNodeQueue(int32_t capacity);
     void push(const _pnode& entry);
     _pnode pop();
-    // The node pop would hand out; the queue must not be empty.
-    KDTreeNode* top() const { return heap.front().node; }
     // Empties the queue for a search with the given capacity, keeping the memory.
     void clear(int32_t capacity);
     bool empty() const { return count == 0; }
