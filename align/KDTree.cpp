@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace kvl::ZTMatching {
@@ -16,26 +17,74 @@ constexpr uint32_t kPivotSeed = 12345678u;
 
 minPriorityNodeQueue::minPriorityNodeQueue(int32_t capacity_) : capacity(std::max(capacity_, 1))
 {
-    entries.reserve(std::size_t(capacity));
+    heap.reserve(std::size_t(capacity));
+}
+
+void minPriorityNodeQueue::clear(int32_t capacity_)
+{
+    capacity = std::max(capacity_, 1);
+    count = 0;
+    pushed = 0;
+    heap.clear();
+    heap.reserve(std::size_t(capacity));
 }
 
 void minPriorityNodeQueue::push(const _pnode& entry)
 {
     if (count == capacity) {
         capacity *= 2;
-        entries.reserve(std::size_t(capacity));
+        heap.reserve(std::size_t(capacity));
     }
-    entries.push_back({entry, pushed++});
-    std::push_heap(entries.begin(), entries.end(), PopsLater());
+    // Adding zero turns a negative zero into zero; the bits of other
+    // non-negative priorities stay as they are.
+    const double priority = entry.priority + 0.0;
+    Entry e;
+    std::memcpy(&e.priority, &priority, sizeof(priority));
+    e.order = pushed++;
+    e.node = entry.node;
+    // Sift up from the end: four children per parent.
+    std::size_t hole = heap.size();
+    heap.emplace_back();
+    Entry* h = heap.data();
+    while (hole > 0) {
+        const std::size_t parent = (hole - 1) / 4;
+        if (!before(e, h[parent]))
+            break;
+        h[hole] = h[parent];
+        hole = parent;
+    }
+    h[hole] = e;
     ++count;
 }
 
 _pnode minPriorityNodeQueue::pop()
 {
-    std::pop_heap(entries.begin(), entries.end(), PopsLater());
-    const _pnode top = entries.back().node;
-    entries.pop_back();
+    Entry* h = heap.data();
+    double priority;
+    std::memcpy(&priority, &h[0].priority, sizeof(priority));
+    const _pnode top{h[0].node, priority};
+    const Entry last = h[heap.size() - 1];
+    heap.pop_back();
     --count;
+    const std::size_t n = heap.size();
+    // Sift the last entry down from the root into the smallest child's place.
+    std::size_t hole = 0;
+    for (;;) {
+        const std::size_t first = 4 * hole + 1;
+        if (first >= n)
+            break;
+        std::size_t best = first;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t c = first + 1; c < end; ++c)
+            if (before(h[c], h[best]))
+                best = c;
+        if (!before(h[best], last))
+            break;
+        h[hole] = h[best];
+        hole = best;
+    }
+    if (n > 0)
+        h[hole] = last;
     return top;
 }
 
@@ -185,7 +234,10 @@ void KDTree::findkNN_BBF(const Feature* query, const KDTreeNode* start, _NNInfo*
         visitLeaf(start);
         return;
     }
-    minPriorityNodeQueue queue(checks);
+    // One queue per thread, emptied for each query: a search pushes
+    // thousands of entries, and its memory is better kept than made anew.
+    thread_local minPriorityNodeQueue queue(1);
+    queue.clear(checks);
     auto* top = const_cast<KDTreeNode*>(start);
     queue.push({top, std::fabs(query->descriptor[top->axis] - top->split)});
     const double ratio = config->ratio;

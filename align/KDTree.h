@@ -36,32 +36,36 @@ struct _pnode {
 };
 
 // The search frontier: always hands out the entry of smallest priority, and
-// of equal priorities the one pushed first. Kept as a binary heap ordered by
-// (priority, push order), which pops in exactly the order a sorted array
-// would at a logarithmic cost per push.
+// of equal priorities the one pushed first. Kept as a four-ary heap ordered
+// by (priority, push number), which pops in exactly the order a sorted array
+// would at a logarithmic cost per push with half the levels of a binary heap.
+// The search keeps one queue per thread and clears it between queries.
 class minPriorityNodeQueue {
 public:
     explicit minPriorityNodeQueue(int32_t capacity);
     void push(const _pnode& entry);
     _pnode pop();
+    // Empties the queue for a search with the given capacity, keeping the memory.
+    void clear(int32_t capacity);
     bool empty() const { return count == 0; }
     int32_t size() const { return count; }
     int32_t capacityNow() const { return capacity; }
 
 private:
+    // Priorities are distances, never negative (a negative zero counts as
+    // zero), and non-negative doubles order as their bit patterns, so the
+    // heap compares two unsigned words.
     struct Entry {
-        _pnode node;
+        uint64_t priority;
         uint64_t order;
+        KDTreeNode* node;
     };
-    // Heap order: the entry to pop first (smallest priority, then oldest)
-    // is the heap's largest.
-    struct PopsLater {
-        bool operator()(const Entry& a, const Entry& b) const
-        {
-            return a.node.priority != b.node.priority ? a.node.priority > b.node.priority : a.order > b.order;
-        }
-    };
-    std::vector<Entry> entries;
+    static bool before(const Entry& a, const Entry& b)
+    {
+        return a.priority < b.priority || (a.priority == b.priority && a.order < b.order);
+    }
+
+    std::vector<Entry> heap;
     int32_t capacity;
     int32_t count = 0;
     uint64_t pushed = 0;

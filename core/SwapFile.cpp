@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/PathUtils.h"
 
 namespace kvl::ZTRenderer {
@@ -17,10 +21,148 @@ namespace {
 constexpr int kMaxPacketUnits = 128;
 constexpr uint8_t kRunFlag = 0x80;
 
+// Units compare as integers of their width; 6-byte units in a 64-bit word.
 template <int U>
-inline bool sameUnit(const uint8_t* a, const uint8_t* b)
+inline uint64_t unitValue(const uint8_t* p)
 {
-    return std::memcmp(a, b, U) == 0;
+    if constexpr (U == 1) {
+        return *p;
+    } else if constexpr (U == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else if constexpr (U == 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    } else {
+        static_assert(U == 6);
+        uint32_t lo;
+        uint16_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 2);
+        return uint64_t(lo) | uint64_t(hi) << 32;
+    }
+}
+
+template <int U>
+inline bool startsRun(const uint8_t* p)
+{
+    const uint64_t a = unitValue<U>(p);
+    return a == unitValue<U>(p + U) && a == unitValue<U>(p + 2 * U);
+}
+
+// The first unit j in [from, limit) where three equal units start, or limit
+// when there is none. limit is at most units - 2, so the three units exist.
+template <int U>
+int64_t firstRunStartScalar(const uint8_t* src, int64_t from, int64_t limit)
+{
+    if (from >= limit) return limit;
+    uint64_t a = unitValue<U>(src + from * U);
+    uint64_t b = unitValue<U>(src + (from + 1) * U);
+    for (int64_t j = from; j < limit; ++j) {
+        const uint64_t c = unitValue<U>(src + (j + 2) * U);
+        if (a == b && b == c) return j;
+        a = b;
+        b = c;
+    }
+    return limit;
+}
+
+// The first unit r in [from, limit) that differs from unit pos (all units
+// from pos up to from are equal to it), or limit.
+template <int U>
+int64_t runEndScalar(const uint8_t* src, int64_t pos, int64_t from, int64_t limit)
+{
+    const uint64_t a = unitValue<U>(src + pos * U);
+    for (int64_t r = from; r < limit; ++r)
+        if (unitValue<U>(src + r * U) != a) return r;
+    return limit;
+}
+
+#if defined(__SSE2__)
+constexpr bool kWideScan = true;
+
+// Bit i set where byte i of a equals byte i of b, for 16 bytes.
+inline uint32_t equalBytes(const uint8_t* a, const uint8_t* b)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+}
+
+// The literal scan looks at a window of whole units that is a whole number
+// of 16-byte vectors: 16 bytes, or 48 (eight units) for 6-byte units.
+template <int U>
+constexpr int kWindowBytes = U == 6 ? 48 : 16;
+
+// Bits of the window's unit starts.
+template <int U>
+constexpr uint64_t unitStartBits()
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < kWindowBytes<U>; i += U) bits |= uint64_t(1) << i;
+    return bits;
+}
+
+// firstRunStartScalar a window at a time: a byte of a unit matches when it
+// equals the same byte of the next two units, and a run starts at a unit
+// whose bytes all match.
+template <int U>
+int64_t firstRunStartWide(const uint8_t* src, int64_t units, int64_t from, int64_t limit)
+{
+    constexpr int kWindowUnits = kWindowBytes<U> / U;
+    int64_t j = from;
+    // The window's loads reach to the end of unit j + 2 + kWindowUnits - 1.
+    for (; j < limit && j + 2 + kWindowUnits <= units; j += kWindowUnits) {
+        const uint8_t* p = src + j * U;
+        uint64_t match = 0;
+        for (int v = 0; v < kWindowBytes<U>; v += 16)
+            match |= uint64_t(equalBytes(p + v, p + v + U) & equalBytes(p + v, p + v + 2 * U)) << v;
+        uint64_t whole = match;
+        for (int b = 1; b < U; ++b) whole &= match >> b;
+        whole &= unitStartBits<U>();
+        if (whole) return std::min(limit, j + __builtin_ctzll(whole) / U);
+    }
+    return firstRunStartScalar<U>(src, j, limit);
+}
+
+// runEndScalar 16 bytes at a time: the first unit that differs from its
+// predecessor holds the first byte that differs from the byte U before it.
+template <int U>
+int64_t runEndWide(const uint8_t* src, int64_t units, int64_t pos, int64_t limit)
+{
+    int64_t i = (pos + 1) * U;
+    const int64_t end = limit * U;
+    for (; i < end && i + 16 <= units * U; i += 16) {
+        const uint32_t differ = ~equalBytes(src + i, src + i - U) & 0xFFFFu;
+        if (differ) return std::min(limit, (i + __builtin_ctz(differ)) / U);
+    }
+    // Units wholly before byte i are known to be equal to unit pos.
+    return runEndScalar<U>(src, pos, std::max(pos + 1, i / U), limit);
+}
+#else
+constexpr bool kWideScan = false;
+#endif
+
+template <int U, bool Wide>
+int64_t firstRunStart(const uint8_t* src, int64_t units, int64_t from, int64_t limit)
+{
+#if defined(__SSE2__)
+    if constexpr (Wide) return firstRunStartWide<U>(src, units, from, limit);
+#endif
+    (void)units;
+    return firstRunStartScalar<U>(src, from, limit);
+}
+
+template <int U, bool Wide>
+int64_t runEnd(const uint8_t* src, int64_t units, int64_t pos, int64_t limit)
+{
+#if defined(__SSE2__)
+    if constexpr (Wide) return runEndWide<U>(src, units, pos, limit);
+#endif
+    (void)units;
+    return runEndScalar<U>(src, pos, pos + 1, limit);
 }
 
 // Codes packets from unit `pos` on into dst and advances pos. Stops before a
@@ -28,15 +170,15 @@ inline bool sameUnit(const uint8_t* a, const uint8_t* b)
 // `stop`; the packets do not depend on where the coding stops, so a block
 // coded in several calls gives the bytes of one call. Returns the bytes
 // written.
-template <int U>
+template <int U, bool Wide>
 int64_t encodeUnits(const uint8_t* src, int64_t units, int64_t& pos, int64_t stop, uint8_t* dst, int64_t capacity)
 {
     int64_t out = 0;
     while (pos < units && pos < stop) {
         const uint8_t* p = src + pos * U;
-        if (units - pos >= 3 && sameUnit<U>(p, p + U) && sameUnit<U>(p, p + 2 * U)) {
-            int64_t count = 3;
-            while (count < kMaxPacketUnits && pos + count < units && sameUnit<U>(p, p + count * U)) ++count;
+        const int64_t reach = std::min(pos + kMaxPacketUnits, units);
+        if (units - pos >= 3 && startsRun<U>(p)) {
+            const int64_t count = runEnd<U, Wide>(src, units, pos, reach) - pos;
             if (out + 1 + U > capacity) return out;
             dst[out++] = uint8_t((count - 1) | kRunFlag);
             std::memcpy(dst + out, p, U);
@@ -45,15 +187,9 @@ int64_t encodeUnits(const uint8_t* src, int64_t units, int64_t& pos, int64_t sto
             continue;
         }
         // A literal ends where three equal units start, so that they become a run.
-        int64_t count = 0;
-        while (count < kMaxPacketUnits && pos + count < units) {
-            int64_t j = pos + count;
-            if (j + 2 < units) {
-                const uint8_t* q = src + j * U;
-                if (count > 0 && sameUnit<U>(q, q + U) && sameUnit<U>(q, q + 2 * U)) break;
-            }
-            ++count;
-        }
+        const int64_t scanEnd = std::min(reach, units - 2);
+        const int64_t runStart = firstRunStart<U, Wide>(src, units, pos + 1, scanEnd);
+        const int64_t count = (runStart < scanEnd ? runStart : reach) - pos;
         if (out + 1 + count * U > capacity) return out;
         dst[out++] = uint8_t(count - 1);
         std::memcpy(dst + out, p, size_t(count * U));
@@ -63,14 +199,38 @@ int64_t encodeUnits(const uint8_t* src, int64_t units, int64_t& pos, int64_t sto
     return out;
 }
 
+template <bool Wide>
 int64_t encodeWithUnit(int unit, const uint8_t* src, int64_t units, int64_t& pos, int64_t stop, uint8_t* dst,
                        int64_t capacity)
 {
     switch (unit) {
-    case 2: return encodeUnits<2>(src, units, pos, stop, dst, capacity);
-    case 4: return encodeUnits<4>(src, units, pos, stop, dst, capacity);
-    case 6: return encodeUnits<6>(src, units, pos, stop, dst, capacity);
-    default: return encodeUnits<1>(src, units, pos, stop, dst, capacity);
+    case 2: return encodeUnits<2, Wide>(src, units, pos, stop, dst, capacity);
+    case 4: return encodeUnits<4, Wide>(src, units, pos, stop, dst, capacity);
+    case 6: return encodeUnits<6, Wide>(src, units, pos, stop, dst, capacity);
+    default: return encodeUnits<1, Wide>(src, units, pos, stop, dst, capacity);
+    }
+}
+
+// Fills a run of count units with the unit at `unit`: 16-byte stores whose
+// pattern starts on a unit border, the last one ending on the run's end, so
+// that nothing past the run is touched (other threads decode the next piece).
+template <int U>
+inline void fillRun(uint8_t* d, const uint8_t* unit, int64_t count)
+{
+    if constexpr (U == 1) {
+        std::memset(d, unit[0], size_t(count));
+    } else {
+        const int64_t total = count * U;
+        if (total < 16) {
+            for (int64_t i = 0; i < count; ++i) std::memcpy(d + i * U, unit, U);
+            return;
+        }
+        uint8_t pattern[16 + U];
+        for (int i = 0; i < 16 + U; ++i) pattern[i] = unit[i % U];
+        constexpr int kStep = 16 - 16 % U;
+        for (int64_t at = 0; at + 16 <= total; at += kStep) std::memcpy(d + at, pattern, 16);
+        const int64_t last = total - 16;
+        std::memcpy(d + last, pattern + last % U, 16);
     }
 }
 
@@ -86,12 +246,7 @@ bool decodeUnits(const uint8_t* src, int64_t codedBytes, uint8_t* dst, int64_t u
         if (pos + count > units) return false;
         if (header & kRunFlag) {
             if (in + U > codedBytes) return false;
-            uint8_t* d = dst + pos * U;
-            if (U == 1) {
-                std::memset(d, src[in], size_t(count));
-            } else {
-                for (int64_t i = 0; i < count; ++i) std::memcpy(d + i * U, src + in, U);
-            }
+            fillRun<U>(dst + pos * U, src + in, count);
             in += U;
         } else {
             if (in + count * U > codedBytes) return false;
@@ -166,14 +321,29 @@ int64_t rleMaxCodedBytes(int64_t blockBytes)
     return blockBytes + (blockBytes + kMaxPacketUnits - 1) / kMaxPacketUnits;
 }
 
-int64_t rleEncode(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity)
+namespace {
+
+template <bool Wide>
+int64_t encodeBlock(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity)
 {
     if (bytes < 0) return -1;
     unit = effectiveUnit(unit, bytes);
     int64_t units = bytes / unit;
     int64_t pos = 0;
-    int64_t length = encodeWithUnit(unit, src, units, pos, units, dst, capacity);
+    int64_t length = encodeWithUnit<Wide>(unit, src, units, pos, units, dst, capacity);
     return pos == units ? length : -1;
+}
+
+} // namespace
+
+int64_t rleEncode(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity)
+{
+    return encodeBlock<kWideScan>(src, bytes, unit, dst, capacity);
+}
+
+int64_t rleEncodePortable(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity)
+{
+    return encodeBlock<false>(src, bytes, unit, dst, capacity);
 }
 
 bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, int64_t bytes)
@@ -222,7 +392,7 @@ bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, in
     int64_t nextMark = piece;
     while (pos < units) {
         const int64_t stop = std::min(units, (nextMark + unit - 1) / unit);
-        used += encodeWithUnit(unit, block, units, pos, stop, chunk + used, kSwapChunkBytes - used);
+        used += encodeWithUnit<kWideScan>(unit, block, units, pos, stop, chunk + used, kSwapChunkBytes - used);
         if (pos >= stop && pos < units) {
             marks.push_back({flushed + used, pos * unit});
             nextMark = (pos * unit / piece + 1) * piece;

@@ -29,6 +29,10 @@ int64_t rleMaxCodedBytes(int64_t blockBytes);
 // not a multiple of the unit is coded byte by byte (rleDecode agrees).
 int64_t rleEncode(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity);
 
+// rleEncode by the portable scan only. Where the target has vector
+// compares, rleEncode scans with them and must give these very bytes.
+int64_t rleEncodePortable(const uint8_t* src, int64_t bytes, int unit, uint8_t* dst, int64_t capacity);
+
 // Expands `codedBytes` bytes into exactly `bytes` bytes at dst. Never reads
 // past the coded bytes nor writes past the block; a packet that would, or a
 // code that leaves the block short or has bytes over, answers false.

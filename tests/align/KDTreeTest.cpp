@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace kvl;
@@ -238,6 +239,95 @@ TEST(KDTree, FindsPlantedNeighboursAndAgreesWithExhaustiveSearch)
         }
     }
     EXPECT_EQ(found, 100);
+}
+
+// The search written the plain way: the frontier a sorted array, each entry
+// inserted before the first one of smaller or equal priority and the last
+// one popped, every leaf read through its point.
+void plainSearch(const Feature* query, const KDTreeNode* root, _NNInfo* nearest, int32_t k, int32_t key,
+                 double limitDist, int32_t checks, double ratio)
+{
+    auto visit = [&](const KDTreeNode* leaf) {
+        if (leaf->feature->imageIndex != key)
+            FeatureMatch::insertFeature(leaf->feature, KDTree::distance(query, leaf->feature), nearest, k);
+    };
+    if (root->feature) {
+        visit(root);
+        return;
+    }
+    std::vector<_pnode> frontier;
+    auto push = [&](const KDTreeNode* node, double priority) {
+        auto at = std::find_if(frontier.begin(), frontier.end(), [&](const _pnode& e) { return e.priority <= priority; });
+        frontier.insert(at, {const_cast<KDTreeNode*>(node), priority});
+    };
+    push(root, std::fabs(query->descriptor[root->axis] - root->split));
+    for (int32_t visited = 0; !frontier.empty() && visited < checks; ++visited) {
+        const KDTreeNode* node = frontier.back().node;
+        frontier.pop_back();
+        if (!node->feature) {
+            double worst = nearest[0].distance;
+            for (int32_t j = 1; j < k; ++j)
+                worst = std::max(worst, nearest[j].distance);
+            const double limit = std::min(worst / ratio, limitDist);
+            while (!node->feature) {
+                const double v = query->descriptor[node->axis];
+                const double s = node->split;
+                if (v <= s) {
+                    if (s < limit + v)
+                        push(node->right, std::fabs(v - s));
+                    node = node->left;
+                } else {
+                    if (v - limit <= s)
+                        push(node->left, std::fabs(v - s));
+                    node = node->right;
+                }
+            }
+        }
+        visit(node);
+    }
+}
+
+// With small leaf budgets the results depend on the exact order of the
+// visits: the search must give the plain search's slots to the bit, also
+// when coarse descriptor values make many priorities equal.
+TEST(KDTree, SearchVisitsInThePlainSearchOrder)
+{
+    const _REGISTRATION_CONFIG config = defaults();
+    for (float step : {0.0f, 0.03125f, 0.125f}) {
+        std::mt19937 rng(unsigned(9 + step * 64));
+        fixtures::Images images(5);
+        std::vector<Feature*> all;
+        for (int img = 0; img < 5; ++img)
+            for (int i = 0; i < 300; ++i) {
+                std::array<float, 64> d = fixtures::randomDescriptor(rng);
+                if (step > 0)
+                    for (float& v : d)
+                        v = std::round(v / step) * step;
+                Feature* f = images.add(img, floatFeature(0, 0, d));
+                f->imageIndex = img;
+                all.push_back(f);
+            }
+        std::vector<Feature*> points = all;
+        KDTree tree(&config);
+        tree.build(points.data(), int32_t(points.size()));
+        for (int32_t checks : {1, 3, 17, 60, 250}) {
+            for (std::size_t q = 0; q < all.size(); q += 7) {
+                SCOPED_TRACE(::testing::Message() << "step " << step << ", budget " << checks << ", query " << q);
+                const Feature* query = all[q];
+                _NNInfo got[4], want[4];
+                resetSlots(got, 4);
+                resetSlots(want, 4);
+                tree.findkNN_BBF(query, tree.root, got, 4, query->imageIndex, 0.4, checks);
+                plainSearch(query, tree.root, want, 4, query->imageIndex, 0.4, checks, config.ratio);
+                for (int j = 0; j < 4; ++j) {
+                    ASSERT_EQ(got[j].feature, want[j].feature) << "slot " << j;
+                    ASSERT_EQ(got[j].imageIndex, want[j].imageIndex) << "slot " << j;
+                    ASSERT_EQ(got[j].distance, want[j].distance) << "slot " << j;
+                    ASSERT_EQ(got[j].ratio, want[j].ratio) << "slot " << j;
+                }
+            }
+        }
+    }
 }
 
 struct InsertCase {

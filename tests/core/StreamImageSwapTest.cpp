@@ -210,6 +210,159 @@ TEST(BlockCode, DecoderStaysInsideItsBuffersOnDamagedCodes)
     }
 }
 
+namespace {
+
+// The block code written the plain way, unit by unit: the bytes every
+// faster coder must give.
+std::vector<uint8_t> plainCode(const std::vector<uint8_t>& block, int unit)
+{
+    const size_t u = block.size() % size_t(unit) == 0 ? size_t(unit) : 1;
+    const size_t units = block.size() / u;
+    auto same = [&](size_t a, size_t b) { return std::memcmp(&block[a * u], &block[b * u], u) == 0; };
+    auto runAt = [&](size_t j) { return j + 2 < units && same(j, j + 1) && same(j, j + 2); };
+    std::vector<uint8_t> code;
+    for (size_t pos = 0; pos < units;) {
+        size_t count = 1;
+        if (runAt(pos)) {
+            while (count < 128 && pos + count < units && same(pos, pos + count)) ++count;
+            code.push_back(uint8_t(0x80 | (count - 1)));
+            code.insert(code.end(), &block[pos * u], &block[pos * u] + u);
+        } else {
+            while (count < 128 && pos + count < units && !runAt(pos + count)) ++count;
+            code.push_back(uint8_t(count - 1));
+            code.insert(code.end(), &block[pos * u], &block[(pos + count) * u]);
+        }
+        pos += count;
+    }
+    return code;
+}
+
+// A block of units that differ only in byte `vary` of each unit, built from
+// segments: a run of n equal units, or a literal of n units no three of
+// which in a row are equal.
+struct Segment {
+    bool run;
+    int units;
+};
+
+std::vector<uint8_t> unitsBlock(int unit, int vary, const std::vector<Segment>& segments, int tailBytes)
+{
+    std::vector<uint8_t> block;
+    uint8_t value = 0;
+    for (const Segment& s : segments)
+        for (int i = 0; i < s.units; ++i) {
+            if (!s.run || i == 0) ++value;
+            for (int b = 0; b < unit; ++b) block.push_back(b == vary ? value : uint8_t(0xA5 + b));
+        }
+    for (int i = 0; i < tailBytes; ++i) block.push_back(uint8_t(7 * i));
+    return block;
+}
+
+} // namespace
+
+// The wide and the portable scan must give the plain coder's bytes on runs
+// and literals that meet every vector and packet border, for each unit size.
+TEST(BlockCode, WideAndPortableScansGiveThePlainCode)
+{
+    std::vector<std::vector<Segment>> shapes;
+    for (int lead = 0; lead <= 20; ++lead)
+        for (int run : {1, 2, 3, 4, 15, 16, 17, 127, 128, 129, 130, 256, 257, 259})
+            for (int trail : {0, 1, 2, 3, 9})
+                shapes.push_back({{false, lead}, {true, run}, {false, trail}});
+    for (int literal : {126, 127, 128, 129, 255, 256, 257})
+        shapes.push_back({{false, literal}, {true, 3}, {false, literal}});
+    // Pairs of equal units, which stay inside a literal, at every phase.
+    for (int lead = 0; lead < 12; ++lead) {
+        std::vector<Segment> pairs{{false, lead}};
+        for (int i = 0; i < 40; ++i) pairs.push_back({true, 2});
+        shapes.push_back(pairs);
+    }
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<Segment> shape;
+        for (int i = 0; i < 12; ++i) shape.push_back({bool(rng() % 2), int(rng() % (rng() % 3 == 0 ? 300 : 6))});
+        shapes.push_back(shape);
+    }
+
+    int cases = 0;
+    for (int unit : {1, 2, 4, 6})
+        for (int vary = 0; vary < unit; ++vary)
+            for (size_t s = 0; s < shapes.size(); ++s)
+                for (int tail : {0, 1}) {
+                    // A tail that is not a whole unit makes the block code byte by byte.
+                    if (tail && (unit == 1 || s % 7 != 0)) continue;
+                    const std::vector<uint8_t> block = unitsBlock(unit, vary, shapes[s], tail);
+                    const std::vector<uint8_t> plain = plainCode(block, unit);
+                    SCOPED_TRACE(::testing::Message() << "unit " << unit << ", byte " << vary << ", shape " << s
+                                                      << ", " << block.size() << " bytes");
+                    std::vector<uint8_t> code(plain.size() + 32, 0xEE);
+                    ASSERT_EQ(rleEncode(block.data(), int64_t(block.size()), unit, code.data(),
+                                        int64_t(plain.size())),
+                              int64_t(plain.size()));
+                    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), code.begin()));
+                    ASSERT_EQ(code[plain.size()], 0xEE);
+                    std::fill(code.begin(), code.end(), 0xEE);
+                    ASSERT_EQ(rleEncodePortable(block.data(), int64_t(block.size()), unit, code.data(),
+                                                int64_t(plain.size())),
+                              int64_t(plain.size()));
+                    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), code.begin()));
+                    // One byte short of room is a failure, not a shorter code.
+                    if (!plain.empty()) {
+                        EXPECT_EQ(rleEncode(block.data(), int64_t(block.size()), unit, code.data(),
+                                            int64_t(plain.size()) - 1),
+                                  -1);
+                    }
+                    std::vector<uint8_t> back(block.size() + 16, 0xEE);
+                    ASSERT_TRUE(rleDecode(plain.data(), int64_t(plain.size()), unit, back.data(),
+                                          int64_t(block.size())));
+                    ASSERT_TRUE(std::equal(block.begin(), block.end(), back.begin()));
+                    for (size_t i = block.size(); i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
+                    ++cases;
+                }
+    EXPECT_GT(cases, 4000);
+}
+
+// A block coded in many calls, with marks every few bytes, stores the plain
+// code, and its pieces decode alone, last piece first, without touching the
+// bytes of their neighbours.
+TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
+{
+    testsupport::TempDir temp;
+    const std::string path = temp.file("pieces");
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes));
+    std::mt19937 rng(9);
+    for (int unit : {1, 2, 4, 6})
+        for (int trial = 0; trial < 12; ++trial) {
+            std::vector<Segment> shape;
+            for (int i = 0; i < 30; ++i) shape.push_back({i % 2 == 1, 1 + int(rng() % 200)});
+            const std::vector<uint8_t> block = unitsBlock(unit, int(rng() % unsigned(unit)), shape, 0);
+            const std::vector<uint8_t> plain = plainCode(block, unit);
+            for (int64_t piece : {int64_t(1), int64_t(7), int64_t(100), int64_t(1000)}) {
+                SCOPED_TRACE(::testing::Message() << "unit " << unit << ", trial " << trial << ", pieces of "
+                                                  << piece);
+                const int64_t slotSize = swapSlotSize(int64_t(block.size()));
+                std::vector<RleMark> marks;
+                ASSERT_TRUE(writeCodedSlot(fd, slotSize, 0, block.data(), int64_t(block.size()), unit, piece,
+                                           chunk.data(), marks));
+                std::vector<uint8_t> stored(plain.size());
+                ASSERT_EQ(readSlotLength(fd, slotSize, 0), int64_t(plain.size()));
+                ASSERT_EQ(pread(fd, stored.data(), stored.size(), 4), ssize_t(stored.size()));
+                ASSERT_EQ(stored, plain);
+                std::vector<uint8_t> back(block.size(), 0xEE);
+                for (size_t k = marks.size() - 1; k-- > 0;) {
+                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, marks[k], marks[k + 1], unit, back.data(),
+                                               int64_t(block.size()), chunk.data()));
+                    // Bytes before the piece are not yet decoded and must be untouched.
+                    for (int64_t i = 0; i < marks[k].bytes; ++i) ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
+                }
+                ASSERT_EQ(back, block);
+            }
+        }
+    ::close(fd);
+}
+
 TEST(SwapFileLayout, NamesAndSlotSizes)
 {
     EXPECT_EQ(swapFileName(0x1234, 0xABCDEF0123ull, 2), L"1234_abcdef0123_2");
