@@ -330,10 +330,11 @@ void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, 
                     projection->getPixel(e[i], oy[i], &px[i], &py[i]);
             }
         } else {
-            for (int i = 0; i < n; ++i) {
-                px[i] = e[i];
-                py[i] = oy[i];
-            }
+            for (int i = 0; i < n; ++i)
+                if (inside[i]) {
+                    px[i] = e[i];
+                    py[i] = oy[i];
+                }
         }
         V* o = out + first;
         for (int i = 0; i < n; ++i) {
