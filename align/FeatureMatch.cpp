@@ -224,8 +224,11 @@ bool FeatureMatch::matchTree(InputImages& images, const std::vector<_trect*>* re
                      int(progressRange->scale * 100.0));
         }
     };
-    ComputeParallel::forInterleaved(0, int(context.chunks.size()), 0, findNeighboursVector, &context,
-                                    [&](int, int) { report(); }, 1);
+    // Pieces go to whichever worker is free: their searches differ much in
+    // cost, and a fixed share per worker left one worker searching alone
+    // at the end.
+    ComputeParallel::forInTurn(0, int(context.chunks.size()), 0, findNeighboursVector, &context,
+                               [&](int, int) { report(); }, 1);
     report();
 
     bidirectionalMatch(images, k);
