@@ -113,8 +113,10 @@ void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
     PanoImage* source = importedPanoFlag || !in->image ? in->workImage : in->image;
     const uint16_t* table = e->tables.empty() ? nullptr : e->tables[size_t(k)].data();
     if (images.size() > 1) {
-        // The layers are asked for in order: the next photo is decoded meanwhile.
-        const int next = k + 1 < int32_t(images.size()) ? k + 1 : -1;
+        // The layers are asked for in order: the next photos are decoded meanwhile.
+        std::vector<int> next;
+        for (int32_t j = k + 1; j < int32_t(images.size()) && next.size() < PanoramaRecalc::kPhotosAhead; ++j)
+            next.push_back(j);
         mapRewarped(*e->rewarp, k, next, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
     } else if (source) {
         std::unique_ptr<PanoImage> photo(new PanoImage(1, 1, tPixelType(source->pixelType)));

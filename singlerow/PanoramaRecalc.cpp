@@ -99,8 +99,8 @@ PanoramaRecalc::PanoramaRecalc(RewarpDocument& document) : panorama(&document) {
 
 PanoramaRecalc::~PanoramaRecalc()
 {
-    if (ahead_.valid())
-        ahead_.wait();
+    for (Ahead& a : ahead_)
+        a.ready.wait();
     if (record)
         exit_rewarp(record);
     delete leftField;
@@ -110,10 +110,11 @@ PanoramaRecalc::~PanoramaRecalc()
 _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpolation)
 {
     Prepared ready;
-    if (ahead_.valid()) {
-        Prepared ahead = ahead_.get();
-        ready = aheadIndex_ == index ? std::move(ahead) : prepare(*panorama, index);
-        aheadIndex_ = -1;
+    const auto ahead =
+        std::find_if(ahead_.begin(), ahead_.end(), [index](const Ahead& a) { return a.index == index; });
+    if (ahead != ahead_.end()) {
+        ready = ahead->ready.get();
+        ahead_.erase(ahead);
     } else {
         ready = prepare(*panorama, index);
     }
@@ -165,11 +166,15 @@ void PanoramaRecalc::prefetch(int index)
 {
     if (!panorama->preparesAside(index))
         return; // prepared on the render's thread when its turn comes
-    if (ahead_.valid())
-        ahead_.wait(); // one photo ahead at most
-    aheadIndex_ = index;
+    for (const Ahead& a : ahead_)
+        if (a.index == index)
+            return; // on its way already
+    if (ahead_.size() >= kPhotosAhead) {
+        ahead_.front().ready.wait();
+        ahead_.pop_front();
+    }
     RewarpDocument* document = panorama;
-    ahead_ = std::async(std::launch::async, [document, index] { return prepare(*document, index); });
+    ahead_.push_back({index, std::async(std::launch::async, [document, index] { return prepare(*document, index); })});
 }
 
 void PanoramaRecalc::buildLattice()

@@ -14,7 +14,9 @@
 
 #include "core/ImageTransform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
 #include <vector>
@@ -99,7 +101,12 @@ public:
     // Starts reloading photo index on a thread of its own (decoding ahead
     // while the workers map the current photo) and building its
     // displacement fields; the init_rewarp of that photo takes both over.
+    // Up to kPhotosAhead photos are made ready at a time: a full-size photo
+    // takes longer to decode than the workers take to map one, so a single
+    // photo ahead left them waiting between photos. Asking for more drops
+    // the oldest one not taken yet.
     void prefetch(int index);
+    static constexpr std::size_t kPhotosAhead = 2;
     // The corrected colour at warped point (x, y) of the current photo, or
     // all bits set (no data) outside.
     uint32_t rewarp_pixel(double x, double y) const;
@@ -148,9 +155,12 @@ private:
         std::unique_ptr<timageMem> left, right;
     };
     static Prepared prepare(RewarpDocument& document, int index);
-    // The photo being made ready ahead, and which one it is.
-    std::future<Prepared> ahead_;
-    int aheadIndex_ = -1;
+    // The photos being made ready ahead, oldest first.
+    struct Ahead {
+        int index;
+        std::future<Prepared> ready;
+    };
+    std::deque<Ahead> ahead_;
     double scale_ = 1.0;
     bool document_ = false;
     // Photo positions (x, y interleaved) at warped points (step i, step j),

@@ -278,9 +278,10 @@ protected:
 
     // Carries photo i through its re-warp into a level-0 image along the
     // mapping (rows on the worker pool, from the bottom up with upward),
-    // reloading photo next (-1: none) meanwhile; false when photo i could
-    // not be reloaded.
-    bool mapRewarped(PanoramaRecalc& rewarp, int i, int next, ZTRenderer::StreamImage* level0,
+    // reloading the photos that come next meanwhile (in their order, as
+    // many as the recalc makes ready ahead); false when photo i could not
+    // be reloaded.
+    bool mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next, ZTRenderer::StreamImage* level0,
                      const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
                      bool upward = false);
     // 16-bit exposure tables of every photo when the working copies are 16-bit.

@@ -173,13 +173,14 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
     return tables;
 }
 
-bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, int next, StreamImage* level0,
-                                    const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
-                                    bool upward)
+bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next,
+                                    StreamImage* level0, const _tmapping& mapping, const uint16_t* table16,
+                                    tInterpolationMode mode, bool upward)
 {
     _wpd_record* rec = rewarp.init_rewarp(i, mode);
     if (!rec || !rec->placement) return false;
-    if (next >= 0) rewarp.prefetch(next);
+    for (size_t k = 0; k < next.size() && k < PanoramaRecalc::kPhotosAhead; ++k)
+        if (next[k] >= 0) rewarp.prefetch(next[k]);
     const double ws = previewScale();
     MapLineContext c;
     const SingleRowState& st = rec->placement->srState;
@@ -249,6 +250,22 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     for (int k = 0; k < 4; ++k)
         bo.fillColor[k] = uint16_t(((options->fillColour >> (8 * k)) & 0xFF) << 8);
 
+    // The order the photos are mapped in (the layers one after the other),
+    // so that the next ones are decoded while one is mapped; the first ones
+    // while the levels are set up.
+    std::vector<int> order;
+    if (wrap && n > 1) {
+        for (const std::vector<int>& layer : ringLayers(n))
+            order.insert(order.end(), layer.begin(), layer.end());
+    } else {
+        for (int first : {0, 1})
+            for (int i = first; i < n; i += 2)
+                order.push_back(i);
+    }
+    if (n > 1)
+        for (size_t k = 0; k < order.size() && k < PanoramaRecalc::kPhotosAhead; ++k)
+            rewarp.prefetch(order[k]);
+
     std::unique_ptr<DiskBlendingSR> blender;
     const int w = mapping.width, h = mapping.height;
     const double ws = previewScale();
@@ -269,22 +286,15 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         b.currentPyramid[0]->fillMode = noData;
         const int L = b.levelCount, s = b.seamLevel;
 
-        // The order the photos are mapped in (the layers one after the
-        // other), so that the next one is decoded while one is mapped.
-        std::vector<int> order;
-        if (wrap && n > 1) {
-            for (const std::vector<int>& layer : ringLayers(n))
-                order.insert(order.end(), layer.begin(), layer.end());
-        } else {
-            for (int first : {0, 1})
-                for (int i = first; i < n; i += 2)
-                    order.push_back(i);
-        }
         auto mapImage = [&](int i, StreamImage* level0, bool upward) {
             InputImage* in = images[size_t(i)];
             if (n > 1) {
                 const auto at = std::find(order.begin(), order.end(), i);
-                const int next = at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
+                const auto from = at == order.end() ? at : at + 1;
+                const auto to = order.end() - from > long(PanoramaRecalc::kPhotosAhead)
+                                    ? from + long(PanoramaRecalc::kPhotosAhead)
+                                    : order.end();
+                const std::vector<int> next(from, to);
                 if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
                                  mode, upward))
                     throw RenderFailure{-1};

@@ -37,17 +37,20 @@ struct Row : RewarpDocument {
     int prepared = -1;
     int keptInTurn = -1; // a photo that may not be prepared ahead
     std::vector<std::thread::id> preparedOn;
+    std::vector<int> preparations; // per photo
 
     bool preparesAside(int index) const override { return index >= 0 && index != keptInTurn; }
     bool prepareRewarp(int index, RewarpPhoto& photo) override
     {
         if (index < 0 || index >= int(work.size()))
             return false;
-        prepared = index;
         {
             std::lock_guard<std::mutex> lock(threads);
+            prepared = index;
             preparedOn.resize(work.size());
             preparedOn[size_t(index)] = std::this_thread::get_id();
+            preparations.resize(work.size());
+            ++preparations[size_t(index)];
         }
         const PanoImage& w = *work[size_t(index)];
         if (scale == 1.0)
@@ -114,6 +117,40 @@ TEST(PanoramaRecalc, APhotoKeptInTurnIsNotPreparedAhead)
         EXPECT_EQ(row.preparedOn[1] == std::this_thread::get_id(), kept == 1);
         EXPECT_NE(row.preparedOn[2], std::this_thread::get_id());
     }
+}
+
+// Two photos are made ready ahead at once and taken in either order; one
+// asked for twice is prepared once, and a third asked for drops the oldest,
+// which is then prepared in its turn.
+TEST(PanoramaRecalc, TwoPhotosAheadAndTheOldestDroppedForAThird)
+{
+    Row row;
+    for (int i = 0; i < 4; ++i)
+        row.add(40, 30, 10, 0);
+    const std::thread::id here = std::this_thread::get_id();
+    PanoramaRecalc recalc(row);
+    auto take = [&](int i) {
+        _wpd_record* r = recalc.init_rewarp(i, tInterpolationMode(0));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->placement, row.work[size_t(i)].get());
+    };
+    recalc.prefetch(2);
+    recalc.prefetch(1);
+    recalc.prefetch(1);
+    take(1);
+    take(2);
+    EXPECT_EQ(row.preparations, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_NE(row.preparedOn[1], here);
+    EXPECT_NE(row.preparedOn[2], here);
+
+    recalc.prefetch(0);
+    recalc.prefetch(1);
+    recalc.prefetch(3);
+    take(0);
+    EXPECT_EQ(row.preparedOn[0], here);
+    take(3);
+    take(1);
+    EXPECT_EQ(row.preparations, (std::vector<int>{2, 2, 1, 1}));
 }
 
 TEST(PanoramaRecalc, SinglePhotoHasNoFieldsAndKeepsItsPixels)
