@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvl {
 
 namespace {
@@ -311,6 +315,54 @@ namespace {
 // what single precision holds exactly, so the mean is that of averageArea.
 constexpr int kRowSumsMaxFactor = 256;
 
+// The blue, green and red sums of count 8-bit pixels from p on, each value
+// shifted by offset and clamped to 0..255 when shifted, and how many of the
+// pixels hold data: the same whole numbers a pixel at a time gives.
+template <bool shifted>
+inline void addPixelRun(const uint8_t* p, int count, int offset, int32_t& b, int32_t& g, int32_t& rd, int32_t& n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: a saturating add and subtract are the clamp of
+    // the shift, pixels without data are cleared, and each colour is summed
+    // by the byte-sum instruction once the other bytes are masked off.
+    if (count >= 4) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i up = _mm_set1_epi8(char(uint8_t(std::clamp(offset, 0, 255))));
+        const __m128i down = _mm_set1_epi8(char(uint8_t(std::clamp(-offset, 0, 255))));
+        __m128i sb = zero, sg = zero, sr = zero;
+        int empty = 0;
+        for (; k + 4 <= count; k += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+            const __m128i noData = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha);
+            if (shifted)
+                v = _mm_subs_epu8(_mm_adds_epu8(v, up), down);
+            v = _mm_andnot_si128(noData, v);
+            sb = _mm_add_epi64(sb, _mm_sad_epu8(_mm_and_si128(v, low), zero));
+            sg = _mm_add_epi64(sg, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi32(v, 8), low), zero));
+            sr = _mm_add_epi64(sr, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi32(v, 16), low), zero));
+            empty += __builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(noData))));
+        }
+        auto total = [](__m128i v) { return int32_t(_mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8))); };
+        b += total(sb);
+        g += total(sg);
+        rd += total(sr);
+        n += k - empty;
+    }
+#endif
+    auto value = [offset](int v) { return shifted ? std::clamp(v + offset, 0, 255) : v; };
+    for (p += 4 * k; k < count; ++k, p += 4) {
+        if (p[3] == 255)
+            continue;
+        b += value(p[0]);
+        g += value(p[1]);
+        rd += value(p[2]);
+        ++n;
+    }
+}
+
 template <bool shifted>
 void tileRows8(const PanoImage& src, _trect r, int factor, int offset, PanoImage& result)
 {
@@ -324,7 +376,6 @@ void tileRows8(const PanoImage& src, _trect r, int factor, int offset, PanoImage
     int last = first;
     while (last < nw && r.left + last * factor < src.width)
         ++last;
-    auto value = [offset](int v) { return shifted ? std::clamp(v + offset, 0, 255) : v; };
     for (int j = 0; j < nh; ++j) {
         const int by = r.top + j * factor;
         if (by < 0 || by >= src.height)
@@ -338,14 +389,8 @@ void tileRows8(const PanoImage& src, _trect r, int factor, int offset, PanoImage
                 const int bx = r.left + i * factor;
                 const int x1 = std::min(bx + factor, src.width - 1);
                 int32_t b = 0, g = 0, rd = 0, n = 0;
-                for (const uint8_t* p = row + 4 * bx; p < row + 4 * x1; p += 4) {
-                    if (p[3] == 255)
-                        continue;
-                    b += value(p[0]);
-                    g += value(p[1]);
-                    rd += value(p[2]);
-                    ++n;
-                }
+                if (x1 > bx)
+                    addPixelRun<shifted>(row + 4 * bx, x1 - bx, offset, b, g, rd, n);
                 int32_t* s = sums.data() + 3 * i;
                 s[0] += b;
                 s[1] += g;

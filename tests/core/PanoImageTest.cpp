@@ -540,7 +540,8 @@ TEST(PanoImage, TilesAreTheBlockAveragesOfTheirBlocks)
             uint8_t* p = img.line(y) + 4 * x;
             for (int c = 0; c < 3; ++c)
                 p[c] = uint8_t(random() % 256);
-            p[3] = (x / 9 + y / 5) % 7 == 0 || (x > 150 && y > 40) ? 255 : 0;
+            // Only a full alpha marks a pixel without data.
+            p[3] = (x / 9 + y / 5) % 7 == 0 || (x > 150 && y > 40) ? 255 : uint8_t(x % 3 == 0 ? 254 : x % 5);
         }
     const struct Case {
         _trect r;
@@ -549,6 +550,7 @@ TEST(PanoImage, TilesAreTheBlockAveragesOfTheirBlocks)
         {{0, 0, 203, 77}, 1, 0},     {{0, 0, 203, 77}, 2, 0},      {{-7, -3, 210, 80}, 3, -40},
         {{5, 2, 120, 70}, 4, 37},    {{-64, -64, 300, 140}, 16, 0}, {{190, 60, 260, 100}, 8, 200},
         {{-56, 0, 456, 77}, 256, 0}, {{0, 0, 203, 77}, 300, 5},    {{202, 76, 210, 90}, 2, 0},
+        {{-3, 1, 180, 77}, 13, -300}, {{1, 0, 203, 77}, 7, 300},   {{0, 0, 203, 77}, 64, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor * 1000 + c.offset);
