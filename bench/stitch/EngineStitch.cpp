@@ -494,6 +494,11 @@ bool presetExifFocalLength(PanoramaSingleRow& doc, PanoramaOptions& options)
     return true;
 }
 
+// The check only asks whether the last photo overlaps the first: photos
+// 800 columns wide still give an overlapping pair hundreds of verified
+// matches, at a fourth of the detection's work on the feature path's 1600.
+constexpr int kClosureWidth = 800;
+
 // Whether the row closes into a full circle. The program asks the user
 // (partial or 360-degree stitch); a careful default decides from the
 // photos: a row of three or more whose last photo overlaps the first is
@@ -506,7 +511,8 @@ std::future<std::unique_ptr<PairFeatures>> closureFeatures(const QStringList& fi
 {
     if (files.size() < 3) return {};
     // Without a thread to spare the check runs when it is asked for.
-    return std::async(std::launch::async | std::launch::deferred, detectPairFeatures, files.first(), files.last());
+    return std::async(std::launch::async | std::launch::deferred, detectPairFeatures, files.first(), files.last(),
+                      kClosureWidth);
 }
 
 bool rowCloses(std::future<std::unique_ptr<PairFeatures>>& features)

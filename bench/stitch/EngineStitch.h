@@ -37,8 +37,9 @@ struct PairFeatures {
 };
 
 // Reads the two photos and finds their features, each on a thread of its
-// own outside the worker pool, so that it may run while the pool is busy.
-std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB);
+// own outside the worker pool, so that it may run while the pool is busy;
+// photos wider than width are reduced to it first.
+std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB, int width);
 
 // The verified feature matches between two photos (0 when either cannot be
 // read). Matching and verifying run on the worker pool.

@@ -717,19 +717,20 @@ std::vector<PhotometricCorrection> fitPhotometry(const std::vector<std::unique_p
 
 } // namespace
 
-std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB)
+std::unique_ptr<PairFeatures> detectPairFeatures(const QString& fileA, const QString& fileB, int width)
 {
     auto pair = std::make_unique<PairFeatures>();
+    width = std::max(width, 1);
     // The two photos are read and their points found side by side, on
     // threads of their own: the pool may be loading the row meanwhile.
-    auto detect = [](InputImage& input, const QString& file) {
+    auto detect = [width](InputImage& input, const QString& file) {
         QSize size;
         int damage = 0;
-        const QImage q = readPhoto(file, kWorkWidth, &size, &damage);
+        const QImage q = readPhoto(file, width, &size, &damage);
         if (q.isNull() || damage != 0 || size.width() > kMaxPhotoSide || size.height() > kMaxPhotoSide)
             return false;
         input.workImage =
-            toPano(q.width() > kWorkWidth ? q.scaledToWidth(kWorkWidth, Qt::SmoothTransformation) : q).release();
+            toPano(q.width() > width ? q.scaledToWidth(width, Qt::SmoothTransformation) : q).release();
         input.projection.fov = kStartFov;
         detectFeatures(input);
         return true;
@@ -762,7 +763,7 @@ int verifiedMatches(PairFeatures& photos)
 
 int verifiedMatches(const QString& fileA, const QString& fileB)
 {
-    return verifiedMatches(*detectPairFeatures(fileA, fileB));
+    return verifiedMatches(*detectPairFeatures(fileA, fileB, kWorkWidth));
 }
 
 int stitchByFeatures(const QString& outDir, const QStringList& files)
