@@ -10,6 +10,7 @@
 #include "singlerow/Overlap.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -366,14 +367,21 @@ void DiskBlendingSR::expandWeights()
             Row out(fine, j, false);
             std::memset(out.p, 255, size_t(fine->width));
             const Taps ty = tapsFor(j);
+            // The coarse rows of this fine row, pinned once for all its
+            // pixels rather than once per pixel and tap row.
+            std::optional<Row> taps[3];
+            for (int a = 0; a < ty.n; ++a) {
+                const int Y = ty.first + a;
+                if (Y >= 0 && Y < ch)
+                    taps[a].emplace(coarse, Y, true);
+            }
             for (int i = 0; i < fine->width; ++i) {
                 const Taps tx = tapsFor(i);
                 int S = 0, N = 0;
                 for (int a = 0; a < ty.n; ++a) {
-                    const int Y = ty.first + a;
-                    if (Y < 0 || Y >= ch)
+                    if (!taps[a])
                         continue;
-                    Row c(coarse, Y, true);
+                    const Row& c = *taps[a];
                     for (int b = 0; b < tx.n; ++b) {
                         const int X = tx.first + b;
                         if (X < 0 || X >= cw)
