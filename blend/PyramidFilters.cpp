@@ -200,6 +200,91 @@ struct ExpandRow {
     std::vector<int32_t> n;
 };
 
+// The expansion sums of one fine row: per column three colour sums and a
+// weight count in each of the three coarse rows, and the rows' weights.
+struct RowTaps {
+    const int32_t *h0, *h1, *h2;
+    const int32_t *n0, *n1, *n2;
+    int32_t w0, w1, w2;
+};
+
+// One fine row of a pass over cols pixels from p on. The pass's kind and
+// switches are template arguments, so that the loop over the pixels holds
+// only the work of its own kind.
+template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut>
+void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
+{
+    const int32_t w0 = t.w0, w1 = t.w1, w2 = t.w2;
+    for (int32_t i = 0; i < cols; ++i) {
+        int16_t* p = line + 4 * size_t(i);
+        const bool noData = !validAlpha(p[3]);
+        if (noData && type != laplaceAddFill) {
+            if (opaqueOut) p[3] = 0;
+            continue;
+        }
+        const size_t k = size_t(i) * 3;
+        int32_t s[3];
+        for (int c = 0; c < 3; ++c)
+            s[c] = w0 * t.h0[k + c] + w1 * t.h1[k + c] + w2 * t.h2[k + c];
+        const int32_t n = w0 * t.n0[i] + w1 * t.n1[i] + w2 * t.n2[i];
+        if (noData) { // type 4: a hole becomes a marker pixel first
+            p[0] = p[1] = p[2] = 0;
+            p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
+        }
+        const bool apply = fullSupport ? n == 64 : n > 0;
+        if (apply) {
+            int32_t v[3];
+            if (n == 64) { // the full support: the same rounding as the division below
+                for (int c = 0; c < 3; ++c)
+                    v[c] = int32_t((uint32_t(s[c]) + 32u) >> 6);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    v[c] = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
+            }
+            for (int c = 0; c < 3; ++c) {
+                if constexpr (type == laplaceSubtract)
+                    p[c] = int16_t(p[c] - v[c]);
+                else if constexpr (type == laplaceAdd || type == laplaceAddFill)
+                    p[c] = int16_t(std::clamp(p[c] + v[c], 0, 32767));
+                else
+                    p[c] = int16_t(std::clamp(v[c], 0, 32767));
+            }
+        }
+        if (doubleOut && validAlpha(p[3])) {
+            p[0] = int16_t(uint16_t(p[0]) << 1);
+            p[1] = int16_t(uint16_t(p[1]) << 1);
+            p[2] = int16_t(uint16_t(p[2]) << 1);
+            p[3] = 0;
+        }
+        if (opaqueOut) p[3] = 0;
+    }
+}
+
+using LaplaceRowFn = void (*)(int16_t*, int32_t, const RowTaps&);
+
+template <laplaceType type>
+LaplaceRowFn laplaceRowOf(bool fullSupport, bool doubleOut, bool opaqueOut)
+{
+    static constexpr LaplaceRowFn rows[2][2][2] = {
+        {{laplaceRow<type, false, false, false>, laplaceRow<type, false, false, true>},
+         {laplaceRow<type, false, true, false>, laplaceRow<type, false, true, true>}},
+        {{laplaceRow<type, true, false, false>, laplaceRow<type, true, false, true>},
+         {laplaceRow<type, true, true, false>, laplaceRow<type, true, true, true>}},
+    };
+    return rows[fullSupport][doubleOut][opaqueOut];
+}
+
+// Every kind other than subtract and the two adds replaces (as before).
+LaplaceRowFn laplaceRowFor(laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut)
+{
+    switch (type) {
+    case laplaceSubtract: return laplaceRowOf<laplaceSubtract>(fullSupport, doubleOut, opaqueOut);
+    case laplaceAdd: return laplaceRowOf<laplaceAdd>(fullSupport, doubleOut, opaqueOut);
+    case laplaceAddFill: return laplaceRowOf<laplaceAddFill>(fullSupport, doubleOut, opaqueOut);
+    default: return laplaceRowOf<laplaceReplace>(fullSupport, doubleOut, opaqueOut);
+    }
+}
+
 // Pass `p` over rows [top, bottom) and columns [xs, xe) of its fine level.
 void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs, int32_t xe)
 {
@@ -294,50 +379,8 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
         const int32_t* n0 = rows[0]->n.data();
         const int32_t* n1 = rows[1]->n.data();
         const int32_t* n2 = rows[2]->n.data();
-        const int32_t w0 = weights[0], w1 = weights[1], w2 = weights[2];
-        for (int32_t i = 0; i < cols; ++i) {
-            int16_t* p = line + 4 * size_t(xs + i);
-            const bool noData = !validAlpha(p[3]);
-            if (noData && type != laplaceAddFill) {
-                if (opaqueOut) p[3] = 0;
-                continue;
-            }
-            const size_t k = size_t(i) * 3;
-            int32_t s[3];
-            for (int c = 0; c < 3; ++c)
-                s[c] = w0 * h0[k + c] + w1 * h1[k + c] + w2 * h2[k + c];
-            const int32_t n = w0 * n0[i] + w1 * n1[i] + w2 * n2[i];
-            if (noData) { // type 4: a hole becomes a marker pixel first
-                p[0] = p[1] = p[2] = 0;
-                p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
-            }
-            const bool apply = fullSupport ? n == 64 : n > 0;
-            if (apply) {
-                int32_t v[3];
-                if (n == 64) { // the full support: the same rounding as the division below
-                    for (int c = 0; c < 3; ++c)
-                        v[c] = int32_t((uint32_t(s[c]) + 32u) >> 6);
-                } else {
-                    for (int c = 0; c < 3; ++c)
-                        v[c] = int32_t((uint32_t(s[c]) + uint32_t(n / 2)) / uint32_t(n));
-                }
-                for (int c = 0; c < 3; ++c) {
-                    switch (type) {
-                    case laplaceSubtract: p[c] = int16_t(p[c] - v[c]); break;
-                    case laplaceAdd:
-                    case laplaceAddFill: p[c] = int16_t(std::clamp(p[c] + v[c], 0, 32767)); break;
-                    default: p[c] = int16_t(std::clamp(v[c], 0, 32767)); break;
-                    }
-                }
-            }
-            if (doubleOut && validAlpha(p[3])) {
-                p[0] = int16_t(uint16_t(p[0]) << 1);
-                p[1] = int16_t(uint16_t(p[1]) << 1);
-                p[2] = int16_t(uint16_t(p[2]) << 1);
-                p[3] = 0;
-            }
-            if (opaqueOut) p[3] = 0;
-        }
+        const RowTaps taps{h0, h1, h2, n0, n1, n2, weights[0], weights[1], weights[2]};
+        laplaceRowFor(type, fullSupport, doubleOut, opaqueOut)(line + 4 * size_t(xs), cols, taps);
         fine->unlockLine(y);
     }
 }
