@@ -13,6 +13,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvl::ZTRenderer {
 
 namespace {
@@ -69,6 +73,38 @@ struct ReduceRow {
     std::vector<float> sum;  // 4 per coarse column: three colours, opacity
     std::vector<int32_t> n;
 };
+
+} // namespace
+
+namespace {
+
+// The five taps of the reduction weighed and summed per channel: for each
+// tap, weight times value added to the sum, tap after tap. The vector form
+// does each lane's multiply and add separately, in the same order, so both
+// give the same floats.
+inline void weighTaps(const float* const taps[5], float s[4])
+{
+#if defined(__SSE2__)
+    __m128 v = _mm_setzero_ps();
+    for (int t = 0; t < 5; ++t)
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(float(kReduceTaps[t])), _mm_loadu_ps(taps[t])));
+    _mm_storeu_ps(s, v);
+#else
+    s[0] = s[1] = s[2] = s[3] = 0.f;
+    for (int t = 0; t < 5; ++t)
+        for (int c = 0; c < 4; ++c)
+            s[c] += float(kReduceTaps[t]) * taps[t][c];
+#endif
+}
+
+// The same over five neighbouring pixels of one row, stride floats apart.
+inline void weighTaps(const float* first, size_t stride, float s[4])
+{
+    const float* taps[5];
+    for (int t = 0; t < 5; ++t)
+        taps[t] = first + size_t(t) * stride;
+    weighTaps(taps, s);
+}
 
 } // namespace
 
@@ -131,17 +167,11 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             }
             fine->unlockLine(y);
             for (int32_t X = 0; X < cols; ++X) {
-                float s[4] = {0.f, 0.f, 0.f, 0.f};
+                float s[4];
                 int32_t n = 0;
-                for (int t = 0; t < 5; ++t) {
-                    const size_t i = size_t(2 * X + t);
-                    const int w = kReduceTaps[t];
-                    s[0] += float(w) * px[i * 4 + 0];
-                    s[1] += float(w) * px[i * 4 + 1];
-                    s[2] += float(w) * px[i * 4 + 2];
-                    s[3] += float(w) * px[i * 4 + 3];
-                    n += w * pn[i];
-                }
+                weighTaps(px.data() + size_t(2 * X) * 4, 4, s);
+                for (int t = 0; t < 5; ++t)
+                    n += kReduceTaps[t] * pn[size_t(2 * X + t)];
                 std::copy(s, s + 4, row.sum.begin() + size_t(X) * 4);
                 row.n[size_t(X)] = n;
             }
@@ -155,17 +185,14 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             const ReduceRow* rows[5];
             for (int t = 0; t < 5; ++t) rows[t] = &filterRow(r - 2 + t);
             for (int32_t X = 0; X < cols; ++X) {
-                float s[4] = {0.f, 0.f, 0.f, 0.f};
+                float s[4];
                 int32_t n = 0;
+                const float* taps[5];
                 for (int t = 0; t < 5; ++t) {
-                    const int w = kReduceTaps[t];
-                    const float* src = rows[t]->sum.data() + size_t(X) * 4;
-                    s[0] += float(w) * src[0];
-                    s[1] += float(w) * src[1];
-                    s[2] += float(w) * src[2];
-                    s[3] += float(w) * src[3];
-                    n += w * rows[t]->n[size_t(X)];
+                    taps[t] = rows[t]->sum.data() + size_t(X) * 4;
+                    n += kReduceTaps[t] * rows[t]->n[size_t(X)];
                 }
+                weighTaps(taps, s);
                 int16_t* p = out + 4 * size_t(X0 + X);
                 if (n == 0) {
                     p[0] = p[1] = p[2] = 0;
