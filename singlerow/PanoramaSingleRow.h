@@ -281,6 +281,9 @@ protected:
     // reloading the photos that come next meanwhile (in their order, as
     // many as the recalc makes ready ahead); false when photo i could not
     // be reloaded.
+    // Starts decoding the first photos of next (mapped next, in that order)
+    // ahead, as many as the recalc and the memory for them allow.
+    void prefetchAhead(PanoramaRecalc& rewarp, const std::vector<int>& next) const;
     bool mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next, ZTRenderer::StreamImage* level0,
                      const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
                      bool upward = false);

@@ -46,6 +46,10 @@ constexpr int kResultConversionBlocks = 14;
 // it works on at a time; more only keeps whole levels of a large panorama
 // resident (several gigabytes) without making it faster.
 constexpr int kRenderBlocks = 12;
+// Full-size photos decoded ahead of the one being mapped take at most this
+// much memory together (two 12-megapixel photos); the next one is decoded
+// ahead whatever its size.
+constexpr int64_t kAheadBytes = 134217728;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -173,14 +177,30 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
     return tables;
 }
 
+void PanoramaSingleRow::prefetchAhead(PanoramaRecalc& rewarp, const std::vector<int>& next) const
+{
+    // The next photo always; the ones after it only while the photos made
+    // ready ahead stay within kAheadBytes: each is a full-size photo in
+    // memory beside the render's own blocks.
+    int64_t bytes = 0;
+    for (size_t k = 0; k < next.size() && k < PanoramaRecalc::kPhotosAhead; ++k) {
+        const int index = next[k];
+        if (index < 0 || index >= int(images.size())) break;
+        const InputImage* in = images[size_t(index)];
+        const PanoImage* full = in->image ? in->image : in->workImage;
+        if (full) bytes += int64_t(full->width) * int64_t(full->height) * int64_t(full->bytesPerPixel);
+        if (k > 0 && bytes > kAheadBytes) break;
+        rewarp.prefetch(index);
+    }
+}
+
 bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next,
                                     StreamImage* level0, const _tmapping& mapping, const uint16_t* table16,
                                     tInterpolationMode mode, bool upward)
 {
     _wpd_record* rec = rewarp.init_rewarp(i, mode);
     if (!rec || !rec->placement) return false;
-    for (size_t k = 0; k < next.size() && k < PanoramaRecalc::kPhotosAhead; ++k)
-        if (next[k] >= 0) rewarp.prefetch(next[k]);
+    prefetchAhead(rewarp, next);
     const double ws = previewScale();
     MapLineContext c;
     const SingleRowState& st = rec->placement->srState;
@@ -262,9 +282,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             for (int i = first; i < n; i += 2)
                 order.push_back(i);
     }
-    if (n > 1)
-        for (size_t k = 0; k < order.size() && k < PanoramaRecalc::kPhotosAhead; ++k)
-            rewarp.prefetch(order[k]);
+    if (n > 1) prefetchAhead(rewarp, order);
 
     std::unique_ptr<DiskBlendingSR> blender;
     const int w = mapping.width, h = mapping.height;
