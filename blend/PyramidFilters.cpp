@@ -235,7 +235,7 @@ struct RowTaps {
     int32_t w0, w1, w2;
 };
 
-// One fine row of a pass over cols pixels from p on. The pass's kind and
+// One fine row of a pass over cols pixels from line on. The pass's kind and
 // switches are template arguments, so that the loop over the pixels holds
 // only the work of its own kind.
 template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut>
