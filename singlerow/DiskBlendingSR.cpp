@@ -10,9 +10,9 @@
 #include "singlerow/Overlap.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace kvl::singlerow {
 

@@ -276,14 +276,13 @@ protected:
     // an output of `width` columns; 0 for open rows and imported panoramas.
     int renderShift(int offset, int width) const;
 
-    // Carries photo i through its re-warp into a level-0 image along the
-    // mapping (rows on the worker pool, from the bottom up with upward),
-    // reloading the photos that come next meanwhile (in their order, as
-    // many as the recalc makes ready ahead); false when photo i could not
-    // be reloaded.
     // Starts decoding the first photos of next (mapped next, in that order)
     // ahead, as many as the recalc and the memory for them allow.
     void prefetchAhead(PanoramaRecalc& rewarp, const std::vector<int>& next) const;
+    // Carries photo i through its re-warp into a level-0 image along the
+    // mapping (rows on the worker pool, from the bottom up with upward),
+    // decoding the photos of next ahead meanwhile (prefetchAhead); false
+    // when photo i could not be reloaded.
     bool mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next, ZTRenderer::StreamImage* level0,
                      const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
                      bool upward = false);
