@@ -84,17 +84,18 @@ for tool in $tools; do
 done
 
 # The table: one line per tool, its accuracy from the scorer when it wrote
-# a report; "PSNR ts" and "shift px" from truth_scale.py (the panorama at
-# the truth's own scale, and how far its content sits from where its report
-# says).
+# a report; "PSNR ts", "shift px", "tone dB" and "gain %" from
+# truth_scale.py (the panorama at the truth's own scale, how far its content
+# sits from where its report says, the PSNR with a tone curve forgiven, and
+# the spread of the local brightness error).
 /usr/bin/python3 - "$results" "$row" "$out" "$score" "$here/bench/stitch/truth_scale.py" << 'EOF'
 import json, os, subprocess, sys
 results, row, out, score, truth_scale = sys.argv[1:6]
 def fmt(v, pattern):
     return "n/a" if v is None else format(v, pattern)
-print("%-8s %8s %7s %9s %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
-    "tool", "wall s", "cpu s", "peak MB", "yawRMS", "yawMax", "rotRMS", "hfovErr", "PSNR dB", "PSNR ts", "shift px", "used",
-    "note"))
+print("%-8s %8s %7s %9s %8s %8s %8s %9s %8s %8s %13s %8s %13s %6s  %s" % (
+    "tool", "wall s", "cpu s", "peak MB", "yawRMS", "yawMax", "rotRMS", "hfovErr", "PSNR dB", "PSNR ts", "shift px",
+    "tone dB", "gain %", "used", "note"))
 for line in open(results):
     tool, wall, peak, cpu, status = line.split()
     s = {}
@@ -112,13 +113,17 @@ for line in open(results):
             s["psnr_ts"] = t.get("psnr_db")
             if t.get("shift_px"):
                 s["shift"] = "%+.2f,%+.2f" % tuple(t["shift_px"])
+            s["psnr_tone"] = t.get("psnr_tone_db")
+            if t.get("gain_pct"):
+                s["gain"] = "%+.1f,%+.1f" % tuple(t["gain_pct"])
         except (ValueError, IndexError):
             pass
     elif status == "0":
         note = "no cams.txt"
     used = "%s/%s" % (s["n_used"], s["n_images"]) if "n_used" in s else "n/a"
-    print("%-8s %8.1f %7.1f %9.0f %8s %8s %8s %9s %8s %8s %13s %6s  %s" % (
+    print("%-8s %8.1f %7.1f %9.0f %8s %8s %8s %9s %8s %8s %13s %8s %13s %6s  %s" % (
         tool, float(wall), float(cpu), int(peak) / 1024.0, fmt(s.get("rel_yaw_rms_deg"), ".4f"),
         fmt(s.get("rel_yaw_max_deg"), ".4f"), fmt(s.get("rot_rms_deg"), ".4f"), fmt(s.get("hfov_err_deg"), "+.3f"),
-        fmt(s.get("photo_psnr_db"), ".2f"), fmt(s.get("psnr_ts"), ".2f"), s.get("shift", "n/a"), used, note))
+        fmt(s.get("photo_psnr_db"), ".2f"), fmt(s.get("psnr_ts"), ".2f"), s.get("shift", "n/a"),
+        fmt(s.get("psnr_tone"), ".2f"), s.get("gain", "n/a"), used, note))
 EOF

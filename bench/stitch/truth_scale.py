@@ -14,6 +14,14 @@ whole panorama counts. Prints one JSON line:
               how far the written panorama sits from where cams.txt and
               PANO_MAP say, the poses' own error included
   psnr_shifted_db  PSNR at that shift
+  psnr_tone_db     PSNR after a tone curve per channel (the mean truth of each
+              panorama level) instead of the gain: what a different response
+              curve or levels cost is forgiven, a brightness that varies across
+              the panorama is not
+  gain_pct    [5th, 95th] percentile of the local brightness error in %: the
+              panorama over the truth (after the gain), median of blocks of
+              32 x 32 compared pixels; exposure or vignetting that is off
+              shows as a wide spread
 """
 import json
 import math
@@ -106,9 +114,37 @@ def main():
         gain = (a * b).sum(0) / np.maximum((a * a).sum(0), 1e-6)
         return 10 * math.log10(255.0 ** 2 / max(float(((a * gain - b) ** 2).mean()), 1e-9))
 
+    def tone_psnr(ref):
+        a, b = red[m], ref[m]
+        se = 0.0
+        for c in range(3):
+            level = np.clip(np.rint(a[:, c]), 0, 255).astype(int)
+            count = np.bincount(level, minlength=256)
+            curve = np.bincount(level, b[:, c], 256) / np.maximum(count, 1)
+            se += float(((curve[level] - b[:, c]) ** 2).sum())
+        return 10 * math.log10(255.0 ** 2 / max(se / (3 * a.shape[0]), 1e-9))
+
+    def gain_spread(ref, block=32):
+        a, b = red[m], ref[m]
+        gain = (a * b).sum(0) / np.maximum((a * a).sum(0), 1e-6)
+        ratio = np.full(m.shape, np.nan)
+        # Dark pixels carry noise, not exposure.
+        bright = ref.mean(-1) > 20
+        ratio[m & bright] = (red * gain).mean(-1)[m & bright] / ref.mean(-1)[m & bright]
+        medians = []
+        for y in range(0, m.shape[0] - block + 1, block):
+            for x in range(0, m.shape[1] - block + 1, block):
+                cell = ratio[y:y + block, x:x + block]
+                if np.isfinite(cell).mean() >= 0.5:
+                    medians.append(np.nanmedian(cell))
+        if not medians:
+            return None
+        return [round(float(v - 1) * 100, 2) for v in np.percentile(medians, [5, 95])]
+
     dx, dy = best_shift(red.mean(-1), tref.mean(-1), m)
     print(json.dumps({"psnr_db": round(psnr(tref), 2), "step": step, "shift_px": [round(dx, 2), round(dy, 2)],
-                      "psnr_shifted_db": round(psnr(shifted(tref, dx, dy)), 2)}))
+                      "psnr_shifted_db": round(psnr(shifted(tref, dx, dy)), 2),
+                      "psnr_tone_db": round(tone_psnr(tref), 2), "gain_pct": gain_spread(tref)}))
 
 
 if __name__ == "__main__":
