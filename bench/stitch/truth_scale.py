@@ -109,9 +109,13 @@ def main():
         print(json.dumps({"psnr_db": None}))
         return
 
+    def channel_gain(ref):
+        a, b = red[m], ref[m]
+        return (a * b).sum(0) / np.maximum((a * a).sum(0), 1e-6)
+
     def psnr(ref):
         a, b = red[m], ref[m]
-        gain = (a * b).sum(0) / np.maximum((a * a).sum(0), 1e-6)
+        gain = channel_gain(ref)
         return 10 * math.log10(255.0 ** 2 / max(float(((a * gain - b) ** 2).mean()), 1e-9))
 
     def tone_psnr(ref):
@@ -125,8 +129,7 @@ def main():
         return 10 * math.log10(255.0 ** 2 / max(se / (3 * a.shape[0]), 1e-9))
 
     def gain_spread(ref, block=32):
-        a, b = red[m], ref[m]
-        gain = (a * b).sum(0) / np.maximum((a * a).sum(0), 1e-6)
+        gain = channel_gain(ref)
         ratio = np.full(m.shape, np.nan)
         # Dark pixels carry noise, not exposure.
         bright = ref.mean(-1) > 20
