@@ -115,7 +115,7 @@ void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
     if (images.size() > 1) {
         // The layers are asked for in order: the next photos are decoded meanwhile.
         std::vector<int> next;
-        for (int32_t j = k + 1; j < int32_t(images.size()) && next.size() < PanoramaRecalc::kPhotosAhead; ++j)
+        for (int32_t j = k + 1; j < int32_t(images.size()); ++j)
             next.push_back(j);
         mapRewarped(*e->rewarp, k, next, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
     } else if (source) {

@@ -308,11 +308,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             InputImage* in = images[size_t(i)];
             if (n > 1) {
                 const auto at = std::find(order.begin(), order.end(), i);
-                const auto from = at == order.end() ? at : at + 1;
-                const auto to = order.end() - from > long(PanoramaRecalc::kPhotosAhead)
-                                    ? from + long(PanoramaRecalc::kPhotosAhead)
-                                    : order.end();
-                const std::vector<int> next(from, to);
+                const std::vector<int> next(at == order.end() ? at : at + 1, order.end());
                 if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
                                  mode, upward))
                     throw RenderFailure{-1};
