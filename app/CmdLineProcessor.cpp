@@ -11,6 +11,7 @@
 #include "imageio/ImageFormats.h"
 #include "imageio/ImgMetadata.h"
 #include "output/PanoExport.h"
+#include "project/ImportScreening.h"
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileSections.h"
@@ -368,12 +369,15 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
         Progress::Show(0);
         if (main) main->modeIndexChanged(line.documentMode);
     }
+    const size_t before = project->document->images.size();
     if (!paths.empty()) {
         FormatsForJob formats;
         loaded = Formats && project->document->loadImages(paths, kvl::globalConfig.exifAutoRotate, nullptr,
                                                           kvl::globalConfig.mpsr, true);
     }
     if (opener) Progress::Close();
+    // With a window the user is asked about what the row should not take.
+    kvl::screenImport(*project->document, before, !opener);
     QDir::setCurrent(previous);
 
     if (!loaded) {

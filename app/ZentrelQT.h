@@ -40,6 +40,9 @@ class StitchPresets;
 namespace kvl {
 class DesktopLauncher;
 class PanoramaBase;
+namespace singlerow {
+class PanoramaSingleRow;
+}
 }
 namespace Ui {
 class ZentrelQTClass;
@@ -405,6 +408,13 @@ private:
     void setMainToolTexts(bool document, bool busy, int stage);
     void disableActionsWithoutCommand();
     void stitchRow(bool closedRow);
+    // A stitch stopped because the photos do not run left to right: the
+    // user reverses the row, stitches it as given, or stops. True when the
+    // stitch is to run again.
+    enum class RowOrderChoice { reverse, asGiven, stop };
+    RowOrderChoice askAboutRowOrder(kvl::singlerow::PanoramaSingleRow& row);
+    bool followRowOrder(kvl::singlerow::PanoramaSingleRow& row);
+    void nameAfterFailedLoad(MDIChildWin* window);
     // Connects the filter menu's entries to effect_triggered.
     void connectFilterActions();
     // Before an editor opens: ends an open tool-box mode; false when the

@@ -102,13 +102,13 @@ std::wstring extensionOf(const std::wstring& path)
     return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
 }
 
-// A project that was never saved as a project file still carries its
-// window's title as name: a written output names it after itself, so that
-// the next project save proposes that place. A saved project keeps its name.
-void nameAfterOutput(kvl::PanoramaBase& panorama, const std::wstring& output)
+// A project that was never saved as a project file keeps its window's
+// title as name: no project file exists under the output's name. The output
+// only tells its first project save where to propose it.
+void rememberOutputName(MDIChildWin& window, const std::wstring& output)
 {
-    if (extensionOf(panorama.name) == L"dud") return;
-    panorama.name = withoutExtension(output) + L".dud";
+    if (extensionOf(window.project->document->name) == L"dud") return;
+    window.outputBaseName = withoutExtension(output);
 }
 
 void writeFailedBox(QWidget* parent)
@@ -275,7 +275,7 @@ void ZentrelQT::on_actionSaveAsImage_triggered()
     QApplication::restoreOverrideCursor();
     if (saved) {
         project.state.saveFormat = id;
-        nameAfterOutput(panorama, chosen);
+        rememberOutputName(*window, chosen);
     } else {
         writeFailedBox(this);
     }
@@ -347,7 +347,7 @@ void ZentrelQT::on_actionSaveAsFlash_triggered()
             options->viewHfovMin = record.viewHfovMin;
             options->viewHfovMax = record.viewHfovMax;
         }
-        nameAfterOutput(panorama, page);
+        rememberOutputName(*window, page);
     }
     repaintView(window);
     window->UpdateTitle();

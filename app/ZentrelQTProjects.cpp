@@ -29,6 +29,7 @@
 #include "output/PanoExport.h"
 #include "output/PrintPosterDialog.h"
 #include "project/EditBackup.h"
+#include "project/ImportScreening.h"
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
@@ -375,6 +376,7 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
         if (!message.isEmpty()) Progress::MessageBoxCritical(fromQString(message).c_str(), L"");
         Progress::Close();
         if (project) project->state.modified = false;
+        nameAfterFailedLoad(window);
         if (fromTypeDialog)
             QCoreApplication::postEvent(this, new QChildEvent(QEvent::Type(kShowProjectTypeEvent), window));
         else
@@ -383,6 +385,17 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
     QApplication::restoreOverrideCursor();
     UpdateControls();
     QDir::setCurrent(saved);
+}
+
+// The window of a project that did not load stays open for a new project:
+// it takes the name a new project gets, never the empty one it was made with
+// or the name of the file that failed.
+void ZentrelQT::nameAfterFailedLoad(MDIChildWin* window)
+{
+    if (!window || !window->project || !window->project->document) return;
+    window->project->document->name = fromQString(newProjectTitle(newProjectCount));
+    window->project->state.flagB = false;
+    window->UpdateTitle();
 }
 
 // --- save ---
@@ -439,6 +452,8 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
     if (!start.empty()) QDir::setCurrent(toQString(start));
     std::wstring proposal = panorama.name;
     if (globalConfig.suggestNameFromSrc && projectFolder.empty()) proposal = start + SuggestNameFromSource(panorama);
+    // A never-saved project whose panorama was written somewhere goes beside it.
+    if (projectFolder.empty() && !window->outputBaseName.empty()) proposal = window->outputBaseName + L".dud";
     if (folderOf(proposal).empty()) proposal = fromQString(QDir::current().absoluteFilePath(toQString(proposal)));
 
     // The default suffix lets the dialog ask about the file that will really
@@ -494,9 +509,11 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
     Progress::Show(0);
     const std::wstring folder = folderOf(files.front());
     if (!folder.empty()) globalConfig.importDir = folder;
+    const size_t before = project->document->images.size();
     const bool loaded =
         project->document->loadImages(files, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false);
     Progress::Close();
+    kvl::screenImport(*project->document, before, false);
     zoomAfterImport(window);
     if (project->state.stage == kvl::kStageImagesLoaded && project->editor) {
         project->editor->editMode = kvl::kEditSelect;

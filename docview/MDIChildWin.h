@@ -104,6 +104,9 @@ public:
     PanoScrollCanvas* canvas = nullptr;
     ImageManageWidget* imgManager = nullptr;
     bool spaceCheckDone = false;
+    // The folder and base name of the last output written from a project
+    // that was never saved: its first project save proposes them.
+    std::wstring outputBaseName;
     bool imageTooltips = false;
     bool contextMenuEnabled = false;
     bool busy = false;

@@ -10,6 +10,7 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ViewParts.h"
+#include "project/ImportScreening.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
@@ -263,9 +264,11 @@ void PanoScrollCanvas::takeDroppedFiles(const std::vector<std::wstring>& names)
         return;
     }
     PanoramaBase* p = hasPanorama() ? window->project->document : nullptr;
+    const size_t before = p ? p->images.size() : 0;
     if (p && p->loadImages(names, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false) && !names.empty())
         globalConfig.importDir = extractFilePath(names.front());
     Progress::Close();
+    if (p) screenImport(*p, before, false);
     // The window the photos were dropped on, whichever window is active.
     if (p) {
         window->ZoomFullHeight(); // the settings' fit mode is "fit the height"

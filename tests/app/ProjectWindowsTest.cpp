@@ -21,6 +21,7 @@
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QChildEvent>
 #include <QComboBox>
@@ -389,6 +390,89 @@ TEST_F(ProjectWindows, TheImportActionNamesUnreadablePhotosAndImportsTheOthers)
     kvl::resetPanoInterface();
 }
 
+// A photo given twice (the same file, or a copy under another name, also in
+// a later import) is left out and named; a photo of another pixel size is
+// named with its size and the row's, and the answer decides whether it stays.
+TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize)
+{
+    zentrel::installHostTable(zentrel::programHooks());
+    startUp();
+    const QString folder = folders.dir.path() + QStringLiteral("/fotos/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"})
+        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), folder + QLatin1String(name)));
+    ASSERT_TRUE(QFile::copy(kRow + QStringLiteral("img02.jpg"), folder + QStringLiteral("kopie.jpg")));
+    const QImage small = QImage(kRow + QStringLiteral("img04.jpg")).scaled(560, 420);
+    ASSERT_TRUE(small.save(folder + QStringLiteral("klein.jpg"), "JPEG", 92));
+    auto path = [&](const char* name) { return fromQString(folder + QLatin1String(name)); };
+
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> first, second; // second: a later import
+        QMessageBox::StandardButton answer;
+        QStringList boxes;
+        std::vector<std::wstring> kept;
+    } cases[] = {
+        {"the same file twice", {path("img01.jpg"), path("img02.jpg"), path("img02.jpg")}, {}, QMessageBox::Yes,
+         {QStringLiteral("Hinweis / Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1 (zweimal angegeben)")
+              .arg(folder + QStringLiteral("img02.jpg"))},
+         {path("img01.jpg"), path("img02.jpg")}},
+        {"a copy under another name", {path("img01.jpg"), path("img02.jpg"), path("kopie.jpg")}, {}, QMessageBox::Yes,
+         {QStringLiteral("Hinweis / Diese Bilder wurden doppelt angegeben und werden weggelassen:\n"
+                         "%1 (gleicher Inhalt wie img02.jpg)")
+              .arg(folder + QStringLiteral("kopie.jpg"))},
+         {path("img01.jpg"), path("img02.jpg")}},
+        {"a photo the project already has", {path("img01.jpg"), path("img02.jpg")}, {path("img02.jpg"), path("img03.jpg")},
+         QMessageBox::Yes,
+         {QStringLiteral("Hinweis / Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1 (zweimal angegeben)")
+              .arg(folder + QStringLiteral("img02.jpg"))},
+         {path("img01.jpg"), path("img02.jpg"), path("img03.jpg")}},
+        {"another size, left out", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {}, QMessageBox::Yes,
+         {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"
+                         "%1: 560 x 420 Pixel\n\nBilder verschiedener Größe ergeben kein richtiges Panorama. "
+                         "Diese Bilder weglassen?")
+              .arg(folder + QStringLiteral("klein.jpg"))},
+         {path("img01.jpg"), path("img02.jpg")}},
+        {"another size, kept", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {}, QMessageBox::No,
+         {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"
+                         "%1: 560 x 420 Pixel\n\nBilder verschiedener Größe ergeben kein richtiges Panorama. "
+                         "Diese Bilder weglassen?")
+              .arg(folder + QStringLiteral("klein.jpg"))},
+         {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->onNewProject();
+        MDIChildWin* w = active();
+        ASSERT_NE(w, nullptr);
+        QStringList boxes;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
+            const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!shots.isEmpty())
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/import-screening-%1.png").arg(++shot)));
+            QAbstractButton* button = box->button(c.answer);
+            if (!button) button = box->buttons().value(0);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        });
+        timer.start(10);
+        main->importImageFiles(c.first);
+        if (!c.second.empty()) main->importImageFiles(c.second);
+        QCoreApplication::processEvents();
+        timer.stop();
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(imagePaths(w), c.kept);
+        EXPECT_TRUE(w->windowTitle().contains(QStringLiteral(" - %1 Einzelbilder").arg(c.kept.size())))
+            << w->windowTitle().toStdString();
+    }
+    kvl::resetPanoInterface();
+}
+
 TEST_F(ProjectWindows, PropertiesShowThePhotoBeforeBlendingAndThePanoramaAfter)
 {
     startUp();
@@ -496,6 +580,12 @@ TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
         ASSERT_EQ(windows().size(), 1u);
         EXPECT_FALSE(windows().back()->project->state.modified);
         EXPECT_TRUE(windows().back()->project->document->images.empty());
+        // The window left for a new project carries a new project's name,
+        // in its title and for the next save.
+        const QString expected = QStringLiteral("Neues Panorama %1").arg(main->documentCount());
+        EXPECT_EQ(QString::fromStdWString(windows().back()->project->document->name), expected);
+        EXPECT_EQ(windows().back()->windowTitle(), expected);
+        EXPECT_FALSE(windows().back()->project->state.flagB);
     }
 }
 

@@ -1,0 +1,156 @@
+// What an import lets into the row: a photo given twice (the same file, or
+// a file with the same bytes under another name) would be stitched as a
+// photo of its own and bend the row, so it is left out and named; a photo
+// whose pixel size differs from the row's breaks the stitch, so the user is
+// told which one differs and how, and decides whether it stays.
+#include "project/ImportScreening.h"
+
+#include "project/PanoramaBase.h"
+
+#include "core/HostInterface.h"
+#include "core/PanoImage.h"
+#include "core/PathUtils.h"
+#include "project/InputImage.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <map>
+#include <utility>
+
+namespace kvl {
+
+namespace {
+
+// At most this many photos are named in one box; it must fit on the screen.
+constexpr int kMaxNamedPhotos = 20;
+// Files are hashed in reads of this many bytes.
+constexpr qint64 kHashChunk = 1 << 20;
+
+QString tr(const char* text) { return QCoreApplication::translate("kvl::PanoramaBase", text); }
+
+const std::wstring& sourcePath(const InputImage* in)
+{
+    static const std::wstring none;
+    if (in->image) return in->image->_fileInfo.path;
+    if (in->workImage) return in->workImage->_fileInfo.path;
+    return none;
+}
+
+// The size the photo is stitched at (working scale and orientation applied).
+std::pair<int, int> stitchedSize(const InputImage* in)
+{
+    const PanoImage* p = in->workImage ? in->workImage : in->image;
+    return p ? std::make_pair(int(p->width), int(p->height)) : std::make_pair(0, 0);
+}
+
+// The file's bytes as a digest; empty when it cannot be read.
+QByteArray contentKey(const std::wstring& path)
+{
+    QFile file(toQString(path));
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kHashChunk);
+        if (chunk.isEmpty()) break;
+        hash.addData(chunk);
+    }
+    return hash.result() + QByteArray::number(file.size());
+}
+
+QString shown(const std::wstring& path) { return QFileInfo(toQString(path)).fileName(); }
+
+// Joins lines, the first kMaxNamedPhotos of them.
+QString listed(const QStringList& lines)
+{
+    QStringList named = lines.mid(0, kMaxNamedPhotos);
+    if (lines.size() > kMaxNamedPhotos) named << QStringLiteral("\u2026");
+    return named.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int screenImport(PanoramaBase& doc, size_t first, bool quiet)
+{
+    InputImages& images = doc.images;
+    if (first >= images.size()) return 0;
+    std::vector<bool> leaveOut(images.size(), false);
+
+    // Photos given twice: by the same file or by the same bytes.
+    QStringList twice;
+    std::map<QByteArray, size_t> seen;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const std::wstring& path = sourcePath(images[i]);
+        const QString canonical = QFileInfo(toQString(path)).canonicalFilePath();
+        const QByteArray key = contentKey(path);
+        if (key.isEmpty()) continue;
+        const auto known = seen.find(key);
+        if (known == seen.end()) {
+            seen.emplace(key, i);
+            continue;
+        }
+        if (i < first) continue; // the project had both before
+        leaveOut[i] = true;
+        const std::wstring& original = sourcePath(images[known->second]);
+        if (QFileInfo(toQString(original)).canonicalFilePath() == canonical)
+            twice << tr("%1 (zweimal angegeben)").arg(toQString(path));
+        else
+            twice << tr("%1 (gleicher Inhalt wie %2)").arg(toQString(path), shown(original));
+    }
+
+    // The row's size is the one most of its photos have (the first such
+    // photo's on a tie); new photos of another size are named with theirs.
+    std::map<std::pair<int, int>, int> counts;
+    for (size_t i = 0; i < images.size(); ++i)
+        if (!leaveOut[i]) ++counts[stitchedSize(images[i])];
+    std::pair<int, int> rowSize{0, 0};
+    int most = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const auto size = stitchedSize(images[i]);
+        if (!leaveOut[i] && counts[size] > most) {
+            most = counts[size];
+            rowSize = size;
+        }
+    }
+    std::vector<size_t> odd;
+    QStringList oddLines;
+    for (size_t i = first; i < images.size(); ++i) {
+        const auto size = stitchedSize(images[i]);
+        if (leaveOut[i] || size == rowSize) continue;
+        odd.push_back(i);
+        oddLines << tr("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(size.first).arg(size.second);
+    }
+
+    if (!quiet && !twice.isEmpty() && panoInterface.messageBoxError) {
+        const std::wstring text =
+            fromQString(tr("Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1").arg(listed(twice)));
+        const std::wstring caption = fromQString(tr("Hinweis"));
+        panoInterface.messageBoxError(text.c_str(), caption.c_str());
+    }
+    if (!odd.empty() && !quiet && panoInterface.messageBoxQuestion) {
+        const std::wstring text = fromQString(
+            tr("Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):\n%3\n\n"
+               "Bilder verschiedener Größe ergeben kein richtiges Panorama. Diese Bilder weglassen?")
+                .arg(rowSize.first)
+                .arg(rowSize.second)
+                .arg(listed(oddLines)));
+        const std::wstring caption = fromQString(tr("Achtung"));
+        if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) == kAnswerYes)
+            for (size_t i : odd) leaveOut[i] = true;
+    }
+
+    int removed = 0;
+    for (size_t i = images.size(); i-- > first;) {
+        if (!leaveOut[i]) continue;
+        PanoramaBase::release(images[i]);
+        images.erase(images.begin() + std::ptrdiff_t(i));
+        ++removed;
+    }
+    if (removed > 0) doc.SizeUpdate();
+    return removed;
+}
+
+} // namespace kvl

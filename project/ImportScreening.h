@@ -1,0 +1,20 @@
+// What an import lets into a row: photos given twice and photos of another
+// pixel size than the row's. The import commands call it right after a load;
+// a project read back is never screened (its photos are what it stored).
+// GUI thread; the user is reached through the host table's message slots.
+#pragma once
+
+#include <cstddef>
+
+namespace kvl {
+
+class PanoramaBase;
+
+// After an import appended photos to doc from index first on: a photo given
+// twice (the same file, or one with the same bytes) is left out and named,
+// and new photos whose pixel size differs from the row's are named in a
+// question; Yes leaves them out. Quiet: the doubles go without a word and
+// nothing is asked. The number of photos left out.
+int screenImport(PanoramaBase& doc, size_t first, bool quiet);
+
+} // namespace kvl
