@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 namespace {
 
@@ -28,6 +29,27 @@ QString typeExtension(const QString& type)
         extension.truncate(blank);
     extension.remove(QLatin1Char(')'));
     return extension;
+}
+
+// Every extension a type entry stands for (".jpg", ".jpeg", ...), lower case.
+QStringList typeExtensions(const QString& type)
+{
+    QStringList extensions;
+    const int open = type.indexOf(QLatin1Char('('));
+    const QString patterns = open < 0 ? type : type.mid(open + 1);
+    for (QString word : patterns.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts)) {
+        word.remove(QLatin1Char(')'));
+        if (word.startsWith(QLatin1String("*.")) && word.size() > 2) extensions << word.mid(1).toLower();
+    }
+    return extensions;
+}
+
+// The extension of the path's file name with its dot, lower case; empty
+// when it has none.
+QString dottedExtension(const QString& path)
+{
+    const std::wstring extension = kvl::getFileExtension(kvl::fromQString(path));
+    return extension.empty() ? QString() : (QLatin1Char('.') + kvl::toQString(extension)).toLower();
 }
 
 // The path without the extension of its file name (and the dot before it).
@@ -146,9 +168,10 @@ void ISaveDialog::onTypeBox_currentIndexChanged(int)
         return;
     selectedType = ui_->typeBox->currentText();
     const QString previous = currentPath;
-    // An entry without a pattern has no extension to give: the name stays.
+    // An entry without a pattern has no extension to give: the name stays,
+    // as does an extension the type stands for.
     const QString extension = typeExtension(selectedType);
-    if (!extension.isEmpty())
+    if (!extension.isEmpty() && !typeExtensions(selectedType).contains(dottedExtension(currentPath)))
         currentPath = withoutExtension(currentPath) + extension;
     if (currentPath != previous)
         overwriteConfirmed = false;
@@ -167,9 +190,28 @@ void ISaveDialog::onSaveFileButton_clicked()
     if (!ui_ || !NativeExecute(form_))
         return;
     ui_->filenameEdit->setText(currentPath);
-    // A type chosen in the panel selects its entry, which may replace the
-    // extension the user typed.
+    matchTypeToName();
+}
+
+void ISaveDialog::matchTypeToName()
+{
+    // The file is written in the type its name says: a typed extension that
+    // a type stands for selects that type (the type chosen in the panel when
+    // it stands for it too); a name without such an extension takes the
+    // chosen type's.
+    const QString extension = dottedExtension(currentPath);
+    if (!extension.isEmpty() && !typeExtensions(selectedType).contains(extension)) {
+        for (const QString& type : filterList)
+            if (typeExtensions(type).contains(extension)) {
+                selectedType = type;
+                break;
+            }
+    }
+    const QString previous = currentPath;
     ui_->typeBox->setCurrentIndex(GetFilterIndex() - 1);
+    onTypeBox_currentIndexChanged(ui_->typeBox->currentIndex());
+    if (currentPath != previous)
+        overwriteConfirmed = false;
 }
 
 void ISaveDialog::onButtonBox_clicked(QAbstractButton* button)

@@ -71,6 +71,9 @@ private slots:
     void onTypeBox_currentIndexChanged(int index);
 
 private:
+    // Brings the file type and the chosen name's extension into agreement.
+    void matchTypeToName();
+
     std::unique_ptr<Ui::SaveBoxDialog> ui_;
     QDialog* form_ = nullptr;
 };

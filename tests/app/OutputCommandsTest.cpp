@@ -30,6 +30,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -215,6 +216,20 @@ protected:
     QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); }
     QString folder() const { return out.path() + QLatin1Char('/'); }
     QString name() const { return QString::fromStdWString(row->name); }
+    // The file the project save dialog proposes; the dialog is cancelled.
+    QString proposedProjectFile()
+    {
+        QString proposed;
+        Answers answers([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            proposed = dialog->selectedFiles().value(0);
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        action("actionSaveProjectAs")->trigger();
+        answers.stop();
+        return proposed;
+    }
     // Nothing of a command may stay open behind it.
     void expectNothingOpen()
     {
@@ -250,10 +265,11 @@ protected:
 
 // --- save as image ---
 
-TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndIsNamedAfterTheImageOnce)
+TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName)
 {
     globalConfig.suggestNameFromSrc = true;
     const QString before = window->windowTitle();
+    const QString ownName = name();
     QString proposed;
     Answers answers([&](QWidget* w) {
         auto* edit = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
@@ -267,8 +283,13 @@ TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndIsNamedAfterThe
     EXPECT_TRUE(proposed.startsWith(folder() + QStringLiteral("img01_pano."))) << proposed.toStdString();
     ASSERT_EQ(tiffPages(contentOf(folder() + QStringLiteral("pano.tif"))).value(0),
               QSize(int(row->result->width), int(row->result->height)));
-    EXPECT_EQ(name(), folder() + QStringLiteral("pano.dud"));
-    EXPECT_NE(window->windowTitle(), before);
+    // No project file was written: the project keeps its name and title,
+    // and its first save proposes the image's folder and base name.
+    EXPECT_EQ(name(), ownName);
+    EXPECT_EQ(window->windowTitle(), before);
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("pano.dud")));
+    EXPECT_EQ(proposedProjectFile(), folder() + QStringLiteral("pano.dud"));
+    EXPECT_EQ(name(), ownName);
     EXPECT_EQ(window->project->state.saveFormat, Formats->tiffId);
     EXPECT_EQ(QString::fromStdWString(globalConfig.saveImgDir), folder());
     expectNothingOpen();
@@ -284,6 +305,54 @@ TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndIsNamedAfterThe
     EXPECT_TRUE(proposed.startsWith(folder() + QStringLiteral("berg."))) << proposed.toStdString();
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("other.jpg")));
     EXPECT_EQ(name(), folder() + QStringLiteral("berg.dud"));
+}
+
+// The name typed in the file panel decides the file type: a TIFF name
+// typed while JPEG is chosen writes TIFF; a name without an extension takes
+// the chosen type's.
+TEST_F(OutputCommands, TheWrittenTypeFollowsTheTypedExtension)
+{
+    struct Case {
+        const char* chosenType;
+        const char* typed;
+        const char* written;
+        bool tiff;
+        const char* typeShown;
+    } cases[] = {
+        {"JPEG", "x.tif", "x.tif", true, "TIFF"},
+        {"TIFF", "y.JPG", "y.JPG", false, "JPEG"},
+        {"JPEG", "z", "z.jpg", false, "JPEG"},
+    };
+    for (const Case& c : cases) {
+        QString shown;
+        Answers answers([&](QWidget* w) {
+            if (auto* panel = qobject_cast<QFileDialog*>(w)) {
+                for (const QString& filter : panel->nameFilters())
+                    if (filter.contains(QLatin1String(c.chosenType))) panel->selectNameFilter(filter);
+                panel->selectFile(folder() + QLatin1String(c.typed));
+                QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+                return;
+            }
+            auto* types = w->findChild<QComboBox*>(QStringLiteral("typeBox"));
+            auto* button = w->findChild<QPushButton*>(QStringLiteral("saveFileButton"));
+            ASSERT_TRUE(types && button);
+            types->setCurrentIndex(types->findText(QLatin1String(c.chosenType), Qt::MatchContains));
+            QTimer::singleShot(0, w, [&, w, types, button] {
+                button->click(); // the panel, answered above
+                shown = types->currentText();
+                screenshot(w, (std::string("output-save-type-") + c.typed + ".png").c_str());
+                press(w, QDialogButtonBox::Save);
+            });
+        });
+        action("actionSaveAsImage")->trigger();
+        answers.stop();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.typeShown))) << c.typed << ": " << shown.toStdString();
+        const QByteArray bytes = contentOf(folder() + QLatin1String(c.written));
+        const bool tiff = bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+        const bool jpeg = bytes.startsWith(QByteArray("\xff\xd8\xff", 3));
+        EXPECT_TRUE(c.tiff ? tiff : jpeg) << c.typed << " written as " << bytes.left(4).toHex().toStdString();
+        expectNothingOpen();
+    }
 }
 
 TEST_F(OutputCommands, CancelChangesNothing)
@@ -613,14 +682,16 @@ TEST_F(WebExportCommand, CancelChangesNoSettingViewOrName)
     expectNothingOpen();
 }
 
-TEST_F(WebExportCommand, ANeverSavedProjectIsNamedAfterThePageASavedOneKeepsItsName)
+TEST_F(WebExportCommand, ANeverSavedProjectKeepsItsNameAndIsProposedBesideThePage)
 {
     QDir().mkpath(folder() + QStringLiteral("w"));
     const QString page = folder() + QStringLiteral("w/tour.html");
+    const QString ownName = name();
     exportTo(page);
     EXPECT_TRUE(QFile::exists(page)) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("w/zentrelViewer.js")));
-    EXPECT_EQ(name(), folder() + QStringLiteral("w/tour.dud"));
+    EXPECT_EQ(name(), ownName);
+    EXPECT_EQ(proposedProjectFile(), folder() + QStringLiteral("w/tour.dud"));
     EXPECT_EQ(QString::fromStdWString(globalConfig.appletSaveDir), folder() + QStringLiteral("w/"));
     ASSERT_NE(window->project->options.viewerSettingsBlob, nullptr);
     expectNothingOpen();
