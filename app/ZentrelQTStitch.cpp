@@ -6,6 +6,7 @@
 // is reported here: it never leaves the command. A window closed during the
 // stitch asks the Cancel question first and closes only after the stitch.
 #include "app/StitchPresets.h"
+#include "app/StitchProgress.h"
 #include "app/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
@@ -68,6 +69,7 @@ bool needsSixteenBits(const PanoramaSingleRow& row)
 bool runStitch(PanoramaSingleRow& row, bool closedRow, bool& outOfMemory)
 {
     outOfMemory = false;
+    const StitchProgress wholeBar(row.state ? &row.state->stage : nullptr);
     try {
         const bool stitched = row.Stitch(closedRow, false, nullptr, nullptr, true);
         outOfMemory = !stitched && row.stitchRanOutOfMemory();
@@ -175,6 +177,14 @@ void ZentrelQT::stitchRow(bool closedRow)
     if (window->renderer) window->renderer->helpOutdated();
     repaintView(window);
     if (window->imgManager) window->imgManager->updatePanoramaStatus(true, true);
+
+    // Photos that do not run left to right stopped the stitch before it
+    // warped them: reversed or kept as given, the row is stitched again.
+    if (!stitched && !outOfMemory && followRowOrder(*row)) {
+        stitchRow(closedRow);
+        row->rowOrderAccepted = false;
+        return;
+    }
 
     if (outOfMemory)
         QMessageBox::critical(this, qo("Fehler"),

@@ -14,6 +14,7 @@
 #include "core/ImageScale.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/DocumentPlacement.h"
+#include "singlerow/RowOrder.h"
 #include "singlerow/RowPose.h"
 
 #include <cstdint>
@@ -136,6 +137,12 @@ public:
     // per photo, each photo is warped by its own pose onto the row's surface
     // and the neighbours' offsets follow from the poses instead of a search.
     std::vector<PhotoPose> poses;
+    // Which way the row runs, when the feature estimate could tell; with
+    // stopOutOfOrder a row that does not run left to right ends the
+    // alignment there (false, stoppedForOrder set).
+    RowOrder rowOrder;
+    bool stopOutOfOrder = false;
+    bool stoppedForOrder = false;
 
     OldSingleRowAlign(const OldAlignSettings& settings, UnwarpedSource& unwarped);
     virtual ~OldSingleRowAlign() = default;

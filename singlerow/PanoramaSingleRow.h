@@ -166,6 +166,12 @@ public:
     // Whether the last Stitch ended because memory ran out, so that the
     // command that started it can tell the user why.
     bool stitchRanOutOfMemory() const { return outOfMemory; }
+    // Which way the photos of the last Stitch run: a row found running
+    // right to left or out of order stops that stitch (false, the project
+    // back at its photos, rowOrderStopped) unless rowOrderAccepted was set.
+    RowOrder rowOrder;
+    bool rowOrderAccepted = false;
+    bool rowOrderStopped() const { return rowOrderStop; }
     // Details alignment of every overlap (stored tiles and zones put back
     // when given); sets the stage to details-aligned; false with fewer than
     // two images or a missing overlap.
@@ -318,6 +324,7 @@ protected:
     bool runStitch(StitchRun& run);
     bool failStitch();
     bool outOfMemory = false; // the last Stitch ran out of memory
+    bool rowOrderStop = false; // the last Stitch stopped for the row's order
     void appendClosingCopy();
     void convertWorkingCopies();
     bool globalAlign(bool fromProject);

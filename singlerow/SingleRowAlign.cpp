@@ -319,6 +319,13 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
         return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
     useRowModels(row);
+    if (first == 0) {
+        rowOrder = rowOrderFromPoses(row, last + 1);
+        if (stopOutOfOrder && (rowOrder.kind == RowOrder::rightToLeft || rowOrder.kind == RowOrder::mixed)) {
+            stoppedForOrder = true;
+            return false;
+        }
+    }
     // The row's overlaps pair each photo with the next one to its right: a
     // row given in another order keeps the older placement, which finds its
     // neighbours by search, rather than poses that would pair photos that

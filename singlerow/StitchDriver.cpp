@@ -100,6 +100,8 @@ bool PanoramaSingleRow::Stitch(bool closed360, bool fromProject, const std::vect
     if (!state || !options) return false;
     StitchRun run{closed360, fromProject, tiles, zones, clearAlignment};
     outOfMemory = false;
+    rowOrder = RowOrder{};
+    rowOrderStop = false;
     try {
         return runStitch(run);
     } catch (const std::bad_alloc&) {
@@ -302,7 +304,13 @@ bool PanoramaSingleRow::globalAlign(bool fromProject)
         options->config.reservedB = 0;
     if (fromProject && options->documentMode && documentPlacedFlat(options->config))
         aligner->flatPlacements = storedDocumentPlacements(images);
+    // A row that does not run left to right stops before its photos are
+    // warped, unless it was read back, is a document's, or the user chose
+    // to stitch it as given.
+    aligner->stopOutOfOrder = !fromProject && !rowOrderAccepted && !options->documentMode;
     const bool aligned = aligner->align(work, false, !options->lensFixed, options->vignettingFixed);
+    rowOrder = aligner->rowOrder;
+    rowOrderStop = aligner->stoppedForOrder;
     // The pieces' placements go with the project, so that it is warped the
     // same way when it is read back.
     if (aligned && options->documentMode && aligner->flatPlacements.size() == images.size()) {

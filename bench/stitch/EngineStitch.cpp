@@ -622,6 +622,14 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             lap("stitch");
             if (!declinedQuestion.empty()) {
                 status = failWith("the photos share too little overlap (answered No)", declinedQuestion);
+            } else if (!stitched && doc->rowOrderStopped() && doc->rowOrder.kind == RowOrder::rightToLeft) {
+                status = fail("the photos run right to left: give them in the other order");
+            } else if (!stitched && doc->rowOrderStopped()) {
+                QString steps;
+                for (int i : doc->rowOrder.stepsBack)
+                    steps += QStringLiteral(", %1 lies left of %2")
+                                 .arg(QFileInfo(files.value(i + 1)).fileName(), QFileInfo(files.value(i)).fileName());
+                status = fail(qPrintable(QStringLiteral("the photos are out of order") + steps));
             } else if (!stitched) {
                 status = engineMessage.empty() ? fail("the stitch failed")
                                                : failWith("the stitch failed", engineMessage);

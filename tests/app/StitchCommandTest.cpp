@@ -239,6 +239,89 @@ TEST_F(StitchCommand, AResetOffersTheStitchAgainWithoutTheMenuOpened)
     EXPECT_FALSE(action("actionRender")->isEnabled());
 }
 
+// Answers the row-order box with the button of the given text and notes
+// the box's text; other boxes get Yes.
+class OrderAnswer {
+public:
+    explicit OrderAnswer(QString buttonText, std::function<void(QMessageBox*)> shot)
+        : buttonText(std::move(buttonText)), shot(std::move(shot))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            texts << box->text();
+            QAbstractButton* button = box->button(QMessageBox::Yes);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == this->buttonText) {
+                    button = b;
+                    if (this->shot) this->shot(box);
+                }
+            if (button) QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        });
+        timer.start(5);
+    }
+    QString buttonText;
+    std::function<void(QMessageBox*)> shot;
+    QTimer timer;
+    QStringList texts;
+};
+
+const QString kReversedRow = QString::fromUtf8(
+    "Die Bilder liegen in umgekehrter Reihenfolge vor: jedes Bild liegt links von seinem Vorgänger.\n"
+    "So ausgerichtet entsteht kein richtiges Panorama.\n\nReihenfolge umkehren (Strg+T) und ausrichten?");
+
+// The sample row given right to left stops before it is warped; the
+// program's "Reihenfolge umkehren" offered then turns it round and the row
+// is stitched the right way.
+TEST_F(StitchCommand, ARowRightToLeftIsOfferedReversalAndStitchedTheRightWayRound)
+{
+    import(10);
+    options().presetsAsked = true;
+    main->on_actionReverseOrder_triggered();
+    ASSERT_TRUE(window->project->document->images.front()->image->_fileInfo.path.find(L"img10.jpg") !=
+                std::wstring::npos);
+    OrderAnswer answer(QString::fromUtf8("Reihenfolge umkehren"),
+                       [this](QMessageBox* box) { screenshot(box->grab(), "stitch-row-reversed.png"); });
+    action("actionStitch360")->trigger();
+    settle();
+    EXPECT_EQ(answer.texts, QStringList{kReversedRow});
+    EXPECT_EQ(stage(), 10);
+    const auto& images = window->project->document->images;
+    ASSERT_EQ(images.size(), 10u);
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_NE(images[i]->image->_fileInfo.path.find(QStringLiteral("img%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')).toStdWString()),
+                  std::wstring::npos) << i;
+    screenshot(main->grab(), "stitch-row-reversed-result.png");
+}
+
+// Two photos exchanged: the box names the photo that steps back; Cancel
+// leaves the photos to be put in order, and stitching as given stitches.
+TEST_F(StitchCommand, ARowOutOfOrderNamesThePhotoThatStepsBack)
+{
+    import(5);
+    options().presetsAsked = true;
+    auto& images = window->project->document->images;
+    std::swap(images[2], images[3]);
+    const QString text = QString::fromUtf8("Die Reihenfolge der Bilder passt nicht zu ihren Überlappungen:\n"
+                                           "img03.jpg liegt links von img04.jpg\n\nOrdnen Sie die Bilder von links "
+                                           "nach rechts an und richten Sie sie dann aus.");
+    {
+        OrderAnswer answer(QStringLiteral("Abbrechen"),
+                           [this](QMessageBox* box) { screenshot(box->grab(), "stitch-row-out-of-order.png"); });
+        action("actionStitchPartial")->trigger();
+        settle();
+        EXPECT_EQ(answer.texts, QStringList{text});
+        EXPECT_EQ(stage(), 1);
+        EXPECT_EQ(mode(), int(kvl::kEditSelect));
+    }
+    OrderAnswer answer(QString::fromUtf8("Wie angegeben ausrichten"), nullptr);
+    action("actionStitchPartial")->trigger();
+    settle();
+    EXPECT_EQ(answer.texts, QStringList{text});
+    EXPECT_EQ(stage(), 10);
+}
+
 TEST_F(StitchCommand, CancelDuringTheStitchGoesBackToThePhotosWithoutAMessage)
 {
     import(3);

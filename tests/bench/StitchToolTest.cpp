@@ -237,4 +237,31 @@ TEST_F(StitchTool, PhotosWithoutOverlapAreNotLaidOverEachOther)
     EXPECT_FALSE(QFile::exists(out + "/pano.jpg"));
 }
 
+// The sample row given right to left, or with two photos exchanged, is
+// not stitched into nonsense: the tool stops and says why.
+TEST_F(StitchTool, ARowOutOfOrderStopsWithItsReason)
+{
+    const QString out = QString::fromStdString(dir.path()) + "order";
+    QStringList reversed{QStringLiteral("--engine"), out};
+    for (int i = kPhotos; i >= 1; --i) reversed << kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    const QStringList exchanged{QStringLiteral("--engine"), out,
+                                kRow + "img01.jpg", kRow + "img02.jpg", kRow + "img04.jpg", kRow + "img03.jpg",
+                                kRow + "img05.jpg"};
+    struct Case {
+        const char* what;
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"right to left", reversed, "right to left"},
+        {"two exchanged", exchanged, "img03.jpg lies left of img04.jpg"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = stitch(c.args);
+        EXPECT_NE(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.err.trimmed().count('\n'), 0) << c.what << ": " << run.err.constData();
+        EXPECT_TRUE(run.err.contains(c.says)) << c.what << ": " << run.err.constData();
+        EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+    }
+}
+
 #endif

@@ -153,6 +153,8 @@ TEST_P(StitchedRowToDisk, SavesAtTheStitchedAndTheRenderedStage)
     fillDocumentHooks(*doc);
     ASSERT_TRUE(doc->loadImages(photoFiles(row), true, nullptr, kWorkingMegapixels, true));
     ASSERT_EQ(doc->images.size(), row.photos.size());
+    // The user chose to stitch these rows as given.
+    doc->rowOrderAccepted = true;
     ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
     if (!doc->cropSet()) doc->calcCrop(false);
     ASSERT_EQ(project.state.stage, kStageStitched);
