@@ -1,6 +1,7 @@
 #include "docview/PanoramaEditorHelper.h"
 
 #include "core/HostInterface.h"
+#include "core/PanoImage.h"
 #include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
 #include "project/Hotspots.h"
@@ -24,7 +25,11 @@ PanoramaEditorHelper::PanoramaEditorHelper(PanoramaProject* project, PanoramaSin
 {
 }
 
-PanoramaEditorHelper::~PanoramaEditorHelper() { dropHeldResultData(); }
+PanoramaEditorHelper::~PanoramaEditorHelper()
+{
+    dropHeldResultData();
+    dropHeldRender();
+}
 
 int PanoramaEditorHelper::imageCount() const { return panorama ? int(panorama->images.size()) : 0; }
 
@@ -86,6 +91,39 @@ void PanoramaEditorHelper::restoreResultData()
     dropHeldResultData();
 }
 
+void PanoramaEditorHelper::holdRender()
+{
+    dropHeldRender();
+    if (!panorama || !state || state->stage < singlerow::kStageRendered || !panorama->result) return;
+    heldRender = panorama->result;
+    panorama->result = nullptr;
+    std::copy(panorama->crop, panorama->crop + 4, heldCrop);
+    heldWidth = panorama->width;
+    heldHeight = panorama->height;
+}
+
+void PanoramaEditorHelper::dropHeldRender()
+{
+    delete heldRender;
+    heldRender = nullptr;
+}
+
+bool PanoramaEditorHelper::restoreRendered()
+{
+    if (!heldRender || !panorama || !state || editMode != kEditCrop) return false;
+    // A crop moved in the step no longer matches the panorama rendered.
+    if (!std::equal(panorama->crop, panorama->crop + 4, cropOnEntry)) return false;
+    delete panorama->result;
+    panorama->result = heldRender;
+    heldRender = nullptr;
+    std::copy(heldCrop, heldCrop + 4, panorama->crop);
+    panorama->width = heldWidth;
+    panorama->height = heldHeight;
+    state->stage = singlerow::kStageRendered;
+    restoreResultData();
+    return true;
+}
+
 void PanoramaEditorHelper::leaveMode()
 {
     switch (editMode) {
@@ -109,6 +147,7 @@ void PanoramaEditorHelper::leaveMode()
     editMode = kEditScroll;
     // Leaving without Cancel keeps the edit: what no longer fits it goes.
     dropHeldResultData();
+    dropHeldRender();
 }
 
 void PanoramaEditorHelper::enterEditMode(tPanoEditMode mode, int v)
@@ -155,7 +194,9 @@ void PanoramaEditorHelper::enterEditMode(tPanoEditMode mode, int v)
         return;
     case kEditCrop:
         if (s < singlerow::kStageStitched || n < 1) return;
+        holdRender();
         panorama->restoreCropped();
+        std::copy(panorama->crop, panorama->crop + 4, cropOnEntry);
         editMode = mode;
         selectedIndex = v;
         holdResultData();

@@ -17,6 +17,7 @@
 
 namespace kvl {
 
+class PanoImage;
 class PanoramaBase;
 class PanoramaProject;
 struct ProjectState;
@@ -57,6 +58,13 @@ public:
     // back with restoreResultData, leaving the mode otherwise drops them.
     void restoreResultData();
     bool holdsResultData() const { return !heldHotspots.empty() || !heldHistory.records.empty(); }
+    // The finishing step entered on a rendered panorama keeps that panorama
+    // aside: Cancel with the crop unchanged puts it back as it was (true),
+    // with its hotspots and edit history; a new render or any other way out
+    // drops it.
+    bool restoreRendered();
+    void dropHeldRender();
+    bool holdsRender() const { return heldRender != nullptr; }
     // The single-row document the controller rolls (null for a panorama
     // without one): the blend panel edits its overlaps.
     singlerow::PanoramaSingleRow* singleRow() const { return row; }
@@ -81,6 +89,13 @@ private:
     singlerow::PanoramaSingleRow* row = nullptr;
     std::vector<hotSpotv3*> heldHotspots;
     ImgHistory heldHistory;
+    // The rendered panorama and what it was rendered for.
+    void holdRender();
+    PanoImage* heldRender = nullptr;
+    double heldCrop[4] = {0, 0, 0, 0};
+    double cropOnEntry[4] = {0, 0, 0, 0};
+    int32_t heldWidth = 0;
+    int32_t heldHeight = 0;
 };
 
 } // namespace kvl

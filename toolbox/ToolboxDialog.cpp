@@ -486,6 +486,11 @@ void ToolboxDialog::on_CancelButton_clicked()
         if (ToolboxBase* lens = lensPanel()) lens->cancelClicked(window);
     switch (action) {
     case kToolboxRender:
+        // Nothing changed: the panorama rendered before comes back whole.
+        if (editor->restoreRendered()) {
+            window->UpdateTitle();
+            if (host) host->updateControls();
+        }
         if (editor->editMode != kEditScroll) {
             leaveEditMode(window);
             if (window->view) window->view->UpdateScrollBars();

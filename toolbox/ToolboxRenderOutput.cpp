@@ -68,6 +68,9 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     options.pixelType = ui.crop8BitBox->isChecked() ? 4 : 4096;
     toolbox->hide();
 
+    // The new render replaces the one kept for Cancel: it goes first, so
+    // that the two are never held at once.
+    if (project.editor) project.editor->dropHeldRender();
     int w = 0, h = 0;
     outputSize(window, w, h);
     if (rendersInMemory(w, h)) {

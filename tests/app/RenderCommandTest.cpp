@@ -125,4 +125,56 @@ TEST_F(RenderCommand, ARenderedPanoramaIsGivenUpOnlyWhenTheUserAgrees)
     EXPECT_TRUE(Toolbox->isVisible());
 }
 
+// Yes to the question and then Cancel with nothing changed keeps the
+// rendered project as it was: stage, panorama, crop, size and the output
+// commands; Cancel after the crop moved, or a new render, gives it up.
+TEST_F(RenderCommand, CancelInTheFinishingStepKeepsTheRenderedPanorama)
+{
+    render();
+    QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+    ASSERT_EQ(stage(), 12);
+    kvl::PanoramaBase* doc = window->project->document;
+    kvl::PanoImage* rendered = doc->result;
+    const std::vector<double> crop(doc->crop, doc->crop + 4);
+    const QSize size(doc->width, doc->height);
+    const QString title = window->windowTitle();
+    QAction* saveImage = main->findChild<QAction*>(QStringLiteral("actionSaveAsImage"));
+    ASSERT_TRUE(saveImage->isEnabled());
+
+    auto asked = answer(QMessageBox::Yes);
+    render();
+    ASSERT_EQ(mode(), kvl::kEditCrop);
+    EXPECT_EQ(stage(), 10);
+    QTest::mouseClick(Toolbox->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(mode(), kvl::kEditScroll);
+    EXPECT_EQ(stage(), 12);
+    EXPECT_EQ(doc->result, rendered);
+    EXPECT_EQ(std::vector<double>(doc->crop, doc->crop + 4), crop);
+    EXPECT_EQ(QSize(doc->width, doc->height), size);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_TRUE(saveImage->isEnabled());
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTest::qWait(50);
+        EXPECT_TRUE(main->grab().save(shots + QStringLiteral("/render-cancel-kept.png")));
+    }
+
+    // A crop moved before Cancel no longer fits the rendered panorama.
+    asked = answer(QMessageBox::Yes);
+    render();
+    ASSERT_EQ(mode(), kvl::kEditCrop);
+    doc->crop[0] += 5;
+    QTest::mouseClick(Toolbox->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(stage(), 10);
+    EXPECT_EQ(doc->result, nullptr);
+    EXPECT_FALSE(saveImage->isEnabled());
+
+    // A new render replaces it.
+    render();
+    QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+    ASSERT_EQ(stage(), 12);
+    EXPECT_NE(doc->result, nullptr);
+    EXPECT_FALSE(window->project->editor->holdsRender());
+}
+
 } // namespace

@@ -10,8 +10,11 @@
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 
+#include <QSize>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +181,63 @@ TEST_F(EditorHelper, CancelGetsTheHotspotsAndTheResultHistoryBack)
     EXPECT_EQ(row->hotspots->list.size(), 1u);
     EXPECT_EQ(row->resultHistory.records.size(), 1u);
     EXPECT_FALSE(editor->holdsResultData());
+}
+
+// The finishing step entered on a rendered panorama keeps it aside: Cancel
+// with the crop as the step found it brings back the panorama, its stage,
+// size, crop, hotspots and history; a moved crop or leaving otherwise gives
+// it up.
+TEST_F(EditorHelper, TheFinishingStepKeepsTheRenderedPanoramaForCancel)
+{
+    struct Case {
+        const char* what;
+        bool moveCrop;
+        bool cancel;
+        bool kept;
+    } cases[] = {
+        {"Cancel, nothing changed", false, true, true},
+        {"Cancel after the crop moved", true, true, false},
+        {"left without Cancel", false, false, false},
+    };
+    addImages(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project.state.stage = kStageRendered;
+        auto* rendered = new PanoImage(120, 40, pxBGRA8);
+        delete row->result;
+        row->result = rendered;
+        row->width = 120;
+        row->height = 40;
+        const double crop[4] = {1, 119, 2, 38};
+        std::copy(crop, crop + 4, row->crop);
+        addResultData();
+
+        editor->enterEditMode(kEditCrop, 0);
+        EXPECT_EQ(project.state.stage, kStageStitched);
+        EXPECT_EQ(row->result, nullptr);
+        EXPECT_TRUE(editor->holdsRender());
+        row->width = 200; // the step shows the whole row
+        if (c.moveCrop) row->crop[0] += 3;
+        const bool restored = c.cancel && editor->restoreRendered();
+        editor->enterEditMode(kEditScroll, 0);
+
+        EXPECT_EQ(restored, c.kept);
+        EXPECT_FALSE(editor->holdsRender());
+        if (c.kept) {
+            EXPECT_EQ(row->result, rendered);
+            EXPECT_EQ(project.state.stage, kStageRendered);
+            EXPECT_EQ(QSize(row->width, row->height), QSize(120, 40));
+            EXPECT_TRUE(std::equal(crop, crop + 4, row->crop));
+            EXPECT_EQ(row->hotspots->list.size(), 1u);
+            EXPECT_EQ(row->resultHistory.records.size(), 1u);
+        } else {
+            EXPECT_EQ(row->result, nullptr);
+            EXPECT_EQ(project.state.stage, kStageStitched);
+            EXPECT_TRUE(row->hotspots->list.empty());
+        }
+        row->hotspots->clear();
+        row->resultHistory.clear();
+    }
 }
 
 TEST_F(EditorHelper, LeavingWithoutCancelDropsTheHeldResultData)
