@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
@@ -54,8 +55,10 @@ QPrinter* pdfPrinter()
     // image off it.
     printer->setFullPage(true);
     if (PrintPosterDialog::pdfFallbackFile.isEmpty()) {
+        // A fresh home folder may have no documents folder yet: it is made,
+        // and where it cannot be, the home folder takes the file.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty()) folder = QDir::homePath();
+        if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
         PrintPosterDialog::pdfFallbackFile = folder + QStringLiteral("/Panorama-Bild.pdf");
     }
     printer->setOutputFileName(PrintPosterDialog::pdfFallbackFile);
@@ -65,6 +68,16 @@ QPrinter* pdfPrinter()
 void printingFailed(QWidget* parent)
 {
     QMessageBox::critical(parent, qo("Fehler"), qo("Fehler beim Drucken"), QMessageBox::Ok);
+}
+
+// Where no printer is installed the poster goes into a file: the user is
+// told which one.
+void tellPdfWritten(QWidget* parent, const QString& file)
+{
+    QMessageBox::information(parent, qo("Hinweis"),
+                             qo("Das Poster wurde als PDF-Datei gespeichert:\n%1")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())),
+                             QMessageBox::Ok);
 }
 
 } // namespace
@@ -137,6 +150,10 @@ void PrintPosterDialog::on_printAction_triggered()
     }
 
     printer->setDocName(qo("Panorama-Bild"));
+    // The folder of a PDF file chosen in the printer dialog is made too.
+    const bool toPdf = printer->outputFormat() == QPrinter::PdfFormat;
+    const QString pdfFile = printer->outputFileName();
+    if (toPdf && !pdfFile.isEmpty()) QDir().mkpath(QFileInfo(pdfFile).absolutePath());
     QPainter painter;
     if (!painter.begin(printer)) {
         printingFailed(this);
@@ -177,6 +194,8 @@ void PrintPosterDialog::on_printAction_triggered()
         printingFailed(this);
         return;
     }
+
+    if (toPdf) tellPdfWritten(this, pdfFile);
 
     // The next job starts from the platform's defaults for the same printer.
     const QString name = printer ? printer->printerName() : QString();

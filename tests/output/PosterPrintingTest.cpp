@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cmath>
 
@@ -138,11 +139,26 @@ protected:
         EXPECT_GT(checked, 5);
     }
 
+    // Prints, answering the notice of where the PDF file went (kept in
+    // told); other boxes are left to the test.
     void print(PrintPosterDialog& d)
     {
         QFile::remove(pdfPath);
+        told.clear();
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->text().startsWith(QLatin1String("Das Poster wurde"))) return;
+            told << box->text();
+            const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) box->grab().save(shots + QStringLiteral("/poster-pdf-written.png"));
+            box->accept();
+        });
+        answer.start(5);
         d.on_printAction_triggered();
     }
+
+    QStringList told;
 
     QString pdftoppm;
     int renders = 0;
@@ -334,10 +350,14 @@ TEST_F(PosterPrinting, JobThatCannotStartIsAnError)
         const char* what;
         kvl::PanoImage* image;
         QString file;
-    } cases[] = {{"unwritable file", img.get(), dir.filePath(QStringLiteral("missing-folder/poster.pdf"))},
+    } cases[] = {{"unwritable file", img.get(), dir.filePath(QStringLiteral("a-file/poster.pdf"))},
                  {"floating-point pixels", &floating, pdfPath}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A folder that cannot be made: a file has its name.
+        QFile blocker(dir.filePath(QStringLiteral("a-file")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         PrintPosterDialog::pdfFallbackFile = c.file;
         QFile::remove(pdfPath);
         auto d = shown(c.image, 2);
@@ -357,6 +377,37 @@ TEST_F(PosterPrinting, JobThatCannotStartIsAnError)
         EXPECT_EQ(d->printer, before);
         EXPECT_FALSE(QFileInfo::exists(pdfPath));
     }
+}
+
+// Without a printer the poster goes into a PDF file: on a fresh home folder
+// without a documents folder the folder is made, and the user is told where
+// the file went; a folder chosen for the file that does not exist is made too.
+TEST_F(PosterPrinting, APdfOnAFreshHomeFolderIsWrittenAndItsPlaceTold)
+{
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    const QString fresh = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(fresh));
+    qputenv("HOME", QFile::encodeName(fresh));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh + QStringLiteral("/.config")));
+    auto img = image8(300, 200, [](int, int) { return 0x102030u; });
+    struct Case {
+        QString fallback;
+        QString written;
+    } cases[] = {
+        {QString(), fresh + QStringLiteral("/Documents/Panorama-Bild.pdf")},
+        {dir.filePath(QStringLiteral("new/folder/poster.pdf")), dir.filePath(QStringLiteral("new/folder/poster.pdf"))},
+    };
+    for (const Case& c : cases) {
+        PrintPosterDialog::pdfFallbackFile = c.fallback;
+        PrintPosterDialog::qprinter_valid = false;
+        auto d = shown(img.get(), 2);
+        print(*d);
+        EXPECT_TRUE(QFileInfo::exists(c.written)) << c.written.toStdString();
+        EXPECT_EQ(told, QStringList{QStringLiteral("Das Poster wurde als PDF-Datei gespeichert:\n") + c.written});
+    }
+    qputenv("HOME", home);
+    if (config.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST_F(PosterPrinting, PrinterIsMadeAnewAfterAJob)

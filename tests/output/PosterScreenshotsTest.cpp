@@ -11,6 +11,8 @@
 
 #include <QMainWindow>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 #include <QImage>
 #include <QPixmap>
 
@@ -65,7 +67,17 @@ TEST_F(PosterScreenshots, DialogOnBothTabsWithATwoByTwoPoster)
         EXPECT_EQ(picture.size(), d->size()) << shot.name;
         if (!folder.isEmpty()) picture.save(folder + "/" + shot.name + ".png");
     }
-    if (!folder.isEmpty()) d->on_printAction_triggered();
+    if (folder.isEmpty()) return;
+    // The notice of where the PDF went is shot and answered.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        box->grab().save(folder + QStringLiteral("/poster-pdf-written.png"));
+        box->accept();
+    });
+    answer.start(5);
+    d->on_printAction_triggered();
 }
 
 } // namespace
