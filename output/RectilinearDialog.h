@@ -61,6 +61,8 @@ public:
     // Constrains the current settings to the panorama and brings every
     // editor, the result size and the rating in line with them.
     void testConstraints();
+    // Shows the size target writes in the size line; its height.
+    int showResultSize(kvl::PanoramaTransform& target);
     // Redraws the preview canvas.
     void renderPreview();
     void previewPanAction();

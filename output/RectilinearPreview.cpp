@@ -99,10 +99,7 @@ void RectilinearDialog::testConstraints()
     SetVertLabel();
 
     std::unique_ptr<kvl::PanoramaTransform> target(targetTransform());
-    int first = 0, last = 0, h = 0;
-    target->getRenderHeight(first, last, h);
-    destLabel->setText(qo("Ergebnis: %d x %d Pixel")
-                           .replace(QLatin1String("%d x %d"), QStringLiteral("%1 x %2").arg(s.maxWidth).arg(h)));
+    const int h = showResultSize(*target);
 
     double rPan = s.pan * kDeg, rTilt = (s.kind == flatview::kLittlePlanet ? s.planetTilt : s.tilt) * kDeg,
            rFov = s.hfov * kDeg;
@@ -301,10 +298,24 @@ void RectilinearDialog::on_projectionWidget_currentChanged(int)
         }
         qualityLabel->show();
     }
+    // The size line speaks of the page shown: a little planet is written
+    // at its full size, a planar view cut to the panorama may be lower.
+    std::unique_ptr<kvl::PanoramaTransform> target(targetTransform());
+    showResultSize(*target);
     if (!locked) {
         editTimerTimer();
         renderPreview();
     }
+}
+
+int RectilinearDialog::showResultSize(kvl::PanoramaTransform& target)
+{
+    int first = 0, last = 0, h = 0;
+    target.getRenderHeight(first, last, h);
+    destLabel->setText(qo("Ergebnis: %d x %d Pixel")
+                           .replace(QLatin1String("%d x %d"),
+                                    QStringLiteral("%1 x %2").arg(projectionSettings.maxWidth).arg(h)));
+    return h;
 }
 
 void RectilinearDialog::SetVertLabel()

@@ -329,6 +329,37 @@ TEST_F(FlatView, TypedValuesAreCommittedOnceHalfASecondAfterTheLastChange)
     EXPECT_EQ(dialog->destLabel->text(), QStringLiteral("Ergebnis: 1200 x 600 Pixel"));
 }
 
+// The size line names what the page shown writes: a planar view cut to a
+// low closed row is lower than asked, a little planet is written whole.
+TEST_F(FlatView, TheSizeLineShowsTheSizeEachPageWrites)
+{
+    pano = plainPanorama(720, 120);
+    dialog->setPano(pano.get(), 360, -30, 30, false, true, nullptr, nullptr);
+    showAt();
+    dialog->planarValidBox->setChecked(true);
+    settings().maxWidth = 480;
+    settings().maxHeight = 300;
+    settings().hfov = 90;
+    dialog->testConstraints();
+    const QString planar = dialog->destLabel->text();
+    EXPECT_NE(planar, QStringLiteral("Ergebnis: 480 x 300 Pixel")) << "the row is lower than the view asked";
+
+    dialog->projectionWidget->setCurrentWidget(dialog->littlePlanetTab);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->destLabel->text(), QStringLiteral("Ergebnis: 480 x 300 Pixel"));
+    dialog->on_renderButton_clicked();
+    ASSERT_NE(dialog->resultImage, nullptr);
+    EXPECT_EQ(QSize(dialog->resultImage->width, dialog->resultImage->height), QSize(480, 300));
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    dialog->tabWidget->setCurrentIndex(0);
+    QApplication::processEvents();
+    if (!shots.isEmpty()) dialog->grab().save(shots + QStringLiteral("/flatview-planet-size.png"));
+
+    dialog->projectionWidget->setCurrentWidget(dialog->planarTab);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->destLabel->text(), planar);
+}
+
 TEST_F(FlatView, TheDragTurnsThePanAndStopsTheTiltAtThePoles)
 {
     openSphere();
