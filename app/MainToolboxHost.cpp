@@ -1,6 +1,6 @@
 #include "app/MainToolboxHost.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "app/ZentrelQT.h"
 #include "dialogs/Progress.h"
 #include "docview/MDIChildWin.h"

@@ -3,7 +3,7 @@
 // hook left empty here keeps the engine's headless behaviour (see
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "app/EditorEntries.h"
 #include "app/LensStepPresets.h"
 #include "app/MainToolboxHost.h"

@@ -6,7 +6,7 @@
 // only; failures are shown in message boxes by the commands themselves.
 #pragma once
 
-#include "app/ProjectWindowView.h"
+#include "docview/ProjectWindowView.h"
 #include "docview/DocumentHost.h"
 #include "docview/PanoPreviewThumb.h"
 

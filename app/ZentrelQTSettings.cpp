@@ -2,8 +2,8 @@
 // access opens the file anew; the table below names every key with its
 // default, its rule and the field it fills, so load and store cannot drift
 // apart.
-#include "app/Translator.h"
-#include "app/ViewFlags.h"
+#include "widgets/Translator.h"
+#include "widgets/ViewFlags.h"
 #include "core/EditorColors.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"

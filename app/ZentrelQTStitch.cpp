@@ -6,7 +6,7 @@
 // is reported here: it never leaves the command. A window closed during the
 // stitch asks the Cancel question first and closes only after the stitch.
 #include "app/StitchPresets.h"
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"

@@ -1,6 +1,6 @@
 #include "dialogs/PrefsDialog.h"
 
-#include "app/Translator.h"
+#include "widgets/Translator.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "dialogs/CamEditDialog.h"

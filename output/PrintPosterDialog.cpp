@@ -1,7 +1,7 @@
 #include "output/PrintPosterDialog.h"
 
-#include "app/DpiScale.h"
-#include "app/Translate.h"
+#include "widgets/DpiScale.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/PanoImage.h"
 #include "dialogs/FileDialogs.h"

@@ -1,6 +1,6 @@
 #include "toolbox/FocalPresets.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"

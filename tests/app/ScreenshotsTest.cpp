@@ -5,8 +5,8 @@
 #include "AppFixture.h"
 
 #include "app/AboutDialog.h"
-#include "app/NotificationBox.h"
-#include "app/Translator.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/Translator.h"
 #include "app/ZentrelQT.h"
 
 #include <QApplication>

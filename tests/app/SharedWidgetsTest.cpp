@@ -3,9 +3,9 @@
 // with its double-resolution file and the dark-theme inversion.
 #include "AppFixture.h"
 
-#include "app/DpiScale.h"
-#include "app/NotificationBox.h"
-#include "app/SliderPopupLabel.h"
+#include "widgets/DpiScale.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/SliderPopupLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "dialogs/CamEditDialog.h"
 
 #include "DialogDriver.h"
-#include "app/Translator.h"
+#include "widgets/Translator.h"
 #include "core/Config.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"

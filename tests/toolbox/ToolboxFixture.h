@@ -5,7 +5,7 @@
 #pragma once
 
 #include "../docview/FakeDocumentHost.h"
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"

@@ -1,4 +1,4 @@
-#include "app/SliderPopupLabel.h"
+#include "widgets/SliderPopupLabel.h"
 
 #include "app/ZentrelQT.h"
 
