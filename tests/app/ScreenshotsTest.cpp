@@ -60,7 +60,7 @@ TEST(Screenshots, MainWindowNoticeAboutAndLicences)
 
     // French: the program's and the toolkit's translators for fr-FR.
     tTranslator::buildLanguageList();
-    ZentrelQT::iniWriteString(L"Form", L"LanguageLocale", L"fr-FR", ZentrelQT::settingsFile());
+    iniWriteString(L"Form", L"LanguageLocale", L"fr-FR", settingsFile());
     tTranslator::installTranslators();
     mainWindowPicture(folder, QStringLiteral("main-fr.png"));
     tTranslator::removeTranslators();
