@@ -26,6 +26,7 @@
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxFocal.h"
 #include "toolbox/ToolboxHotspots.h"
+#include "widgets/SliderPopupLabel.h"
 
 namespace zentrel {
 
@@ -80,6 +81,17 @@ void makeToolboxDialog(ZentrelQT& main)
     QObject::connect(Toolbox, &QObject::destroyed, []() { hotspotLink.setPanel(nullptr); });
 }
 
+// The slider pop-ups' view underneath: the main window's active project
+// window.
+class MainWindowCanvas final : public ActiveCanvasSource {
+public:
+    QAbstractScrollArea* activeCanvas() override
+    {
+        ProjectWindowView* active = ZentrelQT::current ? ZentrelQT::current->activeProjectWindow() : nullptr;
+        return active ? active->viewCanvas() : nullptr;
+    }
+};
+
 bool progressWindowShown()
 {
     return Progress::open;
@@ -126,6 +138,8 @@ ProgramHooks programHooks()
     output.printerExists = &ZentrelQT::PrinterExists;
     output.directionCursor = &directionCursor;
     installOutputDialogServices(output);
+    static MainWindowCanvas canvas;
+    installActiveCanvasSource(&canvas);
 
     ProgramHooks hooks;
     hooks.processCommandLine = &::processCommandLine;
