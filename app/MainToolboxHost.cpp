@@ -33,3 +33,10 @@ void MainToolboxHost::renderPanorama()
     // exactly what the menu entry runs.
     if (QAction* render = main.findChild<QAction*>(QStringLiteral("actionRender"))) render->trigger();
 }
+
+void MainToolboxHost::formatLimitNotice() { ZentrelQT::FormatLimitMessage(); }
+
+std::wstring MainToolboxHost::nameFromSource(kvl::PanoramaBase& panorama)
+{
+    return ZentrelQT::SuggestNameFromSource(panorama);
+}
