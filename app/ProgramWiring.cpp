@@ -14,6 +14,7 @@
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/IOpenDialog.h"
 #include "dialogs/MaskDialog.h"
+#include "dialogs/PrefsDialog.h"
 #include "dialogs/Progress.h"
 #include "dialogs/RawSettingsDialog.h"
 #include "dialogs/SplashDialog.h"
@@ -92,6 +93,12 @@ public:
     }
 };
 
+// The preferences' temporary folder, set up as at start-up.
+class ProgramTempFolder final : public TempFolderSetup {
+public:
+    bool prepare(int* fell) override { return ZentrelQT::UpdateTempDir(fell); }
+};
+
 bool progressWindowShown()
 {
     return Progress::open;
@@ -140,6 +147,8 @@ ProgramHooks programHooks()
     installOutputDialogServices(output);
     static MainWindowCanvas canvas;
     installActiveCanvasSource(&canvas);
+    static ProgramTempFolder tempFolder;
+    PrefsDialog::tempFolder = &tempFolder;
 
     ProgramHooks hooks;
     hooks.processCommandLine = &::processCommandLine;
