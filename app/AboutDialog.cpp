@@ -1,7 +1,7 @@
 #include "app/AboutDialog.h"
 
-#include "app/DpiScale.h"
-#include "app/Translate.h"
+#include "widgets/DpiScale.h"
+#include "widgets/Translate.h"
 
 #include <QApplication>
 #include <QDesktopServices>

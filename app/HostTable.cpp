@@ -1,12 +1,12 @@
 #include "app/HostTable.h"
 
 #include "app/PanoImportView.h"
-#include "app/ToolboxHost.h"
-#include "app/Translate.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
-#include "dialogs/TFileDialog.h"
+#include "widgets/TFileDialog.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
 

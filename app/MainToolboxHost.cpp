@@ -1,6 +1,6 @@
 #include "app/MainToolboxHost.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "app/ZentrelQT.h"
 #include "dialogs/Progress.h"
 #include "docview/MDIChildWin.h"
@@ -32,4 +32,11 @@ void MainToolboxHost::renderPanorama()
     // The render command is the main window's action; triggering it runs
     // exactly what the menu entry runs.
     if (QAction* render = main.findChild<QAction*>(QStringLiteral("actionRender"))) render->trigger();
+}
+
+void MainToolboxHost::formatLimitNotice() { ZentrelQT::FormatLimitMessage(); }
+
+std::wstring MainToolboxHost::nameFromSource(kvl::PanoramaBase& panorama)
+{
+    return ZentrelQT::SuggestNameFromSource(panorama);
 }

@@ -26,6 +26,8 @@ public:
     void scaleForScreen(QWidget* widget) override;
     void stitchPartial() override;
     void renderPanorama() override;
+    void formatLimitNotice() override;
+    std::wstring nameFromSource(kvl::PanoramaBase& panorama) override;
 
 private:
     ZentrelQT& main;

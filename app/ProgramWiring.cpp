@@ -3,7 +3,7 @@
 // hook left empty here keeps the engine's headless behaviour (see
 // unfilledHooks).
 #include "app/CmdLineProcessor.h"
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "app/EditorEntries.h"
 #include "app/LensStepPresets.h"
 #include "app/MainToolboxHost.h"
@@ -14,6 +14,7 @@
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/IOpenDialog.h"
 #include "dialogs/MaskDialog.h"
+#include "dialogs/PrefsDialog.h"
 #include "dialogs/Progress.h"
 #include "dialogs/RawSettingsDialog.h"
 #include "dialogs/SplashDialog.h"
@@ -26,6 +27,7 @@
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxFocal.h"
 #include "toolbox/ToolboxHotspots.h"
+#include "widgets/SliderPopupLabel.h"
 
 namespace zentrel {
 
@@ -80,6 +82,23 @@ void makeToolboxDialog(ZentrelQT& main)
     QObject::connect(Toolbox, &QObject::destroyed, []() { hotspotLink.setPanel(nullptr); });
 }
 
+// The slider pop-ups' view underneath: the main window's active project
+// window.
+class MainWindowCanvas final : public ActiveCanvasSource {
+public:
+    QAbstractScrollArea* activeCanvas() override
+    {
+        ProjectWindowView* active = ZentrelQT::current ? ZentrelQT::current->activeProjectWindow() : nullptr;
+        return active ? active->viewCanvas() : nullptr;
+    }
+};
+
+// The preferences' temporary folder, set up as at start-up.
+class ProgramTempFolder final : public TempFolderSetup {
+public:
+    bool prepare(int* fell) override { return ZentrelQT::UpdateTempDir(fell); }
+};
+
 bool progressWindowShown()
 {
     return Progress::open;
@@ -126,6 +145,10 @@ ProgramHooks programHooks()
     output.printerExists = &ZentrelQT::PrinterExists;
     output.directionCursor = &directionCursor;
     installOutputDialogServices(output);
+    static MainWindowCanvas canvas;
+    installActiveCanvasSource(&canvas);
+    static ProgramTempFolder tempFolder;
+    PrefsDialog::tempFolder = &tempFolder;
 
     ProgramHooks hooks;
     hooks.processCommandLine = &::processCommandLine;

@@ -2,8 +2,8 @@
 
 #include "app/HostTable.h"
 #include "app/PanoApplication.h"
-#include "app/Translate.h"
-#include "app/Translator.h"
+#include "widgets/Translate.h"
+#include "widgets/Translator.h"
 #include "app/WidgetMap.h"
 #include "app/ZentrelQT.h"
 #include "align/RegistrationConfig.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/HostInterface.h"
+#include "widgets/ProgramResources.h"
 
 #include <QStringList>
 
@@ -60,7 +61,3 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks);
 } // namespace zentrel
 
 extern std::wstring OwnFilesDir;
-
-// Registers the program's resource trees (icons, cursors, logos, licence
-// texts), which live in the static user-interface library.
-void initZentrelResources();

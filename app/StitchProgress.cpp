@@ -1,6 +1,6 @@
 #include "app/StitchProgress.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/PathUtils.h"
 
 #include <QtGlobal>

@@ -6,9 +6,10 @@
 // only; failures are shown in message boxes by the commands themselves.
 #pragma once
 
-#include "app/ProjectWindowView.h"
+#include "docview/ProjectWindowView.h"
 #include "docview/DocumentHost.h"
 #include "docview/PanoPreviewThumb.h"
+#include "widgets/SettingsFile.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -86,25 +87,6 @@ public:
 
     static ZentrelQT* current;
 
-    // --- settings file (static: they never touch the window) ---
-    static int iniReadInteger(const std::wstring& section, const std::wstring& key, int def,
-                              const std::wstring& file);
-    static bool iniReadBool(const std::wstring& section, const std::wstring& key, bool def,
-                            const std::wstring& file);
-    static double iniReadFloat(const std::wstring& section, const std::wstring& key, double def,
-                               const std::wstring& file);
-    static std::wstring iniReadString(const std::wstring& section, const std::wstring& key,
-                                      const std::wstring& def, const std::wstring& file);
-    static void iniWriteInteger(const std::wstring& section, const std::wstring& key, int value,
-                                const std::wstring& file);
-    static void iniWriteBool(const std::wstring& section, const std::wstring& key, bool value,
-                             const std::wstring& file);
-    static void iniWriteFloat(const std::wstring& section, const std::wstring& key, double value,
-                              const std::wstring& file);
-    static void iniWriteString(const std::wstring& section, const std::wstring& key,
-                               const std::wstring& value, const std::wstring& file);
-    // The settings path without the final "q".
-    static std::wstring settingsFile();
     // The stored geometry fitted to the screens.
     static void mainWindowPositionFromInI(int& left, int& top, int& width, int& height, bool& maximised,
                                           int& screen);

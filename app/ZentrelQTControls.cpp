@@ -3,9 +3,9 @@
 // project window, the menus' aboutToShow handlers it runs, and the busy
 // bracket DisableAll / EnableAll of long operations.
 #include "app/PanoImportView.h"
-#include "app/ToolboxHost.h"
-#include "app/Translate.h"
-#include "app/ViewFlags.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/Translate.h"
+#include "widgets/ViewFlags.h"
 #include "app/ZentrelQT.h"
 #include "output/PrintPosterDialog.h"
 #include "ui_ZentrelQT.h"

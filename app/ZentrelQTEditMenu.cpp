@@ -5,7 +5,7 @@
 // open tool-box mode and asks before a rendered panorama is discarded, then
 // switches the project and its window to the editor's mode.
 #include "app/EditTargets.h"
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"

@@ -2,8 +2,8 @@
 // task and view boxes, the final arrangement of the tool bars, and the
 // three small operations that restyle it (updateStyle, updateViewToolbar,
 // setTBTextVisible).
-#include "app/Translate.h"
-#include "app/ViewFlags.h"
+#include "widgets/Translate.h"
+#include "widgets/ViewFlags.h"
 #include "app/ZentrelQT.h"
 #include "docview/MyMDIArea.h"
 #include "core/Config.h"

@@ -3,8 +3,8 @@
 // to it, and what the dock needs of the main window (ImageListHost).
 #include "app/ZentrelQT.h"
 
-#include "app/ToolboxHost.h"
-#include "app/Translate.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/Translate.h"
 #include "dialogs/ImageListHost.h"
 #include "dialogs/ImageManageWidget.h"
 #include "docview/MDIChildWin.h"

@@ -5,8 +5,8 @@
 // photos only before stitching; each ends with the image refresh (scroll
 // bars, title, view, overview thumbnails).
 #include "app/EditorEntries.h"
-#include "app/ToolboxHost.h"
-#include "app/Translate.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"

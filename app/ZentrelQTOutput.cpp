@@ -4,7 +4,7 @@
 // of the filter plug-in; the save pop-up's entries and the two hidden
 // placeholder commands. Everything runs on the GUI thread inside the slot; a
 // failure is told in a message box and leaves the project as it was.
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"

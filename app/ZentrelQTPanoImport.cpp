@@ -3,7 +3,7 @@
 // and consistent, else from the import dialog.
 #include "app/ImportedPanoProperties.h"
 #include "app/PanoImportDialog.h"
-#include "app/ToolboxHost.h"
+#include "toolbox/ToolboxHost.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"

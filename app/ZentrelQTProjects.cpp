@@ -3,9 +3,9 @@
 // dialogs and windows post to the main window, and the first show that loads
 // the format modules and the filter plug-in.
 #include "app/PanoApplication.h"
-#include "app/ToolboxHost.h"
+#include "toolbox/ToolboxHost.h"
 #include "dialogs/ImageManageWidget.h"
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"

@@ -1,7 +1,7 @@
 // The two questions the main window's commands share: whether a rendered
 // panorama may be thrown away (its text names what is lost with it), and
 // whether photos taken at different focal lengths should be stitched.
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "docview/MDIChildWin.h"
 #include "imageio/ExifInfo.h"

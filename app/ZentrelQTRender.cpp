@@ -1,8 +1,8 @@
 // The render command of the main window: the finishing step (edit mode 5)
 // with the tool box's render panel, and the notice that a panorama is too
 // large for some file formats.
-#include "app/NotificationBox.h"
-#include "app/Translate.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"

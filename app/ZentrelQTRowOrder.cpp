@@ -3,7 +3,7 @@
 // given right to left is offered the program's own "Reihenfolge umkehren";
 // a row with photos out of place names each photo that steps back. Either
 // may still be stitched as given.
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/PanoImage.h"
 #include "docview/MDIChildWin.h"

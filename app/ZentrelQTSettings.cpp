@@ -1,9 +1,9 @@
-// The settings file and the load and store of kvl::globalConfig. Every
-// access opens the file anew; the table below names every key with its
+// The load and store of kvl::globalConfig through the settings functions
+// (widgets/SettingsFile.h); the table below names every key with its
 // default, its rule and the field it fills, so load and store cannot drift
 // apart.
-#include "app/Translator.h"
-#include "app/ViewFlags.h"
+#include "widgets/Translator.h"
+#include "widgets/ViewFlags.h"
 #include "core/EditorColors.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 
 #include <algorithm>
 #include <exception>
@@ -24,84 +23,6 @@ using kvl::fromQString;
 using kvl::toQString;
 
 std::wstring OwnFilesDir;
-
-namespace {
-
-QString storedPath(const std::wstring& file) { return toQString(file) + QLatin1Char('q'); }
-
-QVariant readValue(const std::wstring& section, const std::wstring& key, const std::wstring& file)
-{
-    QSettings settings(storedPath(file), QSettings::IniFormat);
-    settings.beginGroup(toQString(section));
-    const QVariant value = settings.value(toQString(key));
-    settings.endGroup();
-    return value;
-}
-
-void writeValue(const std::wstring& section, const std::wstring& key, const QVariant& value,
-                const std::wstring& file)
-{
-    QSettings settings(storedPath(file), QSettings::IniFormat);
-    settings.beginGroup(toQString(section));
-    settings.setValue(toQString(key), value);
-    settings.endGroup();
-}
-
-} // namespace
-
-int ZentrelQT::iniReadInteger(const std::wstring& section, const std::wstring& key, int def,
-                              const std::wstring& file)
-{
-    const QVariant v = readValue(section, key, file);
-    return v.isValid() ? v.toInt() : def;
-}
-
-bool ZentrelQT::iniReadBool(const std::wstring& section, const std::wstring& key, bool def,
-                            const std::wstring& file)
-{
-    const QVariant v = readValue(section, key, file);
-    return v.isValid() ? v.toBool() : def;
-}
-
-double ZentrelQT::iniReadFloat(const std::wstring& section, const std::wstring& key, double def,
-                               const std::wstring& file)
-{
-    const QVariant v = readValue(section, key, file);
-    return v.isValid() ? v.toDouble() : def;
-}
-
-std::wstring ZentrelQT::iniReadString(const std::wstring& section, const std::wstring& key,
-                                      const std::wstring& def, const std::wstring& file)
-{
-    const QVariant v = readValue(section, key, file);
-    return v.isValid() ? fromQString(v.toString()) : def;
-}
-
-void ZentrelQT::iniWriteInteger(const std::wstring& section, const std::wstring& key, int value,
-                                const std::wstring& file)
-{
-    writeValue(section, key, QString::number(value), file);
-}
-
-void ZentrelQT::iniWriteBool(const std::wstring& section, const std::wstring& key, bool value,
-                             const std::wstring& file)
-{
-    writeValue(section, key, value, file);
-}
-
-void ZentrelQT::iniWriteFloat(const std::wstring& section, const std::wstring& key, double value,
-                              const std::wstring& file)
-{
-    writeValue(section, key, value, file);
-}
-
-void ZentrelQT::iniWriteString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
-                               const std::wstring& file)
-{
-    writeValue(section, key, toQString(value), file);
-}
-
-std::wstring ZentrelQT::settingsFile() { return AppDataDir + L"Zentrel.INI"; }
 
 namespace {
 
@@ -245,34 +166,34 @@ void readKey(const Key& k, const std::wstring& file)
 {
     switch (k.kind) {
     case Kind::Int: {
-        int v = ZentrelQT::iniReadInteger(k.section, k.key, k.defInt, file);
+        int v = iniReadInteger(k.section, k.key, k.defInt, file);
         if (k.low <= k.high) v = std::clamp(v, k.low, k.high);
         *static_cast<int32_t*>(k.field) = v;
         break;
     }
     case Kind::Flag:
-        *static_cast<int32_t*>(k.field) = ZentrelQT::iniReadBool(k.section, k.key, k.defInt != 0, file) ? 1 : 0;
+        *static_cast<int32_t*>(k.field) = iniReadBool(k.section, k.key, k.defInt != 0, file) ? 1 : 0;
         break;
     case Kind::Bool:
-        *static_cast<bool*>(k.field) = ZentrelQT::iniReadBool(k.section, k.key, k.defInt != 0, file);
+        *static_cast<bool*>(k.field) = iniReadBool(k.section, k.key, k.defInt != 0, file);
         break;
     case Kind::Text:
         // Recent folders default to the home folder, the rest to empty.
-        *static_cast<std::wstring*>(k.field) = ZentrelQT::iniReadString(
+        *static_cast<std::wstring*>(k.field) = iniReadString(
             k.section, k.key, std::wstring(k.section) == L"RecentFiles" ? OwnFilesDir : std::wstring(), file);
         break;
     case Kind::Int8:
         // Held in one signed byte: 300 is kept as 44.
-        *static_cast<int8_t*>(k.field) = int8_t(ZentrelQT::iniReadInteger(k.section, k.key, k.defInt, file));
+        *static_cast<int8_t*>(k.field) = int8_t(iniReadInteger(k.section, k.key, k.defInt, file));
         break;
     case Kind::Real: {
-        const double v = ZentrelQT::iniReadFloat(k.section, k.key, 1.0, file);
+        const double v = iniReadFloat(k.section, k.key, 1.0, file);
         *static_cast<float*>(k.field) = v > 0.0 ? float(v) : 1.0f;
         break;
     }
     case Kind::Projection:
         static_cast<kvl::ProjectionSettings*>(k.field)->fromString(
-            kvl::WStringToUtf8(ZentrelQT::iniReadString(k.section, k.key, std::wstring(), file)));
+            kvl::WStringToUtf8(iniReadString(k.section, k.key, std::wstring(), file)));
         break;
     }
 }
@@ -280,14 +201,14 @@ void readKey(const Key& k, const std::wstring& file)
 void writeKey(const Key& k, const std::wstring& file)
 {
     switch (k.kind) {
-    case Kind::Int: ZentrelQT::iniWriteInteger(k.section, k.key, *static_cast<int32_t*>(k.field), file); break;
-    case Kind::Flag: ZentrelQT::iniWriteBool(k.section, k.key, *static_cast<int32_t*>(k.field) != 0, file); break;
-    case Kind::Bool: ZentrelQT::iniWriteBool(k.section, k.key, *static_cast<bool*>(k.field), file); break;
-    case Kind::Text: ZentrelQT::iniWriteString(k.section, k.key, *static_cast<std::wstring*>(k.field), file); break;
-    case Kind::Int8: ZentrelQT::iniWriteInteger(k.section, k.key, *static_cast<int8_t*>(k.field), file); break;
-    case Kind::Real: ZentrelQT::iniWriteFloat(k.section, k.key, *static_cast<float*>(k.field), file); break;
+    case Kind::Int: iniWriteInteger(k.section, k.key, *static_cast<int32_t*>(k.field), file); break;
+    case Kind::Flag: iniWriteBool(k.section, k.key, *static_cast<int32_t*>(k.field) != 0, file); break;
+    case Kind::Bool: iniWriteBool(k.section, k.key, *static_cast<bool*>(k.field), file); break;
+    case Kind::Text: iniWriteString(k.section, k.key, *static_cast<std::wstring*>(k.field), file); break;
+    case Kind::Int8: iniWriteInteger(k.section, k.key, *static_cast<int8_t*>(k.field), file); break;
+    case Kind::Real: iniWriteFloat(k.section, k.key, *static_cast<float*>(k.field), file); break;
     case Kind::Projection:
-        ZentrelQT::iniWriteString(k.section, k.key,
+        iniWriteString(k.section, k.key,
                                   kvl::Utf8ToWString(static_cast<kvl::ProjectionSettings*>(k.field)->toString()),
                                   file);
         break;
@@ -314,8 +235,8 @@ std::wstring homeWithSlash()
 // mended.
 int readInterpolation(const std::wstring& file)
 {
-    int mode = ZentrelQT::iniReadBool(L"Stitch", L"BicubicCrop", false, file) ? 1 : 0;
-    const int stored = ZentrelQT::iniReadInteger(L"Stitch", L"Interpolation", -1, file);
+    int mode = iniReadBool(L"Stitch", L"BicubicCrop", false, file) ? 1 : 0;
+    const int stored = iniReadInteger(L"Stitch", L"Interpolation", -1, file);
     if (stored != -1) mode = stored;
     if (mode == 2) return 0;
     if (mode < 0 || mode > 12) return 1;

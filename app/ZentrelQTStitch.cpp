@@ -7,7 +7,7 @@
 // stitch asks the Cancel question first and closes only after the stitch.
 #include "app/StitchPresets.h"
 #include "app/StitchProgress.h"
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"

@@ -3,8 +3,8 @@
 // thumbnail-size slider, the Window menu's arrangements, the manuals and the
 // update check, and the Edit menu's state when it opens.
 #include "app/EditorEntries.h"
-#include "app/Translate.h"
-#include "app/ViewFlags.h"
+#include "widgets/Translate.h"
+#include "widgets/ViewFlags.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/EditorColors.h"

@@ -1,6 +1,6 @@
 #include "dialogs/CropDialog.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/Config.h"
 #include "core/EditorColors.h"
 #include "core/PanoImage.h"

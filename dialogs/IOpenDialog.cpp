@@ -2,7 +2,7 @@
 
 #include "core/Config.h"
 #include "dialogs/FileDialogs.h"
-#include "dialogs/TFileDialog.h"
+#include "widgets/TFileDialog.h"
 #include "core/PathUtils.h"
 
 #include <QDir>

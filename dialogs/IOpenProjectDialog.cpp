@@ -1,7 +1,7 @@
 #include "dialogs/IOpenProjectDialog.h"
 
 #include "dialogs/FileDialogs.h"
-#include "dialogs/TFileDialog.h"
+#include "widgets/TFileDialog.h"
 #include "core/PathUtils.h"
 
 #include <QCoreApplication>

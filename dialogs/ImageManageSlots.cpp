@@ -6,7 +6,7 @@
 #include "dialogs/ImageManageWidget.h"
 #include "dialogs/LensParametersDialog.h"
 
-#include "app/NotificationBox.h"
+#include "widgets/NotificationBox.h"
 #include "core/Config.h"
 #include "core/ExposureCorrection.h"
 #include "core/ImageDistortion.h"

@@ -4,7 +4,7 @@
 // ImageManageTexts.cpp.
 #include "dialogs/ImageManageWidget.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "dialogs/MaskDialog.h"

@@ -3,7 +3,7 @@
 // write-back of editMasks (see MaskDialog.h).
 #include "dialogs/MaskDialog.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"

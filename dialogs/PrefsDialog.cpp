@@ -1,7 +1,6 @@
 #include "dialogs/PrefsDialog.h"
 
-#include "app/Translator.h"
-#include "app/ZentrelQT.h"
+#include "widgets/Translator.h"
 #include "core/Config.h"
 #include "dialogs/CamEditDialog.h"
 #include "dialogs/DialogShellServices.h"
@@ -26,6 +25,7 @@
 using kvl::globalConfig;
 
 std::function<bool(QWidget*, kvl::_digicam&)> PrefsDialog::editCamera = &CamEditDialog::edit;
+TempFolderSetup* PrefsDialog::tempFolder = nullptr;
 
 namespace {
 
@@ -341,7 +341,8 @@ void PrefsDialog::on_buttonBox_accepted()
     const std::wstring oldBase = c.tempBaseDir, oldSub = c.tempSubDir, oldPath = c.tempPath;
     c.tempDir = dirEdit->text().toStdWString();
     int fell = 0;
-    if (!ZentrelQT::UpdateTempDir(&fell) || fell) {
+    if (!tempFolder) qWarning("the preferences have no temporary-folder set-up; the change is refused");
+    if (!tempFolder || !tempFolder->prepare(&fell) || fell) {
         QMessageBox::critical(this, QObject::tr("Fehler"),
                               QObject::tr("Wechsel auf den eingestellten temporären Ordner fehlgeschlagen"),
                               QMessageBox::Ok);

@@ -24,6 +24,18 @@ class CamDB;
 struct _digicam;
 } // namespace kvl
 
+// What the preferences need of the program around them: the temporary
+// folder set up anew after the user chose another one, as at start-up. The
+// program installs its own (PrefsDialog::tempFolder) once at start-up;
+// without one OK warns and reports the change as failed.
+class TempFolderSetup {
+public:
+    virtual ~TempFolderSetup() = default;
+    // Prepares the temporary folder the settings name; false when no folder
+    // is usable. Sets *fell to 1 when the system folder had to stand in.
+    virtual bool prepare(int* fell) = 0;
+};
+
 class PrefsDialog : public QDialog, public Ui::PrefsDialog {
     Q_OBJECT
 public:
@@ -43,6 +55,7 @@ public:
     // Runs the camera editor on a record, parented to the dialog; answers
     // whether it was accepted (CamEditDialog::edit; tests put their own).
     static std::function<bool(QWidget* parent, kvl::_digicam& camera)> editCamera;
+    static TempFolderSetup* tempFolder;
 
     // The working copy of the camera database (null before the first show
     // and after OK); for the tests.

@@ -7,7 +7,7 @@
 // through its DocumentHost. GUI thread only; a failed save keeps it open.
 #pragma once
 
-#include "app/ProjectWindowView.h"
+#include "docview/ProjectWindowView.h"
 #include "project/PanoramaBase.h"
 
 #include <QMdiSubWindow>

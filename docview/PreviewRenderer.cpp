@@ -1,7 +1,7 @@
 #include "docview/PreviewRenderer.h"
 
-#include "app/Translate.h"
-#include "app/ViewFlags.h"
+#include "widgets/Translate.h"
+#include "widgets/ViewFlags.h"
 #include "core/EditorColors.h"
 #include "core/HostInterface.h"
 #include "core/ImageDimension.h"

@@ -1,6 +1,6 @@
 #include "docview/TooltipWindow.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/Config.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "project/PanoramaBase.h"

@@ -2,7 +2,7 @@
 
 #include "render/PanoramaTransform.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 
 #include <algorithm>
 #include <cmath>

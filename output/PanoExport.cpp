@@ -2,7 +2,7 @@
 
 #include "output/TiledImageExport.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 
 #include "core/Config.h"
 #include "core/HostInterface.h"

@@ -3,7 +3,7 @@
 // with their cut marks, glue strips and image share. The image is scaled in
 // bands through one small buffer, so a poster of any size prints with a
 // bounded amount of extra memory.
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/PanoImage.h"
 #include "core/Pixel.h"
 #include "core/Rect.h"

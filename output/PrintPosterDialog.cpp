@@ -1,8 +1,8 @@
 #include "output/PrintPosterDialog.h"
 
-#include "app/DpiScale.h"
-#include "app/Translate.h"
-#include "app/ZentrelQT.h"
+#include "widgets/DpiScale.h"
+#include "widgets/Translate.h"
+#include "widgets/SettingsFile.h"
 #include "core/PanoImage.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ScrollCanvasWidget.h"
@@ -143,13 +143,13 @@ PrintPosterDialog::PrintPosterDialog(QWidget* parent, kvl::PanoImage* image, int
     pagesMenu->addAction(selectAllPagesAction);
     pagesMenu->addAction(deselectPagesAction);
 
-    const std::wstring file = ZentrelQT::settingsFile();
-    borderLeft = ZentrelQT::iniReadFloat(kSection, L"BorderLeft", 8.0, file);
-    borderTop = ZentrelQT::iniReadFloat(kSection, L"BorderTop", 8.0, file);
-    borderRight = ZentrelQT::iniReadFloat(kSection, L"BorderRight", 8.0, file);
-    borderBottom = ZentrelQT::iniReadFloat(kSection, L"BorderBottom", 8.0, file);
-    borderUnit = ZentrelQT::iniReadInteger(kSection, L"BorderUnit", 0, file);
-    filler = ZentrelQT::iniReadFloat(kSection, L"Filler", 0.0, file);
+    const std::wstring file = settingsFile();
+    borderLeft = iniReadFloat(kSection, L"BorderLeft", 8.0, file);
+    borderTop = iniReadFloat(kSection, L"BorderTop", 8.0, file);
+    borderRight = iniReadFloat(kSection, L"BorderRight", 8.0, file);
+    borderBottom = iniReadFloat(kSection, L"BorderBottom", 8.0, file);
+    borderUnit = iniReadInteger(kSection, L"BorderUnit", 0, file);
+    filler = iniReadFloat(kSection, L"Filler", 0.0, file);
     if (borderUnit != 0 && borderUnit != 1) borderUnit = 0;
     borderLeft = clampedBorder(borderLeft, borderUnit);
     borderTop = clampedBorder(borderTop, borderUnit);
@@ -182,13 +182,13 @@ PrintPosterDialog::~PrintPosterDialog()
     posterLayout = nullptr;
     delete printer;
     printer = nullptr;
-    const std::wstring file = ZentrelQT::settingsFile();
-    ZentrelQT::iniWriteFloat(kSection, L"BorderLeft", borderLeft, file);
-    ZentrelQT::iniWriteFloat(kSection, L"BorderTop", borderTop, file);
-    ZentrelQT::iniWriteFloat(kSection, L"BorderRight", borderRight, file);
-    ZentrelQT::iniWriteFloat(kSection, L"BorderBottom", borderBottom, file);
-    ZentrelQT::iniWriteInteger(kSection, L"BorderUnit", borderUnit, file);
-    ZentrelQT::iniWriteFloat(kSection, L"Filler", filler, file);
+    const std::wstring file = settingsFile();
+    iniWriteFloat(kSection, L"BorderLeft", borderLeft, file);
+    iniWriteFloat(kSection, L"BorderTop", borderTop, file);
+    iniWriteFloat(kSection, L"BorderRight", borderRight, file);
+    iniWriteFloat(kSection, L"BorderBottom", borderBottom, file);
+    iniWriteInteger(kSection, L"BorderUnit", borderUnit, file);
+    iniWriteFloat(kSection, L"Filler", filler, file);
     for (QCheckBox* box : pageChecks) delete box;
     pageChecks.clear();
     delete pagesMenu;

@@ -9,7 +9,7 @@
 #include "project/PanoramaOptions.h"
 #include "render/PanoramaTransform.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 
 #include <QAction>
 #include <QMenu>

@@ -9,7 +9,7 @@
 #include "output/FlatViewGeometry.h"
 #include "render/PanoramaTransform.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 
 #include <QApplication>
 #include <QMouseEvent>

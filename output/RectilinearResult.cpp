@@ -15,7 +15,7 @@
 #include "project/PanoramaBase.h"
 #include "render/PanoramaTransform.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 
 #include <QApplication>
 #include <QDir>

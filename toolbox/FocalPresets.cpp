@@ -1,7 +1,7 @@
 #include "toolbox/FocalPresets.h"
 
-#include "app/Translate.h"
-#include "app/ZentrelQT.h"
+#include "widgets/Translate.h"
+#include "widgets/SettingsFile.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "dialogs/FocalSettingsDialog.h"
@@ -38,18 +38,18 @@ constexpr int32_t kLastFocalMode = 2, kLastCameraType = 5;
 // A real read from the file, the default when it is not a finite number.
 double readReal(const std::wstring& file, const wchar_t* key, double def)
 {
-    const double v = ZentrelQT::iniReadFloat(kSection, key, def, file);
+    const double v = iniReadFloat(kSection, key, def, file);
     return std::isfinite(v) ? v : def;
 }
 
 int32_t readInt(const std::wstring& file, const wchar_t* key, int32_t def)
 {
-    return ZentrelQT::iniReadInteger(kSection, key, def, file);
+    return iniReadInteger(kSection, key, def, file);
 }
 
 bool readBool(const std::wstring& file, const wchar_t* key, bool def)
 {
-    return ZentrelQT::iniReadBool(kSection, key, def, file);
+    return iniReadBool(kSection, key, def, file);
 }
 
 } // namespace
@@ -119,25 +119,25 @@ void readFocalPreset(const std::wstring& file, PanoramaOptions& o)
 bool writeFocalPreset(const std::wstring& file, const PanoramaOptions& o)
 {
     const _panoconfig& c = o.config;
-    ZentrelQT::iniWriteBool(kSection, L"UseExif", c.useExif, file);
-    ZentrelQT::iniWriteInteger(kSection, L"Search", c.focalSearch, file);
-    ZentrelQT::iniWriteFloat(kSection, L"FocalLength", o.focalLengthSetting, file);
-    ZentrelQT::iniWriteInteger(kSection, L"Range", c.focalRange, file);
-    ZentrelQT::iniWriteInteger(kSection, L"Type", c.cameraType, file);
-    ZentrelQT::iniWriteFloat(kSection, L"FilmWidth", c.filmWidth, file);
-    ZentrelQT::iniWriteFloat(kSection, L"FilmHeight", c.filmHeight, file);
-    ZentrelQT::iniWriteBool(kSection, L"UseConverter", c.useConverter, file);
-    ZentrelQT::iniWriteFloat(kSection, L"ConverterFactor", double(c.converterFactor), file);
-    ZentrelQT::iniWriteBool(kSection, L"Spherical", c.spherical, file);
-    ZentrelQT::iniWriteFloat(kSection, L"BarrelDistortion", double(o.barrelDistortion), file);
-    ZentrelQT::iniWriteInteger(kSection, L"SRBarrelMode", lensModeToPreset(o.lensMode), file);
-    ZentrelQT::iniWriteInteger(kSection, L"MRBarrelMode", o.lensModeMr, file);
-    ZentrelQT::iniWriteInteger(kSection, L"SRFalloffMode", o.falloffMode, file);
-    ZentrelQT::iniWriteInteger(kSection, L"MRFalloffMode", o.falloffModeMr, file);
+    iniWriteBool(kSection, L"UseExif", c.useExif, file);
+    iniWriteInteger(kSection, L"Search", c.focalSearch, file);
+    iniWriteFloat(kSection, L"FocalLength", o.focalLengthSetting, file);
+    iniWriteInteger(kSection, L"Range", c.focalRange, file);
+    iniWriteInteger(kSection, L"Type", c.cameraType, file);
+    iniWriteFloat(kSection, L"FilmWidth", c.filmWidth, file);
+    iniWriteFloat(kSection, L"FilmHeight", c.filmHeight, file);
+    iniWriteBool(kSection, L"UseConverter", c.useConverter, file);
+    iniWriteFloat(kSection, L"ConverterFactor", double(c.converterFactor), file);
+    iniWriteBool(kSection, L"Spherical", c.spherical, file);
+    iniWriteFloat(kSection, L"BarrelDistortion", double(o.barrelDistortion), file);
+    iniWriteInteger(kSection, L"SRBarrelMode", lensModeToPreset(o.lensMode), file);
+    iniWriteInteger(kSection, L"MRBarrelMode", o.lensModeMr, file);
+    iniWriteInteger(kSection, L"SRFalloffMode", o.falloffMode, file);
+    iniWriteInteger(kSection, L"MRFalloffMode", o.falloffModeMr, file);
     // The settings functions report nothing: the last key read back tells
     // whether the file took them.
     return QFileInfo(toQString(file + L"q")).isFile() &&
-           ZentrelQT::iniReadInteger(kSection, L"MRFalloffMode", o.falloffModeMr + 1, file) == o.falloffModeMr;
+           iniReadInteger(kSection, L"MRFalloffMode", o.falloffModeMr + 1, file) == o.falloffModeMr;
 }
 
 void ToolboxDialog::on_LoadButton_clicked()

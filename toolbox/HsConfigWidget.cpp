@@ -1,6 +1,6 @@
 #include "toolbox/HsConfigWidget.h"
 
-#include "app/SliderPopupLabel.h"
+#include "widgets/SliderPopupLabel.h"
 #include "core/Config.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"

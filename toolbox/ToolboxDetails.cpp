@@ -1,6 +1,6 @@
 #include "toolbox/ToolboxDetails.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"

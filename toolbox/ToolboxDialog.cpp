@@ -1,6 +1,6 @@
 #include "toolbox/ToolboxDialog.h"
 
-#include "app/Startup.h"
+#include "widgets/ProgramResources.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "dialogs/DialogShellServices.h"

@@ -10,7 +10,7 @@
 // operations do nothing. GUI thread only; there are no error messages.
 #pragma once
 
-#include "app/ToolboxHost.h"
+#include "toolbox/ToolboxHost.h"
 #include "project/EditBackup.h"
 #include "project/PanoramaBase.h"
 #include "toolbox/LensGroup.h"

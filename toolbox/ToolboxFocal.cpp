@@ -1,6 +1,6 @@
 #include "toolbox/ToolboxFocal.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "docview/MDIChildWin.h"

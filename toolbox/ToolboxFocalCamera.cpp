@@ -3,7 +3,7 @@
 // whether every photo carries drone gimbal angles in its XMP packet.
 #include "toolbox/ToolboxFocal.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "docview/MDIChildWin.h"

@@ -3,7 +3,7 @@
 // while the grid arrangement is on.
 #include "toolbox/ToolboxFocal.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 #include "core/Config.h"
 #include "dialogs/CamEditDialog.h"
 #include "docview/MDIChildWin.h"

@@ -1,7 +1,7 @@
 #include "toolbox/ToolboxGridAlign.h"
 
-#include "app/SliderPopupLabel.h"
-#include "app/Translate.h"
+#include "widgets/SliderPopupLabel.h"
+#include "widgets/Translate.h"
 #include "core/Config.h"
 #include "docview/DisplayProps.h"
 #include "docview/MDIChildWin.h"

@@ -1,7 +1,7 @@
 #include "toolbox/ToolboxHotspots.h"
 
-#include "app/NotificationBox.h"
-#include "app/SliderPopupLabel.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/SliderPopupLabel.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "dialogs/MaskDialog.h"

@@ -3,7 +3,7 @@
 // replacing of the selected hotspot's graphic and the last-used files.
 #include "toolbox/ToolboxHotspots.h"
 
-#include "app/SliderPopupLabel.h"
+#include "widgets/SliderPopupLabel.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "docview/MDIChildWin.h"

@@ -2,7 +2,7 @@
 // output files are in ToolboxRenderOutput.cpp.
 #include "toolbox/ToolboxRender.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 #include "core/Config.h"
 #include "core/Rect.h"
 #include "docview/MDIChildWin.h"

@@ -1,8 +1,8 @@
 // The render panel's OK: the options into the project, the render in memory
 // or straight into the chosen files, and the choice of those files.
 #include "toolbox/ToolboxRender.h"
+#include "toolbox/ToolboxWindowHost.h"
 
-#include "app/ZentrelQT.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "dialogs/FileDialogs.h"
@@ -143,7 +143,7 @@ void ToolboxRender::renderSaveImgButtonClicked()
     const int bytes = selectedBytesPerPixel();
     const double S = rgbSize(w, h, bytes);
     const bool wide = w > kSideOver30000 || h > kSideOver30000;
-    if (wide || S > kRgbOver1999MiB) ZentrelQT::FormatLimitMessage();
+    if (wide || S > kRgbOver1999MiB) toolbox->windowHost()->formatLimitNotice();
 
     QWidget* formerParent = SaveDialog->parent;
     SaveDialog->parent = page;
@@ -169,7 +169,7 @@ void ToolboxRender::renderSaveImgButtonClicked()
     if (!folderText.isEmpty()) QDir::setCurrent(folderText);
     SaveDialog->folder = folderText;
     if (globalConfig.suggestNameFromSrc && proposedFolder.empty()) {
-        const std::wstring suggested = ZentrelQT::SuggestNameFromSource(*doc);
+        const std::wstring suggested = toolbox->windowHost()->nameFromSource(*doc);
         if (!suggested.empty()) SaveDialog->fileName = QString::fromStdWString(suggested);
     }
 

@@ -3,15 +3,22 @@
 // state, canvas and title the tool box then uses directly), the arrangement
 // of a multi-row window, the main window's frame for placing the dialog,
 // disabling and re-enabling the main window's controls, the busy indicator,
-// the screen scaling of a freshly built widget tree and the stitch and render
-// commands that a finished step continues with. The main window
+// the screen scaling of a freshly built widget tree, the stitch and render
+// commands that a finished step continues with, and the main window's notice
+// and name proposal for a saved panorama. The main window
 // implements it; without one every call of the tool box finds no active
 // window. GUI thread only; nothing fails.
 #pragma once
 
+#include <string>
+
 class MDIChildWin;
 class MultiRowArrangement;
 class QWidget;
+
+namespace kvl {
+class PanoramaBase;
+}
 
 class ToolboxWindowHost {
 public:
@@ -37,4 +44,10 @@ public:
     // partial stitch of the active project and the render of its panorama.
     virtual void stitchPartial() = 0;
     virtual void renderPanorama() = 0;
+    // The notice that a chosen output size passes a file format's limits,
+    // as the main window shows it before its own save (unless turned off).
+    virtual void formatLimitNotice() = 0;
+    // The output name proposed from the first photo's file name; empty when
+    // there is none.
+    virtual std::wstring nameFromSource(kvl::PanoramaBase& panorama) = 0;
 };

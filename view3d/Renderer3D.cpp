@@ -1,6 +1,6 @@
 #include "view3d/Renderer3D.h"
 
-#include "app/ViewFlags.h"
+#include "widgets/ViewFlags.h"
 #include "core/EditorColors.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"

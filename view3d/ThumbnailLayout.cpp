@@ -3,7 +3,7 @@
 // unassigned images, hit tests and the border crossing of connection lines.
 #include "docview/ThumbnailRenderer.h"
 
-#include "app/ViewFlags.h"
+#include "widgets/ViewFlags.h"
 #include "core/HostInterface.h"
 #include "core/ImageDimension.h"
 #include "core/PanoImage.h"

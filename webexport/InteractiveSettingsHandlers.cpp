@@ -3,7 +3,7 @@
 // location dialog and the initial-view preview of the application.
 #include "webexport/InteractiveSettingsWidget.h"
 
-#include "dialogs/TFileDialog.h"
+#include "widgets/TFileDialog.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/ViewerProperties.h"

@@ -11,6 +11,7 @@
 // at 1/3 scale), MALLOC_TRIM_AFTER_STITCH and
 // STOP_AFTER_STITCH (for finding where the memory of the stitch goes).
 #include "align/RegistrationConfig.h"
+#include "app/ZentrelQT.h"
 #include "bench/common/ProcessMemory.h"
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
@@ -221,6 +222,12 @@ public:
     void scaleForScreen(QWidget*) override {}
     void stitchPartial() override {}
     void renderPanorama() override {}
+    // The main window's own notice and name proposal.
+    void formatLimitNotice() override { ZentrelQT::FormatLimitMessage(); }
+    std::wstring nameFromSource(kvl::PanoramaBase& panorama) override
+    {
+        return ZentrelQT::SuggestNameFromSource(panorama);
+    }
 
     MDIChildWin* window = nullptr;
 };

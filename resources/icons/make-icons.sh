@@ -2,7 +2,7 @@
 # Draws the program's plain icon set (menu and tool-bar icons at 16 and 32
 # pixels, the nine mouse-tool cursors, the program icon, the task-type and
 # tab icons, the task box's arrow and the about logo) with ImageMagick, and
-# writes app/zentrel.qrc listing them. Run from anywhere; the PNGs are kept
+# writes widgets/zentrel.qrc listing them. Run from anywhere; the PNGs are kept
 # in the repository, so the build does not need ImageMagick.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -113,11 +113,11 @@ convert -size 109x141 gradient:"#4dabf7-#1864ab" -fill white -font $font -points
   for f in childwin/*.png; do echo "  <file alias=\"$(basename "$f")\">../resources/icons/$f</file>"; done
   echo '</qresource>'
   echo '</RCC>'
-} > "$root/app/zentrel.qrc"
+} > "$root/widgets/zentrel.qrc"
 {
   echo '<!DOCTYPE RCC><RCC version="1.0">'
   echo '<qresource prefix="/logos">'
   echo '  <file alias="about.png">../resources/icons/logo/about.png</file>'
   echo '</qresource>'
   echo '</RCC>'
-} > "$root/app/logos.qrc"
+} > "$root/widgets/logos.qrc"

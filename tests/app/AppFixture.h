@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/PanoApplication.h"
-#include "app/ProjectWindowView.h"
+#include "docview/ProjectWindowView.h"
 #include "app/Startup.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"

@@ -7,9 +7,9 @@
 
 #include "app/EditTargets.h"
 #include "app/EditorEntries.h"
-#include "app/ToolboxHost.h"
-#include "app/Translator.h"
-#include "app/ViewFlags.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/Translator.h"
+#include "widgets/ViewFlags.h"
 #include "core/Config.h"
 #include "core/EditorColors.h"
 #include "dialogs/ImageManageWidget.h"

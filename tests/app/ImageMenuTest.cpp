@@ -8,7 +8,7 @@
 #include "core/Config.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ImageManageWidget.h"
-#include "app/ToolboxHost.h"
+#include "toolbox/ToolboxHost.h"
 #include "dialogs/IOpenDialog.h"
 #include "imageio/ExifInfo.h"
 #include "platform/FileManager.h"

@@ -2,7 +2,7 @@
 // choice of the translators from the settings.
 #include "AppFixture.h"
 
-#include "app/Translator.h"
+#include "widgets/Translator.h"
 #include "app/ZentrelQT.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // box open, closing with a refusing project window, and the temporary folder.
 #include "AppFixture.h"
 
-#include "app/ToolboxHost.h"
-#include "app/ViewFlags.h"
+#include "toolbox/ToolboxHost.h"
+#include "widgets/ViewFlags.h"
 #include "app/ZentrelQT.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/IOpenDialog.h"

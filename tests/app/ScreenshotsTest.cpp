@@ -5,8 +5,8 @@
 #include "AppFixture.h"
 
 #include "app/AboutDialog.h"
-#include "app/NotificationBox.h"
-#include "app/Translator.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/Translator.h"
 #include "app/ZentrelQT.h"
 
 #include <QApplication>
@@ -60,7 +60,7 @@ TEST(Screenshots, MainWindowNoticeAboutAndLicences)
 
     // French: the program's and the toolkit's translators for fr-FR.
     tTranslator::buildLanguageList();
-    ZentrelQT::iniWriteString(L"Form", L"LanguageLocale", L"fr-FR", ZentrelQT::settingsFile());
+    iniWriteString(L"Form", L"LanguageLocale", L"fr-FR", settingsFile());
     tTranslator::installTranslators();
     mainWindowPicture(folder, QStringLiteral("main-fr.png"));
     tTranslator::removeTranslators();

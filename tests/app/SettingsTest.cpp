@@ -4,7 +4,7 @@
 // restore of the window geometry.
 #include "AppFixture.h"
 
-#include "app/ViewFlags.h"
+#include "widgets/ViewFlags.h"
 #include "app/ZentrelQT.h"
 #include "imageio/ColorManagement.h"
 #include "singlerow/Overlap.h"

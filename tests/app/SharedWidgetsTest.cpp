@@ -1,11 +1,12 @@
 // The shared widgets: the notice box's answer, the slider labels and their
 // pop-up, the DPI scaling of a widget tree and of action icons, the icon
-// with its double-resolution file and the dark-theme inversion.
+// with its double-resolution file and the dark-theme inversion, and the
+// pop-up's source of the active canvas.
 #include "AppFixture.h"
 
-#include "app/DpiScale.h"
-#include "app/NotificationBox.h"
-#include "app/SliderPopupLabel.h"
+#include "widgets/DpiScale.h"
+#include "widgets/NotificationBox.h"
+#include "widgets/SliderPopupLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -104,6 +105,43 @@ TEST(SharedWidgets, TheClickThatClosesThePopupDoesNotReopenIt)
     label->labelLinkActivated(QString());
     EXPECT_TRUE(label->popup()->isVisible());
     label->popup()->hide();
+}
+
+// The pop-up passes mouse moves on to the canvas that the installed source
+// names; without a source it finds none and says so.
+TEST(SharedWidgets, ThePopupForwardsToTheActiveCanvasOfTheInstalledSource)
+{
+    apptest::Folders folders;
+    struct Source : ActiveCanvasSource {
+        QAbstractScrollArea* area = nullptr;
+        QAbstractScrollArea* activeCanvas() override { return area; }
+    } source;
+    ActiveCanvasSource* const installed = installedActiveCanvasSource();
+    QScrollArea canvas;
+    QWidget* viewport = &canvas;
+    QWidget* receiver = &canvas;
+    installActiveCanvasSource(nullptr);
+    EXPECT_FALSE(activeCanvasForPopup(viewport, receiver));
+    EXPECT_EQ(viewport, nullptr);
+    EXPECT_EQ(receiver, nullptr);
+    installActiveCanvasSource(&source);
+    EXPECT_TRUE(activeCanvasForPopup(viewport, receiver)); // no project window: nothing to forward to
+    EXPECT_EQ(viewport, nullptr);
+
+    source.area = &canvas;
+    QWidget form;
+    auto* spin = new QSpinBox(&form);
+    auto* label = new SliderPopupLabelInt(&form);
+    label->setText(QStringLiteral("<a href=\"x\">Stärke</a>"));
+    label->initPopup(spin, QStringLiteral("Stärke"), 100, 10, QStringLiteral(" %"));
+    form.show();
+    QTest::mousePress(label, Qt::LeftButton);
+    label->labelLinkActivated(QString());
+    ASSERT_TRUE(label->popup()->isVisible());
+    EXPECT_EQ(label->popup()->viewWidget, canvas.viewport());
+    EXPECT_EQ(label->popup()->receiver, &canvas);
+    label->popup()->hide();
+    installActiveCanvasSource(installed);
 }
 
 TEST(SharedWidgets, DpiScaleScalesATreeButKeepsUnlimitedMaxima)

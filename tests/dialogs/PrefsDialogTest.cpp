@@ -7,7 +7,8 @@
 #include "dialogs/CamEditDialog.h"
 
 #include "DialogDriver.h"
-#include "app/Translator.h"
+#include "app/ZentrelQT.h"
+#include "widgets/Translator.h"
 #include "core/Config.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
@@ -27,6 +28,11 @@ using kvl::globalConfig;
 using kvl::singlerow::Overlap;
 
 namespace {
+
+// The program's own set-up of the temporary folder.
+struct MainWindowTempFolder : TempFolderSetup {
+    bool prepare(int* fell) override { return ZentrelQT::UpdateTempDir(fell); }
+};
 
 // Answers the next message box with `button` and keeps its text.
 struct BoxAnswer {
@@ -80,6 +86,8 @@ protected:
         db.programDbPath = (temp.path() + "/program_camdb.dat").toStdWString();
         db.userDbPath = (temp.path() + "/user_camdb.dat").toStdWString();
         PrefsDialog::editCamera = nullptr;
+        static MainWindowTempFolder tempFolder;
+        PrefsDialog::tempFolder = &tempFolder;
     }
     void TearDown() override
     {
@@ -404,6 +412,25 @@ TEST_F(Prefs, UnusableFolderOnOkKeepsTheFolderInUseAndTheChoice)
     EXPECT_EQ(c.tempDir, ownBefore);
     EXPECT_EQ(c.useSystemTemp, 1);
     EXPECT_TRUE(c.keepExif); // the other settings are stored all the same
+}
+
+// Without the program's set-up the folder cannot move: OK refuses the
+// change as it refuses an unusable folder, even a usable one.
+TEST_F(Prefs, WithoutATempFolderSetUpOkKeepsTheFolderInUse)
+{
+    PrefsDialog::tempFolder = nullptr;
+    auto& c = globalConfig;
+    c.tempPath = L"/base/pano_temp/";
+    PrefsDialog d(nullptr);
+    d.show();
+    d.userTempRadio->click();
+    d.dirEdit->setText(temp.path() + "/usable");
+    BoxAnswer box;
+    auto driver = answerBox(box, QMessageBox::Ok, &d);
+    ok(d);
+    EXPECT_EQ(box.text, QString("Wechsel auf den eingestellten temporären Ordner fehlgeschlagen"));
+    EXPECT_EQ(c.tempPath, L"/base/pano_temp/");
+    EXPECT_EQ(c.useSystemTemp, 1);
 }
 
 TEST_F(Prefs, UsableOwnFolderIsTakenOnOk)

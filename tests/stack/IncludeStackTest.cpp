@@ -1,9 +1,10 @@
-// The engine's floors, read from the README's block, checked against every
-// #include of the engine's folders: nothing includes a floor above its own
-// (apart from the listed exceptions, whose headers must themselves stay low),
-// nothing includes a folder outside the engine, and nothing includes a
-// QtWidgets header or a header that reaches the screen. Every finding names
-// file and line.
+// The floors of the engine and of the windows above it, read from the
+// README's block, checked against every #include of their folders (and every
+// custom-widget header a form names, which its generated header includes):
+// nothing includes a floor above its own (apart from the listed exceptions,
+// whose headers must themselves stay low) or a folder outside the floors,
+// and no engine file includes a QtWidgets header or a header that reaches
+// the screen. Every finding names file and line.
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
@@ -24,13 +25,15 @@ namespace {
 
 struct Stack {
     std::map<std::string, int> floorOf;                   // folder -> floor
+    std::set<std::string> windows;                        // folders of the window floors
     std::set<std::pair<std::string, std::string>> allowed; // (folder, header)
     std::set<std::string> screen;                          // headers that reach the screen
     std::vector<std::string> problems;                    // of the block itself
 };
 
-// Reads "floor N: a b c" and "exception: folder -> header" lines from the
-// fenced block that follows the "The engine's floors" heading.
+// Reads "floor N: a b c", "window floor N: a b c" and "exception: folder ->
+// header" lines from the fenced block that follows the "The floors" heading.
+// The window floors sit above every engine floor.
 Stack readStack(const fs::path& readme)
 {
     Stack stack;
@@ -41,12 +44,12 @@ Stack readStack(const fs::path& readme)
     }
     std::string line;
     bool inSection = false, inBlock = false, done = false;
-    const std::regex floorLine(R"(^floor (\d+):((?: [a-z0-9_]+)+)\s*$)");
+    const std::regex floorLine(R"(^(window )?floor (\d+):((?: [a-z0-9_]+)+)\s*$)");
     const std::regex exceptionLine(R"(^exception: ([a-z0-9_]+) -> ([A-Za-z0-9_./]+)\s*$)");
     const std::regex screenLine(R"(^screen:((?: [A-Za-z0-9_]+)+)\s*$)");
     while (!done && std::getline(in, line)) {
         if (!inSection) {
-            inSection = line.rfind("### The engine's floors", 0) == 0;
+            inSection = line.rfind("### The floors", 0) == 0;
             continue;
         }
         if (line.rfind("```", 0) == 0) {
@@ -58,10 +61,13 @@ Stack readStack(const fs::path& readme)
             continue;
         std::smatch m;
         if (std::regex_match(line, m, floorLine)) {
-            std::istringstream folders(m[2].str());
+            std::istringstream folders(m[3].str());
             std::string folder;
-            while (folders >> folder)
-                stack.floorOf[folder] = std::stoi(m[1].str());
+            while (folders >> folder) {
+                stack.floorOf[folder] = std::stoi(m[2].str());
+                if (m[1].matched)
+                    stack.windows.insert(folder);
+            }
         } else if (std::regex_match(line, m, exceptionLine)) {
             stack.allowed.insert({m[1].str(), m[2].str()});
         } else if (std::regex_match(line, m, screenLine)) {
@@ -75,6 +81,13 @@ Stack readStack(const fs::path& readme)
     }
     if (stack.floorOf.empty())
         stack.problems.push_back(readme.string() + ": no floors block found");
+    int engineTop = -1;
+    for (const auto& [folder, floor] : stack.floorOf)
+        if (!stack.windows.count(folder))
+            engineTop = std::max(engineTop, floor);
+    for (const std::string& folder : stack.windows)
+        if (stack.floorOf.at(folder) <= engineTop)
+            stack.problems.push_back(readme.string() + ": window floor of " + folder + " is not above the engine");
     return stack;
 }
 
@@ -83,11 +96,20 @@ struct Include {
     std::string target; // as written between the quotes or brackets
 };
 
+// The includes of a source file; of a form, the headers of its custom
+// widgets, which the form's generated header includes.
 std::vector<Include> includesOf(const fs::path& file)
 {
     std::vector<Include> result;
     std::ifstream in(file);
     std::string line;
+    if (file.extension() == ".ui") {
+        const std::regex header(R"(<header>([^<]+)</header>)");
+        for (int number = 1; std::getline(in, line); ++number)
+            for (std::sregex_iterator it(line.begin(), line.end(), header), end; it != end; ++it)
+                result.push_back({number, (*it)[1].str()});
+        return result;
+    }
     const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     bool inComment = false;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -112,11 +134,11 @@ std::vector<Include> includesOf(const fs::path& file)
 bool isSource(const fs::path& p)
 {
     const std::string ext = p.extension().string();
-    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".inc";
+    return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".inc" || ext == ".ui";
 }
 
-// The folders at the top of the tree that are not engine floors: an engine
-// include naming one of them reaches above the engine.
+// The folders at the top of the tree: an include naming one that has no
+// floor reaches outside the floors.
 std::set<std::string> topFolders(const fs::path& root)
 {
     std::set<std::string> result;
@@ -158,14 +180,16 @@ std::vector<std::string> checkTree(const fs::path& root, const Stack& stack, con
         const std::string rel = fs::relative(file, root).generic_string();
         const std::string folder = rel.substr(0, rel.find('/'));
         const int floor = stack.floorOf.at(folder);
+        const bool window = stack.windows.count(folder) > 0;
         for (const Include& inc : includesOf(file)) {
             const std::string where = rel + ":" + std::to_string(inc.line) + ": ";
-            if (isWidgets(inc.target)) {
+            // The windows may use the toolkit's widgets and the screen.
+            if (!window && isWidgets(inc.target)) {
                 findings.push_back(where + "QtWidgets header <" + inc.target + "> in the engine");
                 continue;
             }
             const std::string base = inc.target.substr(inc.target.rfind('/') + 1);
-            if (stack.screen.count(base)) {
+            if (!window && stack.screen.count(base)) {
                 findings.push_back(where + "<" + inc.target + "> reaches the screen from the engine");
                 continue;
             }
@@ -173,7 +197,8 @@ std::vector<std::string> checkTree(const fs::path& root, const Stack& stack, con
             const int targetFloor = floorOfTarget(inc.target, targetFolder);
             if (targetFloor < 0) {
                 if (!targetFolder.empty() && tops.count(targetFolder))
-                    findings.push_back(where + "\"" + inc.target + "\" lies outside the engine");
+                    findings.push_back(where + "\"" + inc.target + "\" lies outside the " +
+                                       (window ? "floors" : "engine"));
                 continue;
             }
             if (targetFloor <= floor)
@@ -214,13 +239,41 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-TEST(IncludeStack, EngineIncludesStayOnTheirFloors)
+// The folders the build gathers into the user-interface library, from the
+// top CMakeLists.txt's UI_FOLDERS.
+std::vector<std::string> uiFolders(const fs::path& cmakeLists)
+{
+    std::ifstream in(cmakeLists);
+    std::string line;
+    const std::regex uiLine(R"(^set\(UI_FOLDERS((?: [a-z0-9_]+)+)\)\s*$)");
+    std::vector<std::string> folders;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, uiLine)) {
+            std::istringstream names(m[1].str());
+            for (std::string name; names >> name;)
+                folders.push_back(name);
+        }
+    }
+    return folders;
+}
+
+TEST(IncludeStack, EveryIncludeStaysOnItsFloor)
 {
     const fs::path root = ZENTREL_SOURCE_DIR;
     const Stack stack = readStack(root / "README.md");
     for (const char* folder : {"platform", "core", "imageio", "project", "align", "resample", "render", "blend",
-                               "singlerow"})
+                               "singlerow"}) {
         EXPECT_TRUE(stack.floorOf.count(folder)) << folder << " has no floor in the README";
+        EXPECT_FALSE(stack.windows.count(folder)) << folder << " is an engine folder";
+    }
+    // Every window folder has a window floor, those of the program's library
+    // and the two other binaries' alike.
+    std::vector<std::string> windows = uiFolders(root / "CMakeLists.txt");
+    EXPECT_FALSE(windows.empty()) << "no UI_FOLDERS in the top CMakeLists.txt";
+    windows.insert(windows.end(), {"webexport", "filters"});
+    for (const std::string& folder : windows)
+        EXPECT_TRUE(stack.windows.count(folder)) << folder << " has no window floor in the README";
     const std::set<std::string> widgets = widgetHeaderNames();
     ASSERT_TRUE(widgets.count("QWidget")) << "QtWidgets headers not found at " << ZENTREL_QTWIDGETS_DIR;
     const auto findings = checkTree(root, stack, widgets);
@@ -237,8 +290,10 @@ TEST(IncludeStack, FindsEveryKindOfFaultWithFileAndLine)
         fs::create_directories((root / rel).parent_path());
         std::ofstream(root / rel) << text;
     };
-    write("README.md", "# x\n\n### The engine's floors\n\n```\nfloor 0: low\nfloor 1: mid\nfloor 2: high\n"
-                       "exception: low -> mid/Borrowed.h\nexception: low -> mid/Leaky.h\nscreen: QCursor\n```\n");
+    write("README.md", "# x\n\n### The floors\n\n```\nfloor 0: low\nfloor 1: mid\nfloor 2: high\n"
+                       "window floor 3: ui\nwindow floor 4: top\n"
+                       "exception: low -> mid/Borrowed.h\nexception: low -> mid/Leaky.h\nexception: ui -> top/Offer.h\n"
+                       "screen: QCursor\n```\n");
     write("low/A.cpp", "#include \"low/A.h\"\n#include \"mid/B.h\"\n#include <QDialog>\n"
                        "/* #include \"high/InComment.h\"\n*/\n#include \"mid/Borrowed.h\"\n"
                        "#include \"mid/Leaky.h\"\n#include \"app/Window.h\"\n#include <QImage>\n#include <QtGui/QCursor>\n");
@@ -248,6 +303,16 @@ TEST(IncludeStack, FindsEveryKindOfFaultWithFileAndLine)
     write("mid/Leaky.h", "#pragma once\n#include \"high/C.h\"\n");
     write("high/C.h", "#include \"mid/B.h\"\n#include \"low/A.h\"\n");
     write("app/Window.h", "#include <QWidget>\n");
+    // A window may use widgets and the screen, its own floor and those below
+    // and an excepted header; a form's custom widget counts as an include.
+    write("ui/W.cpp", "#include <QDialog>\n#include \"top/T.h\"\n#include \"low/A.h\"\n#include \"app/Window.h\"\n"
+                      "#include <QtGui/QCursor>\n#include \"top/Offer.h\"\n#include \"ui/W.h\"\n");
+    write("ui/W.h", "#include <QWidget>\n");
+    write("ui/W.ui", "<ui version=\"4.0\">\n <customwidgets>\n  <customwidget><class>S</class><header>ui/W.h</header>"
+                     "</customwidget>\n  <customwidget>\n   <header>top/T.h</header>\n  </customwidget>\n </customwidgets>\n"
+                     "</ui>\n");
+    write("top/T.h", "#include \"ui/W.h\"\n#include <QLabel>\n");
+    write("top/Offer.h", "#pragma once\n");
 
     const Stack stack = readStack(root / "README.md");
     ASSERT_TRUE(stack.problems.empty()) << joined(stack.problems);
@@ -260,6 +325,9 @@ TEST(IncludeStack, FindsEveryKindOfFaultWithFileAndLine)
         "low/A.cpp:10: <QtGui/QCursor> reaches the screen from the engine",
         "mid/B.h:2: QtWidgets header <QtWidgets/QLabel> in the engine",
         "mid/Leaky.h:2: \"high/C.h\" (high, floor 2) goes up from mid (floor 1)",
+        "ui/W.cpp:2: \"top/T.h\" (top, floor 4) goes up from ui (floor 3)",
+        "ui/W.cpp:4: \"app/Window.h\" lies outside the floors",
+        "ui/W.ui:5: \"top/T.h\" (top, floor 4) goes up from ui (floor 3)",
     };
     EXPECT_EQ(findings, expected) << joined(findings);
 }
@@ -270,10 +338,15 @@ TEST(IncludeStack, AMissingOrGarbledBlockIsAFinding)
     const fs::path root = dir.path();
     std::ofstream(root / "README.md") << "# nothing here\n";
     EXPECT_FALSE(readStack(root / "README.md").problems.empty());
-    std::ofstream(root / "README.md") << "### The engine's floors\n```\nfloor 0: core\nfloors 1 imageio\n```\n";
+    std::ofstream(root / "README.md") << "### The floors\n```\nfloor 0: core\nfloors 1 imageio\n```\n";
     const Stack garbled = readStack(root / "README.md");
     ASSERT_EQ(garbled.problems.size(), 1u);
     EXPECT_NE(garbled.problems[0].find("floors 1 imageio"), std::string::npos);
+    // A window floor must stand above the engine.
+    std::ofstream(root / "README.md") << "### The floors\n```\nfloor 0: core\nfloor 1: imageio\nwindow floor 1: app\n```\n";
+    const Stack sunk = readStack(root / "README.md");
+    ASSERT_EQ(sunk.problems.size(), 1u);
+    EXPECT_NE(sunk.problems[0].find("window floor of app is not above the engine"), std::string::npos);
 }
 
 } // namespace

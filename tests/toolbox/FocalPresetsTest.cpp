@@ -52,9 +52,9 @@ protected:
     void write(const std::wstring& file, const wchar_t* key, const QVariant& value)
     {
         if (value.type() == QVariant::Bool)
-            ZentrelQT::iniWriteBool(L"Settings", key, value.toBool(), file);
+            iniWriteBool(L"Settings", key, value.toBool(), file);
         else
-            ZentrelQT::iniWriteFloat(L"Settings", key, value.toDouble(), file);
+            iniWriteFloat(L"Settings", key, value.toDouble(), file);
     }
     // Types the name into the input of Save and answers the question, if any.
     // The answer None means that no question is expected.
@@ -116,7 +116,7 @@ TEST_F(Presets, ARoundTripKeepsTheLensSettings)
     ASSERT_TRUE(QDir().mkpath(toQString(focalPresetFolder())));
     ASSERT_TRUE(writeFocalPreset(file, options()));
     EXPECT_TRUE(exists("a_b_c"));
-    EXPECT_EQ(ZentrelQT::iniReadInteger(L"Settings", L"SRBarrelMode", -1, file), 5);
+    EXPECT_EQ(iniReadInteger(L"Settings", L"SRBarrelMode", -1, file), 5);
 
     project().options.initConfig();
     readFocalPreset(file, options());
@@ -213,7 +213,7 @@ TEST_F(Presets, SaveAsksBeforeOverwritingAndLoadAppliesTheChosenPreset)
     QString question;
     save("wide/angle", QMessageBox::No, &question);
     EXPECT_EQ(question, QStringLiteral("Eine Einstellung mit dieser Bezeichnung existiert bereits!\nÜberschreiben?"));
-    EXPECT_DOUBLE_EQ(ZentrelQT::iniReadFloat(L"Settings", L"FocalLength", 0, focalPresetFile(QStringLiteral("wide_angle"))),
+    EXPECT_DOUBLE_EQ(iniReadFloat(L"Settings", L"FocalLength", 0, focalPresetFile(QStringLiteral("wide_angle"))),
                      21.0)
         << "No keeps the stored preset";
 

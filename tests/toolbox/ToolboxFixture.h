@@ -5,7 +5,8 @@
 #pragma once
 
 #include "../docview/FakeDocumentHost.h"
-#include "app/DpiScale.h"
+#include "app/ZentrelQT.h"
+#include "widgets/DpiScale.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "docview/DisplayProps.h"
@@ -59,6 +60,12 @@ public:
     }
     void stitchPartial() override { ++stitches; }
     void renderPanorama() override { ++renders; }
+    // The main window's own notice and name proposal.
+    void formatLimitNotice() override { ZentrelQT::FormatLimitMessage(); }
+    std::wstring nameFromSource(kvl::PanoramaBase& panorama) override
+    {
+        return ZentrelQT::SuggestNameFromSource(panorama);
+    }
 
     MDIChildWin* window = nullptr;
     MultiRowArrangement* multiRow = nullptr;

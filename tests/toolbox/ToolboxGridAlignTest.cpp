@@ -5,7 +5,7 @@
 // stage it holds while shown.
 #include "ToolboxFixture.h"
 
-#include "app/SliderPopupLabel.h"
+#include "widgets/SliderPopupLabel.h"
 #include "core/Config.h"
 #include "project/GridAlign.h"
 #include "toolbox/ToolboxFocal.h"

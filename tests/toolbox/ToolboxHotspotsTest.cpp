@@ -9,7 +9,7 @@
 // record the test owns; its click is placeHotspot, as the tool calls it.
 #include "ToolboxFixture.h"
 
-#include "app/SliderPopupLabel.h"
+#include "widgets/SliderPopupLabel.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 #include "imageio/ImageFormats.h"

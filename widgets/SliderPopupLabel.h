@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 
+class QAbstractScrollArea;
 class QDoubleSpinBox;
 class QSlider;
 class QSpinBox;
@@ -27,9 +28,22 @@ protected:
 // Milliseconds of the system clock, as the labels time presses and closings.
 qint64 popupClockMs();
 
+// What the pop-ups need of the main window: the canvas of the active
+// project window, whose viewport they pass mouse moves on to. The program
+// installs it once at start-up.
+class ActiveCanvasSource {
+public:
+    virtual ~ActiveCanvasSource() = default;
+    // The active project window's view canvas; null without one.
+    virtual QAbstractScrollArea* activeCanvas() = 0;
+};
+void installActiveCanvasSource(ActiveCanvasSource* source);
+ActiveCanvasSource* installedActiveCanvasSource();
+
 // The pointers the pop-up forwards to (the active project window's canvas
-// viewport and canvas); both null without a project window.
-void activeCanvasForPopup(QWidget*& viewport, QWidget*& canvas);
+// viewport and canvas); both null without a project window. False, with a
+// warning, while no source is installed.
+bool activeCanvasForPopup(QWidget*& viewport, QWidget*& canvas);
 
 class SliderPopupLabel : public QLabel {
     Q_OBJECT

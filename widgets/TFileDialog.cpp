@@ -1,4 +1,4 @@
-#include "dialogs/TFileDialog.h"
+#include "widgets/TFileDialog.h"
 
 TFileDialog::TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
     : QFileDialog(parent, caption, directory, filter), startFolder(directory)

@@ -1,6 +1,4 @@
-#include "app/SliderPopupLabel.h"
-
-#include "app/ZentrelQT.h"
+#include "widgets/SliderPopupLabel.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -47,15 +45,26 @@ QSlider* buildPopup(QLabel* label, PopupMenu*& menu, QLabel*& valueLabel, const 
 
 qint64 popupClockMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-void activeCanvasForPopup(QWidget*& viewport, QWidget*& canvas)
+namespace {
+ActiveCanvasSource* canvasSource = nullptr;
+}
+
+void installActiveCanvasSource(ActiveCanvasSource* source) { canvasSource = source; }
+ActiveCanvasSource* installedActiveCanvasSource() { return canvasSource; }
+
+bool activeCanvasForPopup(QWidget*& viewport, QWidget*& canvas)
 {
     viewport = nullptr;
     canvas = nullptr;
-    ProjectWindowView* active = ZentrelQT::current ? ZentrelQT::current->activeProjectWindow() : nullptr;
-    if (QAbstractScrollArea* area = active ? active->viewCanvas() : nullptr) {
+    if (!canvasSource) {
+        qWarning("the slider pop-up has no source of the active canvas; mouse moves stay with the pop-up");
+        return false;
+    }
+    if (QAbstractScrollArea* area = canvasSource->activeCanvas()) {
         viewport = area->viewport();
         canvas = area;
     }
+    return true;
 }
 
 void PopupMenu::mouseMoveEvent(QMouseEvent* event)

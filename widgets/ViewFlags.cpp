@@ -1,4 +1,4 @@
-#include "app/ViewFlags.h"
+#include "widgets/ViewFlags.h"
 
 namespace kvl {
 

@@ -1,6 +1,6 @@
-#include "app/NotificationBox.h"
+#include "widgets/NotificationBox.h"
 
-#include "app/Translate.h"
+#include "widgets/Translate.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

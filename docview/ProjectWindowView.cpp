@@ -1,4 +1,4 @@
-#include "app/ProjectWindowView.h"
+#include "docview/ProjectWindowView.h"
 
 #include "project/Hotspots.h"
 #include "project/InputImage.h"

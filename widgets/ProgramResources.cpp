@@ -1,4 +1,4 @@
-#include "app/Startup.h"
+#include "widgets/ProgramResources.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "app/Translator.h"
+#include "widgets/Translator.h"
 
-#include "app/ZentrelQT.h"
+#include "widgets/SettingsFile.h"
 #include "core/Config.h"
 #include "core/PathUtils.h"
 
@@ -48,11 +48,11 @@ void tTranslator::buildLanguageList()
 
 QString tTranslator::chosenLanguage()
 {
-    const std::wstring file = ZentrelQT::settingsFile();
-    QString value = kvl::toQString(ZentrelQT::iniReadString(L"Form", L"LanguageLocale", L"0", file));
+    const std::wstring file = settingsFile();
+    QString value = kvl::toQString(iniReadString(L"Form", L"LanguageLocale", L"0", file));
     if (value == QLatin1String("0")) {
         static const char* const kOlder[] = {"system", "en-US", "de-DE", "fr-FR"};
-        const int older = ZentrelQT::iniReadInteger(L"Form", L"Language", 0, file);
+        const int older = iniReadInteger(L"Form", L"Language", 0, file);
         if (older >= 0 && older < 4) value = QLatin1String(kOlder[older]);
     }
     for (int i = 1; i < languageList.size(); ++i)

@@ -1,4 +1,4 @@
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 
 #include <QAbstractButton>
 #include <QAction>
