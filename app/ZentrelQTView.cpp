@@ -189,7 +189,7 @@ void ZentrelQT::setWorkingAreaColor(int profile)
         }
         repaintView(window);
     }
-    QEvent event(QEvent::Type(int(MDIChildWin::kOverviewEvent)));
+    QEvent event(static_cast<QEvent::Type>(MDIChildWin::kOverviewEvent));
     QCoreApplication::sendEvent(this, &event);
 }
 
@@ -279,7 +279,7 @@ void ZentrelQT::viewBoxIndexChanged(int)
         window->ZoomFullView();
     else if (index >= 3 && index <= 20)
         window->ZoomTo(kZoomBoxOffset - index);
-    QEvent event(QEvent::Type(int(MDIChildWin::kViewChangedEvent)));
+    QEvent event(static_cast<QEvent::Type>(MDIChildWin::kViewChangedEvent));
     QCoreApplication::sendEvent(this, &event);
 }
 
@@ -293,7 +293,7 @@ void ZentrelQT::viewSliderValueChanged(int value)
             if (window->canvas) window->canvas->viewport()->update();
             repaintView(window);
         }
-    QEvent event(QEvent::Type(int(MDIChildWin::kViewChangedEvent)));
+    QEvent event(static_cast<QEvent::Type>(MDIChildWin::kViewChangedEvent));
     QCoreApplication::sendEvent(this, &event);
 }
 

@@ -95,8 +95,9 @@ std::vector<lensDBEntry> readLensDatabase(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLensDatabaseBytes) return {};
-    const QByteArray bytes = file.read(kMaxLensDatabaseBytes + 1);
-    if (bytes.size() > kMaxLensDatabaseBytes) return {};
+    // A buffer of the file's size, not of the bound: a short file costs
+    // little. A file that grows meanwhile is read as far as it was measured.
+    const QByteArray bytes = file.read(file.size());
     return parseLensDatabase(QString::fromUtf8(bytes));
 }
 

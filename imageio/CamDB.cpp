@@ -8,9 +8,12 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvl {
@@ -24,6 +27,9 @@ constexpr size_t kMaxFieldBytes = 1023;
 // Far more cameras than were ever built; stops a runaway file from eating
 // memory.
 constexpr size_t kMaxCameras = 100000;
+// Bytes of one file that are read: a full database of kMaxCameras rows of
+// usual length (80 bytes) is half of this; more would only delay start-up.
+constexpr size_t kMaxFileBytes = 16u << 20;
 // The working buffers of the model reduction hold this many bytes with their
 // terminating zero; longer texts are compared as they are.
 constexpr size_t kReduceBuffer = 128;
@@ -70,6 +76,35 @@ std::string fieldText(const std::string& text)
     std::string out = text;
     std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
     return out;
+}
+
+// The camera a row stands for: its EXIF make and its EXIF model reduced by
+// that make, both upper-cased. Two rows of one identity are the same camera
+// whichever was read first, so the duplicate test does not depend on the
+// order of the rows, and a file written from the sorted rows reads back
+// whole. The make's length comes first, as any byte may be part of a name.
+std::string identity(const _digicam& row)
+{
+    const std::string model = removeMakeFromModel(row.exifModel, row.exifMake);
+    std::string key = std::to_string(row.exifMake.size());
+    key.push_back(':');
+    for (char c : row.exifMake)
+        key.push_back(char(upper(c)));
+    for (char c : model)
+        key.push_back(char(upper(c)));
+    return key;
+}
+
+// Two decimals, as the file has always held them, unless that would read
+// back as another value (a focal length under 0.005 mm reads as 0 and
+// would lose its row); then as many digits as the value needs.
+std::string number(double v)
+{
+    std::string text = formatC("%.2f", v);
+    const double back = parseDoubleC(text.c_str());
+    if (back == v || (std::isnan(back) && std::isnan(v)))
+        return text;
+    return formatC("%.17g", v);
 }
 
 // 0: the row gives no result; 1: it gave one; 2: a row asking for the EXIF
@@ -211,21 +246,35 @@ void CamDB::readDB(const std::wstring& path)
     if (!f)
         return;
 
+    // A row takes some 80 bytes; room for the rows the file may hold saves
+    // moving them as the list grows.
+    struct stat info;
+    if (::fstat(fileno(f), &info) == 0 && info.st_size > 0)
+        cameras.reserve(cameras.size() + std::min(kMaxCameras, size_t(info.st_size) / 64));
+    // Rows already held, by identity: each new row is looked up once.
+    std::unordered_set<std::string> known;
+    known.reserve(cameras.capacity());
+    for (const _digicam& held : cameras)
+        known.insert(identity(held));
+
     _digicam row;
     int field = 0; // fields of this row stored so far
     std::string text;
     char buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    size_t total = 0;
+    while (total < kMaxFileBytes &&
+           (got = std::fread(buffer, 1, std::min(sizeof buffer, kMaxFileBytes - total), f)) > 0) {
+        total += got;
         for (size_t k = 0; k < got; ++k) {
             const char c = buffer[k];
             if (c == '\t') {
                 ++field;
                 switch (field) {
-                case 1: row.makeName = text; break;
-                case 2: row.modelName = text; break;
-                case 3: row.exifMake = text; break;
-                case 4: row.exifModel = text; break;
+                case 1: row.makeName.swap(text); break;
+                case 2: row.modelName.swap(text); break;
+                case 3: row.exifMake.swap(text); break;
+                case 4: row.exifModel.swap(text); break;
                 case 5: row.focalMin = parseDoubleC(text.c_str()); break;
                 case 6: row.focalMax = parseDoubleC(text.c_str()); break;
                 case 7: row.focal35Min = parseDoubleC(text.c_str()); break;
@@ -246,8 +295,8 @@ void CamDB::readDB(const std::wstring& path)
                     accept = accept && row.focalMin != 0.0 && row.focal35Min != 0.0;
                 else if (row.conversionMode == camExtensionFactor)
                     accept = accept && row.cropFactor != 0.0;
-                if (accept && getDigicam(row.exifMake, row.exifModel) < 0)
-                    cameras.push_back(row);
+                if (accept && known.insert(identity(row)).second)
+                    cameras.push_back(std::move(row));
                 // Every row starts from the defaults, so a short row never
                 // inherits the factor or mode of the row before it.
                 row = _digicam();
@@ -276,11 +325,13 @@ bool CamDB::saveDB(const std::wstring& path)
         return false;
     bool ok = true;
     for (const _digicam& row : cameras) {
-        const std::string line = formatC("%s\t%s\t%s\t%s\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%d\t\t\n",
-                                         fieldText(row.makeName).c_str(), fieldText(row.modelName).c_str(),
-                                         fieldText(row.exifMake).c_str(), fieldText(row.exifModel).c_str(),
-                                         row.focalMin, row.focalMax, row.focal35Min, row.focal35Max,
-                                         row.cropFactor, row.conversionMode);
+        // The texts go in byte for byte: a NUL is part of a name, not its end.
+        std::string line;
+        for (const std::string* text : {&row.makeName, &row.modelName, &row.exifMake, &row.exifModel})
+            line += fieldText(*text) + '\t';
+        for (double v : {row.focalMin, row.focalMax, row.focal35Min, row.focal35Max, row.cropFactor})
+            line += number(v) + '\t';
+        line += std::to_string(row.conversionMode) + "\t\t\n";
         if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
             ok = false;
             break;

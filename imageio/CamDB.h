@@ -50,11 +50,14 @@ public:
     CamDB() = default;
     ~CamDB() = default;
 
-    // Adds the rows of one file; rows of cameras already known are skipped,
-    // so the first file read takes precedence. A missing file adds nothing.
+    // Adds the rows of one file in time linear in its size; rows of cameras
+    // already known (the same EXIF make and reduced model, ignoring case)
+    // are skipped, so the first file read takes precedence. A missing file
+    // adds nothing.
     void readDB(const std::wstring& path);
     // Writes every row through a temporary file that replaces the old file
-    // only once it is complete. Answers false when nothing was replaced.
+    // only once it is complete; what readDB accepted reads back the same.
+    // Answers false when nothing was replaced.
     bool saveDB(const std::wstring& path);
 
     // Index of the first row matching an EXIF make and model, or -1.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -198,6 +200,42 @@ bool readSettings(BlobReader& in, int32_t v, _ViewerSettings& c)
     return in.ok();
 }
 
+double rateInRange(double v, double low, double high, double fallback)
+{
+    return std::isnan(v) ? fallback : std::clamp(v, low, high);
+}
+
+// Every number of a restored blob, held to what the panel can show: an
+// export never renders at a scale, zoom or rate the user could not have
+// chosen. A rate that is not a number takes its default, since the viewer's
+// configuration is JSON and JSON has no NaN.
+void clampToPanel(_ViewerSettings& c, const _ViewerSettings& defaults)
+{
+    c.TextColor &= kPanelColorMask;
+    c.ShadowColor &= kPanelColorMask;
+    c.BackgroundColor &= kPanelColorMask;
+    for (int32_t* mode : {&c.MouseMode, &c.TouchMode, &c.ZoomMode})
+        if (*mode != 0 && *mode != 1) *mode = 0;
+    if (c.Position < 0 || c.Position > kPanelToolbarPositionMax) c.Position = 0;
+    c.TBDesign = std::clamp(c.TBDesign, 0, kPanelDesignMax);
+    c.Restart = std::clamp(c.Restart, 0, kPanelRestartMax);
+    c.GalleryButtons = std::clamp(c.GalleryButtons, 0, kPanelGalleryButtonsMax);
+    c.GalleryPosition = std::clamp(c.GalleryPosition, 0, 1);
+    c.OrientationElement = std::clamp(c.OrientationElement, 0, kPanelOrientationElementMax);
+    c.OrientationElementPosition = std::clamp(c.OrientationElementPosition, 0, kPanelOrientationPositionMax);
+    c.MapPosition = std::clamp(c.MapPosition, 0, 1);
+    c.MapType = std::clamp(c.MapType, 0, kPanelMapTypeMax);
+    c.MapZoom = std::clamp(c.MapZoom, 0, kPanelMapZoomMax);
+    c.VrDisplayType = std::clamp(c.VrDisplayType, 0, 1);
+    // The scale box's steps, as a preset's scale is read: 57 shows as 60.
+    const int64_t steps = (kPanelScaleMax - kPanelScaleMin) / kPanelScaleStep;
+    const int64_t index = std::clamp<int64_t>((kPanelScaleMax - int64_t(c.outputScale)) / kPanelScaleStep, 0, steps);
+    c.outputScale = int32_t(kPanelScaleMax - kPanelScaleStep * index);
+    c.PanRate = rateInRange(c.PanRate, -kPanelPanTiltRateLimit, kPanelPanTiltRateLimit, defaults.PanRate);
+    c.TiltRate = rateInRange(c.TiltRate, -kPanelPanTiltRateLimit, kPanelPanTiltRateLimit, defaults.TiltRate);
+    c.ZoomRate = rateInRange(c.ZoomRate, kPanelZoomRateMin, kPanelZoomRateMax, defaults.ZoomRate);
+}
+
 } // namespace
 
 uint8_t* Settings::getConfigAsBinary()
@@ -273,6 +311,7 @@ void Settings::setConfigFromBinary(const uint8_t* blob)
     BlobReader in(blob + 8, size_t(length) - 8);
     _ViewerSettings restored = aconfig;
     if (!readSettings(in, version, restored)) return;
+    clampToPanel(restored, aconfig); // aconfig still holds the defaults
     aconfig = std::move(restored);
     configFromProject = true;
 }

@@ -22,6 +22,24 @@ constexpr int32_t kSettingsBlobExtensionOffset = 138;
 // Bytes an entry needs at least: its type and two empty string counts.
 constexpr int32_t kSettingsBlobMinEntryBytes = 12;
 
+// What the settings panel offers; a restored blob is held to it, since a
+// project file is untrusted and the batch export never shows the panel.
+constexpr int32_t kPanelScaleMin = 10; // outputScale, percent, in steps of 5
+constexpr int32_t kPanelScaleMax = 100;
+constexpr int32_t kPanelScaleStep = 5;
+constexpr int32_t kPanelRestartMax = 1000; // seconds
+constexpr int32_t kPanelMapZoomMax = 20;
+constexpr double kPanelPanTiltRateLimit = 90.0; // either way
+constexpr double kPanelZoomRateMin = 0.1;
+constexpr double kPanelZoomRateMax = 2.0;
+constexpr int32_t kPanelDesignMax = 7;
+constexpr int32_t kPanelToolbarPositionMax = 3;
+constexpr int32_t kPanelGalleryButtonsMax = 2;
+constexpr int32_t kPanelOrientationElementMax = 11;
+constexpr int32_t kPanelOrientationPositionMax = 2;
+constexpr int32_t kPanelMapTypeMax = 3;
+constexpr int32_t kPanelColorMask = 0xFFFFFF;
+
 constexpr int32_t kFovBlobBytes = 48;
 constexpr int32_t kFovBlobVersion = 0;
 

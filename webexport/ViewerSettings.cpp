@@ -136,12 +136,27 @@ void Settings::initFov()
     f.tilt = 0.0;
 }
 
+namespace {
+
+// One side of the output: the product in single precision as the panel has
+// always shown it, rounded half up, then held between 0 and the panorama's
+// own side. Formed in 64 bits, so that no scale a project file names can
+// overflow into a size the tile writer would fail on.
+int outputSide(int pixels, float scale)
+{
+    const double side = double(float(pixels) * scale) / 100.0 + 0.5;
+    const int64_t most = std::max<int64_t>(pixels, 0);
+    if (!(side > 0.0)) return 0; // negative, or not a number
+    if (side >= double(most)) return int(most);
+    return int(int64_t(side));
+}
+
+} // namespace
+
 void Settings::outputDimension(float scale, const ViewerProperties& props, int& width, int& height)
 {
-    float w = float(props.imageWidth) * scale;
-    float h = float(props.imageHeight) * scale;
-    width = int(double(w) / 100.0 + 0.5);
-    height = int(double(h) / 100.0 + 0.5);
+    width = outputSide(props.imageWidth, scale);
+    height = outputSide(props.imageHeight, scale);
 }
 
 int32_t Settings::utf8DataLength(const std::wstring& text)

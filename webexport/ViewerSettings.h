@@ -129,6 +129,8 @@ public:
     static void initConfig();
     // The view chosen in the application, or one derived from the extent.
     static void initFov();
+    // The panorama's size at a scale in percent, rounded half up; never
+    // negative and never more than the panorama itself.
     static void outputDimension(float scale, const ViewerProperties& props, int& width, int& height);
 
     // The blobs (layout in SettingsBlob.h). A get hands out a buffer that

@@ -5,10 +5,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace kvl::io {
 
@@ -16,17 +19,70 @@ namespace {
 
 // An interlaced PNG is decoded whole; refuse more than this many bytes.
 constexpr uint64_t kMaxInterlacedBytes = uint64_t(1) << 31;
-// libpng's own limit on ancillary chunks (bytes), against decompression bombs.
+// Largest chunk other than IDAT that is read (libpng buffers such a chunk
+// whole), and libpng's limit on what a compressed chunk may inflate to.
 constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
+// Length, type and CRC around a chunk's data.
+constexpr uint64_t kChunkHeaderBytes = 8;
+constexpr uint64_t kChunkCrcBytes = 4;
+constexpr png_uint_32 kIdat = 0x49444154; // "IDAT"
 const char kXmpKey[] = "XML:com.adobe.xmp";
 
 void errorExit(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warningIgnore(png_structp, png_const_charp) {}
 
+png_uint_32 bigEndian32(const uint8_t* b)
+{
+    return png_uint_32(b[0]) << 24 | png_uint_32(b[1]) << 16 | png_uint_32(b[2]) << 8 | png_uint_32(b[3]);
+}
+
+// The file as libpng reads it, with every chunk header judged before libpng
+// acts on it. libpng takes a chunk above its size limit for a benign error
+// and then allocates and clears the declared length all the same, so a file
+// of a few bytes that claims a 2 GiB text chunk would cost 2 GiB: here a
+// chunk longer than the rest of the file, or longer than kMaxChunkBytes
+// (image data aside, which is streamed), ends the read with an error first.
+// libpng reads the stream strictly in order, so the reads themselves tell
+// where the next header lies.
+struct ChunkGuard {
+    FILE* file = nullptr;
+    uint64_t fileBytes = 0;
+    uint64_t position = 0;   // bytes of the file consumed so far
+    uint64_t nextHeader = 0; // offset of the next chunk header
+    uint8_t header[kChunkHeaderBytes] = {};
+
+    static void read(png_structp png, png_bytep out, size_t n)
+    {
+        auto* g = static_cast<ChunkGuard*>(png_get_io_ptr(png));
+        if (n == 0)
+            return;
+        if (std::fread(out, 1, n, g->file) != n)
+            png_error(png, "Read Error");
+        const uint64_t begin = g->position, end = begin + n;
+        g->position = end;
+        // A header may arrive in pieces; it is judged once it is whole.
+        while (g->nextHeader < end) {
+            const uint64_t from = std::max(g->nextHeader, begin);
+            const uint64_t to = std::min(g->nextHeader + kChunkHeaderBytes, end);
+            std::memcpy(g->header + (from - g->nextHeader), out + (from - begin), size_t(to - from));
+            if (g->nextHeader + kChunkHeaderBytes > end)
+                return;
+            const uint64_t length = bigEndian32(g->header);
+            const uint64_t dataStart = g->nextHeader + kChunkHeaderBytes;
+            if (length + kChunkCrcBytes > g->fileBytes - std::min(g->fileBytes, dataStart))
+                png_error(png, "chunk longer than the file");
+            if (length > kMaxChunkBytes && bigEndian32(g->header + 4) != kIdat)
+                png_error(png, "chunk too large");
+            g->nextHeader = dataStart + length + kChunkCrcBytes;
+        }
+    }
+};
+
 struct PngFile {
     FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    ChunkGuard guard;
     ~PngFile()
     {
         if (png)
@@ -42,11 +98,26 @@ struct PngFile {
         uint8_t sig[8];
         if (std::fread(sig, 1, 8, file) != 8 || png_sig_cmp(sig, 0, 8) != 0)
             return false;
+        struct stat st;
+        if (::fstat(fileno(file), &st) != 0 || st.st_size < 8)
+            return false;
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorExit, warningIgnore);
         if (!png)
             return false;
         info = png_create_info_struct(png);
-        return info != nullptr;
+        if (!info)
+            return false;
+        guard.file = file;
+        guard.fileBytes = uint64_t(st.st_size);
+        guard.position = guard.nextHeader = 8;
+        return true;
+    }
+    // Both reading paths start here, inside their setjmp.
+    void start()
+    {
+        png_set_chunk_malloc_max(png, kMaxChunkBytes);
+        png_set_read_fn(png, &guard, ChunkGuard::read);
+        png_set_sig_bytes(png, 8);
     }
 };
 
@@ -101,9 +172,7 @@ bool readPng(_FormatRecord* r)
     if (setjmp(png_jmpbuf(f.png)))
         return false;
     png_set_user_limits(f.png, uint32_t(kMaxSide), uint32_t(kMaxSide));
-    png_set_chunk_malloc_max(f.png, kMaxChunkBytes);
-    png_init_io(f.png, f.file);
-    png_set_sig_bytes(f.png, 8);
+    f.start();
     png_read_info(f.png, f.info);
 
     png_uint_32 w = png_get_image_width(f.png, f.info), h = png_get_image_height(f.png, f.info);
@@ -162,9 +231,7 @@ bool readPngXmp(_FormatRecord* r)
         return false;
     if (setjmp(png_jmpbuf(f.png)))
         return false;
-    png_set_chunk_malloc_max(f.png, kMaxChunkBytes);
-    png_init_io(f.png, f.file);
-    png_set_sig_bytes(f.png, 8);
+    f.start();
     png_read_info(f.png, f.info);
     const char* text = nullptr;
     size_t size = 0;

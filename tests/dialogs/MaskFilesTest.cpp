@@ -172,11 +172,15 @@ TEST(MaskFiles, UnreadableFileKeepsThePaintedMask)
 
 // What the save hands the PNG entry: the binary command and its fields.
 _FormatRecord recorded;
+// The record's file name points into the caller's buffer, gone once the save
+// returns: keep a copy.
+std::wstring recordedFileName;
 bool called = false;
 int32_t recordingEntry(int32_t command, void* block, void* result)
 {
     called = command == fcWriteBinary;
     std::memcpy(&recorded, block, sizeof recorded);
+    recordedFileName = recorded.fileName ? recorded.fileName : L"";
     auto* b = static_cast<_FormatRecord*>(block);
     // The rows the getter hands out hold the mask's bits.
     uint8_t* first = b->saveGetLine(b->saveLineContext, 0);
@@ -216,7 +220,8 @@ TEST(MaskFiles, SaveHandsThePngEntryTheBinaryBlock)
     EXPECT_EQ(recorded.saveUnlockLine, &unlockBinaryImageLine);
     EXPECT_EQ(recorded.colorManaged, 0);
     EXPECT_EQ(recorded.exifContext, nullptr);
-    EXPECT_EQ(std::wstring(recorded.fileName).substr(std::wstring(recorded.fileName).size() - 6), L"/m.png");
+    ASSERT_GE(recordedFileName.size(), 6u);
+    EXPECT_EQ(recordedFileName.substr(recordedFileName.size() - 6), L"/m.png");
     EXPECT_NE(toQString(globalConfig.maskSaveDir), q(dir.path()).chopped(1)) << "a failed save keeps the folder";
 }
 

@@ -2,9 +2,10 @@
 // settings blob, 7 field-of-view blob) through its entry point, as the
 // application hands over what a project file held. The bytes are exactly
 // sized and the blob's length field is kept within them, as the project
-// reader guarantees. A restored blob must write out and read back to the
-// same bytes. Seeds, one blob of each stored version, come from the blob
+// reader guarantees. A restored blob must hold only numbers the settings
+// panel offers, and must write out and read back to the same bytes. Seeds, one blob of each stored version, come from the blob
 // test: ZENTREL_VIEWER_BLOB_SEEDS=<folder> webexport_SettingsBlobTest
+#include "PanelRanges.h"
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/ViewerSettings.h"
 
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     export_applet(kvl::kExportSetFov, &record, &slot);
 
     if (kvl::Settings::configFromProject) {
+        if (!fuzzpanel::inPanelRanges(kvl::Settings::aconfig)) std::abort();
         uint8_t* out = nullptr;
         export_applet(kvl::kExportGetConfig, &record, &out);
         int32_t outLength = 0;

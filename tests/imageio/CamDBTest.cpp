@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -124,6 +126,7 @@ TEST(CamDBFile, SaveWritesTheRowFormatAndRoundTripsByteForByte)
     db.cameras.push_back(row("Sony", "", "SONY", "DSC-RX100", 10.4, 28, 0, 0.0));
     db.cameras.push_back(row("Canon", "EOS 300D", "Canon", "Canon EOS 300D DIGITAL", 18, 29, 1, 1.6));
     db.cameras[1].modelName = "EOS\t300D"; // a tab would shift every later field
+    db.cameras[0].focalMax = 31.2;         // two decimals hold it exactly (10.4 x 3 is not 31.2)
     const std::wstring first = kvl::Utf8ToWString(testsupport::testFilePath("camdb-save1.dat"));
     const std::wstring second = kvl::Utf8ToWString(testsupport::testFilePath("camdb-save2.dat"));
 
@@ -150,6 +153,69 @@ TEST(CamDBFile, SaveWritesTheRowFormatAndRoundTripsByteForByte)
     again.readDB(second);
     ASSERT_TRUE(again.saveDB(first));
     EXPECT_EQ(readFile(first), readFile(second));
+}
+
+bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool sameRow(const _digicam& a, const _digicam& b)
+{
+    return a.makeName == b.makeName && a.modelName == b.modelName && a.exifMake == b.exifMake &&
+           a.exifModel == b.exifModel && sameValue(a.focalMin, b.focalMin) && sameValue(a.focalMax, b.focalMax) &&
+           sameValue(a.focal35Min, b.focal35Min) && sameValue(a.focal35Max, b.focal35Max) &&
+           sameValue(a.cropFactor, b.cropFactor) && a.conversionMode == b.conversionMode;
+}
+
+// Whatever readDB accepts, saveDB writes so that it reads back the same: the
+// rows of the tests above, and rows that used to come back short or not at
+// all (a NUL inside a name, a focal length the two decimals round to 0, a
+// make inside another row's make, which the duplicate test took for a copy
+// once the sorted rows were read back).
+TEST(CamDBFile, WhatIsReadIsSavedSoThatItReadsBackTheSame)
+{
+    using namespace std::string_literals;
+    const std::string rows[] = {
+        kCanonRow,
+        "Nikon\tD70\tNIKON\tD70\t18\t70\t27\t105\t1.5\t0\t\n",
+        "Nikon\tD50\tNIKON\tD50\t18\t70\t27\t105\t\n",
+        "Nikon\tD80\tNIKON\tD80\t0\t0\t0\t0\t0\t2\t\n",
+        "Nikon\t\tNIKON CORPORATION\tNIKON D90\t18\t70\t27\t105\t1.5\t0\t\r\n",
+        "Mine\tOwn\tCanon\tCanon EOS 10D\t18\t55\t28\t88\t1.6\t0\t\n",
+        "Sony\t\tSONY\tDSC-RX100\t10.4\t31.2\t28\t84\t0\t0\t\textra\t\n",
+        std::string(1023, 'x') + "\tM\tACME\tM1\t5.5\t0\t30.25\t0\t0\t1\t\n",
+        "Nul\0Inside\tMo\0del\tNUL\0MAKER\tN\0 1\t18\t70\t27\t105\t1.5\t0\t\n"s,
+        "Tiny\tLens\tTINY\tT1\t0.004\t0.001\t0.0049\t1e-9\t0.003\t0\t\n",
+        "Odd\tValues\tODD\tO1\t1e300\t-0\tinf\tnan\t123.456789\t1\t\n",
+        "ACME\tZ\tACME\tZ1\t18\t70\t27\t105\t1.5\t0\t\n",
+        "ME\tZ\tME\tZ1\t18\t70\t27\t105\t1.5\t0\t\n",
+        "Huge\tMode\tHUGE\tH1\t0\t0\t0\t0\t0\t99999999999\t\n",
+    };
+    // Both orders: the substring pair must not depend on which comes first.
+    for (bool reversed : {false, true}) {
+        std::string content;
+        for (size_t i = 0; i < std::size(rows); ++i)
+            content += rows[reversed ? std::size(rows) - 1 - i : i];
+        CamDB read;
+        read.readDB(writeFile("camdb-roundtrip.dat", content));
+        EXPECT_EQ(read.cameras.size(), std::size(rows)) << "every row of the file is accepted, reversed " << reversed;
+
+        const std::wstring saved = kvl::Utf8ToWString(testsupport::testFilePath("camdb-roundtrip-saved.dat"));
+        ASSERT_TRUE(read.saveDB(saved));
+        CamDB back;
+        back.readDB(saved);
+        ASSERT_EQ(back.cameras.size(), read.cameras.size());
+        for (size_t i = 0; i < read.cameras.size(); ++i)
+            EXPECT_TRUE(sameRow(back.cameras[i], read.cameras[i]))
+                << "row " << i << " (" << read.cameras[i].makeName.substr(0, 20) << ") changed on its way back";
+        const std::wstring again = kvl::Utf8ToWString(testsupport::testFilePath("camdb-roundtrip-again.dat"));
+        ASSERT_TRUE(back.saveDB(again));
+        EXPECT_EQ(readFile(again), readFile(saved));
+    }
+    // Two decimals stay the form of every value they hold exactly.
+    CamDB plain;
+    plain.readDB(writeFile("camdb-plain.dat", kCanonRow));
+    const std::wstring plainSaved = kvl::Utf8ToWString(testsupport::testFilePath("camdb-plain-saved.dat"));
+    ASSERT_TRUE(plain.saveDB(plainSaved));
+    EXPECT_EQ(readFile(plainSaved), kCanonRow);
 }
 
 TEST(CamDBFile, AFailedSaveKeepsTheOldFile)

@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -374,6 +375,39 @@ TEST_F(JsonFiles, TileWriterIsCalledOnceWithItsArguments)
     EXPECT_EQ(tiles.layout, 2);
     EXPECT_EQ(tiles.notSpherical, 0);
     EXPECT_EQ(node()["image"].toObject()["projection"].toString(), "planar");
+}
+
+// A project's blob is written by the library but read from an untrusted
+// file: restored with a scale of 20,000 percent and rates that are not
+// numbers, it still gives the tile writer the panorama's own size at most
+// and the viewer numbers, never JSON null.
+TEST_F(JsonFiles, AHostileProjectBlobExportsWithinThePanelsRanges)
+{
+    _ViewerSettings hostile = Settings::aconfig;
+    hostile.outputScale = 20000;
+    hostile.PanRate = hostile.TiltRate = hostile.ZoomRate = std::nan("");
+    hostile.Restart = -7;
+    hostile.AutoPlay = true;
+    Settings::aconfig = hostile;
+    uint8_t* written = Settings::getConfigAsBinary();
+    int32_t length = 0;
+    std::memcpy(&length, written, 4);
+    std::vector<uint8_t> blob(written, written + length);
+    Settings::freeBinaryConfig();
+    Settings::setConfigFromBinary(blob.data());
+    ASSERT_TRUE(Settings::configFromProject);
+
+    ASSERT_EQ(write(), 7);
+    EXPECT_EQ(tiles.width, 2000);
+    EXPECT_EQ(tiles.height, 1000);
+    const QString text = paramText();
+    EXPECT_FALSE(text.contains(QStringLiteral("null"))) << text.toStdString();
+    const QJsonObject autoplay = node()["autoplay"].toObject();
+    for (const char* key : {"pan", "tilt", "zoom", "restart"}) {
+        EXPECT_TRUE(autoplay[key].isDouble()) << key;
+        EXPECT_TRUE(std::isfinite(autoplay[key].toDouble())) << key;
+    }
+    EXPECT_EQ(autoplay["restart"].toInt(), 0);
 }
 
 TEST_F(JsonFiles, WithoutTileWriterOrImageTheFileIsWrittenWithoutImage)

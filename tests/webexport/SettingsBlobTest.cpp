@@ -10,10 +10,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 using kvl::Settings;
@@ -293,6 +297,109 @@ TEST_F(SettingsBlob, HostileBlobsRestoreNothing)
     }
     Settings::setConfigFromBinary(nullptr);
     expectDefaults();
+}
+
+// A project file may name any number; the batch export never shows the
+// panel that would hold it in range, so the restore does: each number takes
+// the nearest value the panel offers, and a rate that is not a number its
+// default (the viewer's configuration is JSON, which has no NaN).
+TEST_F(SettingsBlob, RestoredNumbersLieInThePanelsRanges)
+{
+    using S = _ViewerSettings;
+    const struct {
+        const char* field;
+        int32_t S::*member;
+        int32_t stored, restored;
+    } ints[] = {
+        {"outputScale", &S::outputScale, 20000, 100},
+        {"outputScale", &S::outputScale, INT32_MIN, 10},
+        {"outputScale", &S::outputScale, INT32_MAX, 100},
+        {"outputScale", &S::outputScale, 3, 10},
+        {"outputScale", &S::outputScale, 57, 60},
+        {"outputScale", &S::outputScale, 45, 45},
+        {"MapZoom", &S::MapZoom, 25, 20},
+        {"MapZoom", &S::MapZoom, -4, 0},
+        {"MapZoom", &S::MapZoom, 11, 11},
+        {"Restart", &S::Restart, 1000000, 1000},
+        {"Restart", &S::Restart, -1, 0},
+        {"Restart", &S::Restart, 77, 77},
+        {"MouseMode", &S::MouseMode, 2, 0},
+        {"TouchMode", &S::TouchMode, -1, 0},
+        {"Position", &S::Position, 9, 0},
+        {"TBDesign", &S::TBDesign, 40, 7},
+        {"GalleryButtons", &S::GalleryButtons, 5, 2},
+        {"GalleryPosition", &S::GalleryPosition, -2, 0},
+        {"OrientationElement", &S::OrientationElement, 12, 11},
+        {"OrientationElementPosition", &S::OrientationElementPosition, 3, 2},
+        {"MapPosition", &S::MapPosition, 7, 1},
+        {"MapType", &S::MapType, 7, 3},
+        {"VrDisplayType", &S::VrDisplayType, 4, 1},
+        {"TextColor", &S::TextColor, int32_t(0xFF123456), 0x123456},
+        {"BackgroundColor", &S::BackgroundColor, -1, 0xFFFFFF},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.stored));
+        Settings::initConfig();
+        _ViewerSettings hostile = Settings::aconfig;
+        hostile.*c.member = c.stored;
+        restore(snapshotOf(hostile));
+        ASSERT_TRUE(Settings::configFromProject);
+        EXPECT_EQ(Settings::aconfig.*c.member, c.restored);
+    }
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* field;
+        double S::*member;
+        double stored, restored;
+    } rates[] = {
+        {"PanRate", &S::PanRate, nan, 2.0},     {"PanRate", &S::PanRate, 1e9, 90.0},
+        {"PanRate", &S::PanRate, -inf, -90.0},  {"PanRate", &S::PanRate, 3.5, 3.5},
+        {"TiltRate", &S::TiltRate, nan, 0.0},   {"TiltRate", &S::TiltRate, -100.0, -90.0},
+        {"ZoomRate", &S::ZoomRate, nan, 1.0},   {"ZoomRate", &S::ZoomRate, 0.0, 0.1},
+        {"ZoomRate", &S::ZoomRate, 50.0, 2.0},  {"ZoomRate", &S::ZoomRate, 0.5, 0.5},
+    };
+    for (const auto& c : rates) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.stored));
+        Settings::initConfig();
+        _ViewerSettings hostile = Settings::aconfig;
+        hostile.*c.member = c.stored;
+        restore(snapshotOf(hostile));
+        ASSERT_TRUE(Settings::configFromProject);
+        EXPECT_EQ(Settings::aconfig.*c.member, c.restored);
+    }
+}
+
+// The size of the export follows from the restored scale; whatever the
+// project named, it is never more than the panorama and never negative.
+TEST_F(SettingsBlob, OutputSizeStaysWithinThePanorama)
+{
+    kvl::ViewerProperties props;
+    props.imageWidth = 40000;
+    props.imageHeight = 20000;
+    for (int32_t scale : {20000, INT32_MAX, INT32_MIN, 100}) {
+        SCOPED_TRACE(scale);
+        _ViewerSettings hostile = Settings::aconfig;
+        hostile.outputScale = scale;
+        restore(snapshotOf(hostile));
+        int w = -1, h = -1;
+        Settings::outputDimension(float(Settings::aconfig.outputScale), props, w, h);
+        EXPECT_GE(w, 1);
+        EXPECT_LE(w, 40000);
+        EXPECT_GE(h, 1);
+        EXPECT_LE(h, 20000);
+    }
+    // The helper itself holds any scale it is handed.
+    const struct {
+        float scale;
+        int width, height;
+    } cases[] = {{2e4f, 40000, 20000}, {1e30f, 40000, 20000}, {-50.0f, 0, 0}, {std::nanf(""), 0, 0}, {50.0f, 20000, 10000}};
+    for (const auto& c : cases) {
+        int w = -1, h = -1;
+        Settings::outputDimension(c.scale, props, w, h);
+        EXPECT_EQ(w, c.width) << c.scale;
+        EXPECT_EQ(h, c.height) << c.scale;
+    }
 }
 
 TEST_F(SettingsBlob, FieldOfViewBlob)

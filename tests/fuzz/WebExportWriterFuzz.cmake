@@ -1,0 +1,4 @@
+# The library's blob reader and configuration writer, instrumented like the
+# engine.
+target_link_libraries(${FUZZ_TARGET} PRIVATE quillet_static)
+target_link_options(${FUZZ_TARGET} PRIVATE -fsanitize=undefined)

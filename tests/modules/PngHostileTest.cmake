@@ -1,0 +1,2 @@
+# Drives the built PNG reader.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
