@@ -215,6 +215,23 @@ void HotspotsMouseHandler::rubberLines(int a0, int a1, int a2, int a3, int b0, i
     c->rubberPending = false;
 }
 
+void HotspotsMouseHandler::moveRubber(bool drawNew, int x, int y, int lx, int ly)
+{
+    PanoScrollCanvas* c = window ? window->canvas : nullptr;
+    if (!c) return;
+    const bool shown = rubberPaint >= 0 && rubberPaint == c->fullPaints;
+    const int* old = rubber;
+    const int none[4] = {-1, -1, -1, -1};
+    if (!shown) old = none;
+    if (drawNew)
+        rubberLines(old[0], old[1], old[2], old[3], x, y, lx, ly);
+    else if (shown)
+        rubberLines(old[0], old[1], old[2], old[3], -1, -1, -1, -1);
+    const int now[4] = {x, y, lx, ly};
+    std::copy(drawNew ? now : none, (drawNew ? now : none) + 4, rubber);
+    rubberPaint = drawNew ? c->fullPaints : -1;
+}
+
 // --- placing ---
 
 void HotspotsMouseHandler::place(int X, int Y)
@@ -408,10 +425,8 @@ void HotspotsMouseHandler::move(int x, int y, _trect& dirty, int flags)
             cur->outline->points.push_back({u, v});
             unite(dirty, windowRect(cur, 1 + kDirtyMargin));
             rubberLines(lx, ly, x, y, -1, -1, -1, -1);
-        } else if (l->toolX == kNoPoint) {
-            rubberLines(-1, -1, -1, -1, x, y, lx, ly);
         } else {
-            rubberLines(endX(l->toolX), endY(l->toolY), lx, ly, x, y, lx, ly);
+            moveRubber(true, x, y, lx, ly);
         }
         l->toolX = u;
         l->toolY = v;
@@ -526,10 +541,7 @@ void HotspotsMouseHandler::Deactivate(_trect& dirty)
     Hotspots* l = list();
     hotSpotv3* hs = l ? l->current : nullptr;
     if (!hs || !hs->drawingOutline) return;
-    if (hs->outline && !hs->outline->points.empty() && l->toolX != kNoPoint) {
-        const HotspotPoint last = hs->outline->points.back();
-        rubberLines(endX(l->toolX), endY(l->toolY), endX(last.x), endY(last.y), -1, -1, -1, -1);
-    }
+    if (hs->outline && !hs->outline->points.empty() && l->toolX != kNoPoint) moveRubber(false, 0, 0, 0, 0);
     endOutline(dirty);
 }
 

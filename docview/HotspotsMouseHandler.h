@@ -82,6 +82,11 @@ private:
     int endX(double u) const;
     int endY(double v) const;
     void rubberLines(int a0, int a1, int a2, int a3, int b0, int b1, int b2, int b3) const;
+    // Draws the rubber line from the mouse to the outline's last point and
+    // takes the one drawn before off the screen, exactly where it was drawn
+    // (a line drawn over the view is XOR-ed: drawn twice it vanishes).
+    // With drawNew false only the old line goes.
+    void moveRubber(bool drawNew, int x, int y, int lx, int ly);
     void endOutline(_trect& dirty);
     void scale(hotSpotv3* hs, double u, double v) const;
     void turn(hotSpotv3* hs, double u, double v) const;
@@ -94,6 +99,10 @@ private:
     bool isDocument() const;
 
     HotspotPanelLink* panel_ = nullptr;
+    // The rubber line on the screen (window pixels) and the canvas's paint
+    // count when it was drawn: a paint since then has wiped it.
+    int rubber[4] = {-1, -1, -1, -1};
+    int rubberPaint = -1;
 };
 
 } // namespace kvl

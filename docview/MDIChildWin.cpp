@@ -16,6 +16,7 @@
 #include "dialogs/PaintCanvas.h"
 #include "docview/ProjectRecord.h"
 #include "docview/TempSpaceCheck.h"
+#include "docview/TooltipWindow.h"
 #include "docview/ViewHotspotAccess.h"
 #include "docview/ViewParts.h"
 #include "core/Config.h"
@@ -349,8 +350,37 @@ void MDIChildWin::setTabVisible(QWidget* page, bool show)
 
 void MDIChildWin::gridAlignChanged(bool grid)
 {
-    // Only a multi-row project shows the grid arrangement; none exists here.
-    (void)grid;
+    if (TooltipWindow* help = renderer ? renderer->helpWindow() : nullptr) help->shown = false;
+    if (tool) tool->EditMode(kEditScroll);
+    // Only a multi-row document shows the tab bar and arranges its images
+    // on the grid in the 3D view.
+    const bool multiRow = project && project->document && project->document->type == panoMultiRow;
+    if (multiRow) {
+        setViewBlend(grid);
+        if (!grid) showTab(InputImagesTab);
+        setTabVisible(View2DTab, grid);
+        if (DisplayModeTab->isVisible()) setTabVisible(View3DTab, false);
+        setTabVisible(InputImagesTab, true);
+    }
+    showTab(grid ? View2DTab : InputImagesTab);
+    if (grid) ZoomFullView();
+}
+
+void MDIChildWin::showTab(QWidget* page)
+{
+    if (DisplayModeTab->indexOf(page) >= 0) DisplayModeTab->setCurrentWidget(page);
+    mainControlChanged(DisplayModeTab->currentIndex());
+}
+
+void MDIChildWin::setViewBlend(bool blend)
+{
+    // A multi-row document's window renders with a Renderer3D, and only it.
+    if (!renderer || !project || !project->document || project->document->type != panoMultiRow) return;
+    auto* r = static_cast<Renderer3D*>(renderer);
+    r->blend = blend;
+    // The flat view's pictures were mapped for the other rule.
+    if (r->flat.blend != blend) r->flat.valid = false;
+    r->flat.blend = blend;
 }
 
 void MDIChildWin::mainControlChanged(int)

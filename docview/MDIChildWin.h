@@ -72,6 +72,9 @@ public:
     bool CheckTempDirSpace();
     void setTabVisible(QWidget* page, bool show);
     void gridAlignChanged(bool grid);
+    // The 3D view's blend rule of a multi-row document: the images averaged
+    // (the grid arrangement, the alignment) or the hovered one on top.
+    void setViewBlend(bool blend);
     void updateImgManagerSelection();
     void updateImgManagerImage(int image);
     void deselectAll();
@@ -136,4 +139,7 @@ private:
     void showToolboxStep(kvl::tPanoEditMode mode, int action);
     void scrollToImage(int image);
     void showFlatTabOnly();
+    // Makes a display tab current when it is present, then the display
+    // change as a tab click does it.
+    void showTab(QWidget* page);
 };

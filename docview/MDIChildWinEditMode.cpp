@@ -169,7 +169,18 @@ void MDIChildWin::EditMode(tPanoEditMode mode)
     default:
         break;
     }
-    if (tool && project && project->document && project->document->type == panoMultiRow) tool->EditMode(mode);
+    if (tool && project && project->document && project->document->type == panoMultiRow) {
+        tool->EditMode(mode);
+        // The alignment and the grid arrangement show the images averaged,
+        // so that their overlaps can be judged; the other modes the hovered
+        // image on top. The crop keeps what the view showed.
+        if (mode == kEditHorizon)
+            setViewBlend(project->document->alignment.enabled);
+        else if (mode != kEditCrop)
+            setViewBlend(mode == kEditAlign);
+        // The views show the layers in the graphics mode only.
+        if (renderer) renderer->setInvalid();
+    }
     if (renderer) renderer->helpOutdated();
     if (view) view->UpdateScrollBars();
     repaintView();

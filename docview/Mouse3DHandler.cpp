@@ -17,6 +17,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/Renderer2D.h"
 #include "dialogs/PaintCanvas.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "render/Mapper.h"
@@ -296,8 +297,10 @@ void Mouse3DHandler::Wheel(int x, int y, _trect& dirty, int flags, int delta)
 void Mouse3DHandler::MouseLeave(_trect& dirty)
 {
     if (!multiRow() || viewKind() == mrViewArrangement || !view) return;
-    if (view->hoverImage != -1) {
+    LayerImages* layers = panorama->layers;
+    if (view->hoverImage != -1 || (layers && layers->selected != -1)) {
         view->hoverImage = -1;
+        if (layers) layers->selected = -1;
         dirty = wholeView();
     }
 }

@@ -27,6 +27,8 @@ class Mouse3DHandler;
 class PanoramaMultiRow;
 class Renderer3D;
 struct _tFOVSection;
+struct _LayerImage;
+class InputImage;
 
 // Turns the 3D view while a navigation drag is held: every 20 ms it asks its
 // handler for one step. Owned by the handler.
@@ -118,6 +120,32 @@ private:
     void view3DWheel(_trect& dirty, int delta);
     void multiRowFlatPress(int x, int y, _trect& dirty, int flags, int button);
     void multiRowFlatMove(int x, int y, _trect& dirty, int flags);
+
+    // Picking, turning and moving images (tool modes 3 and 4) and layers
+    // (mode 8) in the 3D and the flat view (docview/Mouse3DPlacing.cpp).
+    // A pick is an index into the arranged list (images) or the layer list
+    // (layers), -1 for none; (u, v) the hit point in the picture's pixels.
+    int pickImage(int x, int y, double* u, double* v) const;
+    int pickLayer(int x, int y, double* u, double* v) const;
+    // Pan and tilt (radians) of the direction under a window point of the
+    // view shown; false outside the flat view's panorama.
+    bool directionAt(int x, int y, double* pan, double* tilt) const;
+    // Where a direction (pan, tilt, radians) lies in the window; false when
+    // it lies behind the 3D camera.
+    bool windowPointOf(double pan, double tilt, double* x, double* y) const;
+    // The press of modes 3, 4 and 8; the drag and the hover of those modes.
+    void placePress(int x, int y, _trect& dirty);
+    void placeDrag(int x, int y, _trect& dirty);
+    void placeHover(int x, int y, _trect& dirty);
+    void dragImage(InputImage* image, int x, int y, double pan, double tilt);
+    void dragLayer(_LayerImage& layer, int x, int y, double pan, double tilt);
+    // The roll (degrees) that turns a picture whose centre lies at (pan,
+    // tilt) by the angle the mouse swept about it since the press.
+    double sweptRoll(double pan, double tilt, int x, int y, double rollAtPress) const;
+    // The cursor over a grabbed picture of a w x h picture at (u, v).
+    int grabCursor(int zone, double u, double v, InputImage* image, _LayerImage* layer) const;
+    InputImage* currentArrangedImage() const;
+    _LayerImage* currentLayer() const;
     int hitLink(int x, int y) const;
     // The crop edge under a window point (0 left, 1 right, 2 top, 3 bottom),
     // -1 for none; nearKind 1 for a horizontal edge, 0 a vertical one.
@@ -127,6 +155,9 @@ private:
     void startTimer();
     void stopTimer();
     int64_t now() const;
+
+    // A 2D layer's view placement at the press (x, y, width, angle).
+    double layerAtPress[4] = {0.0, 0.0, 0.0, 0.0};
 };
 
 // The custom events the arrangement posts to its document window.

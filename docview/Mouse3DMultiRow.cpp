@@ -15,6 +15,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/Renderer2D.h"
 #include "project/InputImage.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaProject.h"
 #include "view3d/PanoramaMultiRow.h"
 #include "view3d/Renderer3D.h"
@@ -314,13 +315,17 @@ void Mouse3DHandler::view3DPress(int x, int y, _trect& dirty, int, int button)
 {
     view->mouseX = lastMouseX = x;
     view->mouseY = lastMouseY = y;
-    const bool picking = toolMode == 3 || toolMode == 4 || toolMode == 8;
+    const bool placing = toolMode == 3 || toolMode == 4 || toolMode == 8;
+    const bool picking = toolMode == 3 || toolMode == 4 || (toolMode == 8 && panorama->layers);
     const int before = project && project->editor ? project->editor->selectedIndex : -1;
-    if ((button == 1 && !picking) || (button == 2 && !picking)) {
+    if (button == 1 && picking) {
+        placePress(x, y, dirty);
+    } else if (button == 1 || (button == 2 && !placing)) {
         if (window) window->deselectAll();
     }
     if (button == 2 || (button == 1 && !picking)) {
         view->hoverImage = -1;
+        if (panorama->layers) panorama->layers->selected = -1;
         startTimer();
         setCursor(kCursorSizeAll);
     }
@@ -329,7 +334,7 @@ void Mouse3DHandler::view3DPress(int x, int y, _trect& dirty, int, int button)
     if (after != before) dirty = wholeView();
 }
 
-void Mouse3DHandler::view3DMove(int x, int y, _trect&, int flags)
+void Mouse3DHandler::view3DMove(int x, int y, _trect& dirty, int flags)
 {
     Renderer3D* r = renderer3D();
     if (!r) return;
@@ -345,10 +350,18 @@ void Mouse3DHandler::view3DMove(int x, int y, _trect&, int flags)
         setCursor(navigationCursor(x - view->mouseX, y - view->mouseY));
         return;
     }
-    if (!(flags & 12) && !picking) {
-        view->hoverImage = -1;
-        setCursor(kCursorArrow);
+    if (flags & 4) {
+        placeDrag(x, y, dirty);
+        return;
     }
+    if (picking) {
+        placeHover(x, y, dirty);
+        return;
+    }
+    if (view->hoverImage != -1 || (panorama->layers && panorama->layers->selected != -1)) dirty = wholeView();
+    view->hoverImage = -1;
+    if (panorama->layers) panorama->layers->selected = -1;
+    setCursor(kCursorArrow);
 }
 
 void Mouse3DHandler::view3DRelease()
@@ -408,6 +421,13 @@ void Mouse3DHandler::multiRowFlatPress(int x, int y, _trect& dirty, int, int but
         if (cropSide >= 0) setCursor(cropSide >= 2 ? kCursorSizeVer : kCursorSizeHor);
         return;
     }
+    const bool picking = toolMode == 3 || toolMode == 4 || (toolMode == 8 && panorama->layers);
+    if (button == 1 && picking) {
+        view->mouseX = lastMouseX = x;
+        view->mouseY = lastMouseY = y;
+        placePress(x, y, dirty);
+        return;
+    }
     if (toolMode == 0) {
         if (window) window->deselectAll();
         view->dragAnchorX = view->mouseX = lastMouseX = x;
@@ -418,6 +438,7 @@ void Mouse3DHandler::multiRowFlatPress(int x, int y, _trect& dirty, int, int but
     }
     if (button == 2 || (button == 1 && toolMode == 0)) {
         view->hoverImage = -1;
+        if (panorama->layers) panorama->layers->selected = -1;
         setCursor(kCursorHand);
     }
 }
@@ -438,7 +459,13 @@ void Mouse3DHandler::multiRowFlatMove(int x, int y, _trect& dirty, int flags)
         scrollBy(x, y, dirty);
         return;
     }
-    if (toolMode == 0 && !(flags & 12)) setCursor(kCursorArrow);
+    const bool picking = toolMode == 3 || toolMode == 4 || (toolMode == 8 && panorama->layers);
+    if (picking && (flags & 4))
+        placeDrag(x, y, dirty);
+    else if (picking && !(flags & 12))
+        placeHover(x, y, dirty);
+    else if (toolMode == 0 && !(flags & 12))
+        setCursor(kCursorArrow);
 }
 
 int Mouse3DHandler::cropSideAt(int x, int y, int* nearKind) const

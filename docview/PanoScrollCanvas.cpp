@@ -165,21 +165,27 @@ bool PanoScrollCanvas::event(QEvent* e)
         window->project->editor->editMode != kEditSelect || !window->imageTooltips)
         return QAbstractScrollArea::event(e);
     auto* help = static_cast<QHelpEvent*>(e);
-    const int z = window->view ? window->view->zoom : 0;
-    const int x = zoomToPanorama(help->pos().x() + horizontalScrollBar()->value(), z);
-    const int y = zoomToPanorama(help->pos().y() + verticalScrollBar()->value(), z);
+    // The view draws the photos as a row of thumbnails with fixed margins
+    // and gaps (not at their panorama places): the tip names the thumbnail
+    // drawn under the mouse. The event may come from the viewport or from
+    // the frame around it; its global position is the same for both.
+    const QPoint at = viewport()->mapFromGlobal(help->globalPos());
     PanoramaBase* p = window->project->document;
-    if (p)
-        for (InputImage* image : p->images) {
+    if (p && window->view) {
+        std::vector<_trect> rects;
+        imgSelectPositions(&rects, p, window->view);
+        for (size_t i = 0; i < rects.size() && i < p->images.size(); ++i) {
+            const InputImage* image = p->images[i];
             const PanoImage* w = image->workImage;
             if (!w) continue;
-            const int l = w->srState.placeX, t = w->srState.placeY;
-            if (x >= l && x < l + w->width && y >= t && y < t + w->height) {
+            const _trect& r = rects[i];
+            if (at.x() >= r.left && at.x() < r.right && at.y() >= r.top && at.y() < r.bottom) {
                 QToolTip::showText(help->globalPos(), QString::fromStdWString(
                                                        image->image ? image->image->_fileInfo.path : w->_fileInfo.path));
                 return true;
             }
         }
+    }
     QToolTip::showText(help->globalPos(), QString());
     e->ignore();
     return true;
@@ -200,6 +206,7 @@ void PanoScrollCanvas::paintEvent(QPaintEvent* e)
         return;
     }
     paintCanvas->updateBitmapSize();
+    ++fullPaints;
     if (hasPanorama()) {
         const int h = horizontalScrollBar()->value(), v = verticalScrollBar()->value();
         if (v != window->lastScrollY || h != window->lastScrollX) {

@@ -42,6 +42,8 @@ public:
     bool rubberPending = false;
     int rubberLines[2][4] = {};
     int contentExtent[2] = {0, 0}; // vertical, horizontal
+    // Paints that rendered the view anew (and so wiped any rubber line).
+    int fullPaints = 0;
 
 protected:
     bool event(QEvent* event) override;

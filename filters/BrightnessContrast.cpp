@@ -2,6 +2,7 @@
 // every colour component goes through a contrast table shifted by the
 // brightness, then through a gamma table. Both tables are rebuilt on every
 // call of the effect.
+#include "filters/BrightnessTables.h"
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
@@ -12,6 +13,10 @@
 #include <cmath>
 
 namespace kvl {
+
+using fx::BCLut;
+using fx::GammaLut;
+using fx::Lut;
 
 namespace {
 
@@ -25,40 +30,6 @@ struct BrightnessDescriptor {
     FXBatchValue values[3];
 } ba_hk;
 static_assert(sizeof(BrightnessDescriptor) == 256);
-
-int32_t Lut[256];
-int32_t GammaLut[256];
-
-// Contrasts beyond this saturate the tables anyway; the bound keeps the
-// fixed-point arithmetic within 32 bits for values from edit histories.
-constexpr int kMaxContrast = 255;
-
-void ContrastLut(int contrast)
-{
-    const int c = std::clamp(contrast, -kMaxContrast, kMaxContrast);
-    if (c < 0) {
-        const int s = (c * 131072 + 16842752) / 255;
-        for (int i = 0; i < 256; ++i)
-            Lut[i] = ((-c) * 65536 + i * s) >> 16;
-        return;
-    }
-    const int m = std::min(c, 127);
-    for (int i = 0; i < m; ++i)
-        Lut[i] = 0;
-    const int d = 16777216 / (255 - 2 * m);
-    for (int k = 0; k <= 255 - 2 * m; ++k)
-        Lut[m + k] = (k * d) >> 16;
-    if (c > 0)
-        for (int i = c < 128 ? 256 - c : 129; i < 256; ++i)
-            Lut[i] = 255;
-}
-
-void BCLut(int contrast, int brightness)
-{
-    ContrastLut(contrast);
-    for (int& v : Lut)
-        v = int(std::clamp<long long>((long long)v + brightness, 0, 255));
-}
 
 void fill_gamma_lut()
 {
@@ -113,7 +84,14 @@ void fillDescriptor()
     fx::setBatchValue(ba_hk.values[2], 0, 250, 100, "Gamma");
 }
 
-void sanitize() { Vals7.gamma = float(fx::saneGamma(Vals7.gamma)); }
+// Values from an edit history or from batch settings are held to the
+// dialog's ranges: a contrast below them would invert the picture.
+void sanitize()
+{
+    Vals7.gamma = float(fx::saneGamma(Vals7.gamma));
+    Vals7.contrast = std::clamp(Vals7.contrast, fx::kMinContrast, fx::kMaxContrast);
+    Vals7.brightness = std::clamp(Vals7.brightness, -fx::kMaxBrightness, fx::kMaxBrightness);
+}
 
 } // namespace
 

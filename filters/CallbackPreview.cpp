@@ -263,3 +263,8 @@ void CallbackPreview::resizeEvent(QResizeEvent* event)
     viewHeight = height();
     QWidget::resizeEvent(event);
 }
+
+void* NativeHandleFromWinId(QWidget* widget)
+{
+    return widget ? reinterpret_cast<void*>(widget->winId()) : nullptr;
+}

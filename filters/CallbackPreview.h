@@ -119,3 +119,8 @@ private:
     std::atomic<int> viewWidth{0};
     std::atomic<int> viewHeight{0};
 };
+
+// The native window handle of a widget (its window id), for code that hands
+// the preview to a platform drawing interface; null without a widget.
+// Creates the native window when the widget has none yet.
+void* NativeHandleFromWinId(QWidget* widget);

@@ -1,5 +1,8 @@
 #include "filters/CurveBlock.h"
 
+#include "filters/CurveFile.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace kvl {
@@ -42,8 +45,11 @@ bool readTagged(const uint8_t* data, int32_t len, _CurveStruct& curve)
             return false;
         const int32_t count = readInt(data + pos);
         pos += 4;
-        if (count <= 0)
-            continue;
+        // As in a curve file: a list the curve editor cannot hold (none, or
+        // more points than it takes) is a damaged block, and a curve kept
+        // from it could not be saved and loaded again.
+        if (count < 1 || count > int32_t(kMaxCurveFilePoints))
+            return false;
         if (count > kMaxCurvePoints - total || (len - pos) / 8 < count)
             return false;
         total += count;
@@ -55,6 +61,7 @@ bool readTagged(const uint8_t* data, int32_t len, _CurveStruct& curve)
             if (p.x < 0 || p.x > 255 || p.y < 0 || p.y > 255)
                 return false;
         }
+        std::stable_sort(list.begin(), list.end());
     }
     curve.mode = clampMode(readInt(data + 4));
     curve.channel = clampChannel(readInt(data + 8));

@@ -36,8 +36,10 @@ int32_t writeCurveBlock(const _CurveStruct& curve, uint8_t* buffer);
 
 // Takes a block of len bytes into curve. False, with curve unchanged, when
 // the block is malformed: too short for its layout, point counts running past
-// len, points outside 0 .. 255 or more than kMaxCurvePoints in all. A
-// channel or mode outside its range becomes the reset value (master, curve).
+// len, a point list of none or more points than a curve file may hold (the
+// curve editor's limit), points outside 0 .. 255. Point lists come back
+// ordered by x. A channel or mode outside its range becomes the reset value
+// (master, curve).
 bool readCurveBlock(const uint8_t* data, int32_t len, _CurveStruct& curve);
 
 // Identity tables and the two end points on every channel, master selected,

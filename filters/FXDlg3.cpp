@@ -32,8 +32,10 @@ FXDlg3::FXDlg3(QWidget* parent) : QDialog(parent)
 
 FXDlg3::~FXDlg3()
 {
-    if (result() != Accepted)
-        kvl::fx::edit(state(), [](kvl::BalanceValues& v) { std::memset(&v, 0, sizeof v); });
+    // Cancel leaves the balance the user accepted last, not a neutral one:
+    // the record is what the next run of the filter and its history use.
+    if (result() != Accepted && shown)
+        kvl::fx::edit(state(), [&](kvl::BalanceValues& v) { v = savedVals; });
 }
 
 void FXDlg3::FormUpdate()
@@ -53,6 +55,8 @@ void FXDlg3::FormUpdate()
 
 void FXDlg3::showEvent(QShowEvent* event)
 {
+    if (!shown) savedVals = state().values;
+    shown = true;
     FormUpdate();
     QDialog::showEvent(event);
 }

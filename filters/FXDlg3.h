@@ -1,9 +1,12 @@
 // FXDlg3: the colour-balance dialog ("Farbausgleich"): three slider and
 // spin-box pairs for the shifts of one tonal range, the range chosen by
 // three radio buttons, and "Helligkeit beibehalten". The range is a field of
-// the record, so the dialog reopens on the range last used; Cancel leaves the
-// neutral balance (all zero). GUI thread only.
+// the record, so the dialog reopens on the range last used. Reset sets the
+// neutral balance (all zero) and stays open; Cancel puts back the record
+// found when the dialog was shown. GUI thread only.
 #pragma once
+
+#include "filters/FilterParams.h"
 
 #include "ui_FXDlg3.h"
 
@@ -43,5 +46,8 @@ private slots:
 
 private:
     void setShift(int index, int value);
+    // The record when the dialog was first shown, for Cancel.
+    kvl::BalanceValues savedVals{};
+    bool shown = false;
     void rangeChosen();
 };

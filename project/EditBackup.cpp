@@ -160,7 +160,7 @@ void EditBackup::takeImages(bool overlapOffsets, bool pose, bool exposure)
                 const ZTRegistration::ExposureCorrection& e = *image->projection.exposure;
                 r->gain = e.gain;
                 r->gain2 = e.gain2;
-                std::copy(e.referenceWB, e.referenceWB + 3, r->referenceWB);
+                std::copy(e.whiteBalance, e.whiteBalance + 3, r->whiteBalance);
                 r->hasExposure = true;
             }
         }
@@ -237,7 +237,7 @@ void EditBackup::restoreBrightness()
             ZTRegistration::ExposureCorrection& e = *image->projection.exposure;
             e.gain = r.gain;
             e.gain2 = r.gain2;
-            std::copy(r.referenceWB, r.referenceWB + 3, e.referenceWB);
+            std::copy(r.whiteBalance, r.whiteBalance + 3, e.whiteBalance);
         }
     }
     // The correction tables are derived from these values; without new ones

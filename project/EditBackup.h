@@ -52,12 +52,13 @@ struct EditBackupRecord {
     // blending: the overlap's blend zone
     int32_t blendStart = 0;
     int32_t blendEnd = 0;
-    // brightness: the exposure model's gain and reference white balance
+    // brightness: the exposure model's gain
     double gain = 1.0;
-    // The photo's own brightness, the one value of this step set per photo:
-    // without it Reset would leave the user's change in place.
+    // The photo's own brightness and white balance, the values of this step
+    // set per photo (the exposure panel writes them): without them Reset
+    // would leave the user's changes in place.
     double gain2 = 1.0;
-    double referenceWB[3] = {1.0, 1.0, 1.0};
+    double whiteBalance[3] = {1.0, 1.0, 1.0};
 
     // Whether the image had a working copy (align) or an exposure model
     // (brightness) when the record was made; only values actually taken are

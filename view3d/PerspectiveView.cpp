@@ -15,6 +15,7 @@
 #include "render/Mapper.h"
 #include "render/RenderImage.h"
 #include "render/RenderPath.h"
+#include "view3d/Timer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -67,6 +68,7 @@ void Renderer3D::render3D(PanoramaMultiRow* document, DisplayProps* view, QImage
     const int W = image->width(), H = image->height();
     camera.viewWidth = W;
     camera.viewHeight = H;
+    Timer::start_t = Timer::now();
     const int hover = view->hoverImage;
     const bool same = valid3D && cachedWidth == W && cachedHeight == H && cachedRect.left == r.left &&
                       cachedRect.top == r.top && cachedRect.right == r.right && cachedRect.bottom == r.bottom &&
@@ -127,6 +129,7 @@ void Renderer3D::render3D(PanoramaMultiRow* document, DisplayProps* view, QImage
     }
     if (showImgNumber && !L.empty()) draw3DNumbers(document, image, W, H);
     if (view->showGrid) drawSphereGrid(W, H);
+    Timer::stop_t = Timer::now();
 }
 
 void Renderer3D::render3DLayers(PanoramaMultiRow* document, RenderDestination& destination, int W, int H)
@@ -134,8 +137,11 @@ void Renderer3D::render3DLayers(PanoramaMultiRow* document, RenderDestination& d
     std::vector<_LayerImage> layers;
     document->layers->getImageListCopy(&layers);
     for (_LayerImage& layer : layers) {
-        // Layers placed by panorama coordinates belong to the flat view.
-        if (!layer.image || !layer.is3D) continue;
+        if (!layer.image) continue;
+        if (!layer.is3D) {
+            render2DLayer(document, layer, destination, W, H);
+            continue;
+        }
         std::vector<RenderImage> sources;
         RenderImage::getRenderImages({layer.image}, sources, inputFull, false, false, ipNearest, nullptr);
         tmapLineInfo info = whiteLineInfo(sources, &destination, blendOver);
@@ -148,6 +154,48 @@ void Renderer3D::render3DLayers(PanoramaMultiRow* document, RenderDestination& d
         _trect all{0, 0, W, H};
         projection3D.map(all, &path, -1, true, nullptr, {}, nullptr);
     }
+}
+
+void Renderer3D::render2DLayer(PanoramaMultiRow* document, _LayerImage& layer, RenderDestination& destination,
+                               int W, int H)
+{
+    const PanoImage* picture = layer.image->imageFor(inputFull);
+    if (buffer3D.empty() || !picture || picture->width < 1 || picture->height < 1 || !(layer.viewWidth > 0)) return;
+    const double w = picture->width, h = picture->height;
+    // The picture lies on the sphere as the flat view places it: viewWidth
+    // of a turn wide, its centre at the longitude viewX of a turn and at the
+    // latitude of viewY, turned by viewAngle; down the picture a spherical
+    // view runs in latitude, a cylindrical one in its tangent, so the
+    // picture and its outline (drawLayerImageBand) match.
+    ZTRenderer::mappingTransform source;
+    source.type = document->spherical ? kTransformSpherical : kTransformCylindrical;
+    source.width = w;
+    source.height = h;
+    source.focal = w / (2 * 3.141592653589793 * layer.viewWidth); // pixels per radian
+    source.tiltMin = layer.viewX * 2 * 3.141592653589793;            // centre pan
+    source.tiltMax = LayerImages::latitudeOf(layer.viewY, document->spherical); // centre tilt
+    source.panMin = 1.0 / source.focal;                              // radians per pixel
+    source.imageRotation = layer.viewAngle;
+    source.setLimits(document->spherical ? ZTRenderer::kSphericalViewRad : ZTRenderer::kCylindricalViewRad);
+    source.setCommonDerived();
+    // Forward (clipping): picture pixels into the camera's frame; inverse:
+    // view directions, already turned into the world, into the picture.
+    std::vector<ZTRenderer::mappingTransform> forward{source}, inverse{source};
+    forward[0].matrix =
+        VirtualCamera::getCameraTransform(nullptr, camera.yaw * kDeg, camera.pitch * kDeg, camera.roll * kDeg);
+    std::vector<std::vector<_t2DR>> outlines(1);
+    tImageProjection::getOutlineSamples(ZTRenderer::Projection::kOutlineSamplesPerEdge, outlines[0], picture->width,
+                                        picture->height, layer.image->projection.distortion,
+                                        &layer.image->projection.circularCrop);
+    std::vector<RenderImage> sources;
+    RenderImage::getRenderImages({layer.image}, sources, inputFull, false, false, ipNearest, nullptr);
+    tmapLineInfo info = whiteLineInfo(sources, &destination, blendOver);
+    RenderPath path(sources, &destination, linePlain, stripeNone, &info);
+    ZTRenderer::Projection projection(false, 129, 65, 8);
+    projection.update(1, outlines, forward, inverse, W, H, camera.getMapping(W, H, true), camera.getViewMapping(W, H),
+                      false, false);
+    _trect all{0, 0, W, H};
+    projection.map(all, &path, -1, false, nullptr, {}, nullptr);
 }
 
 void Renderer3D::drawSegment(tP4D a, tP4D b, double fx, double fy, int colour, bool bold)

@@ -117,6 +117,8 @@ private:
     // The perspective view (view3d/PerspectiveView.cpp).
     void render3D(PanoramaMultiRow* document, DisplayProps* view, QImage* image, const _trect& r);
     void render3DLayers(PanoramaMultiRow* document, RenderDestination& destination, int W, int H);
+    // A layer placed by panorama coordinates, as a picture on the sphere.
+    void render2DLayer(PanoramaMultiRow* document, _LayerImage& layer, RenderDestination& destination, int W, int H);
     void drawSphereGrid(int W, int H);
     void draw3DNumbers(PanoramaMultiRow* document, QImage* image, int W, int H);
     void drawSegment(tP4D a, tP4D b, double fx, double fy, int colour, bool bold);

@@ -7,13 +7,19 @@
 #include "ToolWindowFixture.h"
 
 #include "../view3d/MultiRowFixture.h"
+#include "core/ImagePicking.h"
 #include "docview/Mouse3DHandler.h"
+#include "docview/PictureGrab.h"
 #include "docview/Renderer2D.h"
+#include "project/LayerImages.h"
+#include "render/LayerRender.h"
 #include "render/Mapper.h"
 #include "dialogs/PaintCanvas.h"
 #include "view3d/PanoramaMultiRow.h"
 #include "view3d/Renderer3D.h"
+#include "view3d/Timer.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -360,6 +366,414 @@ TEST_F(MultiRowWindow, AnUnassignedImageDroppedOnAnArrangedOneJoinsTheArrangemen
     ASSERT_EQ(posted.seen.size(), 1u);
     EXPECT_EQ(posted.seen[0].first, 1750);
     EXPECT_EQ(posted.seen[0].second, (std::pair<int, int>{6, -1}));
+}
+
+// --- placing images and layers by hand (tool modes 3, 4 and 8) ---
+
+// The arranged images as the camera picks them.
+std::vector<PickableImage> picks(PanoramaMultiRow* doc)
+{
+    std::vector<PickableImage> out;
+    for (InputImage* image : doc->panoramaList) out.push_back(image->pickable(inputWork));
+    return out;
+}
+
+// A picture of w x h for a layer, one colour (B, G, R), opaque.
+InputImage* layerPicture(int w, int h, uint8_t b, uint8_t g, uint8_t r)
+{
+    auto* image = new InputImage;
+    image->image = new PanoImage(w, h, pxBGRA8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = image->image->line(y) + 4 * x;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            p[3] = 0;
+        }
+    image->useCount = 1;
+    return image;
+}
+
+class Placing : public MultiRowWindow {
+protected:
+    void SetUp() override
+    {
+        MultiRowWindow::SetUp();
+        w->project->state.stage = 5;
+    }
+    void mode(tPanoEditMode m)
+    {
+        editor()->editMode = m;
+        w->EditMode(m);
+    }
+    // The 3D camera looking straight at image k with a field of view.
+    void lookAt(int k, double fov)
+    {
+        VirtualCamera& c = r3d()->camera;
+        c.yaw = doc->images[size_t(k)]->projection.yaw;
+        c.pitch = doc->images[size_t(k)]->projection.pitch;
+        c.roll = 0.0;
+        c.fov = fov;
+        vp()->repaint();
+    }
+    int W() const { return w->canvas->paintCanvas->image.width(); }
+    int H() const { return w->canvas->paintCanvas->image.height(); }
+    // What lies under window point p: in the 3D view the camera's pick, in
+    // the flat view the flat view's; the hit in the picture's pixels.
+    int imageAt(QPoint p, double* u, double* v)
+    {
+        double u2, v2;
+        if (doc->viewMode() == mrView3D) {
+            const std::vector<PickableImage> list = picks(doc);
+            return r3d()->camera.getImageAt(list, p.x(), p.y(), u, v, &u2, &v2, W(), H());
+        }
+        const double* l = ZTRenderer::Mapper::maxCylindricalViewDeg;
+        const _tFOVSection section{l[0], l[1], l[2], l[3]};
+        return Renderer2D::getImageAt(doc->panoramaList, inputWork, kTransformCylindrical, view(), p.x(), p.y(), u,
+                                      v, &u2, &v2, W(), H(), true, &section);
+    }
+    int layerAt(QPoint p, double* u, double* v)
+    {
+        double u2, v2;
+        if (doc->viewMode() == mrView3D)
+            return LayerRender::getImageAt3D(*doc->layers, r3d()->camera, p.x(), p.y(), u, v, &u2, &v2, W(), H(),
+                                             doc->spherical, false, false, doc->spherical ? 2.0 : 1.1434462140960577);
+        return Renderer2D::getLayerImageAt2D(doc, view(), p.x(), p.y(), u, v, &u2, &v2, W(), H());
+    }
+    // A window point over picture k (image or layer) whose hit lies in the
+    // zone, nearest to the picture point (tu, tv); found by scanning.
+    bool find(bool layer, int k, int zone, double tu, double tv, QPoint* at, double pw, double ph)
+    {
+        double best = 1e9;
+        for (int y = 1; y < H(); y += 3)
+            for (int x = 1; x < W(); x += 3) {
+                double u = -1, v = -1;
+                const int hit = layer ? layerAt({x, y}, &u, &v) : imageAt({x, y}, &u, &v);
+                if (hit != k || pictureGrabArea(u, v, pw, ph) != zone) continue;
+                const double d = std::hypot(u - tu, v - tv);
+                if (d < best) {
+                    best = d;
+                    *at = {x, y};
+                }
+            }
+        return best < 1e9;
+    }
+    // p turned by a degrees about c.
+    static QPoint turned(QPoint p, QPoint c, double a)
+    {
+        const double r = a * 3.14159265358979323846 / 180.0;
+        const double dx = p.x() - c.x(), dy = p.y() - c.y();
+        return {c.x() + int(std::lround(dx * std::cos(r) - dy * std::sin(r))),
+                c.y() + int(std::lround(dx * std::sin(r) + dy * std::cos(r)))};
+    }
+    void addLayer(bool is3D)
+    {
+        doc->layers = new LayerImages;
+        _LayerImage layer;
+        layer.image = layerPicture(64, 32, 0, 0, 255);
+        layer.is3D = is3D;
+        layer.viewX = 100.0 / 360.0;
+        layer.viewY = 0.5;
+        layer.viewWidth = 0.05;
+        if (is3D) {
+            layer.image->projection.yaw = 100.0;
+            layer.image->projection.pitch = 0.0;
+            layer.image->projection.fov = 18.0;
+        }
+        doc->layers->layers.push_back(layer);
+    }
+};
+
+const double kW = view3dtest::kWorkWidth, kH = view3dtest::kWorkHeight;
+
+// Mode 3 in the 3D view: a press picks the image under the mouse; dragged
+// from inside, its grabbed pixel follows the mouse; grabbed at a corner, it
+// turns about its centre with the mouse.
+TEST_F(Placing, TheThreeDViewMovesAndTurnsTheGrabbedImage)
+{
+    showView(mrView3D);
+    mode(kEditAlign);
+    lookAt(3, 90.0);
+    QPoint at;
+    ASSERT_TRUE(find(false, 3, kGrabInside, kW / 2 + 10, kH / 2 + 5, &at, kW, kH));
+    double u0, v0;
+    ASSERT_EQ(imageAt(at, &u0, &v0), 3);
+    press(at);
+    EXPECT_EQ(editor()->selectedIndex, 3);
+    EXPECT_TRUE(doc->images[3]->selected);
+    EXPECT_EQ(std::count_if(doc->images.begin(), doc->images.end(), [](InputImage* i) { return i->selected; }), 1);
+    EXPECT_EQ(tool()->grabZone, kGrabInside);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeAll);
+    EXPECT_EQ(hostLog.currents.back(), 3);
+    EXPECT_DOUBLE_EQ(tool()->dragImagePose[0], doc->images[3]->projection.yaw);
+    const int updates = hostLog.toolboxUpdates;
+    for (QPoint to : {at + QPoint(60, 25), at + QPoint(-40, 70)}) {
+        drag(to);
+        double u, v;
+        ASSERT_EQ(imageAt(to, &u, &v), 3);
+        EXPECT_NEAR(u, u0, 0.5);
+        EXPECT_NEAR(v, v0, 0.5);
+    }
+    EXPECT_GT(hostLog.toolboxUpdates, updates);
+    const int thumbnails = hostLog.thumbnails;
+    release(at + QPoint(-40, 70));
+    EXPECT_EQ(hostLog.thumbnails, thumbnails + 1) << "the overview follows the new place";
+
+    // Turned at a corner: the camera looks along the image's axis, so the
+    // picture turns about the view's centre.
+    lookAt(3, 90.0);
+    ASSERT_TRUE(find(false, 3, kGrabCorner, 2, 2, &at, kW, kH));
+    ASSERT_EQ(imageAt(at, &u0, &v0), 3);
+    const double roll = doc->images[3]->projection.roll;
+    press(at);
+    EXPECT_EQ(tool()->grabZone, kGrabCorner);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorRotate);
+    const QPoint centre(W() / 2, H() / 2);
+    const QPoint to = turned(at, centre, 25.0);
+    drag(to);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorRotate);
+    double turn = doc->images[3]->projection.roll - roll;
+    if (turn < 0) turn += 360.0;
+    EXPECT_NEAR(turn, 25.0, 0.5);
+    double u, v;
+    ASSERT_EQ(imageAt(to, &u, &v), 3);
+    EXPECT_NEAR(u, u0, 1.5);
+    EXPECT_NEAR(v, v0, 1.5);
+    release(to);
+}
+
+// Mode 4 picks and hovers but never moves an image; mode 3 hovers with the
+// cursor of the zone under the mouse.
+TEST_F(Placing, BrightnessPicksWithoutMovingAndHoversShowTheZone)
+{
+    showView(mrView3D);
+    mode(kEditBrightness);
+    lookAt(2, 90.0);
+    QPoint at;
+    ASSERT_TRUE(find(false, 2, kGrabInside, kW / 2, kH / 2, &at, kW, kH));
+    const double yaw = doc->images[2]->projection.yaw, pitch = doc->images[2]->projection.pitch;
+    press(at);
+    EXPECT_EQ(editor()->selectedIndex, 2);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorHand);
+    drag(at + QPoint(50, 50));
+    EXPECT_EQ(hostLog.cursors.back(), kCursorHand);
+    release(at + QPoint(50, 50));
+    EXPECT_EQ(doc->images[2]->projection.yaw, yaw);
+    EXPECT_EQ(doc->images[2]->projection.pitch, pitch);
+
+    mode(kEditAlign);
+    const int paints = painted.paints;
+    hover(at);
+    EXPECT_EQ(doc->panoramaList[size_t(view()->hoverImage)], doc->images[2]);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeAll);
+    EXPECT_GT(painted.paints, paints) << "a new hovered image repaints";
+    // A marked image wins the pick where others overlap its corner.
+    doc->images[2]->selected = true;
+    QPoint corner;
+    ASSERT_TRUE(find(false, 2, kGrabCorner, kW - 2, kH - 2, &corner, kW, kH));
+    hover(corner);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorRotate);
+    // Off every image: nothing hovered, the arrow.
+    r3d()->camera.pitch = -89.0;
+    vp()->repaint();
+    hover({W() / 2, H() / 2});
+    EXPECT_EQ(view()->hoverImage, -1);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorArrow2);
+}
+
+// Mode 3 in the flat view: the grabbed pixel follows the mouse, the corner
+// turns; a press off every image picks nothing.
+TEST_F(Placing, TheFlatViewMovesAndTurnsTheGrabbedImage)
+{
+    mode(kEditAlign);
+    showView(mrViewFlat);
+    QPoint at;
+    ASSERT_TRUE(find(false, 3, kGrabInside, kW / 2, kH / 2, &at, kW, kH));
+    double u0, v0;
+    ASSERT_EQ(imageAt(at, &u0, &v0), 3);
+    press(at);
+    EXPECT_EQ(editor()->selectedIndex, 3);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeAll);
+    const QPoint to = at + QPoint(23, 11);
+    drag(to);
+    vp()->repaint();
+    double u, v;
+    ASSERT_EQ(imageAt(to, &u, &v), 3);
+    EXPECT_NEAR(u, u0, 1.0);
+    EXPECT_NEAR(v, v0, 1.0);
+    release(to);
+
+    ASSERT_TRUE(find(false, 3, kGrabCorner, 2, kH - 2, &at, kW, kH));
+    const double roll = doc->images[3]->projection.roll;
+    press(at);
+    EXPECT_EQ(tool()->grabZone, kGrabCorner);
+    drag(at + QPoint(0, -15));
+    release(at + QPoint(0, -15));
+    EXPECT_NE(doc->images[3]->projection.roll, roll);
+
+    press({W() / 2, H() - 2});
+    EXPECT_EQ(editor()->selectedIndex, -1);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorArrow2);
+}
+
+// The window sets the views' blend rule: the alignment and the grid
+// arrangement average the images, the other modes lay the hovered one on
+// top; the crop keeps the rule; a changed rule renders the flat view anew.
+TEST_F(Placing, TheWindowSetsTheBlendRuleByMode)
+{
+    const struct {
+        tPanoEditMode mode;
+        bool blend;
+    } cases[] = {{kEditAlign, true}, {kEditCrop, true}, {kEditBrightness, false}, {kEditAlign, true},
+                 {kEditGraphics, false}, {kEditStraighten, false}, {kEditHorizon, false}, {kEditScroll, false}};
+    for (const auto& c : cases) {
+        mode(c.mode);
+        EXPECT_EQ(r3d()->blend, c.blend) << c.mode;
+        EXPECT_EQ(r3d()->flat.blend, c.blend) << c.mode;
+    }
+    doc->alignment.enabled = true;
+    mode(kEditHorizon);
+    EXPECT_TRUE(r3d()->blend);
+
+    r3d()->flat.valid = true;
+    w->gridAlignChanged(false);
+    EXPECT_FALSE(r3d()->blend);
+    EXPECT_FALSE(r3d()->flat.valid);
+    r3d()->flat.valid = true;
+    w->gridAlignChanged(false);
+    EXPECT_TRUE(r3d()->flat.valid) << "an unchanged rule keeps the flat view's pictures";
+    w->gridAlignChanged(true);
+    EXPECT_TRUE(r3d()->blend);
+    EXPECT_EQ(w->DisplayModeTab->currentWidget(), w->View2DTab);
+
+    // The 3D view renders with the rule: averaged, the images differ.
+    showView(mrView3D);
+    lookAt(0, 90.0);
+    const std::vector<uint32_t> averaged = r3d()->buffer3D;
+    w->setViewBlend(false);
+    vp()->repaint();
+    EXPECT_NE(r3d()->buffer3D, averaged);
+}
+
+// Layers placed by panorama coordinates are pictures in the 3D view, where
+// their outline is; the render is timed.
+TEST_F(Placing, LayersArePicturesInTheThreeDView)
+{
+    addLayer(false);
+    showView(mrView3D);
+    mode(kEditGraphics);
+    VirtualCamera& c = r3d()->camera;
+    c.yaw = 100.0;
+    c.pitch = 0.0;
+    c.fov = 60.0;
+    Timer::start_t = Timer::stop_t = 0;
+    vp()->repaint();
+    EXPECT_GT(Timer::start_t, 0);
+    EXPECT_GE(Timer::stop_t, Timer::start_t);
+    const auto at = [&](int x, int y) { return r3d()->buffer3D[size_t(y) * W() + x] & 0xffffffu; };
+    // 18 of 60 degrees wide: about 0.3 of the view, centred.
+    const uint32_t red = 0xff0000u;
+    EXPECT_EQ(at(W() / 2, H() / 2), red);
+    EXPECT_EQ(at(W() / 2 - W() / 10, H() / 2), red);
+    EXPECT_EQ(at(W() / 2 + W() / 10, H() / 2 + W() / 40), red);
+    EXPECT_NE(at(W() / 2 - W() / 4, H() / 2), red);
+    EXPECT_NE(at(W() / 2, H() / 2 - W() / 8), red);
+    // Outside the graphics mode the layers are not drawn.
+    mode(kEditBrightness);
+    vp()->repaint();
+    EXPECT_NE(at(W() / 2, H() / 2), red);
+
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        mode(kEditGraphics);
+        c.fov = 90.0;
+        doc->layers->layers[0].viewAngle = 0.3;
+        vp()->repaint();
+        QTest::qWait(50);
+        EXPECT_TRUE(w->grab().save(shots + "/multirow-3d-layer.png"));
+    }
+}
+
+// Mode 8 in the 3D view: a layer placed by panorama coordinates moves with
+// its grabbed point under the mouse, turns at a corner and grows at an edge.
+TEST_F(Placing, TheThreeDViewPlacesALayer)
+{
+    addLayer(false);
+    showView(mrView3D);
+    mode(kEditGraphics);
+    VirtualCamera& c = r3d()->camera;
+    c.yaw = 100.0;
+    c.pitch = 0.0;
+    c.fov = 60.0;
+    vp()->repaint();
+    QPoint at;
+    ASSERT_TRUE(find(true, 0, kGrabInside, 40, 20, &at, 64, 32));
+    double u0, v0;
+    ASSERT_EQ(layerAt(at, &u0, &v0), 0);
+    press(at);
+    EXPECT_EQ(editor()->selectedIndex, 0);
+    EXPECT_TRUE(doc->layers->layers[0].image->selected);
+    EXPECT_EQ(tool()->grabZone, kGrabInside);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorSizeAll);
+    const QPoint to = at + QPoint(80, -30);
+    drag(to);
+    release(to);
+    double u, v;
+    ASSERT_EQ(layerAt(to, &u, &v), 0);
+    EXPECT_NEAR(u, u0, 1.0);
+    EXPECT_NEAR(v, v0, 1.0);
+
+    // Turned at a corner about its centre.
+    _LayerImage& layer = doc->layers->layers[0];
+    c.yaw = layer.viewX * 360.0;
+    c.pitch = LayerImages::latitudeOf(layer.viewY, doc->spherical) * 180.0 / 3.14159265358979323846;
+    vp()->repaint();
+    ASSERT_TRUE(find(true, 0, kGrabCorner, 63, 31, &at, 64, 32));
+    const double angle = layer.viewAngle;
+    press(at);
+    EXPECT_EQ(tool()->grabZone, kGrabCorner);
+    EXPECT_EQ(hostLog.cursors.back(), kCursorRotate);
+    drag(turned(at, {W() / 2, H() / 2}, 20.0));
+    release(turned(at, {W() / 2, H() / 2}, 20.0));
+    EXPECT_NEAR(layer.viewAngle - angle, 20.0 * 3.14159265358979323846 / 180.0, 0.03);
+
+    // Grown at an edge: half as far again from the centre, half as wide again.
+    layer.viewAngle = 0.0;
+    vp()->repaint();
+    ASSERT_TRUE(find(true, 0, kGrabEdge, 63, 16, &at, 64, 32));
+    const double width = layer.viewWidth;
+    press(at);
+    EXPECT_EQ(tool()->grabZone, kGrabEdge);
+    const QPoint out(W() / 2 + (at.x() - W() / 2) * 3 / 2, at.y());
+    drag(out);
+    release(out);
+    EXPECT_NEAR(layer.viewWidth / width, 1.5, 0.05);
+}
+
+// A layer placed in the sphere (3D) moves with its grabbed point too.
+TEST_F(Placing, TheThreeDViewMovesASphereLayer)
+{
+    addLayer(true);
+    showView(mrView3D);
+    mode(kEditGraphics);
+    VirtualCamera& c = r3d()->camera;
+    c.yaw = 100.0;
+    c.pitch = 0.0;
+    c.fov = 60.0;
+    vp()->repaint();
+    QPoint at;
+    ASSERT_TRUE(find(true, 0, kGrabInside, 30, 14, &at, 64, 32));
+    double u0, v0;
+    ASSERT_EQ(layerAt(at, &u0, &v0), 0);
+    press(at);
+    const QPoint to = at + QPoint(-70, 40);
+    drag(to);
+    release(to);
+    double u, v;
+    ASSERT_EQ(layerAt(to, &u, &v), 0);
+    EXPECT_NEAR(u, u0, 1.0);
+    EXPECT_NEAR(v, v0, 1.0);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "dialogs/PaintCanvas.h"
 
 #include <QFocusEvent>
+#include <QPainter>
 
 #include <cmath>
 
@@ -429,6 +430,55 @@ TEST_F(HotspotTool, TheRubberLineIsDrawnInXorAndTakenBackOnTheNextMove)
     // A focus loss takes the last line back as it ends the outline.
     loseFocus();
     EXPECT_EQ(canvasImage().pixel(100, 200) & 0xFFFFFF, before.pixel(100, 200) & 0xFFFFFF);
+}
+
+// Every move takes the previous rubber line off exactly where it was drawn:
+// at any zoom the view shows the last picture and the newest line only,
+// also after a freehand stroke repainted the view in between.
+TEST_F(HotspotTool, TheRubberLineLeavesNoStrayPixels)
+{
+    for (int zoom : {0, -1, -2, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        TearDown();
+        SetUp();
+        open(800, 400);
+        w->view->zoom = zoom;
+        w->view->UpdateScrollBars();
+        w->canvas->horizontalScrollBar()->setValue(w->canvas->horizontalScrollBar()->maximum() / 3);
+        vp()->repaint();
+        addOutline();
+        click({101, 99});
+        // The view with the newest rubber line, from the mouse to the
+        // outline's last point, laid over the last picture.
+        const auto expectLine = [&](const QImage& picture, QPoint mouse) {
+            const HotspotPoint& last = hs()->current->outline->points.back();
+            const int X = int(std::trunc(last.x * W())), Y = int(std::trunc(last.y * H()));
+            const QPoint end(zoomToWindow(X, zoom) - w->canvas->horizontalScrollBar()->value(),
+                             zoomToWindow(Y, zoom) - w->canvas->verticalScrollBar()->value());
+            QImage expected = picture.copy();
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.setPen(QColor(0xFF, 0xFF, 0xFF));
+            painter.drawLine(mouse, end);
+            painter.end();
+            EXPECT_TRUE(canvasImage() == expected) << "at " << mouse.x() << ", " << mouse.y();
+        };
+        QImage picture = canvasImage().copy();
+        for (QPoint p : {QPoint(303, 151), QPoint(177, 333), QPoint(41, 287)}) {
+            hover(p);
+            expectLine(picture, p);
+        }
+        // A freehand stroke adds a point and repaints the view; the line
+        // of the move before it is gone with that paint.
+        press({211, 97});
+        drag({233, 105});
+        release({233, 105});
+        picture = canvasImage().copy();
+        for (QPoint p : {QPoint(401, 203), QPoint(317, 129)}) {
+            hover(p);
+            expectLine(picture, p);
+        }
+    }
 }
 
 TEST_F(HotspotTool, EndingAnOutlineKeepsItOrDropsASinglePoint)

@@ -14,6 +14,8 @@
 #include "docview/MDIChildWin.h"
 #include "docview/MyMDIArea.h"
 #include "docview/PanoramaEditorHelper.h"
+#include "docview/PreviewRenderer.h"
+#include "docview/TooltipWindow.h"
 #include "docview/ViewParts.h"
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
@@ -55,7 +57,8 @@ public:
     void Deactivate(_trect& d) override { note("deactivate", d, -1, -1); }
     void MouseEnter(_trect& d) override { note("enter", d, -1, -1); }
     void MouseLeave(_trect& d) override { note("leave", d, -1, -1); }
-    void EditMode(int) override {}
+    void EditMode(int mode) override { modes.push_back(mode); }
+    std::vector<int> modes;
 
 private:
     void note(const char* what, _trect& d, int flags, int button)
@@ -304,17 +307,45 @@ TEST_F(Canvas, ScrollRangeFollowsTheZoomAndTheThumbnailRowInSelectionMode)
     EXPECT_EQ(PanoScrollCanvas::scrollBarsOf(w->hostHandle(), 0, 3, 0), 58);
 }
 
-TEST_F(Canvas, ToolTipNamesThePhotoUnderThePointInSelectionMode)
+// The tip names the thumbnail drawn under the mouse, from its left to its
+// right edge, enlarged and scrolled; the margins and the gaps between the
+// thumbnails name nothing. The help event takes Qt's road: to the viewport,
+// which passes it on to the canvas.
+TEST_F(Canvas, ToolTipNamesTheThumbnailUnderTheMouse)
 {
-    addImages({200, 200}, 100);
+    addImages({200, 300, 100}, 100);
     w->project->editor->editMode = kEditSelect;
     w->imageTooltips = true;
+    w->view->zoom = -1; // twice the size: 400, 600 and 200 wide, 200 high
+    w->view->UpdateScrollBars();
+    w->canvas->horizontalScrollBar()->setValue(100);
+    ASSERT_EQ(w->canvas->horizontalScrollBar()->value(), 100);
+    // Content columns 4..404, 420..1020 and 1036..1236, rows 4..204; the
+    // view starts at content column 100.
+    struct Hover {
+        int x, y;
+        int photo; // -1: none
+    };
+    const Hover hovers[] = {
+        {0, 100, 0},    {-96, 4, 0},    {303, 203, 0},  {304, 100, -1}, {319, 100, -1},
+        {320, 4, 1},    {620, 100, 1},  {919, 203, 1},  {920, 100, -1}, {935, 100, -1},
+        {936, 100, 2},  {1000, 50, 2},  {1135, 203, 2}, {1136, 100, -1}, {500, 204, -1},
+        {500, 3, -1},
+    };
     QWidget* vp = w->canvas->viewport();
-    QHelpEvent over(QEvent::ToolTip, QPoint(250, 50), vp->mapToGlobal(QPoint(250, 50)));
-    QCoreApplication::sendEvent(w->canvas, &over);
-    EXPECT_EQ(QToolTip::text(), QString("/photos/p1"));
-    QHelpEvent outside(QEvent::ToolTip, QPoint(250, 150), vp->mapToGlobal(QPoint(250, 150)));
-    QCoreApplication::sendEvent(w->canvas, &outside);
+    for (const Hover& h : hovers) {
+        SCOPED_TRACE(testing::Message() << "at " << h.x << ", " << h.y);
+        QHelpEvent over(QEvent::ToolTip, QPoint(h.x, h.y), vp->mapToGlobal(QPoint(h.x, h.y)));
+        QCoreApplication::sendEvent(vp, &over);
+        if (h.photo < 0) {
+            EXPECT_FALSE(over.isAccepted());
+        } else {
+            EXPECT_TRUE(over.isAccepted());
+            EXPECT_EQ(QToolTip::text(), QString("/photos/p%1").arg(h.photo));
+        }
+    }
+    QHelpEvent outside(QEvent::ToolTip, QPoint(500, 300), vp->mapToGlobal(QPoint(500, 300)));
+    QCoreApplication::sendEvent(vp, &outside);
     QTest::qWait(600); // the tip fades out
     EXPECT_FALSE(QToolTip::isVisible());
 }
@@ -412,6 +443,27 @@ TEST_P(FullView, SmallestReductionThatFits)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullView,
                          ::testing::Values(FitCase{0.5, 0}, FitCase{3.0, 3}, FitCase{2.9, 2}, FitCase{13.0, 11}));
+
+// The grid arrangement switched on or off: the help box goes, the tool
+// leaves its mode, and with the grid the whole panorama comes into view.
+TEST_F(Canvas, GridArrangementFitsThePanoramaIntoTheView)
+{
+    const QSize v = viewport();
+    addImages({3 * v.width()}, v.height() / 2);
+    w->setRenderer(new PreviewRenderer(w->project, &w->canvas->paintCanvas->image, w->canvas));
+    TooltipWindow* help = w->renderer->helpWindow();
+    ASSERT_NE(help, nullptr);
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid);
+        help->shown = true;
+        tool->modes.clear();
+        w->view->zoom = 0;
+        w->gridAlignChanged(grid);
+        EXPECT_FALSE(help->shown);
+        EXPECT_EQ(tool->modes, std::vector<int>{0});
+        EXPECT_EQ(w->view->zoom, grid ? 3 : 0);
+    }
+}
 
 TEST_F(Canvas, FullViewBeforeLayoutDoesNothing)
 {

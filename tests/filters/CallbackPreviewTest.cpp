@@ -230,4 +230,16 @@ TEST_F(CallbackPreviewTest, DestroyedWhileRunning)
     EXPECT_TRUE(log->slowRowDone);
 }
 
+// The handle is the widget's own native window, the same on every call.
+TEST_F(CallbackPreviewTest, TheNativeHandleIsTheWidgetsWindowId)
+{
+    EXPECT_EQ(NativeHandleFromWinId(nullptr), nullptr);
+    void* handle = NativeHandleFromWinId(view.get());
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(handle, reinterpret_cast<void*>(view->winId()));
+    EXPECT_EQ(NativeHandleFromWinId(view.get()), handle);
+    QWidget other;
+    EXPECT_NE(NativeHandleFromWinId(&other), handle);
+}
+
 } // namespace

@@ -236,6 +236,15 @@ TEST_F(FilterDialogs, ColourBalanceEditsTheChosenRange)
         child<QSlider>(w, "redBar")->setValue(70);
         press(w, QDialogButtonBox::Cancel);
     });
+    // Cancel, also after a Reset, leaves the balance accepted last.
+    const kvl::BalanceValues accepted = v;
+    v = paramsAs<kvl::BalanceValues>(kBalance);
+    EXPECT_EQ(std::memcmp(&v, &accepted, sizeof v), 0);
+    runDialog(kBalance, [](QWidget* w) {
+        EXPECT_EQ(child<QSpinBox>(w, "blueEdit")->value(), -100);
+        press(w, QDialogButtonBox::Reset);
+        press(w, QDialogButtonBox::Ok);
+    });
     v = paramsAs<kvl::BalanceValues>(kBalance);
     const kvl::BalanceValues zero{};
     EXPECT_EQ(std::memcmp(&v, &zero, sizeof v), 0);

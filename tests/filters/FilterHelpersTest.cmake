@@ -3,4 +3,5 @@
 target_sources(${TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/filters/Geometry.cpp
   ${CMAKE_SOURCE_DIR}/filters/Histogram.cpp
-  ${CMAKE_SOURCE_DIR}/filters/CurveBlock.cpp)
+  ${CMAKE_SOURCE_DIR}/filters/CurveBlock.cpp
+  ${CMAKE_SOURCE_DIR}/filters/BrightnessTables.cpp)

@@ -1,11 +1,13 @@
 // The plug-in's helpers: the portable random generator, plane geometry,
 // rectangles, the histograms of its dialogs and the tone-curve block.
 #include "filters/BaseHelpers.h"
+#include "filters/BrightnessTables.h"
 #include "filters/CurveBlock.h"
 #include "filters/Histogram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -97,12 +99,12 @@ TEST(FilterHelpers, CurveBlockRoundTrip)
     kvl::_CurveStruct a;
     kvl::resetCurve(a);
     a.blue.points = {{0, 30}, {200, 100}, {255, 255}};
-    a.red.points.clear();
+    a.red.points = {{128, 100}};
     for (int i = 0; i < 256; ++i)
         a.blue.manualLut[i] = uint8_t(i ^ 0x55);
     std::vector<uint8_t> buffer(kvl::kCurveBufferBytes);
     const int32_t len = kvl::writeCurveBlock(a, buffer.data());
-    EXPECT_EQ(len, 2080 + 8 * 7); // 3 blue, 2 green, 2 master points
+    EXPECT_EQ(len, 2080 + 8 * 8); // 1 red, 2 green, 3 blue, 2 master points
     kvl::_CurveStruct b;
     kvl::resetCurve(b);
     ASSERT_TRUE(kvl::readCurveBlock(buffer.data(), len, b));
@@ -113,6 +115,78 @@ TEST(FilterHelpers, CurveBlockRoundTrip)
     // The four trailing bytes are not needed to read a block.
     EXPECT_TRUE(kvl::readCurveBlock(buffer.data(), len - 4, b));
     EXPECT_FALSE(kvl::readCurveBlock(buffer.data(), len - 5, b));
+}
+
+// A curve whose lists the curve editor could not hold is written, but not
+// taken back: the block is refused as a curve file with such lists is.
+TEST(FilterHelpers, CurveBlocksWithListsTheEditorCannotHoldAreRefused)
+{
+    const struct {
+        const char* name;
+        size_t redPoints;
+        bool taken;
+    } cases[] = {{"no point", 0, false}, {"one point", 1, true}, {"twenty", 20, true}, {"twenty-one", 21, false}};
+    for (const auto& c : cases) {
+        kvl::_CurveStruct a;
+        kvl::resetCurve(a);
+        a.red.points.clear();
+        for (size_t k = 0; k < c.redPoints; ++k) a.red.points.push_back({int32_t(10 * k), int32_t(5 * k)});
+        std::vector<uint8_t> buffer(kvl::kCurveBufferBytes);
+        const int32_t len = kvl::writeCurveBlock(a, buffer.data());
+        kvl::_CurveStruct b;
+        kvl::resetCurve(b);
+        b.master.points = {{0, 9}, {255, 99}};
+        EXPECT_EQ(kvl::readCurveBlock(buffer.data(), len, b), c.taken) << c.name;
+        EXPECT_EQ(b.red.points.size(), c.taken ? c.redPoints : 2u) << c.name;
+        EXPECT_EQ(b.master.points.size() == 2 && b.master.points[1].y == 99, !c.taken) << c.name;
+    }
+}
+
+// filllut draws a straight line of 16.16 fixed-point steps into the table
+// and touches nothing outside its range.
+TEST(FilterHelpers, FilllutDrawsALineIntoTheTable)
+{
+    const struct {
+        int first, last, from, to;
+        std::vector<int32_t> expected; // Lut[first ..], then the entry after
+    } cases[] = {
+        {0, 4, 0, 255, {0, 64, 128, 192, 256, -1}},
+        {10, 12, 200, 100, {200, 150, 101, -1}},
+        {250, 255, 5, 5, {5, 5, 5, 5, 5, 5}},
+    };
+    for (const auto& c : cases) {
+        std::fill(std::begin(kvl::fx::Lut), std::end(kvl::fx::Lut), -1);
+        kvl::fx::filllut(c.first, c.last, c.from, c.to);
+        for (size_t k = 0; k < c.expected.size() && c.first + int(k) < 256; ++k)
+            EXPECT_EQ(kvl::fx::Lut[c.first + int(k)], c.expected[k]) << c.first << " + " << k;
+        if (c.first > 0) EXPECT_EQ(kvl::fx::Lut[c.first - 1], -1);
+    }
+    // Nothing for an empty or reversed range, nor for one beyond the table.
+    for (const auto& r : {std::pair{5, 5}, std::pair{6, 5}, std::pair{-1, 3}, std::pair{250, 256}}) {
+        std::fill(std::begin(kvl::fx::Lut), std::end(kvl::fx::Lut), -1);
+        kvl::fx::filllut(r.first, r.second, 0, 255);
+        EXPECT_TRUE(std::all_of(std::begin(kvl::fx::Lut), std::end(kvl::fx::Lut), [](int32_t v) { return v == -1; }))
+            << r.first << ".." << r.second;
+    }
+}
+
+// Contrasts beyond the dialog's range give the table of its nearest end:
+// the table never turns round (an inverted picture) whatever a history holds.
+TEST(FilterHelpers, ContrastBeyondTheDialogsRangeIsItsEnd)
+{
+    const auto table = [](int contrast, int brightness) {
+        kvl::fx::BCLut(contrast, brightness);
+        return std::vector<int32_t>(std::begin(kvl::fx::Lut), std::end(kvl::fx::Lut));
+    };
+    for (const auto& [given, end] : {std::pair{-255, -128}, std::pair{-129, -128}, std::pair{-2000000000, -128},
+                                     std::pair{128, 127}, std::pair{255, 127}, std::pair{2000000000, 127}}) {
+        const std::vector<int32_t> t = table(given, 0);
+        EXPECT_EQ(t, table(end, 0)) << given;
+        EXPECT_TRUE(std::is_sorted(t.begin(), t.end())) << given;
+        EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](int32_t v) { return v >= 0 && v <= 255; })) << given;
+    }
+    EXPECT_EQ(table(0, 2000000000), table(0, 255));
+    EXPECT_EQ(table(0, -2000000000), table(0, -255));
 }
 
 } // namespace

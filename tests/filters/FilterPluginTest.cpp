@@ -4,10 +4,15 @@
 
 #include "filters/CurveBlock.h"
 
+#include <QFile>
+
+#include <elf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <limits>
+#include <set>
 #include <string>
 
 using namespace filtertest;
@@ -115,15 +120,56 @@ TEST_F(FilterPlugin, EntriesAnswerTheProtocol)
     }
 }
 
+// The names the plug-in's file defines in its dynamic symbol table, read
+// from the 64-bit little-endian ELF file itself; empty when the file is not
+// such a file or its tables do not fit in it.
+std::set<std::string> definedDynamicSymbols(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint64_t size = uint64_t(bytes.size());
+    const auto fits = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
+    Elf64_Ehdr head;
+    if (!fits(0, sizeof head)) return {};
+    std::memcpy(&head, data, sizeof head);
+    if (std::memcmp(head.e_ident, ELFMAG, SELFMAG) != 0 || head.e_ident[EI_CLASS] != ELFCLASS64 ||
+        head.e_shentsize != sizeof(Elf64_Shdr) || !fits(head.e_shoff, uint64_t(head.e_shnum) * sizeof(Elf64_Shdr)))
+        return {};
+    std::vector<Elf64_Shdr> sections(head.e_shnum);
+    std::memcpy(sections.data(), data + head.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    std::set<std::string> names;
+    for (const Elf64_Shdr& table : sections) {
+        if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size()) continue;
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        if (!fits(table.sh_offset, table.sh_size) || !fits(strings.sh_offset, strings.sh_size)) return {};
+        for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, data + table.sh_offset + at, sizeof symbol);
+            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size) continue;
+            const char* name = reinterpret_cast<const char*>(data + strings.sh_offset + symbol.st_name);
+            names.insert(std::string(name, strnlen(name, size_t(strings.sh_size - symbol.st_name))));
+        }
+    }
+    return names;
+}
+
 // The library shows its six entries and nothing else: its helpers share
-// names with the program's and must not bind to them.
+// names with the program's and must not bind to them, and neither may the
+// standard library's code instantiated inside it.
 TEST_F(FilterPlugin, OnlyTheEntriesAreExported)
 {
-    QLibrary library(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile));
+    const QString path = QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile);
+    const std::set<std::string> expected{"FXEntry", "FXEntry2", "FXEntry3", "FXEntry4", "FXEntry5", "FXEntry6"};
+    EXPECT_EQ(definedDynamicSymbols(path), expected);
+
+    QLibrary library(path);
     ASSERT_TRUE(library.load());
     EXPECT_EQ(library.resolve("FXEntry7"), nullptr);
     for (const char* hidden : {"_ZN3kvl6pallocEi", "_ZN3kvl6rand_rEPj", "_ZN3kvl14readCurveBlockEPKhiRNS_12_CurveStructE",
-                               "effect2", "_ZN3kvl2fx13setBatchValueERNS_12FXBatchValueEiiiPKc"})
+                               "effect2", "_ZN3kvl2fx13setBatchValueERNS_12FXBatchValueEiiiPKc",
+                               "_ZNSt6vectorIhSaIhEE17_M_realloc_insertIJhEEEvN9__gnu_cxx17__normal_iteratorIPhS1_EEDpOT_"})
         EXPECT_EQ(library.resolve(hidden), nullptr) << hidden;
 }
 
@@ -266,6 +312,19 @@ TEST_F(FilterPlugin, HostileFixedBlocksAreBroughtIntoRange)
         std::memcpy(&lg, plugin().block(kLevels).data() + 88, 8);
         EXPECT_EQ(lg, double(kept)) << given;
     }
+    // Contrast and brightness are held to the dialog's ranges: a contrast of
+    // -255 from a damaged history is the dialog's -128, never an inversion.
+    for (const auto& [given, kept] : {std::pair{-255, -128}, std::pair{300, 127}, std::pair{-128, -128},
+                                      std::pair{127, 127}, std::pair{0, 0}}) {
+        setBrightness(given, given, 1.0f);
+        int32_t brightness, contrast;
+        std::memcpy(&brightness, plugin().block(kBrightness).data(), 4);
+        std::memcpy(&contrast, plugin().block(kBrightness).data() + 4, 4);
+        EXPECT_EQ(contrast, kept) << given;
+        EXPECT_EQ(brightness, std::clamp(given, -255, 255)) << given;
+    }
+    setBrightness(0, -255, 1.0f);
+    EXPECT_LE(through(kBrightness, 10, 10, 10, 0), through(kBrightness, 240, 240, 240, 0));
     // Whatever came in, the effects run within their tables and ring.
     const Picture src = texture(40, 40, false);
     setUnsharp(1e9f, 0);
@@ -297,10 +356,10 @@ TEST_F(FilterPlugin, ToneCurveBlockAfterResetAndRoundTrip)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(std::memcmp(b.data() + 2060 + 20 * c, lists, sizeof lists), 0) << c;
 
-    // A curve with an empty red list and a longer master list comes back as it went.
+    // A curve with a one-point red list and a longer master list comes back as it went.
     kvl::_CurveStruct curve;
     kvl::resetCurve(curve);
-    curve.red.points.clear();
+    curve.red.points = {{128, 90}};
     curve.master.points = {{0, 10}, {100, 140}, {255, 250}};
     curve.mode = 2;
     curve.channel = 0;
@@ -309,7 +368,7 @@ TEST_F(FilterPlugin, ToneCurveBlockAfterResetAndRoundTrip)
     setCurve(curve);
     uint8_t expected[kvl::kCurveBufferBytes];
     const int32_t len = kvl::writeCurveBlock(curve, expected);
-    EXPECT_EQ(len, 2080 + 8 * 7);
+    EXPECT_EQ(len, 2080 + 8 * 8);
     EXPECT_EQ(plugin().block(kCurve), std::vector<uint8_t>(expected, expected + len));
 }
 
@@ -351,6 +410,9 @@ TEST_F(FilterPlugin, MalformedToneCurveBlocksAreRefused)
         {"points run past len", truncated},
         {"x outside 0..255", withCounts({2, 2, 2, 2}, 2, 256)},
         {"negative point", withCounts({2, 2, 2, 2}, 2, -1)},
+        {"an empty list", withCounts({2, 0, 2, 2}, 2, 10)},
+        {"a negative count", withCounts({2, 2, -5, 2}, 2, 10)},
+        {"21 points in one list", withCounts({2, 2, 2, 21}, 21, 10)},
         {"over 764 points", withCounts({400, 400, 0, 0}, 400, 10)},
         {"no counts at all", headOnly},
         {"short untagged", std::vector<uint8_t>(2000, 7)},
@@ -360,13 +422,21 @@ TEST_F(FilterPlugin, MalformedToneCurveBlocksAreRefused)
         plugin().setBlock(kCurve, kvl::fxIdToneCurve, c.block.data(), int32_t(c.block.size()));
         EXPECT_EQ(plugin().block(kCurve), reset);
     }
-    // Counts of 0 or less are empty lists, not faults; exactly 764 points fit.
-    const std::vector<uint8_t> empty = withCounts({0, -5, 0, 0}, 0, 0);
-    plugin().setBlock(kCurve, kvl::fxIdToneCurve, empty.data(), int32_t(empty.size()));
-    EXPECT_EQ(plugin().block(kCurve).size(), 2080u);
-    const std::vector<uint8_t> full = withCounts({764, 0, 0, 0}, 764, 255);
+    // What the curve editor holds is taken: from one point up to 20 in
+    // every list, and a list out of order comes back ordered by x.
+    const std::vector<uint8_t> single = withCounts({1, 1, 1, 1}, 1, 0);
+    plugin().setBlock(kCurve, kvl::fxIdToneCurve, single.data(), int32_t(single.size()));
+    EXPECT_EQ(plugin().block(kCurve).size(), size_t(2080 + 8 * 4));
+    const std::vector<uint8_t> full = withCounts({20, 20, 20, 20}, 20, 255);
     plugin().setBlock(kCurve, kvl::fxIdToneCurve, full.data(), int32_t(full.size()));
-    EXPECT_EQ(plugin().block(kCurve).size(), size_t(2080 + 8 * 764));
+    EXPECT_EQ(plugin().block(kCurve).size(), size_t(2080 + 8 * 80));
+    std::vector<uint8_t> unordered = withCounts({2, 2, 2, 2}, 2, 0);
+    const int32_t high[2] = {200, 50};
+    std::memcpy(unordered.data() + 2060 + 4, high, 8); // red's first point
+    plugin().setBlock(kCurve, kvl::fxIdToneCurve, unordered.data(), int32_t(unordered.size()));
+    const std::vector<uint8_t> back = plugin().block(kCurve);
+    const int32_t red[5] = {2, 0, 0, 200, 50};
+    EXPECT_EQ(std::memcmp(back.data() + 2060, red, sizeof red), 0);
 }
 
 // The untagged older layout gives tables, channel and mode, never points.

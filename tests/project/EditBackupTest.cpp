@@ -185,6 +185,8 @@ protected:
             p.exposure->gain = 1.0 + 0.25 * k;
             p.exposure->referenceWB[0] = 0.9;
             p.exposure->referenceWB[2] = 1.1;
+            p.exposure->whiteBalance[0] = 1.2;
+            p.exposure->whiteBalance[2] = 0.8;
             image->useCount = 1;
             doc.images.push_back(image);
         }
@@ -274,9 +276,15 @@ std::vector<Probe> ProbeAccess::all()
             number(names[i] + at, [k, m](ProbeAccess& f) -> double& { return f.projection(k).*m; }, {3, 7});
         }
         number("gain" + at, [k](ProbeAccess& f) -> double& { return f.projection(k).exposure->gain; }, {4});
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
+            // The panel's white balance goes back; the stitcher's reference
+            // is not the panel's to change.
+            number("whiteBalance[" + std::to_string(c) + "]" + at,
+                   [k, c](ProbeAccess& f) -> double& { return f.projection(k).exposure->whiteBalance[c]; }, {4});
             number("referenceWB[" + std::to_string(c) + "]" + at,
-                   [k, c](ProbeAccess& f) -> double& { return f.projection(k).exposure->referenceWB[c]; }, {4});
+                   [k, c](ProbeAccess& f) -> double& { return f.projection(k).exposure->referenceWB[c]; }, {});
+        }
+        number("gain2" + at, [k](ProbeAccess& f) -> double& { return f.projection(k).exposure->gain2; }, {4});
         number("exposure" + at, [k](ProbeAccess& f) -> double& { return f.projection(k).exposure->exposure; }, {});
     }
 
@@ -475,13 +483,13 @@ TEST_F(EditBackupTest, BrightnessAndExposureModels)
     projection(0).exposure->gain2 = 2.0; // the photo's own brightness
     projection(1).exposure = new ZTRegistration::ExposureCorrection();
     projection(1).exposure->gain = 3.0;
-    projection(1).exposure->referenceWB[1] = 0.5;
+    projection(1).exposure->whiteBalance[1] = 0.5;
     log.clear();
     backup->Restore(kEditBrightness);
     EXPECT_EQ(projection(0).exposure->gain, 1.0);
     EXPECT_EQ(projection(0).exposure->gain2, 1.0);
     EXPECT_EQ(projection(1).exposure->gain, 3.0);
-    EXPECT_EQ(projection(1).exposure->referenceWB[1], 0.5);
+    EXPECT_EQ(projection(1).exposure->whiteBalance[1], 0.5);
     EXPECT_EQ(log, Log{"UpdateImgLUTs"});
 
     delete projection(1).exposure;
