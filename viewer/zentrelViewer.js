@@ -412,7 +412,14 @@ var zentrelViewer = (function () {
       var entry = { img: img, state: 'loading', used: this.viewer.frame };
       this.tiles.set(w.src, entry);
       this.inFlight++;
-      img.onload = function (e, en) { return function () { en.state = 'ok'; self.inFlight--; self.viewer.dirty = true; self.pump(); }; }(null, entry);
+      // A loaded picture is decoded off the main thread before it counts as
+      // there: drawing it then costs no decoding inside a frame.
+      img.onload = function (en) {
+        return function () {
+          var done = function () { en.state = 'ok'; self.inFlight--; self.viewer.dirty = true; self.pump(); };
+          if (typeof en.img.decode === 'function') en.img.decode().then(done, done); else done();
+        };
+      }(entry);
       img.onerror = function (en, src) {
         return function () {
           en.state = 'failed'; self.inFlight--; self.failed++;
@@ -946,7 +953,9 @@ var zentrelViewer = (function () {
       for (var k = 0; k < list.length; k++) {
         var t = list[k], timg = this.tiles.get(t.src);
         if (!timg) {
-          if (li === target || li === levels.length - 1) this.tiles.want(t.src, (levels.length - li) * 10 + t.an.a);
+          // The sharp level first, nearest the view's centre first; the
+          // coarsest level, behind the preview strip, only after it.
+          if (li === target || li === levels.length - 1) this.tiles.want(t.src, (li === target ? 0 : 10) + t.an.a);
           continue;
         }
         drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1);
