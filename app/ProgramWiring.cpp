@@ -125,6 +125,10 @@ ProgramHooks programHooks()
     };
     output.printerExists = &ZentrelQT::PrinterExists;
     output.directionCursor = &directionCursor;
+    output.editLocation = [](QWidget* parent) {
+        if (ZentrelQT::current)
+            ZentrelQT::current->showLocationDlg(parent);
+    };
     installOutputDialogServices(output);
 
     ProgramHooks hooks;
