@@ -144,6 +144,10 @@ ProgramHooks programHooks()
     };
     output.printerExists = &ZentrelQT::PrinterExists;
     output.directionCursor = &directionCursor;
+    output.editLocation = [](QWidget* parent) {
+        if (ZentrelQT::current)
+            ZentrelQT::current->showLocationDlg(parent);
+    };
     installOutputDialogServices(output);
     static MainWindowCanvas canvas;
     installActiveCanvasSource(&canvas);

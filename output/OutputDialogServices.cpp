@@ -31,6 +31,8 @@ std::vector<std::string> missingOutputDialogServices()
         missing.emplace_back("editorBackground");
     if (!s.directionCursor)
         missing.emplace_back("directionCursor");
+    if (!s.editLocation)
+        missing.emplace_back("editLocation");
     return missing;
 }
 
@@ -59,4 +61,11 @@ QCursor panCursor(PanDirection direction)
 {
     const OutputDialogServices& s = installed();
     return s.directionCursor ? s.directionCursor(direction) : QCursor(Qt::SizeAllCursor);
+}
+
+void editProjectLocation(QWidget* parent)
+{
+    const OutputDialogServices& s = installed();
+    if (s.editLocation)
+        s.editLocation(parent);
 }

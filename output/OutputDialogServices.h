@@ -1,11 +1,13 @@
-// What the flat-view and rotate dialogs take from other parts of the
-// program: the poster dialog that prints a flat view, whether a printer is
-// there at all, the working-area colour of the editor views and the main
-// window's direction cursors. The program installs them once at start-up
-// (GUI thread). Until a service is installed its users say so plainly: the
+// What the flat-view and rotate dialogs and the web-export bridge take from
+// other parts of the program: the poster dialog that prints a flat view,
+// whether a printer is there at all, the working-area colour of the editor
+// views, the main window's direction cursors and its location dialog for
+// the active project. The program installs them once at start-up (GUI
+// thread). Until a service is installed its users say so plainly: the
 // print button stays disabled without the poster dialog, the background is
-// the editors' default grey, the pointer keeps the size-all cursor;
-// missingOutputDialogServices names what is still unset.
+// the editors' default grey, the pointer keeps the size-all cursor, the
+// location is not edited; missingOutputDialogServices names what is still
+// unset.
 #pragma once
 
 #include <QCursor>
@@ -35,6 +37,9 @@ struct OutputDialogServices {
     uint32_t (*editorBackground)() = nullptr;
     // The main window's cursor for a pan in that direction.
     QCursor (*directionCursor)(PanDirection direction) = nullptr;
+    // Runs the main window's location dialog for the active project window
+    // over parent.
+    void (*editLocation)(QWidget* parent) = nullptr;
 };
 
 // Replaces the installed services as a whole.
@@ -52,3 +57,5 @@ bool canPrintPoster();
 int printPoster(QWidget* parent, kvl::PanoImage* image, int pagesWide, void* displayTransform, const uint8_t* icc,
                 int32_t iccLength);
 QCursor panCursor(PanDirection direction);
+// Edits the active project's location; nothing when not installed.
+void editProjectLocation(QWidget* parent);

@@ -1,5 +1,7 @@
 #include "output/PFilters.h"
 
+#include "app/DpiScale.h"
+
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
 #include "core/Pixel.h"
@@ -8,6 +10,7 @@
 
 #include <QImage>
 #include <QLibrary>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -71,9 +74,12 @@ void applyDisplayCMSLineCb(void* project, unsigned char* line, int pixels)
 }
 
 double GetDpiScaleFx() { return 1.2; }
-// The dialogs' scaling request; the widgets keep their own size until the
-// main window's DPI scaling is available to forward it to.
-void ApplyDpiScaleFx(void*, bool) {}
+// The filter dialogs are scaled as the program's own dialogs: the whole
+// widget tree by the interface factor.
+void ApplyDpiScaleFx(void* widget, bool withPosition)
+{
+    if (auto* w = static_cast<QWidget*>(widget)) dpiScale(w, withPosition);
+}
 
 // Flips the alpha of every pixel of rows [first, last): the image stores
 // inverted alpha, the plug-in sees normal alpha.

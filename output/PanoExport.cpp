@@ -1,5 +1,8 @@
 #include "output/PanoExport.h"
 
+#include "output/FlatViewGeometry.h"
+#include "output/OutputDialogServices.h"
+#include "output/RectilinearDialog.h"
 #include "output/TiledImageExport.h"
 
 #include "widgets/DpiScale.h"
@@ -15,6 +18,7 @@
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaOptions.h"
+#include "render/PanoramaTransform.h"
 #include "singlerow/PanoramaSingleRow.h"
 
 #include <QApplication>
@@ -216,7 +220,7 @@ bool PanoExport::fillRecord(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama
     rec.showJpegOptionsCb = ShowJPEGOptions;
     rec.colorManagement = panorama->colorManagement;
     rec.appDataFolder = appDataFolder.c_str();
-    rec.fovPreviewCb = nullptr; // the flat-projection dialog is not part of this build
+    rec.fovPreviewCb = fovPreview;
     rec.scrQuality = config.scrQuality;
     rec.writeTiledImageDataCb = WriteTiledImageData;
     rec.exportResourceHotspotCb = ExportResourceHotspot;
@@ -224,7 +228,7 @@ bool PanoExport::fillRecord(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama
     rec.applyDpiScaleCb = ApplyDpiScale;
     rec.getJsonLocationDataCb = GetJsonLocationData;
     rec.hasLocationDataCb = HasLocationData;
-    rec.editLocationDataCb = nullptr; // the location dialog is not part of this build
+    rec.editLocationDataCb = EditLocationData;
     rec.isDocument = panorama->type == kvl::panoDocument ? 1 : 0;
     rec.pageWidthPx = config.appletWinX;
     rec.pageHeightPx = config.appletWinY;
@@ -409,4 +413,53 @@ void PanoExport::HasLocationData(void* panorama, bool& hasPosition, bool& hasHea
     const kvl::LocationInformation* location = static_cast<kvl::PanoramaBase*>(panorama)->location();
     hasPosition = location && location->hasPosition;
     hasHeading = location && location->hasDirection;
+}
+
+void PanoExport::EditLocationData(void*, void* parent)
+{
+    // The main window's location dialog for the active project window, as
+    // its geotagging command opens it.
+    editProjectLocation(static_cast<QWidget*>(parent));
+}
+
+int PanoExport::fovPreview(void* record, double* pan, double* tilt, double* hfov, int width, int height,
+                           double hfovMin, double hfovMax, void* colorManagement)
+{
+    auto* r = static_cast<_PAQTVRRecord*>(record);
+    // The preview shows an in-memory panorama; the library offers the
+    // chooser only for one (it hides the button for any other kind).
+    if (!r || !r->image || r->imageKind != 0 || !pan || !tilt || !hfov || width < 1 || height < 1) return 0;
+    auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
+    void* display = cm && kvl::ColorManagement::displayTransformEnabled ? cm->displayTransform : nullptr;
+
+    RectilinearDialog dialog(mainWindow);
+    dialog.setWindowTitle(tr("Sichtfeld einstellen..."));
+    dialog.hideLittlePlanetTab();
+    dialog.setPano(static_cast<kvl::PanoImage*>(r->image), r->panEnd, r->tiltMin, r->tiltMax, r->spherical != 0,
+                   r->closed360 != 0, display, nullptr);
+    dialog.enterFovChooserMode(width, height);
+    dialog.testConstraints();
+    dialog.renderPreview();
+
+    // The viewer's starting view, then its zoom limits; the settings keep
+    // the values as given, the constraint brings them into the panorama.
+    kvl::PanoramaTransform* view = RectilinearDialog::previewRender;
+    kvl::ProjectionSettings& settings = RectilinearDialog::projectionSettings;
+    flatview::giveView(*view, *pan, *tilt, *hfov);
+    settings.pan = *pan;
+    settings.tilt = *tilt;
+    settings.hfov = *hfov;
+    dialog.testConstraints();
+    dialog.renderPreview();
+    view->camera.fovMin = hfovMin;
+    view->camera.fovMax = hfovMax;
+    flatview::giveView(*view, settings.pan, settings.tilt, settings.hfov);
+    dialog.testConstraints();
+    dialog.renderPreview();
+
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    *pan = settings.pan;
+    *tilt = settings.tilt;
+    *hfov = settings.hfov;
+    return 1;
 }

@@ -63,6 +63,14 @@ public:
     static void ApplyDpiScale(void* widget, bool withPosition);
     static void GetJsonLocationData(void* panorama, void* jsonObject, bool position, bool heading);
     static void HasLocationData(void* panorama, bool& hasPosition, bool& hasHeading);
+    // Opens the location dialog of the active project window over parent;
+    // the panorama argument is not used.
+    static void EditLocationData(void* panorama, void* parent);
+    // The flat-view dialog in field-of-view mode over the record's in-memory
+    // panorama, for a viewer of width x height: 1 with the chosen view in
+    // pan, tilt and hfov, 0 when cancelled (or without such a panorama).
+    static int fovPreview(void* record, double* pan, double* tilt, double* hfov, int width, int height,
+                          double hfovMin, double hfovMax, void* colorManagement);
 
     // The size WriteJPEG saves for an image of width x height.
     static void limitJpegSize(int& width, int& height);

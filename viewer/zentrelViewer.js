@@ -31,6 +31,7 @@ var zentrelViewer = (function () {
   var kMaxElements = 512;           // bound on elements read from a controls file
   var kDefaultMinHfov = 5;
   var kDefaultMaxHfov = 140;
+  var kVersion = '1.0';
 
   function clamp(v, lo, hi) { return v < lo ? lo : (v > hi ? hi : v); }
   function num(v, dflt) { var n = parseFloat(v); return isFinite(n) ? n : dflt; }
@@ -411,7 +412,14 @@ var zentrelViewer = (function () {
       var entry = { img: img, state: 'loading', used: this.viewer.frame };
       this.tiles.set(w.src, entry);
       this.inFlight++;
-      img.onload = function (e, en) { return function () { en.state = 'ok'; self.inFlight--; self.viewer.dirty = true; self.pump(); }; }(null, entry);
+      // A loaded picture is decoded off the main thread before it counts as
+      // there: drawing it then costs no decoding inside a frame.
+      img.onload = function (en) {
+        return function () {
+          var done = function () { en.state = 'ok'; self.inFlight--; self.viewer.dirty = true; self.pump(); };
+          if (typeof en.img.decode === 'function') en.img.decode().then(done, done); else done();
+        };
+      }(entry);
       img.onerror = function (en, src) {
         return function () {
           en.state = 'failed'; self.inFlight--; self.failed++;
@@ -945,7 +953,9 @@ var zentrelViewer = (function () {
       for (var k = 0; k < list.length; k++) {
         var t = list[k], timg = this.tiles.get(t.src);
         if (!timg) {
-          if (li === target || li === levels.length - 1) this.tiles.want(t.src, (levels.length - li) * 10 + t.an.a);
+          // The sharp level first, nearest the view's centre first; the
+          // coarsest level, behind the preview strip, only after it.
+          if (li === target || li === levels.length - 1) this.tiles.want(t.src, (li === target ? 0 : 10) + t.an.a);
           continue;
         }
         drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1);
@@ -1524,6 +1534,24 @@ var zentrelViewer = (function () {
     return num(s, 0);
   }
 
+  // The drawing context as a handler of the controls file sees it. Handlers
+  // measure with c.canvas.width and height, which they take for CSS pixels;
+  // the canvas behind holds device pixels, and its context is scaled by the
+  // device pixel ratio, so the handler is shown the canvas's size in CSS
+  // pixels. At a ratio of 1 this is the canvas itself.
+  function cssView(ctx, w, h) {
+    if (ctx.canvas.width === w && ctx.canvas.height === h || typeof Proxy === 'undefined') return ctx;
+    var canvas = { width: w, height: h };
+    return new Proxy(ctx, {
+      get: function (t, k) {
+        if (k === 'canvas') return canvas;
+        var v = t[k];
+        return typeof v === 'function' ? v.bind(t) : v;
+      },
+      set: function (t, k, v) { t[k] = v; return true; }
+    });
+  }
+
   // Draws a skin program into a fresh canvas for a box of w x h CSS pixels;
   // named functions of the actions list come from `actions`.
   function renderSkin(text, w, h, viewer, owner) {
@@ -1546,7 +1574,10 @@ var zentrelViewer = (function () {
     cmds.forEach(function (c) {
       var a = c.args;
       if (c.op === 'shadow' && a.length >= 4) {
-        ctx.shadowBlur = num(a[0], 0); ctx.shadowOffsetX = num(a[1], 0); ctx.shadowOffsetY = num(a[2], 0); ctx.shadowColor = a[3];
+        // Shadows are measured in the canvas's own pixels, which the scale
+        // of the context does not reach.
+        ctx.shadowBlur = num(a[0], 0) * dpr; ctx.shadowOffsetX = num(a[1], 0) * dpr; ctx.shadowOffsetY = num(a[2], 0) * dpr;
+        ctx.shadowColor = a[3];
       } else if (c.op === 'comp') {
         ctx.globalAlpha = clamp(num(a[0], 1), 0, 1);
       } else if (c.op === 'copy' && a.length >= 9) {
@@ -1568,7 +1599,7 @@ var zentrelViewer = (function () {
         ctx.save();
         if (fname) {
           if (colour) ctx.fillStyle = colour;
-          viewer.callNamed(fname, owner, [ctx]);
+          viewer.callNamed(fname, owner, [cssView(ctx, box.bw, box.bh)]);
         }
         if (srw > 0 && srh > 0) ctx.drawImage(src, srx, sry, srw, srh, tx, ty, tw, th);
         ctx.restore();
@@ -1910,6 +1941,7 @@ var zentrelViewer = (function () {
         rc.style.cssText = 'position:absolute;left:0;top:0;width:' + w + 'px;height:' + h + 'px;pointer-events:none;';
         el.node.appendChild(rc);
         el.radarCanvas = rc;
+        el.radarBox = { w: w, h: h, dpr: dpr };
         make('frame', el.skinframe); make('needle', el.skinneedle);
       } else {
         make('dial', el.skindial); make('needle', el.skinneedle); make('frame', el.skinframe);
@@ -1917,14 +1949,17 @@ var zentrelViewer = (function () {
     }
     var b = this.bearing();
     if (el.kind === 'radar') {
-      var c = el.radarCanvas.getContext('2d'), s = el.radarCanvas.width, rad = s / 2 * clamp(num(el.radius, 0.99), 0, 1);
+      // Drawn in CSS pixels on a canvas of device pixels; the cone is
+      // filled in the space its handler made the gradient in.
+      var rb = el.radarBox, c = el.radarCanvas.getContext('2d'), rad = rb.w / 2 * clamp(num(el.radius, 0.99), 0, 1);
       c.setTransform(1, 0, 0, 1, 0, 0);
-      c.clearRect(0, 0, s, s);
+      c.clearRect(0, 0, el.radarCanvas.width, el.radarCanvas.height);
       c.save();
-      if (typeof el.radarcontext === 'function') this.guard(el.radarcontext, el, [c]);
+      c.setTransform(rb.dpr, 0, 0, rb.dpr, 0, 0);
+      if (typeof el.radarcontext === 'function') this.guard(el.radarcontext, el, [cssView(c, rb.w, rb.h)]);
       else { c.fillStyle = 'rgba(255,255,255,0.4)'; c.strokeStyle = '#aaa'; }
       var half = (this.isFlat() ? 45 : this.view.hfov / 2) * D2R, dir = (b - 90) * D2R;
-      c.beginPath(); c.moveTo(s / 2, s / 2); c.arc(s / 2, s / 2, rad, dir - half, dir + half); c.closePath(); c.fill(); c.stroke();
+      c.beginPath(); c.moveTo(rb.w / 2, rb.h / 2); c.arc(rb.w / 2, rb.h / 2, rad, dir - half, dir + half); c.closePath(); c.fill(); c.stroke();
       c.restore();
     } else {
       if (el.rotatedial) { el.layers.dial.style.transform = 'rotate(' + (-b).toFixed(2) + 'deg)'; el.layers.needle.style.transform = ''; }
@@ -2090,6 +2125,7 @@ var zentrelViewer = (function () {
     if (el.gmap && window.google) { try { window.google.maps.event.trigger(el.gmap, 'resize'); el.gmap.setCenter({ lat: loc.lat, lng: loc.lon }); } catch (e) { /* the map keeps its place */ } }
     var dpr = window.devicePixelRatio || 1;
     el.overlay.width = Math.max(1, Math.round(W * dpr)); el.overlay.height = Math.max(1, Math.round(H * dpr));
+    el.overlayBox = { w: W, h: H, dpr: dpr };
     if (el.provider === 'osm' && el.tileLayer && isFinite(loc.lat) && isFinite(loc.lon)) {
       var z = clamp(Math.floor(num(el.zoom, 14)), 1, 19), n = Math.pow(2, z);
       var fx = (loc.lon + 180) / 360 * n, la = loc.lat * D2R;
@@ -2111,22 +2147,27 @@ var zentrelViewer = (function () {
 
   VP.drawMapRadar = function (el) {
     if (!el.overlay) return;
-    var c = el.overlay.getContext('2d'), dpr = window.devicePixelRatio || 1, W = el.overlay.width, H = el.overlay.height;
-    c.setTransform(1, 0, 0, 1, 0, 0); c.clearRect(0, 0, W, H);
+    // Drawn in CSS pixels on a canvas of device pixels.
+    var c = el.overlay.getContext('2d'), box = el.overlayBox || { w: el.overlay.width, h: el.overlay.height, dpr: 1 };
+    var W = box.w, H = box.h;
+    c.setTransform(1, 0, 0, 1, 0, 0); c.clearRect(0, 0, el.overlay.width, el.overlay.height);
+    c.setTransform(box.dpr, 0, 0, box.dpr, 0, 0);
     if (el.provider === 'placeholder') {
       c.strokeStyle = 'rgba(120,120,110,0.5)'; c.lineWidth = 1;
-      for (var x = 0; x < W; x += 32 * dpr) { c.beginPath(); c.moveTo(x, 0); c.lineTo(x, H); c.stroke(); }
-      for (var y = 0; y < H; y += 32 * dpr) { c.beginPath(); c.moveTo(0, y); c.lineTo(W, y); c.stroke(); }
+      // Lines of one CSS pixel on the middle of a pixel stay sharp at any ratio.
+      for (var x = 0.5; x < W; x += 32) { c.beginPath(); c.moveTo(x, 0); c.lineTo(x, H); c.stroke(); }
+      for (var y = 0.5; y < H; y += 32) { c.beginPath(); c.moveTo(0, y); c.lineTo(W, y); c.stroke(); }
     }
     if (!isObj(el.radar)) return;
-    var r = num(el.radar.width, 256) / 2 * dpr * clamp(num(el.radar.radius, 0.99), 0, 1);
-    c.save(); c.translate(W / 2, H / 2);
+    // The radar's handler sees a canvas of the radar's size, centred on the
+    // map; the cone is filled in that same space, where its gradient was
+    // made, so the gradient's centre is the cone's.
+    var size = num(el.radar.width, 256), r = size / 2 * clamp(num(el.radar.radius, 0.99), 0, 1);
+    c.save(); c.translate(W / 2 - size / 2, H / 2 - size / 2);
     if (!el.radarFn && typeof el.radar.radarcontext === 'string') el.radarFn = compileSafely(this, el.radar.radarcontext) || function () {};
-    c.translate(-r, -r);
-    if (el.radarFn) this.guard(el.radarFn, el.radar, [c]);
-    c.translate(r, r);
+    if (el.radarFn) this.guard(el.radarFn, el.radar, [cssView(c, size, size)]);
     var half = this.view.hfov / 2 * D2R, dir = (this.bearing() - 90) * D2R;
-    c.beginPath(); c.moveTo(0, 0); c.arc(0, 0, r, dir - half, dir + half); c.closePath(); c.fill(); c.stroke();
+    c.beginPath(); c.moveTo(size / 2, size / 2); c.arc(size / 2, size / 2, r, dir - half, dir + half); c.closePath(); c.fill(); c.stroke();
     c.restore();
   };
 
@@ -2417,12 +2458,27 @@ var zentrelViewer = (function () {
     return isObj(table) && typeof table[text] === 'string' ? table[text] : text;
   };
 
+  // Shows the viewer's own about box, or closes it when it is shown; a click
+  // on the box closes it too. It names the viewer and links nowhere.
+  VP.showAbout = function () {
+    if (this.remove('zvAbout')) return;
+    var lang = (typeof navigator !== 'undefined' && (navigator.language || '') || '').substring(0, 2).toLowerCase();
+    var line = lang === 'de' ? 'Panorama-Viewer der Web-Exporte von Zentrel' : 'The panorama viewer of Zentrel web exports';
+    this.addTextBox({
+      id: 'zvAbout', align: 'center', xoff: 0, yoff: 0, captureMouse: true,
+      text: '<b>zentrelViewer ' + kVersion + '</b><br>' + line,
+      style: 'padding: 12px 18px; background: rgba(255,255,255,0.92); color: #222; font: 14px/1.5 sans-serif; ' +
+        'text-align: center; border-radius: 4px; box-shadow: 3px 3px 8px rgba(0,0,0,0.5);',
+      onclick: "function(){ this.viewer.remove('zvAbout'); }"
+    }, false);
+  };
+
   // ---------------------------------------------------------------------------
   // Entry point of the page.
 
   var instances = [];
   return {
-    version: '1.0',
+    version: kVersion,
     // Inserts a viewer into the element with this id, showing the parameter file.
     insert: function (id, paramFile, options) {
       try {

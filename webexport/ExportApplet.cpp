@@ -2,6 +2,7 @@
 
 #include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
+#include "webexport/ExportStaging.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/JsonParameters.h"
 #include "webexport/PAQTVRRecord.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -121,9 +123,15 @@ int showDialog(_PAQTVRRecord* record)
         path = chosen;
     }
 
-    std::wstring folder = getPath(path);
+    // The export goes where the page was chosen and is reported under that
+    // name: a page in the root folder lives in "/" (which the path helpers,
+    // made for names below a folder, would lose), and a relative path is
+    // taken from the process's current folder once, here.
+    if (!path.empty() && path[0] != L'/') path = fromQ(QDir::current().absoluteFilePath(toQ(path)));
+    const size_t slash = path.rfind(L'/');
+    std::wstring folder = slash == 0 ? std::wstring(L"/") : getPath(path);
     addSeparator(folder);
-    std::wstring base = changeFileType(removePath(path), std::wstring());
+    std::wstring base = changeFileType(path.substr(slash + 1), std::wstring());
     // Every path the run writes into the record must fit its buffers: the
     // page itself and the written page (folder + base + ".html").
     size_t longest = std::max(path.size(), folder.size() + base.size() + 5);
@@ -200,8 +208,16 @@ int executeSave(_PAQTVRRecord* record)
     if (!isWritable(props.pageFolder + names.page, record->parentWindow)) return kExportPageNotWritable;
 
     if (Settings::fovconfig.hfov == 0.0) Settings::initFov();
-    if (createAppletFiles(props.tilesFolder, props.pageFolder, props.resourceFolder, names.page, names.parameters,
-                          names.controls, props.tileRefPrefix, props.paramRefPrefix + names.parameters) != kExportOk)
+    // Everything is written beside the target and put in place only when
+    // every file was written: a failed export leaves the earlier one whole.
+    // The three folders are the page's folder (showDialog), so one staging
+    // folder stands for all of them.
+    ExportStaging staging(props.pageFolder, props.baseName);
+    if (!staging.create()) return kExportWriteFailed;
+    const std::wstring& staged = staging.folder();
+    if (createAppletFiles(staged, staged, staged, names.page, names.parameters, names.controls,
+                          props.tileRefPrefix, props.paramRefPrefix + names.parameters) != kExportOk ||
+        !staging.publish())
         return kExportWriteFailed;
 
     copyToRecordBuffer(record->pagePath, folder + names.page);

@@ -193,8 +193,12 @@ int64_t fileSize(const std::wstring& path)
 bool isWritable(const std::wstring& path, QWidget* parent)
 {
     QFile file(toQ(path));
+    // The test must not leave an empty page behind when the export then
+    // fails: a file that was not there before goes again.
+    const bool existed = QFileInfo::exists(file.fileName());
     if (file.open(QIODevice::ReadWrite)) {
         file.close();
+        if (!existed) file.remove();
         return true;
     }
     if (parent) {

@@ -36,8 +36,8 @@ std::wstring getTileFolderName(const std::wstring& folder, const std::wstring& f
 uint64_t sizeOfFilesInDirectory(const std::wstring& folder);
 // Size in bytes; 0 when nothing is there.
 int64_t fileSize(const std::wstring& path);
-// Opens the file read-write (creating it); on failure shows the error box
-// when a parent is given.
+// Opens the file read-write (creating it, and removing it again when it was
+// not there); on failure shows the error box when a parent is given.
 bool isWritable(const std::wstring& path, QWidget* parent);
 std::wstring getZentrelViewerJSPath();
 std::wstring getControlsTemplatePath();

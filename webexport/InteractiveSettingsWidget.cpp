@@ -263,8 +263,9 @@ void InteractiveSettingsWidget::init()
     UpdateColorButton(form.shadowClrButton, QColor::fromRgb(QRgb(shadowColor)));
     UpdateColorButton(form.bgClrButton, QColor::fromRgb(QRgb(backgroundColor)));
 
-    auto hotspots = parcd ? static_cast<const Hotspots*>(parcd->hotspots) : nullptr;
-    form.hotspotsBox->setEnabled(hotspots && !hotspots->list.empty());
+    // The record holds the project's hotspot list itself, not its owner.
+    auto hotspots = parcd ? static_cast<const std::vector<hotSpotv3*>*>(parcd->hotspots) : nullptr;
+    form.hotspotsBox->setEnabled(hotspots && !hotspots->empty());
 
     form.designBox->setCurrentIndex(c.TBDesign);
     form.positionBox->setCurrentIndex(c.Position);

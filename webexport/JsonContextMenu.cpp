@@ -13,7 +13,6 @@ namespace {
 
 const char* const kMenuStyle =
     "background-color: rgba(255,255,255,0.8); box-shadow: 4px 4px 4px rgba(0,0,0,0.5); border-radius: 3px;";
-const char* const kMakerSite = "https://www.korvell.com/";
 
 const char* const kFullscreenClick = "function(){ this.viewer.toggleFullscreen(); }";
 const char* const kFullscreenInit =
@@ -49,6 +48,7 @@ const char* const kGyroClick =
 const char* const kGyroInit = "function(){  this.caption = this.viewer.tr('Gyroscope Control'); }";
 const char* const kGyroShow =
     "var gyro = this.getItem('gyroItem'); if (gyro){ gyro.visible = this.viewer.gyroAvailable?true:false; } ";
+const char* const kAboutClick = "function(){ this.viewer.showAbout(); }";
 const char* const kAboutInit = "function(){  this.caption = this.viewer.tr('About Zentrel...'); }";
 
 QString text(const char* s)
@@ -106,15 +106,11 @@ void JsonParameters::addContextMenu(QJsonObject& controls, QJsonArray& actions, 
             onShow += text(kPlanetShow);
             translation.insert(QStringLiteral("LittlePlanet View"), QStringLiteral("LittlePlanet-Ansicht"));
             break;
-        case cmAbout: {
-            const QString click =
-                QStringLiteral("function(){ window.open('") + text(kMakerSite) + QStringLiteral("','_blank'); }");
-            QJsonObject about = item(nullptr, "", kAboutInit);
-            about.insert(QStringLiteral("onclick"), click);
-            items.append(about);
+        case cmAbout:
+            // The viewer's own about box: an export links to no site.
+            items.append(item(nullptr, kAboutClick, kAboutInit));
             translation.insert(QStringLiteral("About Zentrel..."), QStringLiteral("&Uuml;ber Zentrel..."));
             break;
-        }
         case cmCustom: {
             QJsonObject custom;
             custom.insert(QStringLiteral("id"), QStringLiteral("customMenuItem"));

@@ -124,7 +124,8 @@ QJsonObject JsonParameters::addControls(const wchar_t* resourceFolder, const wch
 }
 
 QJsonObject JsonParameters::addGallery(const wchar_t* resourceFolder, const wchar_t* galleryFile,
-                                       const wchar_t* paramFile, QJsonObject& location, bool* written)
+                                       const wchar_t* paramFile, QJsonObject& location, bool* written,
+                                       const wchar_t* scanFolder)
 {
     QJsonObject result = includeEntry(galleryFile);
     if (written) *written = false;
@@ -133,7 +134,8 @@ QJsonObject JsonParameters::addGallery(const wchar_t* resourceFolder, const wcha
 
     QJsonArray gallery;
     if (ViewerElements* builders = elements())
-        builders->createGalleryJSON(gallery, paramFile ? paramFile : L"", resourceFolder ? resourceFolder : L"",
+        builders->createGalleryJSON(gallery, paramFile ? paramFile : L"",
+                                    scanFolder ? scanFolder : resourceFolder ? resourceFolder : L"",
                                     Settings::aconfig.ShortDescription, location);
     QJsonObject object;
     object.insert(QStringLiteral("gallery"), gallery);

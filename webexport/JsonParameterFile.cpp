@@ -224,7 +224,11 @@ int JsonParameters::createJSONandImageData(const wchar_t* tilesFolder, const wch
         addControls(resourceFolder, controlsFile, flat, fullSphere, actions, record, &controlsWritten);
     if (controlsWritten) include.append(controlsEntry);
     if (c.AddGallery || c.AddMap) {
-        QJsonObject galleryEntry = addGallery(resourceFolder, galleryFile, paramFile, location, &galleryWritten);
+        // The run's folder is where the export lands; the files are written
+        // into the staging folder beside it.
+        const wchar_t* landing = props.resourceFolder.empty() ? resourceFolder : props.resourceFolder.c_str();
+        QJsonObject galleryEntry =
+            addGallery(resourceFolder, galleryFile, paramFile, location, &galleryWritten, landing);
         if (galleryWritten) include.append(galleryEntry);
     }
     root.insert(QStringLiteral("include"), include);

@@ -50,8 +50,12 @@ public:
     static QJsonObject addControls(const wchar_t* resourceFolder, const wchar_t* controlsFile, bool flat,
                                    bool fullSphere, QJsonArray& actions, _PAQTVRRecord* record,
                                    bool* written = nullptr);
+    // The gallery lists the exports of scanFolder (the folder the export
+    // lands in; resourceFolder when null), which differs from the folder
+    // written while the export is staged beside its target.
     static QJsonObject addGallery(const wchar_t* resourceFolder, const wchar_t* galleryFile,
-                                  const wchar_t* paramFile, QJsonObject& location, bool* written = nullptr);
+                                  const wchar_t* paramFile, QJsonObject& location, bool* written = nullptr,
+                                  const wchar_t* scanFolder = nullptr);
     static QJsonObject addLocation(QJsonObject& node, bool flat);
 
     static void createMessageBox(QJsonObject& box, int design, const QString& text, const QString& id);

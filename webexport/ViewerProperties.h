@@ -28,7 +28,11 @@ struct ViewerProperties {
     int reservedFlags = 0;
 };
 
-extern _PAQTVRRecord* parcd;
-extern ViewerProperties viewerProps;
+// Both are exported by the library under these plain names, beside
+// export_applet (C linkage gives the symbols no namespace).
+extern "C" {
+extern __attribute__((visibility("default"))) _PAQTVRRecord* parcd;
+extern __attribute__((visibility("default"))) ViewerProperties viewerProps;
+}
 
 } // namespace kvl

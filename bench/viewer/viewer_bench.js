@@ -7,6 +7,10 @@
 // view and the frames per second while the view is dragged for three seconds,
 // then the same for the peer viewers Marzipano and Pannellum fed the same
 // tiles (bench-only npm packages: npm ci in bench/viewer), with the ratios.
+// Sharp means the same for every viewer: every tile of the finest level the
+// start view needs has loaded and been drawn (neededTiles, watchLoads).
+// Each figure is the median of BENCH_RUNS runs (default 3); BENCH_VIEWER
+// measures another copy of the viewer script.
 // It uses the test folder's puppeteer-core (scripts/deps.sh installs it).
 
 const path = require('path');
@@ -63,7 +67,6 @@ var viewer = new Marzipano.Viewer(document.getElementById('pano'));
 var source = new Marzipano.ImageUrlSource(function (t) { return { url: 'bench_tiles/bench_t_' + (${n} - t.z) + t.face + '_' + (t.y + 1) + '_' + (t.x + 1) + '.jpg' }; });
 var view = new Marzipano.RectilinearView({ yaw: 30 * Math.PI / 180, pitch: -10 * Math.PI / 180, fov: 2 * Math.atan(Math.tan(35 * Math.PI / 180) * innerHeight / innerWidth) });
 viewer.createScene({ source: source, geometry: new Marzipano.CubeGeometry(${JSON.stringify(levels)}), view: view }).switchTo();
-viewer.stage().addEventListener('renderComplete', function (stable) { if (stable && !window.sharpAt) window.sharpAt = performance.now(); });
 window.benchMove = function (t) { view.setYaw((30 + t * 0.03) * Math.PI / 180); view.setPitch((-10 + 5 * Math.sin(t / 500)) * Math.PI / 180); };
 </script></body></html>`);
   const links = path.join(dir, 'pannellum');
@@ -80,33 +83,101 @@ window.benchMove = function (t) { view.setYaw((30 + t * 0.03) * Math.PI / 180); 
 <div id="pano" style="position:absolute;left:0;top:0;width:100%;height:100%"></div><script src="pannellum.js"></script><script>
 var v = pannellum.viewer('pano', { type: 'multires', autoLoad: true, showControls: false, yaw: 30, pitch: 10, hfov: 70,
   multiRes: { basePath: 'pannellum', path: '/%l/%s%y_%x', extension: 'jpg', tileResolution: ${tile}, maxLevel: ${n}, cubeResolution: ${sizes[0]} } });
-(function poll() { if (v.isLoaded && v.isLoaded()) window.sharpAt = performance.now(); else requestAnimationFrame(poll); })();
 window.benchMove = function (t) { v.setYaw(30 + t * 0.03, false); v.setPitch(10 - 5 * Math.sin(t / 500), false); };
 </script></body></html>`);
   return true;
 }
 
-// Opens a page and measures: the time to the sharp start view (for the
-// peers: Marzipano's first stable render, Pannellum's isLoaded()) and the
-// frames per second while the view moves for three seconds.
-async function measure(args, page_, label) {
+// The start view and the window every viewer is measured with.
+const kView = { pan: 30, tilt: -10, hfov: 70 }; // tilt negative looks up
+const kWindow = { width: 1280, height: 720 };
+
+// The tiles that make the start view sharp, the same for every viewer: the
+// coarsest level whose pixels are at least as fine as the screen's at the
+// view's centre (the finest level when none is), and of it every tile that
+// a ray through the window meets. Rays go through every 4th pixel and the
+// edges. Answers [level index into sizes, face letter, row, column] lists.
+function neededTiles(sizes, tile) {
+  const D = Math.PI / 180, Wd = kWindow.width, Hd = kWindow.height;
+  const f = (Wd / 2) / Math.tan(kView.hfov / 2 * D);
+  // A face of S pixels has S / 2 pixels per radian at its centre.
+  let li = sizes.length - 1;
+  while (li > 0 && sizes[li] / 2 < f) li--;
+  const S = sizes[li];
+  const a = kView.pan * D, t = kView.tilt * D;
+  const fw = [Math.sin(a) * Math.cos(t), -Math.sin(t), Math.cos(a) * Math.cos(t)];
+  const rt = [Math.cos(a), 0, -Math.sin(a)];
+  const up = [fw[1] * rt[2] - fw[2] * rt[1], fw[2] * rt[0] - fw[0] * rt[2], fw[0] * rt[1] - fw[1] * rt[0]];
+  const found = new Map();
+  const xs = [], ys = [];
+  for (let x = 0; x < Wd; x += 4) xs.push(x); xs.push(Wd - 1);
+  for (let y = 0; y < Hd; y += 4) ys.push(y); ys.push(Hd - 1);
+  for (const y of ys) for (const x of xs) {
+    const X = (x + 0.5 - Wd / 2) / f, Y = -(y + 0.5 - Hd / 2) / f;
+    const d = [0, 1, 2].map((k) => X * rt[k] + Y * up[k] + fw[k]);
+    const m = Math.max(Math.abs(d[0]), Math.abs(d[1]), Math.abs(d[2]));
+    const [dx, dy, dz] = d.map((c) => c / m / 2);
+    // The inverse of the fixture's face directions (fixture.js, faceDir).
+    let face, u, v;
+    if (Math.abs(dx) >= 0.5 - 1e-12) [face, u, v] = dx < 0 ? ['l', dz + 0.5, 0.5 - dy] : ['r', 0.5 - dz, 0.5 - dy];
+    else if (Math.abs(dz) >= 0.5 - 1e-12) [face, u, v] = dz > 0 ? ['f', dx + 0.5, 0.5 - dy] : ['b', 0.5 - dx, 0.5 - dy];
+    else [face, u, v] = dy > 0 ? ['u', dx + 0.5, dz + 0.5] : ['d', dx + 0.5, 0.5 - dz];
+    const n = Math.ceil(S / tile);
+    const r = Math.min(n - 1, Math.floor(v * S / tile)), c = Math.min(n - 1, Math.floor(u * S / tile));
+    found.set(`${face}${r}_${c}`, [li, face, r, c]);
+  }
+  return [...found.values()];
+}
+
+// Watches every picture the page loads, by its address, so that each viewer
+// is timed the same way: sharp is the second frame after the last of the
+// needed tiles has loaded (a tile that has loaded is drawn in the next
+// frame by all three viewers).
+function watchLoads(needed) {
+  window.benchLoaded = new Map();
+  const source = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src');
+  Object.defineProperty(HTMLImageElement.prototype, 'src', {
+    get() { return source.get.call(this); },
+    set(value) {
+      const img = this;
+      img.addEventListener('load', () => window.benchLoaded.set(img.src, performance.now()), { once: true });
+      source.set.call(this, value);
+    }
+  });
+  const fetched = window.fetch;
+  window.fetch = function (input, init) {
+    const url = new URL(typeof input === 'string' ? input : input.url, location.href).href;
+    return fetched.call(this, input, init).then((r) => r.clone().blob().then(() => { window.benchLoaded.set(url, performance.now()); return r; }));
+  };
+  const wanted = needed.map((name) => new URL(name, location.href).href);
+  const poll = () => {
+    if (wanted.every((u) => window.benchLoaded.has(u))) {
+      window.benchLastTile = Math.max(...wanted.map((u) => window.benchLoaded.get(u)));
+      requestAnimationFrame(() => requestAnimationFrame(() => { window.sharpAt = performance.now(); }));
+      return;
+    }
+    requestAnimationFrame(poll);
+  };
+  requestAnimationFrame(poll);
+}
+
+// Opens a page and measures the time to the sharp start view (watchLoads)
+// and the frames per second while the view moves for three seconds.
+async function measure(args, page_, label, needed, options) {
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: ['--no-sandbox', '--enable-unsafe-swiftshader'].concat(args) });
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 720 });
+  await page.setViewport(kWindow);
+  await page.evaluateOnNewDocument(watchLoads, needed);
   if (page_ === 'bench') {
-    await page.evaluateOnNewDocument(() => {
-      window.benchMove = (t) => zentrelViewer.instances[0].setView(30 + t * 0.03, -10 + 5 * Math.sin(t / 500), 70);
-      const poll = () => {
-        const v = window.zentrelViewer && zentrelViewer.instances[0];
-        if (v && v.ready && v.frame > 2 && !v.tiles.inFlight && !v.dirty && !v.tiles.wanted.length) { window.sharpAt = performance.now(); return; }
-        requestAnimationFrame(poll);
-      };
-      requestAnimationFrame(poll);
-    });
+    await page.evaluateOnNewDocument((view) => {
+      window.benchMove = (t) => zentrelViewer.instances[0].setView(view.pan + t * 0.03, view.tilt + 5 * Math.sin(t / 500), view.hfov);
+    }, kView);
   }
   await page.goto('file://' + path.join(dir, page_ + '.html'), { waitUntil: 'domcontentloaded' });
   await page.waitForFunction(() => window.sharpAt, { timeout: 60000, polling: 50 });
   const sharp = await page.evaluate(() => window.sharpAt);
+  const renderer = page_ === 'bench' ? await page.evaluate(() => zentrelViewer.instances[0].backend.kind) : 'webgl';
+  if (options && options.expect && renderer !== options.expect) throw new Error(`${label}: drew with ${renderer}`);
   const fps = await page.evaluate(() => new Promise((done) => {
     const t0 = performance.now();
     let frames = 0;
@@ -123,21 +194,39 @@ async function measure(args, page_, label) {
   return { sharp, fps };
 }
 
+// Several runs of one viewer: the median of each figure.
+async function medianOf(runs, ...args) {
+  const all = [];
+  for (let i = 0; i < runs; i++) all.push(await measure(...args));
+  const mid = (k) => all.map((r) => r[k]).sort((a, b) => a - b)[Math.floor(runs / 2)];
+  return { sharp: mid('sharp'), fps: mid('fps') };
+}
+
 (async () => {
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: ['--no-sandbox'] });
   await build(browser);
-  fs.copyFileSync(path.resolve(__dirname, '..', '..', 'viewer', 'zentrelViewer.js'), path.join(dir, 'zentrelViewer.js'));
+  // BENCH_VIEWER names another copy of the viewer script (an older one, to compare).
+  fs.copyFileSync(process.env.BENCH_VIEWER || path.resolve(__dirname, '..', '..', 'viewer', 'zentrelViewer.js'), path.join(dir, 'zentrelViewer.js'));
   await browser.close();
   const { sizes, tile } = levels(face);
-  const own2d = await measure([], 'bench', 'zentrelViewer, 2D canvas (file://)');
-  const own = await measure(['--allow-file-access-from-files'], 'bench', 'zentrelViewer, WebGL');
+  const needed = neededTiles(sizes, tile);
+  const n = sizes.length;
+  const ownNames = needed.map(([li, f, r, c]) => `bench_tiles/bench_t_${li + 1}${f}_${r + 1}_${c + 1}.jpg`);
+  const pannellumNames = needed.map(([li, f, r, c]) => `pannellum/${n - li}/${f}${r}_${c}.jpg`);
+  console.log(`sharp start view: the ${needed.length} tiles of faces of ${sizes[needed[0][0]]} pixels that a ${kWindow.width} x ${kWindow.height} window at pan ${kView.pan}, tilt ${kView.tilt}, hfov ${kView.hfov} shows`);
+  const runs = parseInt(process.env.BENCH_RUNS || '3', 10);
+  // On file:// without the file-access switch a canvas that drew a tile
+  // cannot be uploaded to WebGL, and the viewer draws with its 2D canvas.
+  await medianOf(runs, [], 'bench', 'zentrelViewer, 2D canvas (file://)', ownNames, { expect: '2d' });
+  const own = await medianOf(runs, ['--allow-file-access-from-files'], 'bench', 'zentrelViewer, WebGL', ownNames, { expect: 'webgl' });
+  console.log(`  median of ${runs}: ${own.sharp.toFixed(0)} ms, ${own.fps.toFixed(1)} frames per second`);
   if (!writePeers(sizes, tile)) return;
   // The peers draw with WebGL only, so they get the same file access.
-  for (const [name, label] of [['marzipano', 'Marzipano'], ['pannellum', 'Pannellum']]) {
+  for (const [name, label, names] of [['marzipano', 'Marzipano', ownNames], ['pannellum', 'Pannellum', pannellumNames]]) {
     try {
-      const peer = await measure(['--allow-file-access-from-files'], name, label);
+      const peer = await medianOf(runs, ['--allow-file-access-from-files'], name, label, names);
+      console.log(`  median of ${runs}: ${peer.sharp.toFixed(0)} ms, ${peer.fps.toFixed(1)} frames per second`);
       console.log(`  ratio zentrelViewer (WebGL) / ${label}: time to sharp view ${(own.sharp / peer.sharp).toFixed(2)}, frames per second ${(own.fps / peer.fps).toFixed(2)}`);
     } catch (e) { console.log(`${label}: not measured (${e.message.split('\n')[0]})`); }
   }
-  void own2d;
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -18,6 +18,9 @@ namespace dialogtest {
 
 inline QApplication& application()
 {
+    // A test program with an application object of its own keeps it.
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "dialogtest";
     static char* argv[] = {name, nullptr};

@@ -17,11 +17,13 @@ TEST(OutputDialogServices, UnsetServicesFallBackPlainly)
     const OutputDialogServices saved = outputDialogServices();
     installOutputDialogServices(OutputDialogServices{});
     EXPECT_EQ(missingOutputDialogServices(),
-              (std::vector<std::string>{"printPoster", "printerExists", "editorBackground", "directionCursor"}));
+              (std::vector<std::string>{"printPoster", "printerExists", "editorBackground", "directionCursor",
+                                        "editLocation"}));
     EXPECT_FALSE(canPrintPoster());
     EXPECT_EQ(printPoster(nullptr, nullptr, 1, nullptr, nullptr, 0), int(QDialog::Rejected));
     EXPECT_EQ(editorBackgroundColor(), 0x808080u);
     EXPECT_EQ(panCursor(PanDirection::Left).shape(), Qt::SizeAllCursor);
+    editProjectLocation(nullptr); // nothing to run, and no crash
 
     OutputDialogServices s;
     s.editorBackground = [] { return 0xff102030u; };

@@ -7,18 +7,29 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "dialogs/LocationDialog.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/LocationInformation.h"
+#include "output/OutputDialogServices.h"
+#include "output/RectilinearDialog.h"
 #include "project/Hotspots.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "support/TempDir.h"
+#include "tests/dialogs/DialogDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -27,11 +38,13 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -171,7 +184,8 @@ TEST_F(Bridge, RecordIsFilledFromSettingsAndProject)
     EXPECT_EQ(r.initialPath[0], L'\0'); // emptied by the dialog step
     EXPECT_EQ(r.hotspots, &doc->hotspots->list);
     EXPECT_NE(r.writeTiledImageDataCb, nullptr);
-    EXPECT_EQ(r.fovPreviewCb, nullptr);
+    EXPECT_EQ(r.fovPreviewCb, &PanoExport::fovPreview);
+    EXPECT_EQ(r.editLocationDataCb, &PanoExport::EditLocationData);
 }
 
 TEST_F(Bridge, EveryDialogRefreshesTheProjectBlobsAndPageFields)
@@ -627,4 +641,265 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Under Xvfb, ZENTREL_SCREENSHOT_DIR=<folder> keeps pictures of the windows
+// the export opens.
+void screenshot(QWidget* window, const char* name)
+{
+    const QByteArray folder = qgetenv("ZENTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QApplication::processEvents();
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png"));
+}
+
+// The export as the main window's web-export command runs it, with the
+// rendered panorama in memory: in the library's dialog the user chooses the
+// starting view on the flat-view dialog's preview ("In Vorschau
+// einstellen") and edits the location ("Standort und Orientierung
+// bearbeiten..."); both land in the exported parameter file.
+TEST_F(Bridge, ViewChosenOnThePreviewAndEditedLocationAreExported)
+{
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    doc->section = {0.0, 360.0, -90.0, 90.0};
+    std::unique_ptr<PanoImage> image = panoramaOf(markedPicture(720, 360));
+    // The program's location dialog for the active project, as the start-up
+    // wiring installs it; here the project is the test's.
+    static LocationInformation* edited = nullptr;
+    edited = doc->location();
+    ASSERT_NE(edited, nullptr);
+    const OutputDialogServices savedServices = outputDialogServices();
+    OutputDialogServices services = savedServices;
+    services.editLocation = [](QWidget* parent) { editLocation(parent, *edited); };
+    installOutputDialogServices(services);
+
+    const std::wstring site = out.wpath() + L"site/";
+    QDir().mkpath(QString::fromStdWString(site));
+    _PAQTVRRecord record;
+    wchar_t initialPath[kRecordPathChars] = {};
+    ASSERT_TRUE(PanoExport::fillRecord(record, doc, image->width, image->height, false, site + L"berg", initialPath));
+    record.image = image.get();
+    record.imageKind = 0;
+
+    bool previewShown = false, locationShown = false;
+    double shownPan = 0, shownTilt = 0, shownHfov = 0;
+    dialogtest::ModalDriver exportDialog([&](QWidget* dialog) {
+        auto* preview = dialogtest::child<QPushButton>(dialog, "previewButton");
+        auto* location = dialogtest::child<QPushButton>(dialog, "editLocationButton");
+        auto* location2 = dialogtest::child<QPushButton>(dialog, "editLocationButton_2");
+        ASSERT_TRUE(preview && location && location2);
+        EXPECT_FALSE(preview->isHidden());
+        EXPECT_EQ(preview->text(), "In Vorschau einstellen");
+        EXPECT_FALSE(location->isHidden());
+        EXPECT_FALSE(location2->isHidden());
+        EXPECT_EQ(location->text(), "Standort und Orientierung bearbeiten...");
+        auto* pages = dialogtest::child<QListWidget>(dialog, "catList");
+        pages->setCurrentRow(2);
+        screenshot(dialog, "export-view-page");
+        pages->setCurrentRow(10);
+        screenshot(dialog, "export-compass-page");
+        pages->setCurrentRow(0);
+        {
+            dialogtest::ModalDriver chooser(
+                [&](QWidget* w) {
+                    auto* flat = qobject_cast<RectilinearDialog*>(w);
+                    ASSERT_NE(flat, nullptr);
+                    previewShown = true;
+                    EXPECT_EQ(flat->windowTitle(), "Sichtfeld einstellen...");
+                    EXPECT_EQ(flat->projectionWidget->count(), 1) << "no little planet";
+                    EXPECT_TRUE(flat->okCancelBox->isVisible());
+                    EXPECT_FALSE(flat->renderButton->isVisible());
+                    flat->panEdit->setValue(100.0);
+                    flat->tiltEdit->setValue(10.0);
+                    flat->hfovEdit->setValue(70.0);
+                    flat->editTimerTimer(); // the typed values are taken
+                    screenshot(flat, "export-view-chooser");
+                    flat->okCancelBox->button(QDialogButtonBox::Ok)->click();
+                },
+                dialog);
+            preview->click();
+        }
+        shownPan = dialogtest::child<QDoubleSpinBox>(dialog, "pan")->value();
+        shownTilt = dialogtest::child<QDoubleSpinBox>(dialog, "tilt")->value();
+        shownHfov = dialogtest::child<QDoubleSpinBox>(dialog, "hfov")->value();
+        {
+            dialogtest::ModalDriver geotag(
+                [&](QWidget* w) {
+                    auto* form = qobject_cast<LocationDialog*>(w);
+                    ASSERT_NE(form, nullptr);
+                    locationShown = true;
+                    for (auto [edit, text] : {std::pair<QLineEdit*, const char*>{form->ui.latitudeEdit, "47.5"},
+                                              {form->ui.longitudeEdit, "11.25"},
+                                              {form->ui.directionEdit, "90"}}) {
+                        edit->setFocus();
+                        edit->setText(QString::fromLatin1(text));
+                        edit->setModified(true);
+                        QMetaObject::invokeMethod(edit, "editingFinished");
+                    }
+                    screenshot(form, "export-location");
+                    form->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+                },
+                dialog);
+            location2->click();
+        }
+        // With the location known, the map and the compass can be chosen.
+        auto* map = dialogtest::child<QGroupBox>(dialog, "addMapBox");
+        auto* compass = dialogtest::child<QGroupBox>(dialog, "addOrientationBox");
+        EXPECT_TRUE(map->isEnabled());
+        EXPECT_TRUE(compass->isEnabled());
+        map->setChecked(true);
+        compass->setChecked(true);
+        dialogtest::child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+    });
+    int64_t result = -1;
+    export_applet(kExportShowDialog, &record, &result);
+    EXPECT_TRUE(exportDialog.fired());
+    EXPECT_TRUE(previewShown);
+    EXPECT_TRUE(locationShown);
+    EXPECT_DOUBLE_EQ(shownPan, 100.0);
+    EXPECT_DOUBLE_EQ(shownTilt, 10.0);
+    EXPECT_DOUBLE_EQ(shownHfov, 70.0);
+    ASSERT_EQ(result, 0);
+    record.noDialog = 1; // no question box after the write
+    export_applet(kExportSave, &record, &result);
+    ZTRenderer::DiskStreamImgManager::shutdown();
+    installOutputDialogServices(savedServices);
+    ASSERT_EQ(result, kExportOk);
+
+    const QJsonObject node = readConfiguration(QString::fromStdWString(site) + "berg.js")["node"].toObject();
+    const QJsonObject view = node["view"].toObject();
+    EXPECT_DOUBLE_EQ(view["pan"].toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(view["tilt"].toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(view["hfov"].toDouble(), 70.0);
+    const QJsonObject where = node["location"].toObject();
+    EXPECT_DOUBLE_EQ(where["lat"].toDouble(), 47.5);
+    EXPECT_DOUBLE_EQ(where["lon"].toDouble(), 11.25);
+    EXPECT_DOUBLE_EQ(where["heading"].toDouble(), 90.0);
+}
+
+// The chooser alone: the view handed in is where the dialog starts, Cancel
+// changes nothing, and without an in-memory panorama there is nothing to
+// show.
+TEST_F(Bridge, FovPreviewStartsAtTheGivenViewAndCancelKeepsIt)
+{
+    doc->section = {0.0, 360.0, -90.0, 90.0};
+    std::unique_ptr<PanoImage> image = panoramaOf(markedPicture(720, 360));
+    _PAQTVRRecord record;
+    wchar_t initialPath[kRecordPathChars] = {};
+    ASSERT_TRUE(PanoExport::fillRecord(record, doc, image->width, image->height, false, L"", initialPath));
+    double pan = 40.0, tilt = -20.0, hfov = 80.0;
+    EXPECT_EQ(PanoExport::fovPreview(&record, &pan, &tilt, &hfov, 1600, 900, 5, 165, nullptr), 0)
+        << "no panorama in the record";
+    record.image = image.get();
+    record.imageKind = 0;
+    double startPan = 0, startTilt = 0, startHfov = 0;
+    dialogtest::ModalDriver cancel([&](QWidget* w) {
+        auto* flat = qobject_cast<RectilinearDialog*>(w);
+        ASSERT_NE(flat, nullptr);
+        startPan = flat->panEdit->value();
+        startTilt = flat->tiltEdit->value();
+        startHfov = flat->hfovEdit->value();
+        flat->panEdit->setValue(200.0);
+        flat->editTimerTimer();
+        flat->okCancelBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_EQ(PanoExport::fovPreview(&record, &pan, &tilt, &hfov, 1600, 900, 30, 120, nullptr), 0);
+    EXPECT_TRUE(cancel.fired());
+    EXPECT_DOUBLE_EQ(startPan, 40.0);
+    EXPECT_DOUBLE_EQ(startTilt, -20.0);
+    EXPECT_DOUBLE_EQ(startHfov, 80.0);
+    EXPECT_EQ(pan, 40.0);
+    EXPECT_EQ(tilt, -20.0);
+    EXPECT_EQ(hfov, 80.0);
+}
+
+// Every file under the folder, hidden ones included, with its bytes.
+std::map<QString, QByteArray> folderContents(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        f.open(QIODevice::ReadOnly);
+        files[QDir(folder).relativeFilePath(f.fileName())] = f.readAll();
+    }
+    return files;
+}
+
+// A panorama of noise, which JPEG cannot make small: its tiles fill a disk.
+std::unique_ptr<PanoImage> noisePanorama(int w, int h)
+{
+    auto image = std::make_unique<PanoImage>(w, h, pxBGRA8);
+    uint32_t state = 12345;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* line = static_cast<uint8_t*>(image->line(y));
+        for (int x = 0; x < 4 * w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = x % 4 == 3 ? 0 : uint8_t(state >> 24);
+        }
+    }
+    return image;
+}
+
+// The disk fills during a second export into the same folder: the earlier
+// export stays byte for byte, nothing of the failed one is left, and a first
+// export that fails leaves no page. The file system is a small tmpfs of the
+// test's own: the test runs itself again in a mount namespace of its own
+// (unshare) and skips where that cannot be had.
+TEST_F(Bridge, AnExportThatFillsTheDiskLeavesTheEarlierOneWhole)
+{
+    const QString disk = qEnvironmentVariable("ZENTREL_SMALL_DISK");
+    if (disk.isEmpty()) {
+        const QString mountPoint = QString::fromStdString(out.path()) + "disk";
+        QDir().mkpath(mountPoint);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=1m tmpfs \"$1\" 2>/dev/null || exit 77; "
+            "ZENTREL_SMALL_DISK=\"$1\" exec \"$0\" --gtest_filter=Bridge.AnExportThatFillsTheDiskLeavesTheEarlierOneWhole");
+        child.start(QStringLiteral("unshare"), {"--user", "--map-root-user", "--mount", "sh", "-c", script,
+                                                QCoreApplication::applicationFilePath(), mountPoint});
+        if (!child.waitForStarted()) GTEST_SKIP() << "unshare is not there";
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77 || !output.contains("[==========]"))
+            GTEST_SKIP() << "no file system of the test's own can be mounted here: " << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+
+    // The stream images of the tile writer swap outside the small disk.
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    doc->section = {0.0, 360.0, -90.0, 90.0};
+    const QString folder = disk + "/site/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::wstring page = (folder + "berg.html").toStdWString();
+
+    std::unique_ptr<PanoImage> small = noisePanorama(512, 256);
+    PanoExport::exportAppletShowDialog(doc, small->width, small->height, true, page);
+    ASSERT_EQ(PanoExport::exportAppletSaveImage(doc, small.get(), 0, true), kExportOk);
+    const auto first = folderContents(folder);
+    ASSERT_GT(first.size(), 10u);
+    ASSERT_EQ(first.count("berg.html"), 1u);
+
+    // Four times the side: the tiles no longer fit.
+    std::unique_ptr<PanoImage> large = noisePanorama(2048, 1024);
+    PanoExport::exportAppletShowDialog(doc, large->width, large->height, true, page);
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, large.get(), 0, true), kExportWriteFailed);
+    EXPECT_EQ(folderContents(folder), first) << "the earlier export is kept byte for byte";
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        << "no staging folder is left";
+
+    const QString other = disk + "/zwei/";
+    ASSERT_TRUE(QDir().mkpath(other));
+    PanoExport::exportAppletShowDialog(doc, large->width, large->height, true, (other + "tal.html").toStdWString());
+    EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, large.get(), 0, true), kExportWriteFailed);
+    EXPECT_TRUE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "a first export that fails leaves no page and nothing else";
+    ZTRenderer::DiskStreamImgManager::shutdown();
 }

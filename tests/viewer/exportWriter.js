@@ -388,7 +388,7 @@ function contextMenu(actions, translations, gyro) {
     items.push({ id: 'gyroItem', onclick: "function(){  var gb = this.get('gyrobutton'); if (gb){ gb.onclick(); } else { this.viewer.enableGyroscope(!this.viewer.gyroscopeEnabled()); } }", oninit: "function(){  this.caption = this.viewer.tr('Gyroscope Control'); }" }, { caption: '-' });
     onshow += "var gyro = this.getItem('gyroItem'); if (gyro){ gyro.visible = this.viewer.gyroAvailable?true:false; } ";
   }
-  items.push({ onclick: "function(){ window.open('https://zentrel.example/','_blank'); }", oninit: "function(){  this.caption = this.viewer.tr('About Zentrel...'); }" });
+  items.push({ onclick: "function(){ this.viewer.showAbout(); }", oninit: "function(){  this.caption = this.viewer.tr('About Zentrel...'); }" });
   items.push({ id: 'customMenuItem', caption: 'Ansicht nach Norden', onclick: "function(){ this.viewer.setView(0,0,90);}" });
   actions.push({ id: 'leaveLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan,0,100,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 0.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
   actions.push({ id: 'enterLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan+90,90,150,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 1.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });

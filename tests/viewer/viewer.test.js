@@ -39,7 +39,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // page's console errors and uncaught exceptions are collected.
 async function open(name, opts) {
   const page = await (opts && opts.browser || browser).newPage();
-  await page.setViewport({ width: 900, height: 560 });
+  await page.setViewport({ width: 900, height: 560, deviceScaleFactor: opts && opts.scale || 1 });
   await page.setOfflineMode(true);
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text() + ' ' + JSON.stringify(m.location())); });
@@ -283,6 +283,91 @@ test('hotspots, toolbar buttons, menu, gallery and map act', async () => {
   await page.waitForFunction(() => zentrelViewer.instances[0].isFlat(), { timeout: 5000 });
   await settle(page);
   await page.screenshot({ path: path.join(shots, 'gallery_flat.png') });
+  assert.deepStrictEqual(await viewer(page, () => zentrelViewer.instances[0].handlerErrors), []);
+  assert.deepStrictEqual(problems, []);
+  await page.close();
+});
+
+// Every canvas of the compass and radar elements and the map's radar, drawn
+// down to its size in CSS pixels, with its size in device pixels.
+async function orientationCanvases(page) {
+  return page.evaluate(() => {
+    const v = zentrelViewer.instances[0];
+    const grab = (cv, w, h, name) => {
+      const c = document.createElement('canvas'); c.width = w; c.height = h;
+      const x = c.getContext('2d'); x.drawImage(cv, 0, 0, w, h);
+      return { name, w, h, deviceW: cv.width, px: Array.from(x.getImageData(0, 0, w, h).data) };
+    };
+    const out = [];
+    (v.orientationElements || []).forEach((el) => el.node.querySelectorAll('canvas').forEach((cv, i) => {
+      out.push(grab(cv, Math.round(parseFloat(cv.style.width)), Math.round(parseFloat(cv.style.height)), `${el.kind} ${el.id || ''} canvas ${i}`));
+    }));
+    const m = v.mapElement;
+    if (m && m.visible && m.overlay) out.push(grab(m.overlay, m.overlay.clientWidth, m.overlay.clientHeight, 'map radar'));
+    return out;
+  });
+}
+
+// The compass, the radar and the map's cone look the same on a screen of
+// device pixel ratio 2 as at 1, only sharper: each canvas at ratio 2, drawn
+// down, matches its drawing at ratio 1 (a dial shrunk to a quarter, needle
+// copies turned off the canvas or a cone without its gradient would not).
+test('compass and radar are drawn alike at device pixel ratios 1 and 2', async (t) => {
+  // Compass, radar and the two-part radar of the designs, and a shown map with its radar.
+  for (const name of ['c0a', 'c1a', 'c2a', 'c6a', 'c1b']) {
+    const shots1 = [], pictures = [];
+    for (const scale of [1, 2]) {
+      const { page, problems } = await open(name, { scale });
+      await settle(page);
+      await sleep(700); // the map slides in
+      pictures.push(await orientationCanvases(page));
+      const boxes = await viewer(page, () => [...document.querySelectorAll('.zvCompass, .zvMap')]
+        .filter((n) => n.offsetWidth).map((n) => { const r = n.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; }));
+      for (const [i, b] of boxes.entries()) {
+        const clip = { x: Math.max(0, b.x - 8), y: Math.max(0, b.y - 8), width: b.width + 16, height: b.height + 16 };
+        shots1.push(path.join(shots, `orientation_${name}_${i}_dpr${scale}.png`));
+        await page.screenshot({ path: shots1[shots1.length - 1], clip });
+      }
+      assert.deepStrictEqual(problems, []);
+      await page.close();
+    }
+    const [one, two] = pictures;
+    assert.ok(one.length > 0, `${name}: no orientation canvas`);
+    assert.deepStrictEqual(two.map((c) => c.name), one.map((c) => c.name));
+    one.forEach((a, k) => {
+      const b = two[k];
+      assert.deepStrictEqual([b.w, b.h], [a.w, a.h], a.name);
+      assert.strictEqual(b.deviceW, 2 * a.deviceW, `${name} ${a.name}: drawn at the screen's resolution`);
+      let diff = 0, cover1 = 0, cover2 = 0;
+      for (let i = 0; i < a.px.length; i++) diff += Math.abs(a.px[i] - b.px[i]);
+      for (let i = 3; i < a.px.length; i += 4) { cover1 += a.px[i]; cover2 += b.px[i]; }
+      const mean = diff / a.px.length;
+      t.diagnostic(`${name} ${a.name}: mean difference ${mean.toFixed(2)}, coverage ${(cover2 / Math.max(1, cover1)).toFixed(3)}`);
+      assert.ok(mean < 6, `${name} ${a.name}: mean difference ${mean.toFixed(2)} between ratios 1 and 2`);
+      assert.ok(Math.abs(cover2 - cover1) <= 0.08 * cover1 + 255 * 4, `${name} ${a.name}: coverage ${cover1} at 1, ${cover2} at 2`);
+    });
+  }
+});
+
+// The about item of the context menu shows the viewer's own text and opens
+// no page.
+test('the context menu\'s about item shows the viewer\'s own box', async () => {
+  const { page, problems } = await open('sphere');
+  await settle(page);
+  const opened = [];
+  page.on('popup', (p) => opened.push(p.url()));
+  await page.evaluate(() => { window.open = (u) => { window.__opened = u; return null; }; });
+  await page.mouse.click(700, 150, { button: 'right' });
+  const about = await page.evaluateHandle(() => [...document.querySelectorAll('.zvMenuItem')].find((n) => /About Zentrel/.test(n.textContent)));
+  await about.asElement().click();
+  const text = await viewer(page, () => { const b = zentrelViewer.instances[0].get('zvAbout'); return b && b.node.innerText; });
+  assert.match(text, /zentrelViewer 1\.0/);
+  assert.match(text, /panorama viewer of Zentrel web exports/);
+  assert.strictEqual(await viewer(page, () => window.__opened || null), null);
+  assert.deepStrictEqual(opened, []);
+  await page.screenshot({ path: path.join(shots, 'sphere_about.png') });
+  await page.click('.zvTextbox:last-child');
+  assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].get('zvAbout')), false);
   assert.deepStrictEqual(await viewer(page, () => zentrelViewer.instances[0].handlerErrors), []);
   assert.deepStrictEqual(problems, []);
   await page.close();

@@ -3,6 +3,7 @@
 // panorama, the dialog's buttons, the panel's handlers, the presets row and
 // the dialog command through the entry point.
 #include "RecordFixture.h"
+#include "project/Hotspots.h"
 #include "support/TempDir.h"
 #include "webexport/ExportApplet.h"
 #include "webexport/ExportHooks.h"
@@ -396,6 +397,28 @@ TEST_F(Panel, AdaptsToZoomImagesSpheresAndLocationData)
         EXPECT_EQ(out.AddMap, k.position);
         EXPECT_EQ(out.AddOrientation, k.heading);
     }
+}
+
+// The record carries the project's hotspot list itself: its "show hotspots"
+// box is offered exactly when the list holds one.
+TEST_F(Panel, HotspotsBoxFollowsTheRecordsList)
+{
+    kvl::hotSpotv3 door;
+    std::vector<kvl::hotSpotv3*> none, one{&door};
+    struct Case {
+        const char* name;
+        std::vector<kvl::hotSpotv3*>* list;
+        bool enabled;
+    };
+    for (const Case& k : {Case{"no list", nullptr, false}, Case{"empty list", &none, false},
+                          Case{"one hotspot", &one, true}}) {
+        SCOPED_TRACE(k.name);
+        fixture.record.hotspots = k.list;
+        auto p = panel();
+        EXPECT_EQ(p->form.hotspotsBox->isEnabled(), k.enabled);
+        EXPECT_TRUE(p->form.hotspotsBox->isHidden());
+    }
+    fixture.record.hotspots = nullptr;
 }
 
 TEST_F(Panel, PageRefreshFollowsItsRules)

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 using kvl::Settings;
 
@@ -63,12 +65,14 @@ public:
         QJsonObject node;
         std::wstring base = kvl::changeFileType(paramFile, L"");
         if (!record->writeTiledImageDataCb) return 0;
-        return record->writeTiledImageDataCb(record->image, record->imageKind, tilesFolder.c_str(),
-                                             tileRefPrefix.c_str(), base.c_str(), node, 100, 50, 0, 1, 80, 360,
-                                             -90, 90, 1, nullptr, 0, nullptr, nullptr);
+        int tiles = record->writeTiledImageDataCb(record->image, record->imageKind, tilesFolder.c_str(),
+                                                  tileRefPrefix.c_str(), base.c_str(), node, 100, 50, 0, 1, 80,
+                                                  360, -90, 90, 1, nullptr, 0, nullptr, nullptr);
+        return failLate ? 0 : tiles;
     }
     int calls = 0;
     bool fail = false;
+    bool failLate = false; // fails after every file was written
     std::wstring lastGallery;
 };
 
@@ -224,7 +228,7 @@ TEST_F(ExportRun, ResultCodes)
 
     writer.fail = true;
     EXPECT_EQ(exportTo(out.wpath() + L"B.html"), kvl::kExportWriteFailed);
-    EXPECT_FALSE(exists(L"B.html") && QFile(QString::fromStdWString(out.wpath() + L"B.html")).size() > 0);
+    EXPECT_FALSE(exists(L"B.html")) << "a failed first export leaves no page";
     writer.fail = false;
 
     EXPECT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.LogoImage = L"/nonexistent/logo.png"; }),
@@ -239,6 +243,77 @@ TEST_F(ExportRun, ResultCodes)
     EXPECT_EQ(exportTo(out.wpath() + L"C.html"), kvl::kExportViewerMissing);
     EXPECT_FALSE(exists(L"C.html"));
     EXPECT_EQ(writer.calls, calls);
+}
+
+// Every file under the folder, hidden ones included, with its bytes.
+std::map<QString, QByteArray> folderContents(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        f.open(QIODevice::ReadOnly);
+        files[QDir(folder).relativeFilePath(f.fileName())] = f.readAll();
+    }
+    return files;
+}
+
+// The export is written beside its target and put in place only when every
+// file was written: a write that fails, early or after the last file, leaves
+// the earlier export byte for byte, and a first export that fails leaves no
+// page and nothing else behind.
+TEST_F(ExportRun, AFailedExportLeavesTheEarlierOneWhole)
+{
+    const QString folder = QString::fromStdString(out.path());
+    writer.fail = true;
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html"), kvl::kExportWriteFailed);
+    EXPECT_TRUE(folderContents(folder).empty()) << "not even an empty page";
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    writer.fail = false;
+
+    ASSERT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.Title = L"Erster"; }), kvl::kExportOk);
+    const auto first = folderContents(folder);
+    for (const char* name : {"B.html", "B.js", "B_controls.js", "B_tiles/B_thumb.jpg", "zentrelViewer.js"})
+        EXPECT_EQ(first.count(name), 1u) << name;
+
+    for (bool late : {false, true}) {
+        SCOPED_TRACE(late ? "after the last file" : "at once");
+        writer.fail = !late;
+        writer.failLate = late;
+        EXPECT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.Title = L"Zweiter"; }),
+                  kvl::kExportWriteFailed);
+        EXPECT_EQ(folderContents(folder), first);
+    }
+    writer.fail = writer.failLate = false;
+
+    // A second export that works replaces the first: its page, and its
+    // tiles folder as a whole (a stale tile of the first does not stay).
+    writeBytes(out.wpath() + L"B_tiles/stale.jpg", 10);
+    ASSERT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.Title = L"Zweiter"; }), kvl::kExportOk);
+    const auto second = folderContents(folder);
+    EXPECT_NE(second.at("B.html").indexOf("Zweiter"), -1);
+    EXPECT_EQ(second.count("B_tiles/stale.jpg"), 0u);
+    EXPECT_EQ(second.size(), first.size()) << "no staging folder is left";
+}
+
+// A page chosen in the root folder is written there and named so; a relative
+// path is taken from the current folder.
+TEST_F(ExportRun, PagesInTheRootFolderOrRelativeAreWrittenWhereChosen)
+{
+    fixture.setInitialPath(L"/berg.html");
+    run(kvl::kExportShowDialog);
+    EXPECT_EQ(kvl::viewerProps.pageFolder, L"/");
+    EXPECT_EQ(kvl::viewerProps.baseName, L"berg");
+    EXPECT_EQ(std::wstring(fixture.pagePath), L"/berg.html");
+
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(out.path())));
+    const std::wstring here = QDir::currentPath().toStdWString() + L"/";
+    ASSERT_EQ(exportTo(L"tal.html"), kvl::kExportOk);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(kvl::viewerProps.pageFolder, here);
+    EXPECT_EQ(std::wstring(fixture.pagePath), here + L"tal.html");
+    EXPECT_TRUE(exists(L"tal.html"));
 }
 
 TEST_F(ExportRun, DialogStepWithoutDialogOrWithAnOverlongPathAcceptsNothing)

@@ -1,7 +1,9 @@
 // The built libquillet.so.1 as the application meets it: loaded at run time,
-// one exported symbol, every command driven through the record.
+// its entry point and run state exported, every command driven through the
+// record.
 #include "RecordFixture.h"
 #include "webexport/SettingsBlob.h"
+#include "webexport/ViewerProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,7 @@ protected:
 void* Library::handle = nullptr;
 ExportApplet Library::entry = nullptr;
 
-TEST_F(Library, ExportsOnlyItsEntryPoint)
+TEST_F(Library, ExportsItsEntryPointAndRunStateOnly)
 {
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(QUILLET_PATH)});
@@ -61,7 +63,31 @@ TEST_F(Library, ExportsOnlyItsEntryPoint)
         // Only code and data count; the linker's own markers carry no type of ours.
         if (parts.size() == 3 && QStringLiteral("TtDdBbRr").contains(parts[1])) symbols << parts[2];
     }
-    EXPECT_EQ(symbols, QStringList{QStringLiteral("export_applet")});
+    symbols.sort();
+    EXPECT_EQ(symbols, (QStringList{QStringLiteral("export_applet"), QStringLiteral("parcd"),
+                                    QStringLiteral("viewerProps")}));
+}
+
+// The exported run state is the one the entry point keeps: parcd is the
+// record of the latest call, viewerProps the run its dialog step chose.
+TEST_F(Library, RunStateIsTheEntryPointsOwn)
+{
+    auto** record = static_cast<kvl::_PAQTVRRecord**>(dlsym(handle, "parcd"));
+    auto* props = static_cast<kvl::ViewerProperties*>(dlsym(handle, "viewerProps"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(props, nullptr);
+    call(1000);
+    EXPECT_EQ(*record, &fixture.record);
+    fixture.record.noDialog = 1;
+    fixture.setInitialPath(L"/exports/berg.html");
+    call(kvl::kExportShowDialog);
+    EXPECT_TRUE(props->accepted);
+    EXPECT_EQ(props->pagePath, L"/exports/berg.html");
+    EXPECT_EQ(props->pageFolder, L"/exports/");
+    EXPECT_EQ(props->baseName, L"berg");
+    // The write step ends the run (here at once: no viewer script).
+    EXPECT_EQ(call(kvl::kExportSave), kvl::kExportViewerMissing);
+    EXPECT_FALSE(props->accepted);
 }
 
 TEST_F(Library, UnknownCommandsWriteZeroAndRestoreCommandsAcceptANullSlot)

@@ -708,8 +708,8 @@ TEST(ContextMenu, ItemsActionsAndCaptionsWrittenOut)
                            {"oninit", "function(){  this.caption = this.viewer.tr('Gyroscope Control'); }"}}));
     QJsonObject about = items[4].toObject();
     EXPECT_EQ(about.keys(), (QStringList{"onclick", "oninit"}));
-    EXPECT_TRUE(about["onclick"].toString().startsWith("function(){ window.open('http"));
-    EXPECT_TRUE(about["onclick"].toString().endsWith("','_blank'); }"));
+    // The viewer's own about box; an export opens no outside site.
+    EXPECT_EQ(about["onclick"].toString(), "function(){ this.viewer.showAbout(); }");
     EXPECT_EQ(about["oninit"].toString(), "function(){  this.caption = this.viewer.tr('About Zentrel...'); }");
     EXPECT_EQ(actions[0].toObject(),
               (QJsonObject{{"id", "leaveLittlePlanet"},
