@@ -1,6 +1,6 @@
 #include "output/PFilters.h"
 
-#include "app/DpiScale.h"
+#include "widgets/DpiScale.h"
 
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
