@@ -689,6 +689,7 @@ TEST_F(Placing, LayersArePicturesInTheThreeDView)
         mode(kEditGraphics);
         c.fov = 90.0;
         doc->layers->layers[0].viewAngle = 0.3;
+        doc->layers->selected = 0; // hovered: its outline is drawn over it
         vp()->repaint();
         QTest::qWait(50);
         EXPECT_TRUE(w->grab().save(shots + "/multirow-3d-layer.png"));
