@@ -54,11 +54,22 @@ TEST_F(Languages, SettingsChooseTheTranslators)
         int index;
         const char* fileMenu;
         char decimalPoint; // of the numbers shown
+        // "Abbrechen" in the plain object context, which the update check
+        // and the splash link read to tell the language; then a text of the
+        // filter plug-in's dialogs and one of the web-export dialog.
+        const char* cancel;
+        const char* toneCurve;
+        const char* output;
     };
     const Case cases[] = {
-        {"fr-FR", -1, 3, "Fichier", ','}, {"0", 3, 3, "Fichier", ','}, {nullptr, 1, 2, "File", '.'},
-        {"de-DE", -1, 1, "Datei", ','},   {"0", 2, 1, "Datei", ','},   {"en-US", -1, 2, "File", '.'},
-        {"it-IT", -1, 0, nullptr, 0},     {"0", 9, 0, nullptr, 0},
+        {"fr-FR", -1, 3, "Fichier", ',', "Annuler", "Courbe de tonalité", "Sortie"},
+        {"0", 3, 3, "Fichier", ',', "Annuler", "Courbe de tonalité", "Sortie"},
+        {nullptr, 1, 2, "File", '.', "Cancel", "Tone curve", "Output"},
+        {"de-DE", -1, 1, "Datei", ',', "Abbrechen", "Tonkurve", "Ausgabe"},
+        {"0", 2, 1, "Datei", ',', "Abbrechen", "Tonkurve", "Ausgabe"},
+        {"en-US", -1, 2, "File", '.', "Cancel", "Tone curve", "Output"},
+        {"it-IT", -1, 0, nullptr, 0, nullptr, nullptr, nullptr},
+        {"0", 9, 0, nullptr, 0, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         QFile::remove(folders.settingsPath());
@@ -66,6 +77,11 @@ TEST_F(Languages, SettingsChooseTheTranslators)
         if (c.older >= 0) store("Form/Language", c.older);
         tTranslator::installTranslators();
         EXPECT_EQ(tTranslator::currentIndex, c.index) << (c.locale ? c.locale : "-");
+        if (c.cancel) {
+            EXPECT_EQ(QCoreApplication::translate("QObject", "Abbrechen"), QString::fromUtf8(c.cancel));
+            EXPECT_EQ(QCoreApplication::translate("FXDialog", "Tonkurve"), QString::fromUtf8(c.toneCurve));
+            EXPECT_EQ(QCoreApplication::translate("MainDlg", "Ausgabe"), QString::fromUtf8(c.output));
+        }
         if (c.decimalPoint) {
             EXPECT_EQ(QLocale().decimalPoint(), QLatin1Char(c.decimalPoint));
             // A text formatted in the "C" locale shows the language's separator
