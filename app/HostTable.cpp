@@ -133,7 +133,8 @@ int pictureFileName(wchar_t* buffer, const char* caption, const char* filter, st
 
 int overlayBitmapSlot(wchar_t* buffer)
 {
-    return pictureFileName(buffer, "Bilddatei öffnen", "Bitmaps (*.png *.gif *.jpg *.tif *.webp)",
+    return pictureFileName(buffer, QT_TRANSLATE_NOOP("QObject", "Bilddatei öffnen"),
+                           QT_TRANSLATE_NOOP("QObject", "Bitmaps (*.png *.gif *.jpg *.tif *.webp)"),
                            globalConfig.overlayBitmapDir);
 }
 
@@ -162,7 +163,8 @@ void zoomOut()
 
 int hotspotBitmapSlot(wchar_t* buffer)
 {
-    return pictureFileName(buffer, "Hotspot-Bitmap öffnen", "Hotspot Bitmaps (*.png *.gif *.jpg *.webp)",
+    return pictureFileName(buffer, QT_TRANSLATE_NOOP("QObject", "Hotspot-Bitmap öffnen"),
+                           QT_TRANSLATE_NOOP("QObject", "Hotspot Bitmaps (*.png *.gif *.jpg *.webp)"),
                            globalConfig.bitmapHotspotsDir);
 }
 

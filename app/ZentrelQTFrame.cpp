@@ -79,7 +79,7 @@ void ZentrelQT::assembleFrame()
     kvl::globalConfig.darkTheme = base.red() + base.green() + base.blue() < 384;
     ui->actionImgManage2->setProperty("dark", false);
     updateStyle();
-    ui->actionOverview->setText(qmw("Übersicht"));
+    ui->actionOverview->setText(qmw(QT_TRANSLATE_NOOP("QObject", "Übersicht")));
     ui->actionOverview->setShortcut(QKeySequence(QCoreApplication::translate("ZentrelQTClass", "F10")));
     ui->actionSaveAsScreensaver->setVisible(false);
 
@@ -239,9 +239,11 @@ void ZentrelQT::buildViewWidgets()
     viewLabel = new QLabel(qo("Ansicht:") + QLatin1Char(' '), this);
     viewBox = new QComboBox(this);
     connect(viewBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ZentrelQT::viewBoxIndexChanged);
-    static const char* const kZooms[] = {"Originalgröße", "Optimale Höhe", "Übersicht", "1:12", "1:11", "1:10", "1:9",
-                                         "1:8", "1:7", "1:6", "1:5", "1:4", "1:3", "1:2", "1:1", "2:1", "3:1", "4:1",
-                                         "5:1", "6:1", "7:1"};
+    static const char* const kZooms[] = {QT_TRANSLATE_NOOP("QObject", "Originalgröße"),
+                                         QT_TRANSLATE_NOOP("QObject", "Optimale Höhe"),
+                                         QT_TRANSLATE_NOOP("QObject", "Übersicht"),
+                                         "1:12", "1:11", "1:10", "1:9", "1:8", "1:7", "1:6", "1:5", "1:4", "1:3", "1:2",
+                                         "1:1", "2:1", "3:1", "4:1", "5:1", "6:1", "7:1"};
     for (const char* zoom : kZooms) viewBox->addItem(qo(zoom));
     viewBox->setToolTip(qo("Ansicht"));
     viewSlider = new QSlider(Qt::Horizontal, this);
@@ -311,7 +313,7 @@ void ZentrelQT::buildOverview()
     overviewHost.popup = PopupOverview;
     auto* thumb = new PanoPreviewThumb(ui->thumbnailToolBar, true, &overviewHost);
     thumb->setFixedSize(480, 64);
-    thumb->setToolTip(tr("Übersicht"));
+    thumb->setToolTip(tr(QT_TRANSLATE_NOOP("QObject", "Übersicht")));
     thumb->setStatusTip(tr("Übersicht - Bei gedrückter linker Maustaste im Bild navigieren"));
     ui->thumbnailToolBar->addWidget(thumb);
     overviewThumb = thumb;

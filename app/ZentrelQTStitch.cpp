@@ -126,7 +126,9 @@ void ZentrelQT::stitchRow(bool closedRow)
     if (!options.presetsAsked && images >= 2) {
         options.useExifFocalLength = kvl::globalConfig.useExifFocalLength;
         if (stitchPresets) stitchPresets->setExifFocalLength(window, options.useExifFocalLength);
-        if (askYesNo(this, "Keine Vorgaben für Brennweite und Horizont eingestellt! Jetzt einstellen?")) {
+        if (askYesNo(this,
+                     QT_TRANSLATE_NOOP("QObject",
+                                       "Keine Vorgaben für Brennweite und Horizont eingestellt! Jetzt einstellen?"))) {
             options.presetsAsked = true;
             if (stitchPresets)
                 stitchPresets->openBeforeStitch(window, closedRow ? kPresetsThenClosedRow : kPresetsThenPartial);
@@ -137,7 +139,10 @@ void ZentrelQT::stitchRow(bool closedRow)
             return;
         }
     } else if (images == 1 && project->state.stage < kvl::singlerow::kStageStarted) {
-        if (!askYesNo(this, "Ein Panorama muss aus mindestens zwei Bildern bestehen. Trotzdem fortfahren?")) return;
+        if (!askYesNo(this,
+                      QT_TRANSLATE_NOOP(
+                          "QObject", "Ein Panorama muss aus mindestens zwei Bildern bestehen. Trotzdem fortfahren?")))
+            return;
     }
     options.presetsAsked = true;
 

@@ -1,5 +1,7 @@
 #include "core/CLocale.h"
 
+#include <QLocale>
+
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -40,5 +42,14 @@ std::string formatC(const char* format, ...)
 }
 
 double parseDoubleC(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
+
+QString withLocaleDecimals(QString text)
+{
+    const QChar point = QLocale().decimalPoint();
+    if (point == QLatin1Char('.')) return text;
+    for (int i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == QLatin1Char('.') && text[i - 1].isDigit() && text[i + 1].isDigit()) text[i] = point;
+    return text;
+}
 
 } // namespace kvl

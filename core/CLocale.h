@@ -4,6 +4,8 @@
 // safe on any thread.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 namespace kvl {
@@ -12,5 +14,9 @@ namespace kvl {
 std::string formatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // strtod in the "C" locale.
 double parseDoubleC(const char* text, char** end = nullptr);
+// A text whose numbers were formatted in the "C" locale, for display: each
+// decimal point between two digits becomes the decimal separator of the
+// default QLocale, which start-up sets to the language the user chose.
+QString withLocaleDecimals(QString text);
 
 } // namespace kvl

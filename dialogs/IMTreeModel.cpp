@@ -319,9 +319,12 @@ IMTreeWidget::IMTreeWidget(QWidget* parentWidget) : QTreeView(parentWidget)
 {
     imModel = new IMTreeModel(this);
     IMTreeItem* root = imModel->root();
-    const char* headers[kIMColumnCount] = {"Bild/Gruppe", "Datei", "Bildeigenschaften",
-                                           "Ausrichtung (yaw|pitch|roll)", "Viewpoint-Korrektur",
-                                           "Belichtungs-Korrektur"};
+    const char* headers[kIMColumnCount] = {QT_TRANSLATE_NOOP("ImageManageWidget", "Bild/Gruppe"),
+                                           QT_TRANSLATE_NOOP("ImageManageWidget", "Datei"),
+                                           QT_TRANSLATE_NOOP("ImageManageWidget", "Bildeigenschaften"),
+                                           QT_TRANSLATE_NOOP("ImageManageWidget", "Ausrichtung (yaw|pitch|roll)"),
+                                           QT_TRANSLATE_NOOP("ImageManageWidget", "Viewpoint-Korrektur"),
+                                           QT_TRANSLATE_NOOP("ImageManageWidget", "Belichtungs-Korrektur")};
     for (int c = 0; c < kIMColumnCount; ++c) root->setData(c, Qt::DisplayRole, headerText(headers[c]));
     setModel(imModel);
     QItemSelectionModel* old = selectionModel();

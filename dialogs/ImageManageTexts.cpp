@@ -6,6 +6,7 @@
 // (an <img src> would load local files into the tool tip).
 #include "dialogs/ImageManageWidget.h"
 
+#include "core/CLocale.h"
 #include "core/ExposureCorrection.h"
 #include "core/ImageDistortion.h"
 #include "core/PanoImage.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <clocale>
 #include <cmath>
@@ -52,11 +54,14 @@ std::string plainFormat(const char* format, ...)
 }
 
 // printf formatting with the numbers of the user's environment (the locale
-// of the empty name), for this call only.
+// of the empty name), or of the language chosen in the preferences, for this
+// call only.
 std::string localeFormat(const char* format, ...)
 {
     char buffer[kMaxValueChars];
-    locale_t environment = newlocale(LC_NUMERIC_MASK, "", locale_t(nullptr));
+    // A language chosen in the preferences brings its own numbers.
+    const bool chosen = QLocale() != QLocale::system();
+    locale_t environment = newlocale(LC_NUMERIC_MASK, chosen ? "C" : "", locale_t(nullptr));
     locale_t previous = environment ? uselocale(environment) : locale_t(nullptr);
     va_list args;
     va_start(args, format);
@@ -66,7 +71,8 @@ std::string localeFormat(const char* format, ...)
         uselocale(previous);
         freelocale(environment);
     }
-    return n < 0 ? std::string() : std::string(buffer);
+    if (n < 0) return std::string();
+    return chosen ? kvl::withLocaleDecimals(QString::fromUtf8(buffer)).toStdString() : std::string(buffer);
 }
 
 // The aperture value: two significant digits in the environment's numbers.
@@ -225,9 +231,9 @@ int ImageManageWidget::getGroupInformation(PanoramaBase* pano, int group, std::v
             const double angle = fisheye ? w / fp : 2 * std::atan(w / (2 * fp));
             s[5] = localeFormat("%.2f°", angle * 180 / 3.141592653589793);
         }
-        s[6] = ttUtf8(lensType == 3   ? "Vollbild-Fischauge (fullframe)"
-                      : lensType == 4 ? "Rundbild-Fischauge (circular)"
-                                      : "reguläres Objektiv");
+        s[6] = ttUtf8(lensType == 3   ? QT_TRANSLATE_NOOP("ImageManageWidget", "Vollbild-Fischauge (fullframe)")
+                      : lensType == 4 ? QT_TRANSLATE_NOOP("ImageManageWidget", "Rundbild-Fischauge (circular)")
+                                      : QT_TRANSLATE_NOOP("ImageManageWidget", "reguläres Objektiv"));
         if (const ZTRegistration::ImageDistortion* lens = input->projection.distortion) {
             s[7] = localeFormat("%.4f", lens->a);
             s[8] = localeFormat("%.4f", lens->b);

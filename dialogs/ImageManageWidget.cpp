@@ -90,7 +90,9 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
     setupUi(this);
 
     prefsMenu = new QMenu(this);
-    const char* prefs[3] = {"Viewpoint-Korrektur", "Selektive Ausrichtung", "Selektive Belichtungskorrektur"};
+    const char* prefs[3] = {QT_TRANSLATE_NOOP("ImageManageWidget", "Viewpoint-Korrektur"),
+                            QT_TRANSLATE_NOOP("ImageManageWidget", "Selektive Ausrichtung"),
+                            QT_TRANSLATE_NOOP("ImageManageWidget", "Selektive Belichtungskorrektur")};
     for (int i = 0; i < 3; ++i) {
         prefsActions[i] = prefsMenu->addAction(tr2(prefs[i]));
         prefsActions[i]->setCheckable(true);
@@ -182,7 +184,9 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
     addMain("actionReplaceImages");
 
     thumbMenu = new QMenu(this);
-    const char* sizes[3] = {"kleine Miniaturbilder", "mittlere Miniaturbilder", "große Miniaturbilder"};
+    const char* sizes[3] = {QT_TRANSLATE_NOOP("ImageManageWidget", "kleine Miniaturbilder"),
+                            QT_TRANSLATE_NOOP("ImageManageWidget", "mittlere Miniaturbilder"),
+                            QT_TRANSLATE_NOOP("ImageManageWidget", "große Miniaturbilder")};
     for (int i = 0; i < 3; ++i) {
         thumbActions[i] = thumbMenu->addAction(tr2(sizes[i]));
         thumbActions[i]->setCheckable(true);
@@ -207,7 +211,7 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
     updating = false;
     aligned = stage() > 2;
     dockArea = globalConfig.imageManagerDockArea;
-    numberLocale = QLocale::system();
+    numberLocale = QLocale();
 }
 
 ImageManageWidget::~ImageManageWidget() = default;

@@ -90,12 +90,16 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
     const int stage = p->state ? p->state->stage : 0;
 
     std::vector<Row> rows;
-    rows.push_back({reportText("Panorama fertiggestellt"), reportText(stage >= 12 ? "ja" : "nein")});
+    rows.push_back(
+        {reportText("Panorama fertiggestellt"),
+         reportText(stage >= 12 ? QT_TRANSLATE_NOOP("QObject", "ja") : QT_TRANSLATE_NOOP("QObject", "nein"))});
     rows.push_back({reportText("Größe (Pixel)"), reportFormat("%dx%d", int(p->width), int(p->height))});
     // 64-bit all the way: a panorama above 2^31 pixels keeps its true count.
     const long long pixels = (long long)(p->width) * (long long)(p->height);
     rows.push_back({reportText("Anzahl Pixel"),
-                    pixels < 1000000 ? reportFormat("%lld", pixels) : reportFormat("%.2f Mio", double(pixels) / 1000000.0)});
+                    pixels < 1000000
+                        ? reportFormat("%lld", pixels)
+                        : reportFormat(QT_TRANSLATE_NOOP("QObject", "%.2f Mio"), double(pixels) / 1000000.0)});
     const int perPixel = p->result && bytesPerPixel(kvl::tPixelType(p->result->pixelType)) == 8 ? 6 : 3;
     const double bytes = double(pixels) * perPixel;
     rows.push_back({reportText("Dateigröße unkomprimiert"),
@@ -111,8 +115,8 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
         const kvl::_tFOVSection& s = row->section;
         rows.push_back({reportText("Horizontaler Bildwinkel (HFOV)"), reportFormat("%.2f°", s.panRight - s.panLeft)});
         rows.push_back({reportText("Vertikaler Bildwinkel (VFOV)"), reportFormat("%.2f°", s.tiltBottom - s.tiltTop)});
-        rows.push_back(
-            {reportText("Bereich vertikales Sichtfeld"), reportFormat("%.2f bis %.2f°", s.tiltTop, s.tiltBottom)});
+        rows.push_back({reportText("Bereich vertikales Sichtfeld"),
+                        reportFormat(QT_TRANSLATE_NOOP("QObject", "%.2f bis %.2f°"), s.tiltTop, s.tiltBottom)});
     }
     const int lensRow = int(rows.size());
     if (!document) {
@@ -128,11 +132,13 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
     else if (row && row->highBitDepth)
         depthType = kvl::pxBGRA16;
     // The words "float" and "integer" stay as they are in every language.
-    rows.push_back({reportText("Farbtiefe"), reportFormat("%d Bit/Kanal (%s)", kvl::getBitsPerSample(depthType),
-                                                       kvl::isFloat(depthType) ? "float" : "integer")});
-    rows.push_back({reportText("Projektion"), document || !config
-                                                  ? kDash
-                                                  : reportText(config->spherical ? "Sphärisch" : "Zylindrisch")});
+    rows.push_back({reportText("Farbtiefe"),
+                    reportFormat(QT_TRANSLATE_NOOP("QObject", "%d Bit/Kanal (%s)"), kvl::getBitsPerSample(depthType),
+                                 kvl::isFloat(depthType) ? "float" : "integer")});
+    rows.push_back({reportText("Projektion"),
+                    document || !config ? kDash
+                                        : reportText(config->spherical ? QT_TRANSLATE_NOOP("QObject", "Sphärisch")
+                                                                       : QT_TRANSLATE_NOOP("QObject", "Zylindrisch"))});
     QString aspect;
     if (p->width == p->height)
         aspect = QStringLiteral("1:1");
@@ -149,7 +155,7 @@ void PanoInfoDialog::showEvent(QShowEvent* event)
     for (size_t i = 0; i < p->images.size(); ++i) {
         const kvl::InputImage* in = p->images[i];
         const kvl::PanoImage* source = in ? (in->image ? in->image : in->workImage) : nullptr;
-        rows.push_back({reportFormat("  Bild %d", int(i) + 1),
+        rows.push_back({reportFormat(QT_TRANSLATE_NOOP("QObject", "  Bild %d"), int(i) + 1),
                         source ? QString::fromStdWString(source->_fileInfo.path) : QString()});
     }
 

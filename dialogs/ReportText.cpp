@@ -1,5 +1,7 @@
 #include "dialogs/ReportText.h"
 
+#include "core/CLocale.h"
+
 #include <QCoreApplication>
 
 #include <cstdarg>
@@ -9,11 +11,12 @@ QString reportText(const char* text) { return QCoreApplication::translate("QObje
 
 QString reportFormat(const char* format, ...)
 {
+    // The toolkit's printf formats numbers in the "C" locale, whatever the
+    // process locale; the decimal separator then follows the chosen language.
     const QByteArray pattern = reportText(format).toUtf8();
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, pattern.constData(), args);
+    const QString text = QString::vasprintf(pattern.constData(), args);
     va_end(args);
-    return QString::fromUtf8(buffer);
+    return kvl::withLocaleDecimals(text);
 }

@@ -76,17 +76,19 @@ QString TooltipWindow::headline() const
     const bool imported = const_cast<PanoramaBase*>(p)->importedPano();
     const int phase = stage < kFirstEditingStage ? 0 : stage < kFinishedStage ? 1 : 2;
     if (p->type == panoDocument) {
-        static const char* const texts[] = {"Dokument zusammenfügen - Einzelbilder importieren",
-                                            "Dokument zusammenfügen - Bearbeiten und fertigstellen",
-                                            "Dokument zusammenfügen - Nachbearbeiten und ausgeben"};
+        static const char* const texts[] = {
+            QT_TRANSLATE_NOOP("QObject", "Dokument zusammenfügen - Einzelbilder importieren"),
+            QT_TRANSLATE_NOOP("QObject", "Dokument zusammenfügen - Bearbeiten und fertigstellen"),
+            QT_TRANSLATE_NOOP("QObject", "Dokument zusammenfügen - Nachbearbeiten und ausgeben")};
         return qo(texts[phase]);
     }
     if (p->type != panoSingleRow) return {};
     if (imported && phase == 1) return qo("Panorama bearbeiten und fertigstellen");
     if (imported && phase == 2) return qo("Panorama nachbearbeiten und ausgeben");
-    static const char* const texts[] = {"Einreihiges Panorama - Einzelbilder importieren",
-                                        "Einreihiges Panorama - Bearbeiten und fertigstellen",
-                                        "Einreihiges Panorama - Nachbearbeiten und ausgeben"};
+    static const char* const texts[] = {
+        QT_TRANSLATE_NOOP("QObject", "Einreihiges Panorama - Einzelbilder importieren"),
+        QT_TRANSLATE_NOOP("QObject", "Einreihiges Panorama - Bearbeiten und fertigstellen"),
+        QT_TRANSLATE_NOOP("QObject", "Einreihiges Panorama - Nachbearbeiten und ausgeben")};
     return qo(texts[phase]);
 }
 

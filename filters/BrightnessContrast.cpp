@@ -23,7 +23,7 @@ namespace {
 _EffectRecord* gfx7 = nullptr;
 BrightnessValues Vals7{0, 0, 1.0f};
 RawFilterParams par7{fxIdBrightnessContrast, kBrightnessBlockBytes, nullptr};
-fx::DisplayName fxname7("Helligkeit/Kontrast");
+fx::DisplayName fxname7(QT_TRANSLATE_NOOP("QObject", "Helligkeit/Kontrast"));
 
 struct BrightnessDescriptor {
     FXBatchDescriptor head;
@@ -79,9 +79,9 @@ int effect7()
 void fillDescriptor()
 {
     ba_hk.head = {sizeof(BrightnessDescriptor), 1, fxIdBrightnessContrast, 3};
-    fx::setBatchValue(ba_hk.values[0], -127, 128, 0, "Kontrast");
-    fx::setBatchValue(ba_hk.values[1], -255, 255, 0, "Helligkeit");
-    fx::setBatchValue(ba_hk.values[2], 0, 250, 100, "Gamma");
+    fx::setBatchValue(ba_hk.values[0], -127, 128, 0, QT_TRANSLATE_NOOP("QObject", "Kontrast"));
+    fx::setBatchValue(ba_hk.values[1], -255, 255, 0, QT_TRANSLATE_NOOP("QObject", "Helligkeit"));
+    fx::setBatchValue(ba_hk.values[2], 0, 250, 100, QT_TRANSLATE_NOOP("QObject", "Gamma"));
 }
 
 // Values from an edit history or from batch settings are held to the

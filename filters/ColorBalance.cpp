@@ -27,7 +27,7 @@ namespace {
 _EffectRecord* gfx3 = nullptr;
 BalanceValues balVals{};
 RawFilterParams par3{fxIdColorBalance, kBalanceBlockBytes, nullptr};
-fx::DisplayName fxname3("Farbausgleich");
+fx::DisplayName fxname3(QT_TRANSLATE_NOOP("QObject", "Farbausgleich"));
 FXBatchDescriptor batch3{12, 1, fxIdColorBalance, 0};
 
 int32_t w_low[256], w_med[256], w_hi[256];

@@ -38,9 +38,11 @@ FXDlg::FXDlg(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     modify = false;
-    for (const char* name : {"Rot", "Grün", "Blau", "Grau"})
+    for (const char* name : {QT_TRANSLATE_NOOP("QObject", "Rot"), QT_TRANSLATE_NOOP("QObject", "Grün"),
+                             QT_TRANSLATE_NOOP("QObject", "Blau"), QT_TRANSLATE_NOOP("QObject", "Grau")})
         channelBox->addItem(QObject::tr(name));
-    for (const char* name : {"Manuell", "Kurve", "Linear"})
+    for (const char* name : {QT_TRANSLATE_NOOP("QObject", "Manuell"), QT_TRANSLATE_NOOP("QObject", "Kurve"),
+                             QT_TRANSLATE_NOOP("QObject", "Linear")})
         modeBox->addItem(QObject::tr(name));
     vertGradient->vertical = 1;
     horzGradient->vertical = 0;

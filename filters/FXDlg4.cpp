@@ -26,7 +26,8 @@ FXDlg4::FXDlg4(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     // Inserting the first entry selects it: the dialog opens on "Grau".
-    for (const char* name : {"Grau", "Rot", "Grün", "Blau"})
+    for (const char* name : {QT_TRANSLATE_NOOP("QObject", "Grau"), QT_TRANSLATE_NOOP("QObject", "Rot"),
+                             QT_TRANSLATE_NOOP("QObject", "Grün"), QT_TRANSLATE_NOOP("QObject", "Blau")})
         channelBox->addItem(QObject::tr(name));
     outBar->SetDown(false);
     gradientBar->vertical = 0;

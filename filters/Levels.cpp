@@ -18,7 +18,7 @@ namespace {
 _EffectRecord* gfx4 = nullptr;
 LevelsValues levVals{};
 RawFilterParams par4{fxIdLevels, kLevelsBlockBytes, nullptr};
-fx::DisplayName fxname4("Ebenenausgleich");
+fx::DisplayName fxname4(QT_TRANSLATE_NOOP("QObject", "Ebenenausgleich"));
 FXBatchDescriptor batch4{12, 1, fxIdLevels, 0};
 
 uint8_t r_look[256], g_look[256], b_look[256], a_look[256];

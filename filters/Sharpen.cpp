@@ -14,7 +14,7 @@ namespace {
 _EffectRecord* gfx2 = nullptr;
 SharpenValues vals2{0};
 RawFilterParams par2{fxIdSharpen, kSharpenBlockBytes, nullptr};
-fx::DisplayName fxname2("Schärfen");
+fx::DisplayName fxname2(QT_TRANSLATE_NOOP("QObject", "Schärfen"));
 
 struct SharpenDescriptor {
     FXBatchDescriptor head;
@@ -85,7 +85,7 @@ int effect2()
 void fillDescriptor()
 {
     ba_sharp.head = {sizeof(SharpenDescriptor), 1, fxIdSharpen, 1};
-    fx::setBatchValue(ba_sharp.values[0], 0, 2, 0, "Schärfen (Stärke)");
+    fx::setBatchValue(ba_sharp.values[0], 0, 2, 0, QT_TRANSLATE_NOOP("QObject", "Schärfen (Stärke)"));
 }
 
 } // namespace

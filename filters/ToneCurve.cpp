@@ -19,7 +19,7 @@ _EffectRecord* gfx = nullptr;
 _CurveStruct tVals{};
 uint8_t tValsRaw[kCurveBufferBytes];
 RawFilterParams par1{fxIdToneCurve, 0, nullptr};
-fx::DisplayName fxname1("Tonkurve");
+fx::DisplayName fxname1(QT_TRANSLATE_NOOP("QObject", "Tonkurve"));
 FXBatchDescriptor batch1{12, 1, fxIdToneCurve, 0};
 
 template <class C, unsigned Max>

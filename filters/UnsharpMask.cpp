@@ -20,7 +20,7 @@ namespace {
 _EffectRecord* gfx8 = nullptr;
 UnsharpValues vals8{fx::kDefaultUnsharpRadius, 0};
 RawFilterParams par{fxIdUnsharpMask, kUnsharpBlockBytes, nullptr};
-fx::DisplayName fxname8("Unscharfmaske");
+fx::DisplayName fxname8(QT_TRANSLATE_NOOP("QObject", "Unscharfmaske"));
 
 struct UnsharpDescriptor {
     FXBatchDescriptor head;
@@ -162,8 +162,8 @@ int effect8()
 void fillDescriptor()
 {
     ba_usm.head = {sizeof(UnsharpDescriptor), 1, fxIdUnsharpMask, 2};
-    fx::setBatchValue(ba_usm.values[0], 1, 30, 2, "Radius");
-    fx::setBatchValue(ba_usm.values[1], 0, 255, 0, "Grenzwert");
+    fx::setBatchValue(ba_usm.values[0], 1, 30, 2, QT_TRANSLATE_NOOP("QObject", "Radius"));
+    fx::setBatchValue(ba_usm.values[1], 0, 255, 0, QT_TRANSLATE_NOOP("QObject", "Grenzwert"));
 }
 
 } // namespace

@@ -23,9 +23,15 @@ namespace {
 constexpr uint32_t kMaxExtraHeaderBytes = 1027; // palette of 256 entries plus slack
 constexpr uint32_t kMaxPaletteColours = 256;    // the most an 8-bit palette holds
 
-const wchar_t* const kWriteErrorCaption = L"Fehler!";
-const wchar_t* const kWholeFileErrorText = L"Fehler beim Speichern! Datenträger möglicherweise voll oder schreibgeschützt.";
-const wchar_t* const kLineErrorText = L"Fehler beim Speichern! Bild wurde nicht gespeichert!";
+const char* const kWholeFileErrorText =
+    QT_TRANSLATE_NOOP("QObject", "Fehler beim Speichern! Datenträger möglicherweise voll oder schreibgeschützt.");
+const char* const kLineErrorText = QT_TRANSLATE_NOOP("QObject", "Fehler beim Speichern! Bild wurde nicht gespeichert!");
+
+void writeErrorBox(const char* text)
+{
+    panoInterface.messageBoxError(QCoreApplication::translate("QObject", text).toStdWString().c_str(),
+                                  QCoreApplication::translate("QObject", "Fehler!").toStdWString().c_str());
+}
 
 // The GUI thread is the thread of the application object; pool workers and
 // preview threads never are, whatever their slot number.
@@ -253,7 +259,7 @@ bool BmpIO::saveAsRGBBMP(tbaseImageData* image, const wchar_t* path)
         // Buffered bytes that cannot be flushed are lost bytes too.
         if (std::fclose(f.release()) != 0) ok = false;
     }
-    if (gui && !ok) panoInterface.messageBoxError(kWholeFileErrorText, kWriteErrorCaption);
+    if (gui && !ok) writeErrorBox(kWholeFileErrorText);
     return ok;
 }
 
@@ -285,7 +291,7 @@ bool BmpIO::saveAsRGBBMP_nextline(const uint8_t* line, int32_t width)
     if (std::fwrite(rowBuffer, 1, size_t(rowBytes), file) != size_t(rowBytes)) {
         // A box from a worker thread would take the toolkit down with it;
         // there the caller's false is the whole report.
-        if (onGuiThread()) panoInterface.messageBoxError(kLineErrorText, kWriteErrorCaption);
+        if (onGuiThread()) writeErrorBox(kLineErrorText);
         return false;
     }
     return true;

@@ -17,6 +17,7 @@
 #include "imageio/LocationInformation.h"
 #include "imageio/DiskRenderDocument.h"
 
+#include <QCoreApplication>
 
 #include <cstring>
 #include <memory>
@@ -24,8 +25,8 @@
 
 namespace {
 
-const wchar_t kSaveErrorCaption[] = L"Fehler";
-const wchar_t kSaveErrorText[] = L"Fehler beim Speichern! Bild wurde nicht gespeichert.";
+const char kSaveErrorCaption[] = QT_TRANSLATE_NOOP("QObject", "Fehler");
+const char kSaveErrorText[] = QT_TRANSLATE_NOOP("QObject", "Fehler beim Speichern! Bild wurde nicht gespeichert.");
 // The caller's XMP buffer; the module may fill all but the terminating zero.
 constexpr size_t kXmpBufferSize = 16384;
 // Largest raw EXIF block a loader hands over: an APP1 segment's 16-bit length.
@@ -34,7 +35,9 @@ constexpr size_t kMaxRawExifBytes = 65535;
 void showSaveError()
 {
     if (kvl::panoInterface.messageBoxError)
-        kvl::panoInterface.messageBoxError(kSaveErrorText, kSaveErrorCaption);
+        kvl::panoInterface.messageBoxError(
+            QCoreApplication::translate("QObject", kSaveErrorText).toStdWString().c_str(),
+            QCoreApplication::translate("QObject", kSaveErrorCaption).toStdWString().c_str());
 }
 
 // A module writes a temporary in place of the file it saves, beside it and

@@ -72,8 +72,9 @@ int ratingIndex(double d1, double d2)
 
 const char* ratingText(int index)
 {
-    static const char* const texts[] = {"Sehr gut", "Gut", "Ausreichend (leicht interpoliert)",
-                                        "Schlecht (stark interpoliert bzw. vergrößert)"};
+    static const char* const texts[] = {QT_TRANSLATE_NOOP("QObject", "Sehr gut"), QT_TRANSLATE_NOOP("QObject", "Gut"),
+                                        QT_TRANSLATE_NOOP("QObject", "Ausreichend (leicht interpoliert)"),
+                                        QT_TRANSLATE_NOOP("QObject", "Schlecht (stark interpoliert bzw. vergrößert)")};
     return texts[std::clamp(index, 0, 3)];
 }
 

@@ -11,13 +11,13 @@ struct InterpolationEntry {
 
 // The list as the dialog shows it; the second entry is the default.
 constexpr InterpolationEntry kInterpolations[kInterpolationEntries] = {
-    {"Bilinear", 0},
-    {"Bikubisch (normal)", 1},
-    {"Bikubisch (schärfer)", 3},
-    {"Bikubisch (weicher)", 4},
-    {"Lanczos3 (Sinc36)", 6},
-    {"Lanczos4 (Sinc64)", 7},
-    {"Lanczos8 (Sinc256)", 8},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Bilinear"), 0},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Bikubisch (normal)"), 1},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Bikubisch (schärfer)"), 3},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Bikubisch (weicher)"), 4},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Lanczos3 (Sinc36)"), 6},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Lanczos4 (Sinc64)"), 7},
+    {QT_TRANSLATE_NOOP("RectilinearDialog", "Lanczos8 (Sinc256)"), 8},
     {"Keine (NN)", 12},
 };
 

@@ -82,8 +82,11 @@ PrintPosterDialog::PrintPosterDialog(QWidget* parent, kvl::PanoImage* image, int
 
     unitBox->addItem(tr("Millimeter"));
     unitBox->addItem(tr("Zoll"));
-    for (const char* text : {"Links-oben", "Links-Mitte", "Links-unten", "Mitte-oben", "Zentriert", "Mitte-unten",
-                             "Rechts-oben", "Rechts-Mitte", "Rechts-unten"})
+    for (const char* text : {QT_TRANSLATE_NOOP("QObject", "Links-oben"), QT_TRANSLATE_NOOP("QObject", "Links-Mitte"),
+                             QT_TRANSLATE_NOOP("QObject", "Links-unten"), QT_TRANSLATE_NOOP("QObject", "Mitte-oben"),
+                             QT_TRANSLATE_NOOP("QObject", "Zentriert"), QT_TRANSLATE_NOOP("QObject", "Mitte-unten"),
+                             QT_TRANSLATE_NOOP("QObject", "Rechts-oben"), QT_TRANSLATE_NOOP("QObject", "Rechts-Mitte"),
+                             QT_TRANSLATE_NOOP("QObject", "Rechts-unten")})
         positionBox->addItem(qo(text));
     borderUnitBox->addItem(tr("Millimeter"));
     borderUnitBox->addItem(tr("Zoll"));

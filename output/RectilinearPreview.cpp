@@ -12,6 +12,7 @@
 #include "widgets/Translate.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -324,7 +325,7 @@ void RectilinearDialog::SetVertLabel()
         return;
     const double v = flatview::verticalFov(projectionSettings.maxWidth, projectionSettings.maxHeight,
                                            projectionSettings.hfov);
-    vertFOVLabel->setText(qo("Vert. Bildwinkel (VFOV): %.2f").replace(QLatin1String("%.2f"), QString::number(v, 'f', 2)));
+    vertFOVLabel->setText(qo("Vert. Bildwinkel (VFOV): %.2f").replace(QLatin1String("%.2f"), QLocale().toString(v, 'f', 2)));
 }
 
 bool RectilinearDialog::insideView(int x, int y) const

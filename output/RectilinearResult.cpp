@@ -35,8 +35,9 @@ constexpr int kFractionBits = 12;
 constexpr uint32_t kWhite = 0xffffff;
 constexpr int kWheelNotch = 120;
 
-const char kNoMemoryText[] = "Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit "
-                             "verkleinerten Ausgangsbildern neu zu erzeugen!";
+const char* const kNoMemoryText = QT_TRANSLATE_NOOP("QObject", "Nicht ausreichend Speicher im System verfügbar!\n"
+                                                               "Versuchen Sie das Panorama mit verkleinerten "
+                                                               "Ausgangsbildern neu zu erzeugen!");
 
 // Restores the wait cursor however the render ends.
 struct WaitCursor {

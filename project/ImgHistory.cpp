@@ -337,14 +337,14 @@ bool ImgHistory::apply(tbaseImageData* image, tbaseImageData* second, double sca
 
 std::wstring ImgHistory::replayFaultMessage(const std::wstring& path, const HistoryReplayFault& fault)
 {
-    const char* kind = "Bearbeitung";
+    const char* kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Bearbeitung");
     switch (fault.type) {
-    case hrQuarterRotation: kind = "Drehung um 90°"; break;
-    case hrFreeRotation: kind = "Drehung"; break;
-    case hrCrop: kind = "Zuschnitt"; break;
-    case hrResize: kind = "Größenänderung"; break;
-    case hrFilter: kind = "Filter (Filter-Plug-in nicht verfügbar)"; break;
-    case hrFlip: kind = "Spiegelung"; break;
+    case hrQuarterRotation: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Drehung um 90°"); break;
+    case hrFreeRotation: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Drehung"); break;
+    case hrCrop: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Zuschnitt"); break;
+    case hrResize: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Größenänderung"); break;
+    case hrFilter: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Filter (Filter-Plug-in nicht verfügbar)"); break;
+    case hrFlip: kind = QT_TRANSLATE_NOOP("kvl::ImgHistory", "Spiegelung"); break;
     default: break;
     }
     QString text = QCoreApplication::translate(

@@ -284,15 +284,11 @@ std::wstring PanoramaBase::imageLoadErrorText(const std::wstring& path, int stat
 {
     const char* pattern = nullptr;
     switch (status) {
-    case loadFileMissing:
-        pattern = "Datei %ls nicht gefunden!";
-        break;
+    case loadFileMissing: pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Datei %ls nicht gefunden!"); break;
     case loadUnknownFormat:
-        pattern = "Unbekanntes Bildformat in Datei %ls !";
+        pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Unbekanntes Bildformat in Datei %ls !");
         break;
-    case loadFailed:
-        pattern = "Fehler beim Laden von %ls !";
-        break;
+    case loadFailed: pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Fehler beim Laden von %ls !"); break;
     default:
         return {};
     }
@@ -309,10 +305,13 @@ std::wstring PanoramaBase::imageDamageText(const std::wstring& path, int damage)
     const char* pattern = nullptr;
     switch (damage) {
     case kFormatDamageTruncated:
-        pattern = "Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.";
+        pattern = QT_TRANSLATE_NOOP(
+            "kvl::PanoramaBase",
+            "Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.");
         break;
     case kFormatDamageCorrupt:
-        pattern = "Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.";
+        pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase",
+                                    "Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.");
         break;
     default:
         return {};

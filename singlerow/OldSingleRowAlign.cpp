@@ -712,9 +712,13 @@ bool OldSingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int f
         }
         if (stop)
             break;
-        status(QCoreApplication::translate("QObject", "Überlappung Bild %d und %d suchen...")
-                   .replace(QStringLiteral("%d und %d"), QString("%1 und %2").arg(i + 1).arg(i + 2))
-                   .toStdWString());
+        // The two numbers fill the two %d in order, whatever words stand between them.
+        QString search = QCoreApplication::translate("QObject", "Überlappung Bild %d und %d suchen...");
+        for (int number : {i + 1, i + 2}) {
+            const int at = search.indexOf(QLatin1String("%d"));
+            if (at >= 0) search.replace(at, 2, QString::number(number));
+        }
+        status(search.toStdWString());
         alignImage(images[size_t(i)], images[size_t(i) + 1], true);
         const int minWidth = std::min(images[size_t(i)]->width, images[size_t(i) + 1]->width);
         const int ow = images[size_t(i) + 1]->srState.overlapX;

@@ -26,6 +26,8 @@
 #include "singlerow/PanoramaRecalc.h"
 #include "singlerow/SingleCrop.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -54,8 +56,8 @@ enum tSRStage : int32_t {
 };
 
 // The status line after a stitch ran out of memory (the project is reset).
-constexpr char kStitchOutOfMemoryText[] =
-    "Nicht ausreichend Speicher im System verfügbar! Das Zusammenfügen wurde abgebrochen.";
+constexpr char kStitchOutOfMemoryText[] = QT_TRANSLATE_NOOP(
+    "PanoramaSingleRow", "Nicht ausreichend Speicher im System verfügbar! Das Zusammenfügen wurde abgebrochen.");
 
 // Edit mode of the render-and-crop panel: the field of view follows the crop.
 constexpr int32_t kEditModeRenderCrop = 5;

@@ -27,6 +27,8 @@
 #include "singlerow/RowPose.h"
 #include "singlerow/SRPlaneProjection.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -58,11 +60,19 @@ constexpr int kTransformPlanar = 512;
 constexpr int kTransformSpherical = 4;
 constexpr int kTransformCylindrical = 2;
 
-const wchar_t* const kNoMemoryText =
-    L"Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit verkleinerten "
-    L"Ausgangsbildern neu zu erzeugen!";
-const wchar_t* const kNoDiskText = L"Nicht ausreichend temporärer Speicher auf der Festplatte verfügbar!\nBitte "
-                                   L"ändern Sie das Laufwerk zum Speichern temporärer Dateien.";
+const char* const kNoMemoryText =
+    QT_TRANSLATE_NOOP("QObject", "Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das Panorama mit "
+                                 "verkleinerten Ausgangsbildern neu zu erzeugen!");
+const char* const kNoDiskText =
+    QT_TRANSLATE_NOOP("QObject", "Nicht ausreichend temporärer Speicher auf der Festplatte verfügbar!\nBitte "
+                                 "ändern Sie das Laufwerk zum Speichern temporärer Dateien.");
+
+void renderErrorBox(const char* text)
+{
+    if (panoInterface.messageBoxError)
+        panoInterface.messageBoxError(QCoreApplication::translate("QObject", text).toStdWString().c_str(),
+                                      QCoreApplication::translate("QObject", "Fehler").toStdWString().c_str());
+}
 
 bool hostCancelled()
 {
@@ -241,7 +251,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     mapping.width = std::max(mapping.width, kMinRenderSide);
     mapping.height = std::max(mapping.height, kMinRenderSide);
     lastRenderMapping = mapping;
-    if (panoInterface.setStatus) panoInterface.setStatus(L"Panoramabild berechnen");
+    if (panoInterface.setStatus)
+        panoInterface.setStatus(
+            QCoreApplication::translate("QObject", "Panoramabild berechnen").toStdWString().c_str());
     progress(0, 100);
     const int n = int(images.size());
     if (n == 0 || !options) return -1;
@@ -607,7 +619,7 @@ bool PanoramaSingleRow::render()
             ZTRenderer::DiskStreamImgManager::limitBudget(0);
             restoreStashedCopies();
             progress(0, 1);
-            if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoMemoryText, L"Fehler");
+            renderErrorBox(kNoMemoryText);
             return false;
         }
         ZTRenderer::DiskStreamImgManager::limitBudget(0);
@@ -625,7 +637,7 @@ bool PanoramaSingleRow::render()
             delete image;
             restoreStashedCopies();
             progress(0, 1);
-            if (panoInterface.messageBoxError) panoInterface.messageBoxError(kNoDiskText, L"Fehler");
+            renderErrorBox(kNoDiskText);
             return false;
         }
     }
@@ -633,8 +645,7 @@ bool PanoramaSingleRow::render()
     if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
         restoreStashedCopies();
         progress(0, 1);
-        if (panoInterface.messageBoxError)
-            panoInterface.messageBoxError(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText, L"Fehler");
+        if (panoInterface.messageBoxError) renderErrorBox(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText);
         return false;
     }
     if (panoInterface.resetCanceled) panoInterface.resetCanceled();
@@ -671,7 +682,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
             if (!quiet) {
                 progress(0, 1);
                 if (panoInterface.messageBoxError)
-                    panoInterface.messageBoxError(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText, L"Fehler");
+                    renderErrorBox(r == kRenderOutOfMemory ? kNoMemoryText : kNoDiskText);
             }
             return false;
         }

@@ -53,14 +53,14 @@ ToolboxAlignMr::ToolboxAlignMr(ToolboxDialog* owner) : ToolboxBase(owner)
         bool angle;
     };
     const Binding bindings[] = {
-        {ui.mrYawLabel, ui.mrYawEdit, "Yaw:", 0, 360, true},
-        {ui.mrPitchLabel, ui.mrPitchEdit, "Pitch:", -90, 90, true},
-        {ui.mrRollLabel, ui.mrRollEdit, "Roll:", 0, 360, true},
-        {ui.vpYawLabel, ui.vpYawEdit, "VP-Yaw:", -180, 180, true},
-        {ui.vpPitchLabel, ui.vpPitchEdit, "VP-Pitch:", -180, 180, true},
-        {ui.vpXLabel, ui.vpXEdit, "VP-X:", -2, 2, false},
-        {ui.vpYLabel, ui.vpYEdit, "VP-Y:", -2, 2, false},
-        {ui.vpZLabel, ui.vpZEdit, "VP-Z:", -2, 2, false},
+        {ui.mrYawLabel, ui.mrYawEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "Yaw:"), 0, 360, true},
+        {ui.mrPitchLabel, ui.mrPitchEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "Pitch:"), -90, 90, true},
+        {ui.mrRollLabel, ui.mrRollEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "Roll:"), 0, 360, true},
+        {ui.vpYawLabel, ui.vpYawEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "VP-Yaw:"), -180, 180, true},
+        {ui.vpPitchLabel, ui.vpPitchEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "VP-Pitch:"), -180, 180, true},
+        {ui.vpXLabel, ui.vpXEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "VP-X:"), -2, 2, false},
+        {ui.vpYLabel, ui.vpYEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "VP-Y:"), -2, 2, false},
+        {ui.vpZLabel, ui.vpZEdit, QT_TRANSLATE_NOOP("ToolboxAlignMr", "VP-Z:"), -2, 2, false},
     };
     for (const Binding& b : bindings)
         b.label->initPopup(b.box, tr(b.caption), b.angle ? kAngleStep : kOffsetStep, b.minimum, b.maximum, 0.0,

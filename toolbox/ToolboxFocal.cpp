@@ -86,16 +86,22 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     page->hide();
     ui.setupUi(page);
 
-    for (const char* text : {"Digitalkamera", "Analog 35mm-Film", "APS Panorama", "APS HD", "APS Classic",
-                             "Andere Filmgröße"})
+    for (const char* text :
+         {QT_TRANSLATE_NOOP("QObject", "Digitalkamera"), QT_TRANSLATE_NOOP("QObject", "Analog 35mm-Film"),
+          QT_TRANSLATE_NOOP("QObject", "APS Panorama"), QT_TRANSLATE_NOOP("QObject", "APS HD"),
+          QT_TRANSLATE_NOOP("QObject", "APS Classic"), QT_TRANSLATE_NOOP("QObject", "Andere Filmgröße")})
         ui.camTypeBox->addItem(qo(text));
-    for (const char* text : {"Regulär  (keine Verzeichnung)", "Regulär  (geringe Verzeichnung)",
-                             "Regulär  (starke Verzeichnung)", "Vollbild-Fischauge", "Rundbild-Fischauge"})
+    for (const char* text :
+         {QT_TRANSLATE_NOOP("QObject", "Regulär  (keine Verzeichnung)"),
+          QT_TRANSLATE_NOOP("QObject", "Regulär  (geringe Verzeichnung)"),
+          QT_TRANSLATE_NOOP("QObject", "Regulär  (starke Verzeichnung)"),
+          QT_TRANSLATE_NOOP("QObject", "Vollbild-Fischauge"), QT_TRANSLATE_NOOP("QObject", "Rundbild-Fischauge")})
         ui.lensCombo->addItem(qo(text));
     QFont bold = ui.lensCombo->font();
     bold.setWeight(QFont::Bold);
     ui.lensCombo->setItemData(1, bold, Qt::FontRole);
-    for (const char* text : {"Niedrig (schnell)", "Normal", "Hoch", "Sehr Hoch (langsam)"})
+    for (const char* text : {QT_TRANSLATE_NOOP("QObject", "Niedrig (schnell)"), QT_TRANSLATE_NOOP("QObject", "Normal"),
+                             QT_TRANSLATE_NOOP("QObject", "Hoch"), QT_TRANSLATE_NOOP("QObject", "Sehr Hoch (langsam)")})
         ui.detectionBox->addItem(qo(text));
     ui.cropImgButton->setIcon(
         QIcon::fromTheme(QStringLiteral("c_crop"), QIcon(QStringLiteral(":/icons/icons/ZentrelIcons/png/c_crop.png"))));

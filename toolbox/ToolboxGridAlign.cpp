@@ -74,11 +74,14 @@ ToolboxGridAlign::ToolboxGridAlign(ToolboxDialog* owner, ToolboxFocal* focal) : 
         const char* caption;
         double minimum, maximum, start;
     };
-    for (const Popup& p : {Popup{ui.horzEditLabel, ui.horzEdit, "Horizontal", 0, 180, 0},
-                           Popup{ui.vertEditLabel, ui.vertEdit, "Vertikal", 0, 180, 0},
-                           Popup{ui.horzCenterLabel, ui.horzCenterEdit, "Zentrieren:", 0, 360, 180},
-                           Popup{ui.vertCenterLabel, ui.vertCenterEdit, "Zentrieren:", -90, 90, 0},
-                           Popup{ui.rotateLabel, ui.rotateEdit, "Drehen:", -180, 180, 0}})
+    for (const Popup& p :
+         {Popup{ui.horzEditLabel, ui.horzEdit, QT_TRANSLATE_NOOP("ToolboxGridAlign", "Horizontal"), 0, 180, 0},
+          Popup{ui.vertEditLabel, ui.vertEdit, QT_TRANSLATE_NOOP("ToolboxGridAlign", "Vertikal"), 0, 180, 0},
+          Popup{ui.horzCenterLabel, ui.horzCenterEdit, QT_TRANSLATE_NOOP("ToolboxGridAlign", "Zentrieren:"), 0, 360,
+                180},
+          Popup{ui.vertCenterLabel, ui.vertCenterEdit, QT_TRANSLATE_NOOP("ToolboxGridAlign", "Zentrieren:"), -90, 90,
+                0},
+          Popup{ui.rotateLabel, ui.rotateEdit, QT_TRANSLATE_NOOP("ToolboxGridAlign", "Drehen:"), -180, 180, 0}})
         p.label->initPopup(p.edit, QCoreApplication::translate("ToolboxGridAlign", p.caption), 100, p.minimum,
                            p.maximum, p.start, 1000, QStringLiteral("°"));
     ui.rotateRightButton->setIcon(QIcon::fromTheme(
@@ -136,7 +139,9 @@ void ToolboxGridAlign::updateStyle()
         // Stretched over 360 degrees the horizontal step has no value to
         // pick, so its caption stays plain.
         const bool plain = label == ui.horzEditLabel && ui.horzEdit->isHidden();
-        if (plain) label->setText(QCoreApplication::translate("ToolboxGridAlign", "Horizontal"));
+        if (plain)
+            label->setText(
+                QCoreApplication::translate("ToolboxGridAlign", QT_TRANSLATE_NOOP("ToolboxGridAlign", "Horizontal")));
     }
     if (iconStyle && iconStyleDark == dark) return;
     delete iconStyle;
@@ -194,7 +199,8 @@ void ToolboxGridAlign::updateDistanceEdit(int kind, QDoubleSpinBox* edit, Slider
                                           double angle)
 {
     const bool horizontal = label == ui.horzEditLabel;
-    const QString caption = QCoreApplication::translate("ToolboxGridAlign", "Horizontal");
+    const QString caption =
+        QCoreApplication::translate("ToolboxGridAlign", QT_TRANSLATE_NOOP("ToolboxGridAlign", "Horizontal"));
     if (kind == gdOverlap || kind == gdDistance) {
         const double value = kind == gdOverlap ? percent : angle;
         edit->setRange(0.1, kind == gdOverlap ? 100.0 : 180.0);
@@ -202,7 +208,7 @@ void ToolboxGridAlign::updateDistanceEdit(int kind, QDoubleSpinBox* edit, Slider
         edit->show();
         edit->setSuffix(kind == gdOverlap ? QStringLiteral("%") : QStringLiteral("°"));
         if (horizontal) {
-            label->setLinkText(link("Horizontal"));
+            label->setLinkText(link(QT_TRANSLATE_NOOP("ToolboxGridAlign", "Horizontal")));
             if (!label->isEnabled()) label->setText(caption);
         }
         if (QSlider* slider = label->slider()) {

@@ -65,7 +65,9 @@ ToolboxHotspots::ToolboxHotspots(ToolboxDialog* owner) : ToolboxBase(owner)
     page = new QWidget(owner);
     page->hide();
     ui.setupUi(page);
-    for (const char* text : {"Keiner", "Einzoomen", "Überblenden", "Einzoomen und Überblenden"})
+    for (const char* text :
+         {QT_TRANSLATE_NOOP("QObject", "Keiner"), QT_TRANSLATE_NOOP("QObject", "Einzoomen"),
+          QT_TRANSLATE_NOOP("QObject", "Überblenden"), QT_TRANSLATE_NOOP("QObject", "Einzoomen und Überblenden")})
         ui.hsEffectBox->addItem(QCoreApplication::translate("QObject", text));
     ui.hsTargetEdit->setCurrentIndex(-1);
     ui.hsTargetEdit->setEditText(QString());

@@ -3,6 +3,7 @@
 #include "toolbox/ToolboxRender.h"
 
 #include "widgets/DpiScale.h"
+#include "core/CLocale.h"
 #include "core/Config.h"
 #include "core/Rect.h"
 #include "docview/MDIChildWin.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QGroupBox>
+#include <QLocale>
 #include <QIcon>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -60,12 +62,21 @@ const char kNoticeStyle[] =
     "border-color: #f7e38a; background-color: #fff0ac; color: #3a3109; font-weight: normal; }";
 
 // Formats one or two numbers into a translated text with the decimal
-// separator of the user's environment; the text passes through Latin-1, as
+// separator of the user's environment (or of the language chosen in the
+// preferences); the text passes through Latin-1, as
 // every panel text with numbers does.
 QString localeText(const QString& format, double first, double second = 0.0)
 {
     const QByteArray pattern = format.toLatin1();
     char text[256] = {};
+    // A language chosen in the preferences brings its own numbers.
+    if (QLocale() != QLocale::system()) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const std::string c = kvl::formatC(pattern.constData(), first, second);
+#pragma GCC diagnostic pop
+        return kvl::withLocaleDecimals(QString::fromLatin1(c.substr(0, sizeof text - 1).c_str()));
+    }
     // The C library's own locale (the toolkit set it from the environment)
     // is put back as it was, not as the standard library's global one.
     const std::string cLocale = std::setlocale(LC_ALL, nullptr);
@@ -152,9 +163,14 @@ ToolboxRender::ToolboxRender(ToolboxDialog* owner) : ToolboxBase(owner)
     ui.renderSaveImgButton->setIcon(themedIcon("save"));
     ui.renderSaveFlashButton->setIcon(themedIcon("save"));
 
-    const char* const interpolations[] = {"Bilinear",          "Bikubisch (normal)", "Bikubisch (schärfer)",
-                                          "Bikubisch (weicher)", "Lanczos3 (Sinc36)", "Lanczos4 (Sinc64)",
-                                          "Lanczos8 (Sinc256)", "Keine (NN)"};
+    const char* const interpolations[] = {QT_TRANSLATE_NOOP("QObject", "Bilinear"),
+                                          QT_TRANSLATE_NOOP("QObject", "Bikubisch (normal)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Bikubisch (schärfer)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Bikubisch (weicher)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Lanczos3 (Sinc36)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Lanczos4 (Sinc64)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Lanczos8 (Sinc256)"),
+                                          QT_TRANSLATE_NOOP("QObject", "Keine (NN)")};
     for (const char* text : interpolations) ui.interpolationBox->addItem(QObject::tr(text));
     QFont itemFont = ui.interpolationBox->font();
     itemFont.setWeight(QFont::Bold);

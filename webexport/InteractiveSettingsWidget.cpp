@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -105,30 +106,42 @@ InteractiveSettingsWidget::InteractiveSettingsWidget(QDialog* dialog, QWidget* p
     form.miCustomItemBox->setStyleSheet(QLatin1String(kBranchSheet));
 
     form.fovInfoLabel->setText(helpText(
-        "Sichtfeld und Blickrichtung einstellen.",
-        "<p><hr>Die Blickrichtung zu Beginn kann mittels 'Pan' und 'Tilt' eingestellt werden.</p><p>Das Sichtfeld "
-        "zu Beginn sowie die minimalen und maximalen Werte für das Ein- und Auszoomen können über die Felder in der "
-        "Zeile 'HFov' eingestellt werden.</p>"));
-    form.infoBoxInfoLabel->setText(helpText(
-        "Optionales Feld für Hinweise, Informationen mit Text und Bildern.",
-        "<p><hr>Die Informations-Box wird optional beim Start oder beim Klick auf die Info-Schaltfläche "
-        "eingeblendet.</p><p>Das Feld kann beliebigen HTML-formatierten Text und Bilder enthalten.</p>"));
+        QT_TRANSLATE_NOOP("QObject", "Sichtfeld und Blickrichtung einstellen."),
+        QT_TRANSLATE_NOOP(
+            "QObject",
+            "<p><hr>Die Blickrichtung zu Beginn kann mittels 'Pan' und 'Tilt' eingestellt werden.</p><p>Das Sichtfeld "
+            "zu Beginn sowie die minimalen und maximalen Werte für das Ein- und Auszoomen können über die Felder in "
+            "der "
+            "Zeile 'HFov' eingestellt werden.</p>")));
+    form.infoBoxInfoLabel->setText(
+        helpText(QT_TRANSLATE_NOOP("QObject", "Optionales Feld für Hinweise, Informationen mit Text und Bildern."),
+                 QT_TRANSLATE_NOOP(
+                     "QObject",
+                     "<p><hr>Die Informations-Box wird optional beim Start oder beim Klick auf die Info-Schaltfläche "
+                     "eingeblendet.</p><p>Das Feld kann beliebigen HTML-formatierten Text und Bilder enthalten.</p>")));
     form.galleryInfoLabel->setText(helpText(
-        "Fügt Vorschaubilder und Navigation für den Wechsel zwischen verschiedenen Panoramen hinzu.",
-        "<p><hr>Beim Speichern erfasst Zentrel alle weiteren Panoramen im gleichen Ausgabe-Ordner und erstellt "
-        "daraus eine Galerie aller Panoramen in diesem Ordner.</p><p>Es werden Navigationsschaltflächen für den "
-        "Wechsel in das vorherige/nächste Panorama sowie Vorschaubilder aller interaktiven Panoramen im "
-        "Ausgabe-Ordner erstellt und zum Panorama hinzugefügt.</p>"));
+        QT_TRANSLATE_NOOP("QObject",
+                          "Fügt Vorschaubilder und Navigation für den Wechsel zwischen verschiedenen Panoramen hinzu."),
+        QT_TRANSLATE_NOOP(
+            "QObject",
+            "<p><hr>Beim Speichern erfasst Zentrel alle weiteren Panoramen im gleichen Ausgabe-Ordner und erstellt "
+            "daraus eine Galerie aller Panoramen in diesem Ordner.</p><p>Es werden Navigationsschaltflächen für den "
+            "Wechsel in das vorherige/nächste Panorama sowie Vorschaubilder aller interaktiven Panoramen im "
+            "Ausgabe-Ordner erstellt und zum Panorama hinzugefügt.</p>")));
     form.mapInfoLabel->setText(helpText(
-        "Fügt eine Karte hinzu.",
-        "<p><hr>Beim Speichern erfasst Zentrel alle weiteren Panoramen im gleichen Ausgabe-Ordner und zeigt deren "
-        "Position in einer Karte an, wenn diese Ortsinformation enthalten.</p>"));
+        QT_TRANSLATE_NOOP("QObject", "Fügt eine Karte hinzu."),
+        QT_TRANSLATE_NOOP(
+            "QObject",
+            "<p><hr>Beim Speichern erfasst Zentrel alle weiteren Panoramen im gleichen Ausgabe-Ordner und zeigt deren "
+            "Position in einer Karte an, wenn diese Ortsinformation enthalten.</p>")));
     form.vrInfoLabel->setText(helpText(
-        "Fügt einen &quot;Virtual Reality&quot;-Modus für 360x180°-Panoramen hinzu.",
-        "<p><hr>Bietet einen VR-Modus an, so dass Panoramen mit Mobilgeräten und VR-Headsets wie etwa Google "
-        "Cardboard, GearVR oder Stand-Alone VR-Headsets wie Oculus Go betrachtet werden können.</p><p>Nutzt WebXR, "
-        "wenn vom Browser unterstützt, ansonsten erfolgt die VR-Darstellung durch eine Emulation mittels "
-        "Split-Screen, etwa für Smartphones, die mit Google Cardboard genutzt werden.</p>"));
+        QT_TRANSLATE_NOOP("QObject", "Fügt einen &quot;Virtual Reality&quot;-Modus für 360x180°-Panoramen hinzu."),
+        QT_TRANSLATE_NOOP(
+            "QObject",
+            "<p><hr>Bietet einen VR-Modus an, so dass Panoramen mit Mobilgeräten und VR-Headsets wie etwa Google "
+            "Cardboard, GearVR oder Stand-Alone VR-Headsets wie Oculus Go betrachtet werden können.</p><p>Nutzt WebXR, "
+            "wenn vom Browser unterstützt, ansonsten erfolgt die VR-Darstellung durch eine Emulation mittels "
+            "Split-Screen, etwa für Smartphones, die mit Google Cardboard genutzt werden.</p>")));
     for (QLabel* help : {form.fovInfoLabel, form.infoBoxInfoLabel, form.galleryInfoLabel, form.mapInfoLabel,
                          form.vrInfoLabel})
         help->setStyleSheet(QLatin1String(kHelpSheet));
@@ -573,7 +586,7 @@ void InteractiveSettingsWidget::updateScaleLabels(int, int)
     text.replace(text.indexOf(QLatin1String("%d")), 2, parts[0]);
     text.replace(text.indexOf(QLatin1String("%d")), 2, parts[1]);
     int at = text.indexOf(QLatin1String("%.2f"));
-    if (at >= 0) text.replace(at, 4, parts[2]);
+    if (at >= 0) text.replace(at, 4, QLocale().toString(double(w) * double(h) / 1000000.0, 'f', 2));
     form.pixelSizeLabel->setText(text.left(511));
 }
 

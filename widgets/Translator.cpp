@@ -29,9 +29,9 @@ void tTranslator::buildLanguageList()
     currentIndex = 0;
     languageList.clear();
     languageList.append({QString(), QStringLiteral("automatisch"), QStringLiteral("system")});
-    const char* keyName = "languageName";
-    const char* keyVersion = "languageVersion";
-    const char* keyLocale = "languageLocale";
+    const char* keyName = QT_TRANSLATE_NOOP("QTranslator", "languageName");
+    const char* keyVersion = QT_TRANSLATE_NOOP("QTranslator", "languageVersion");
+    const char* keyLocale = QT_TRANSLATE_NOOP("QTranslator", "languageLocale");
 
     const QDir exeDir(kvl::toQString(ExeDir));
     const QStringList files = exeDir.entryList({QStringLiteral("zentrel*.qm")}, QDir::Files, QDir::Name);
@@ -79,6 +79,9 @@ void tTranslator::installTranslators()
             }
     }
     QCoreApplication::installTranslator(translator);
+    // Numbers and dates on screen follow the chosen language; the automatic
+    // entry keeps the system's own formats.
+    QLocale::setDefault(value == QLatin1String("system") ? QLocale::system() : locale);
     translator2->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder, QStringLiteral(".qm"));
     QCoreApplication::installTranslator(translator2);
 }
@@ -91,6 +94,7 @@ void tTranslator::removeTranslators()
         delete *t;
         *t = nullptr;
     }
+    QLocale::setDefault(QLocale::system());
 }
 
 QString tTranslator::currentLocaleForStore()

@@ -4,8 +4,10 @@
 
 #include "widgets/Translator.h"
 #include "app/ZentrelQT.h"
+#include "core/CLocale.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QSettings>
 
@@ -30,13 +32,18 @@ struct Languages : ::testing::Test {
 
 TEST_F(Languages, TableHoldsTheAutomaticEntryAndEachAcceptedFile)
 {
-    ASSERT_EQ(tTranslator::languageList.size(), 3);
+    ASSERT_EQ(tTranslator::languageList.size(), 4);
     EXPECT_EQ(tTranslator::languageList[0].name, QStringLiteral("automatisch"));
     EXPECT_EQ(tTranslator::languageList[0].locale, QStringLiteral("system"));
-    EXPECT_EQ(tTranslator::languageList[1].file, QStringLiteral("zentrel_en.qm"));
-    EXPECT_EQ(tTranslator::languageList[1].locale, QStringLiteral("en-US"));
-    EXPECT_EQ(tTranslator::languageList[2].locale, QStringLiteral("fr-FR"));
-    EXPECT_EQ(tTranslator::languageList[2].name, QStringLiteral("Français"));
+    // German, so that a user on a system of another language can choose it.
+    EXPECT_EQ(tTranslator::languageList[1].file, QStringLiteral("zentrel_de.qm"));
+    EXPECT_EQ(tTranslator::languageList[1].name, QStringLiteral("Deutsch"));
+    EXPECT_EQ(tTranslator::languageList[1].locale, QStringLiteral("de-DE"));
+    EXPECT_EQ(tTranslator::languageList[2].file, QStringLiteral("zentrel_en.qm"));
+    EXPECT_EQ(tTranslator::languageList[2].name, QStringLiteral("English"));
+    EXPECT_EQ(tTranslator::languageList[2].locale, QStringLiteral("en-US"));
+    EXPECT_EQ(tTranslator::languageList[3].locale, QStringLiteral("fr-FR"));
+    EXPECT_EQ(tTranslator::languageList[3].name, QStringLiteral("Français"));
 }
 
 TEST_F(Languages, SettingsChooseTheTranslators)
@@ -46,10 +53,23 @@ TEST_F(Languages, SettingsChooseTheTranslators)
         int older;          // Form/Language, -1 for missing
         int index;
         const char* fileMenu;
+        char decimalPoint; // of the numbers shown
+        // "Abbrechen" in the plain object context, which the update check
+        // and the splash link read to tell the language; then a text of the
+        // filter plug-in's dialogs and one of the web-export dialog.
+        const char* cancel;
+        const char* toneCurve;
+        const char* output;
     };
     const Case cases[] = {
-        {"fr-FR", -1, 2, "Fichier"}, {"0", 3, 2, "Fichier"}, {nullptr, 1, 1, "File"},
-        {"it-IT", -1, 0, nullptr},   {"0", 9, 0, nullptr},
+        {"fr-FR", -1, 3, "Fichier", ',', "Annuler", "Courbe de tonalité", "Sortie"},
+        {"0", 3, 3, "Fichier", ',', "Annuler", "Courbe de tonalité", "Sortie"},
+        {nullptr, 1, 2, "File", '.', "Cancel", "Tone curve", "Output"},
+        {"de-DE", -1, 1, "Datei", ',', "Abbrechen", "Tonkurve", "Ausgabe"},
+        {"0", 2, 1, "Datei", ',', "Abbrechen", "Tonkurve", "Ausgabe"},
+        {"en-US", -1, 2, "File", '.', "Cancel", "Tone curve", "Output"},
+        {"it-IT", -1, 0, nullptr, 0, nullptr, nullptr, nullptr},
+        {"0", 9, 0, nullptr, 0, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         QFile::remove(folders.settingsPath());
@@ -57,6 +77,19 @@ TEST_F(Languages, SettingsChooseTheTranslators)
         if (c.older >= 0) store("Form/Language", c.older);
         tTranslator::installTranslators();
         EXPECT_EQ(tTranslator::currentIndex, c.index) << (c.locale ? c.locale : "-");
+        if (c.cancel) {
+            EXPECT_EQ(QCoreApplication::translate("QObject", "Abbrechen"), QString::fromUtf8(c.cancel));
+            EXPECT_EQ(QCoreApplication::translate("FXDialog", "Tonkurve"), QString::fromUtf8(c.toneCurve));
+            EXPECT_EQ(QCoreApplication::translate("MainDlg", "Ausgabe"), QString::fromUtf8(c.output));
+        }
+        if (c.decimalPoint) {
+            EXPECT_EQ(QLocale().decimalPoint(), QLatin1Char(c.decimalPoint));
+            // A text formatted in the "C" locale shows the language's separator
+            // in every number, never two kinds side by side.
+            const QString formatted = QStringLiteral("21.61mm ( = 33.00mm). 3.6");
+            EXPECT_EQ(kvl::withLocaleDecimals(formatted),
+                      c.decimalPoint == ',' ? QStringLiteral("21,61mm ( = 33,00mm). 3,6") : formatted);
+        }
         if (c.fileMenu) {
             ZentrelQT main;
             EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("menuFile"))->title(), QString::fromUtf8(c.fileMenu));
