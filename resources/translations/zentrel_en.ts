@@ -3505,6 +3505,60 @@ Please change the drive for temporary files.</translation>
         <source>&lt;p&gt;&lt;hr&gt;Bietet einen VR-Modus an, so dass Panoramen mit Mobilgeräten und VR-Headsets wie etwa Google Cardboard, GearVR oder Stand-Alone VR-Headsets wie Oculus Go betrachtet werden können.&lt;/p&gt;&lt;p&gt;Nutzt WebXR, wenn vom Browser unterstützt, ansonsten erfolgt die VR-Darstellung durch eine Emulation mittels Split-Screen, etwa für Smartphones, die mit Google Cardboard genutzt werden.&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;hr&gt;Offers a VR mode so that panoramas can be viewed with mobile devices and VR headsets such as Google Cardboard, GearVR or stand-alone VR headsets such as Oculus Go.&lt;/p&gt;&lt;p&gt;Uses WebXR if the browser supports it; otherwise the VR view is emulated by split screen, e.g. for smartphones used with Google Cardboard.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Vorbereiten</source>
+        <translation>Preparing</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Belichtung</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>Schritt %1 von %2: %3</source>
+        <translation>Step %1 of %2: %3</translation>
+    </message>
+    <message>
+        <source>Die Bilder liegen in umgekehrter Reihenfolge vor: jedes Bild liegt links von seinem Vorgänger.
+So ausgerichtet entsteht kein richtiges Panorama.
+
+Reihenfolge umkehren (Strg+T) und ausrichten?</source>
+        <translation>The photos are in reverse order: each photo lies to the left of the one before it.
+Stitched like this, they will not make a correct panorama.
+
+Reverse the order (Ctrl+T) and stitch?</translation>
+    </message>
+    <message>
+        <source>Reihenfolge umkehren</source>
+        <translation>Reverse order</translation>
+    </message>
+    <message>
+        <source>%1 liegt links von %2</source>
+        <translation>%1 lies to the left of %2</translation>
+    </message>
+    <message>
+        <source>Die Reihenfolge der Bilder passt nicht zu ihren Überlappungen:
+%1
+
+Ordnen Sie die Bilder von links nach rechts an und richten Sie sie dann aus.</source>
+        <translation>The order of the photos does not match their overlaps:
+%1
+
+Arrange the photos from left to right, then stitch them.</translation>
+    </message>
+    <message>
+        <source>Wie angegeben ausrichten</source>
+        <translation>Stitch as given</translation>
+    </message>
+    <message>
+        <source>Das Poster wurde als PDF-Datei gespeichert:
+%1</source>
+        <translation>The poster was saved as a PDF file:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

@@ -3505,6 +3505,60 @@ Veuillez choisir un autre disque pour les fichiers temporaires.</translation>
         <source>&lt;p&gt;&lt;hr&gt;Bietet einen VR-Modus an, so dass Panoramen mit Mobilgeräten und VR-Headsets wie etwa Google Cardboard, GearVR oder Stand-Alone VR-Headsets wie Oculus Go betrachtet werden können.&lt;/p&gt;&lt;p&gt;Nutzt WebXR, wenn vom Browser unterstützt, ansonsten erfolgt die VR-Darstellung durch eine Emulation mittels Split-Screen, etwa für Smartphones, die mit Google Cardboard genutzt werden.&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;hr&gt;Propose un mode RV pour regarder les panoramas avec des appareils mobiles et des casques RV comme Google Cardboard, GearVR ou des casques autonomes comme Oculus Go.&lt;/p&gt;&lt;p&gt;Utilise WebXR si le navigateur le prend en charge ; sinon, l&apos;affichage RV est émulé en écran partagé, p. ex. pour les smartphones utilisés avec Google Cardboard.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Vorbereiten</source>
+        <translation>Préparation</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
+    <message>
+        <source>Belichtung</source>
+        <translation>Exposition</translation>
+    </message>
+    <message>
+        <source>Schritt %1 von %2: %3</source>
+        <translation>Étape %1 sur %2 : %3</translation>
+    </message>
+    <message>
+        <source>Die Bilder liegen in umgekehrter Reihenfolge vor: jedes Bild liegt links von seinem Vorgänger.
+So ausgerichtet entsteht kein richtiges Panorama.
+
+Reihenfolge umkehren (Strg+T) und ausrichten?</source>
+        <translation>Les photos sont dans l&apos;ordre inverse : chaque photo se trouve à gauche de la précédente.
+Assemblées ainsi, elles ne donneront pas un panorama correct.
+
+Inverser l&apos;ordre (Ctrl+T) et assembler ?</translation>
+    </message>
+    <message>
+        <source>Reihenfolge umkehren</source>
+        <translation>Inverser l&apos;ordre</translation>
+    </message>
+    <message>
+        <source>%1 liegt links von %2</source>
+        <translation>%1 se trouve à gauche de %2</translation>
+    </message>
+    <message>
+        <source>Die Reihenfolge der Bilder passt nicht zu ihren Überlappungen:
+%1
+
+Ordnen Sie die Bilder von links nach rechts an und richten Sie sie dann aus.</source>
+        <translation>L&apos;ordre des photos ne correspond pas à leurs recouvrements :
+%1
+
+Classez les photos de gauche à droite, puis assemblez-les.</translation>
+    </message>
+    <message>
+        <source>Wie angegeben ausrichten</source>
+        <translation>Assembler tel quel</translation>
+    </message>
+    <message>
+        <source>Das Poster wurde als PDF-Datei gespeichert:
+%1</source>
+        <translation>Le poster a été enregistré en fichier PDF :
+%1</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
