@@ -197,10 +197,76 @@ bool moveEntries(const QString& from, const QString& to)
     return true;
 }
 
-std::wstring withReason(const std::wstring& text)
+// The sentence, followed by a detail: its full stop gives way to the colon.
+std::wstring withDetail(const std::wstring& text, const std::wstring& detail)
 {
-    const std::wstring& reason = QuietHost::lastError();
-    return reason.empty() ? text : text + L": " + oneLine(toQString(reason));
+    if (detail.empty()) return text;
+    std::wstring head = text;
+    if (!head.empty() && head.back() == L'.') head.pop_back();
+    return head + L": " + oneLine(toQString(detail));
+}
+
+// The sentence, followed by what the engine said when it failed.
+std::wstring withReason(const std::wstring& text) { return withDetail(text, QuietHost::lastError()); }
+
+// A batch line's text: one sentence of the user's language with the paths
+// filled in.
+std::wstring sentence(const char* text, const QString& a = QString(), const QString& b = QString())
+{
+    QString line = QCoreApplication::translate("QObject", text);
+    if (line.contains(QLatin1String("%2")))
+        line = line.arg(QDir::toNativeSeparators(a), b);
+    else if (line.contains(QLatin1String("%1")))
+        line = line.arg(QDir::toNativeSeparators(a));
+    return oneLine(line);
+}
+
+std::wstring sentence(const char* text, const std::wstring& a) { return sentence(text, toQString(a)); }
+
+// Why a project file did not load, by the reader's result; the message the
+// reader left (a missing photo's path) is named where it says more.
+std::wstring projectLoadFailureText(int result, const std::wstring& path, const wchar_t* message)
+{
+    switch (result) {
+    case 1:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Die Projektdatei %1 wurde nicht gefunden oder ist nicht lesbar."),
+                        path);
+    case 2:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Die Datei %1 ist kein gültiges Panorama-Projekt."), path);
+    case 3:
+        if (message && message[0])
+            return oneLine(QCoreApplication::translate("QObject", "Ein Bild des Projekts %1 wurde nicht gefunden: %2.")
+                               .arg(QDir::toNativeSeparators(toQString(path)), toQString(message)));
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Ein Bild des Projekts %1 wurde nicht gefunden."), path);
+    case 5:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Das Panorama-Projekt %1 ist fehlerhaft."), path);
+    case 6:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Die Bilder des Projekts %1 konnten nicht geladen werden."),
+                        path);
+    case 9:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Die Größe eines oder mehrerer Einzelbilder des Projekts %1 "
+                                                     "stimmt nicht mehr mit der ursprünglichen Größe überein."),
+                        path);
+    default:
+        return sentence(QT_TRANSLATE_NOOP("QObject", "Das Projekt %1 konnte nicht geladen werden."), path);
+    }
+}
+
+std::wstring projectLoadFailure(int result, const std::wstring& path, const wchar_t* message)
+{
+    const std::wstring text = projectLoadFailureText(result, path, message);
+    return result == 3 || !message ? text : withDetail(text, message);
+}
+
+std::wstring cannotWrite(const QString& path)
+{
+    return sentence(QT_TRANSLATE_NOOP("QObject", "Die Datei %1 kann nicht geschrieben werden."), path);
+}
+
+std::wstring modulesMissing()
+{
+    return sentence(QT_TRANSLATE_NOOP("QObject", "Im Ordner %1 wurden keine Bildformat-Module gefunden."),
+                    kvl::ExeDir + L"io/");
 }
 
 } // namespace
@@ -308,14 +374,16 @@ bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
     // and writes alone, and nothing can stop at a message box.
     if (opener && !line.quit) {
         kvl::PanoramaProject* project = opener->openProject(path, why);
-        if (!project && why.empty()) why = L"Error loading project " + path;
+        if (!project && why.empty())
+            why = sentence(QT_TRANSLATE_NOOP("QObject", "Das Projekt %1 konnte nicht geladen werden."), path);
         if (project && outputs) why = saveRenderedOutputs(*project, line.webPath, line.jpegPath);
     } else if (outputs || line.quit) {
         // A batch run without outputs still loads the project, so that a
         // file that cannot be read is reported rather than passed as done.
         why = saveRenderedOutputs(path, line.webPath, line.jpegPath);
     } else {
-        why = L"Opening a project in a window is not available in this build";
+        why = sentence(QT_TRANSLATE_NOOP("QObject",
+                                         "Ein Projekt in einem Fenster zu öffnen ist in dieser Version nicht möglich."));
     }
     if (!why.empty()) {
         consoleLog(true, L"%ls\n", why.c_str());
@@ -361,7 +429,8 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
         // A relative name is kept whole: the photo must still be found once
         // the previous current folder is back.
         paths.push_back(fromQString(QFileInfo(image).absoluteFilePath()));
-        if (missing.empty() && !QFileInfo::exists(image)) missing = L": file not found: " + fromQString(image);
+        if (missing.empty() && !QFileInfo::exists(image))
+            missing = sentence(QT_TRANSLATE_NOOP("QObject", "Das Bild %1 wurde nicht gefunden."), image);
     }
     bool loaded = true;
     if (opener) {
@@ -381,10 +450,16 @@ bool CmdLineProcessor::runImages(const CommandLine& line, int& exitCode)
     QDir::setCurrent(previous);
 
     if (!loaded) {
-        consoleLog(true, L"Error loading images%ls\n", missing.c_str());
+        const std::wstring why =
+            !missing.empty()
+                ? missing
+                : withReason(sentence(QT_TRANSLATE_NOOP("QObject", "Die Bilder konnten nicht geladen werden.")));
+        consoleLog(true, L"%ls\n", why.c_str());
         exitCode = 1;
     } else if (!opener && !line.quit) {
-        consoleLog(true, L"Opening images in a project window is not available in this build\n");
+        const std::wstring why = sentence(
+            QT_TRANSLATE_NOOP("QObject", "Bilder in einem Projektfenster zu öffnen ist in dieser Version nicht möglich."));
+        consoleLog(true, L"%ls\n", why.c_str());
         exitCode = 2;
     }
     if (opener) {
@@ -398,13 +473,13 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
 {
     QuietHost quiet;
     FormatsForJob formats;
-    if (!Formats) return L"Image format modules not found in " + kvl::ExeDir + L"io/";
+    if (!Formats) return modulesMissing();
     auto* in = new std::ifstream(QFile::encodeName(toQString(projectPath)).toStdString(), std::ios::binary);
     kvl::pano_header header;
     in->read(reinterpret_cast<char*>(&header), sizeof header);
     if (!in->good() || !kvl::headerIsReadable(header)) {
         delete in;
-        return L"Error loading project " + projectPath + L": not a readable project file";
+        return projectLoadFailure(2, projectPath, nullptr);
     }
     kvl::PanoramaProject project(1);
     project.document = new kvl::singlerow::PanoramaSingleRow(&project, kvl::panoSingleRow,
@@ -412,11 +487,7 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
     wchar_t message[1024] = {};
     int level = -1;
     const int result = kvl::ProjectFile::loadSingleRow(in, header, &project, &level, message, nullptr);
-    if (result != 0) {
-        std::wstring why = L"Error loading project " + projectPath + L" (" + std::to_wstring(result) + L")";
-        if (message[0]) why += L": " + oneLine(toQString(message));
-        return withReason(why);
-    }
+    if (result != 0) return withReason(projectLoadFailure(result, projectPath, message));
     return saveRenderedOutputs(project, webPath, jpegPath);
 }
 
@@ -428,8 +499,10 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
     if (webPath.isEmpty() && jpegPath.isEmpty()) return std::wstring();
     kvl::PanoramaBase* document = project.document;
     kvl::PanoImage* image = document ? document->result : nullptr;
-    if (!image || !image->hasMemory()) return L"The project holds no rendered panorama; nothing was saved";
-    if (!Formats || Formats->jpegId < 0) return L"Image format modules not found in " + kvl::ExeDir + L"io/";
+    if (!image || !image->hasMemory())
+        return sentence(
+            QT_TRANSLATE_NOOP("QObject", "Das Projekt enthält kein berechnetes Panorama; es wurde nichts gespeichert."));
+    if (!Formats || Formats->jpegId < 0) return modulesMissing();
 
     // Every output is written beside its target under a temporary name and
     // put in place only when all of them were written.
@@ -438,42 +511,60 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
     if (!webPath.isEmpty()) {
         const QFileInfo page(webPath);
         webFolder = page.absolutePath();
-        if (!QDir(webFolder).exists()) return L"Folder not found: " + fromQString(webFolder);
+        if (!QDir(webFolder).exists())
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Ordner %1 wurde nicht gefunden."), webFolder);
         webStage = std::make_unique<QTemporaryDir>(QDir(webFolder).filePath(QStringLiteral(".zentrel-XXXXXX")));
-        if (!webStage->isValid()) return L"Cannot write into " + fromQString(webFolder);
+        if (!webStage->isValid())
+            return sentence(QT_TRANSLATE_NOOP("QObject", "In den Ordner %1 kann nicht geschrieben werden."), webFolder);
         const QString stagedPage = QDir(webStage->path()).filePath(page.fileName());
         const wchar_t* chosen = PanoExport::exportAppletShowDialog(document, image->width, image->height, true,
                                                                    fromQString(stagedPage));
-        if (!chosen || !chosen[0]) return L"Web export of " + fromQString(webPath) + L" could not be prepared";
+        if (!chosen || !chosen[0])
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 konnte nicht vorbereitet werden."), webPath);
         const int written = PanoExport::exportAppletSaveImage(document, image, 0, true);
         if (written != 0)
-            return L"Web export of " + fromQString(webPath) + L" failed (" + std::to_wstring(written) +
-                   L"): " + oneLine(PanoExport::errorMessage(written));
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 ist fehlgeschlagen: %2"), webPath,
+                            PanoExport::errorMessage(written));
     }
 
     std::unique_ptr<QTemporaryFile> jpegStage;
     if (!jpegPath.isEmpty()) {
         const QFileInfo target(jpegPath);
-        if (!target.absoluteDir().exists()) return L"Folder not found: " + fromQString(target.absolutePath());
+        if (!target.absoluteDir().exists())
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Ordner %1 wurde nicht gefunden."), target.absolutePath());
         jpegStage = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(QStringLiteral(".zentrel-XXXXXX.jpg")));
-        if (!jpegStage->open()) return L"Cannot write " + fromQString(jpegPath);
+        if (!jpegStage->open()) return cannotWrite(jpegPath);
         jpegStage->close();
         kvl::ImgMetadata metadata;
         metadata.dpi = project.metadata.resolution;
         if (!Formats->save(image, &metadata, fromQString(jpegStage->fileName()).c_str(), Formats->jpegId, nullptr,
                            nullptr, 0))
-            return withReason(L"Cannot write " + fromQString(jpegPath));
+            return withReason(cannotWrite(jpegPath));
     }
 
-    if (webStage && !moveEntries(webStage->path(), webFolder)) return L"Cannot write into " + fromQString(webFolder);
+    if (webStage && !moveEntries(webStage->path(), webFolder))
+        return sentence(QT_TRANSLATE_NOOP("QObject", "In den Ordner %1 kann nicht geschrieben werden."), webFolder);
     if (jpegStage) {
         const QByteArray staged = QFile::encodeName(jpegStage->fileName());
         ::chmod(staged.constData(), kvl::replacementMode(QFile::encodeName(jpegPath).toStdString()));
         QFile::remove(jpegPath);
-        if (!QFile::rename(jpegStage->fileName(), jpegPath)) return L"Cannot write " + fromQString(jpegPath);
+        if (!QFile::rename(jpegStage->fileName(), jpegPath)) return cannotWrite(jpegPath);
         jpegStage->setAutoRemove(false);
     }
     return std::wstring();
+}
+
+bool isBatchLine(const QStringList& arguments)
+{
+    if (arguments.size() < 2) return false;
+    const auto readFile = [](const QString& path, QByteArray& bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.readAll();
+        return true;
+    };
+    const auto isProject = [](const QString& path) { return kvl::ProjectFile::isProject(fromQString(path)); };
+    return parseCommandLine(arguments, readFile, isProject).quit;
 }
 
 bool processCommandLine(ZentrelQT& main, const QStringList& arguments, int& exitCode)

@@ -100,5 +100,9 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
 // The same for a project already open.
 std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& webPath, const QString& jpegPath);
 
+// Whether the words ask for a run that quits by itself ("-x", also inside a
+// "-P" file, and the usage): such a run must never wait for a person.
+bool isBatchLine(const QStringList& arguments);
+
 // The command-line hook of the start-up.
 bool processCommandLine(ZentrelQT& main, const QStringList& arguments, int& exitCode);

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/BatchRun.h"
+#include "app/CmdLineProcessor.h"
 #include "app/HostTable.h"
 #include "app/PanoApplication.h"
 #include "widgets/Translate.h"
@@ -172,8 +174,12 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
     }
     screenForBatch(argc, argv);
     PanoApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        toolkitMessages = qInstallMessageHandler(quietOffscreenNotice);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // A second run in one process finds its own filter installed: kept
+        // as the previous handler, it would pass every message to itself.
+        const QtMessageHandler previous = qInstallMessageHandler(quietOffscreenNotice);
+        if (previous != quietOffscreenNotice) toolkitMessages = previous;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Zentrel"));
     initZentrelResources();
     installWidgetMap(&app);
@@ -195,20 +201,32 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
         if (hooks.closeProgress) main.closeProgress = hooks.closeProgress;
         if (hooks.progressShown) main.progressShown = hooks.progressShown;
         if (hooks.makeToolbox) hooks.makeToolbox(main);
+        const QStringList arguments = QCoreApplication::arguments();
+        // Nobody answers a batch run: from here on its messages go to stderr.
+        if (isBatchLine(arguments)) batchrun::begin();
         if (!main.tempFolderUsable) {
             // Without a temporary folder every checkpoint write would fail.
-            QMessageBox::critical(nullptr, qo("Fehler"),
-                                  qo("Der temporäre Ordner %1 kann nicht angelegt werden.")
-                                      .arg(toQString(kvl::globalConfig.tempPath)));
+            const QString text =
+                qo("Der temporäre Ordner %1 kann nicht angelegt werden.").arg(toQString(kvl::globalConfig.tempPath));
+            if (batchrun::active())
+                batchrun::report(text);
+            else
+                QMessageBox::critical(nullptr, qo("Fehler"), text);
             exitCode = 1;
         } else {
             labDialog = hooks.makeSplash ? hooks.makeSplash(main) : nullptr;
-            const QStringList arguments = QCoreApplication::arguments();
             main.show();
             bool batch = false;
             int batchExitCode = 0;
-            if (arguments.size() >= 2 && hooks.processCommandLine)
+            if (batchrun::failed()) {
+                // The first show found the installation broken (no format
+                // module, no filter plug-in): the job is not run at all.
+                batch = true;
+                batchExitCode = 1;
+            } else if (arguments.size() >= 2 && hooks.processCommandLine) {
                 batch = hooks.processCommandLine(main, arguments, batchExitCode);
+                if (batch && batchrun::failed() && batchExitCode == 0) batchExitCode = 1;
+            }
             if (main.startupPending) {
                 ProjectWindowView* active = main.activeProjectWindow();
                 QCoreApplication::postEvent(
@@ -222,6 +240,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
                 exitCode = (hooks.eventLoop ? hooks.eventLoop : defaultEventLoop)(main);
             }
         }
+        batchrun::end();
         shutDownServices();
         labDialog = nullptr;
         PanoMain = nullptr;

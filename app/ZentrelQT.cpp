@@ -3,11 +3,13 @@
 #include "app/ZentrelQT.h"
 
 #include "app/AboutDialog.h"
+#include "dialogs/ImageManageWidget.h"
 #include "dialogs/PanoInfoDialog.h"
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
 #include "dialogs/PicInfoDialog.h"
 #include "dialogs/PrefsDialog.h"
+#include "docview/MDIChildWin.h"
 #include "app/MainWindowOpener.h"
 #include "app/PanoImportView.h"
 #include "toolbox/ToolboxHost.h"
@@ -131,6 +133,8 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
     strpmain23 = fromQString(qo("Multipage-TIFF (*.tif;*.tiff)|*.tif;*.tiff"));
     // The panorama-information entry shares the properties command.
     connect(ui->actionImgPanoInfo, &QAction::triggered, this, &ZentrelQT::on_actionImageProperties2_triggered);
+    // "Neu" has no slot of its own name: it opens a new project window.
+    connect(ui->actionNewProject, &QAction::triggered, this, &ZentrelQT::onNewProject);
     UpdateControls();
     disableActionsWithoutCommand();
 }
@@ -325,21 +329,29 @@ void ZentrelQT::on_actionPanoProps_triggered()
     dialog.exec();
 }
 
-// Before the panorama is blended: what is known of the selected photo;
-// afterwards the panorama's properties.
+// What is known of the photo of the image list's current row, at every
+// stage; without such a row, of the selected photo before the panorama is
+// blended and of the panorama afterwards.
 void ZentrelQT::on_actionImageProperties_triggered()
 {
     ProjectWindowView* window = activeProjectWindow();
     kvl::PanoramaBase* document = window ? window->document() : nullptr;
     if (!document) return;
     const ProjectControlState state = window->controlState();
-    if (state.stage >= 9) {
+    int index = -1;
+    auto* child = qobject_cast<MDIChildWin*>(window->subWindow());
+    if (child && imageListVisible(child)) {
+        QTreeView* tree = child->imgManager->imageTree;
+        index = child->imgManager->imageIndexOf(child->imgManager->imageTree->itemFromIndex(tree->currentIndex()));
+    }
+    if (index < 0 && state.stage >= 9) {
         on_actionPanoProps_triggered();
         return;
     }
-    if (state.current < 0 || size_t(state.current) >= document->images.size()) return;
+    if (index < 0) index = state.current;
+    if (index < 0 || size_t(index) >= document->images.size()) return;
     PicInfoDialog dialog(this);
-    dialog.image = document->images[size_t(state.current)];
+    dialog.image = document->images[size_t(index)];
     dialog.project = document;
     dialog.exec();
 }

@@ -305,10 +305,15 @@ public slots:
     void on_actionQuit_triggered();
     void on_actionImgManage_triggered();
     void on_actionImgManage2_triggered();
+    // The image list dock's "Hinzufügen": the image import.
+    void on_actionImportImages2_triggered();
     // The stitch commands (ZentrelQTStitch.cpp).
     void on_actionStitchPartial_triggered();
     void on_actionStitch360_triggered();
     void stitchTBAction_triggered();
+    void stitchPopup_aboutToShow();
+    // The presets of camera, focal length and horizon (edit mode 2).
+    void on_actionPresets_triggered();
     void on_actionRender_triggered(); // the finishing step with the render panel (ZentrelQTRender.cpp)
     // The image menu (ZentrelQTImageMenu.cpp).
     void on_actionImgSelectAll_triggered();

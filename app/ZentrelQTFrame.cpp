@@ -117,6 +117,7 @@ void ZentrelQT::assembleFrame()
     stitchPopup = new QMenu(this);
     stitchPopup->addAction(ui->actionStitchPartial);
     stitchPopup->addAction(ui->actionStitch360);
+    connect(stitchPopup, &QMenu::aboutToShow, this, &ZentrelQT::stitchPopup_aboutToShow);
     stitchTBAction = new QAction(themeIcon(QStringLiteral("stitch")), qo("Ausrichten"), this);
     stitchTBAction->setMenu(stitchPopup);
     stitchTBAction->setStatusTip(qo("4. Schritt: Bilder ausrichten und angleichen"));

@@ -12,6 +12,7 @@
 #include "project/PanoramaProject.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 
 namespace {
@@ -63,6 +64,12 @@ void ZentrelQT::on_actionImgManage_triggered()
 }
 
 void ZentrelQT::on_actionImgManage2_triggered() { on_actionImgManage_triggered(); }
+
+void ZentrelQT::on_actionImportImages2_triggered()
+{
+    if (QApplication::activeModalWidget()) return;
+    on_actionImportImages_triggered();
+}
 
 bool ZentrelQT::imageListVisible(MDIChildWin* window)
 {

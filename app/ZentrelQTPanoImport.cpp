@@ -9,6 +9,7 @@
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
 #include "dialogs/FileDialogs.h"
+#include "dialogs/ImageManageWidget.h"
 #include "dialogs/IOpenDialog.h"
 #include "dialogs/Progress.h"
 #include "docview/DisplayProps.h"
@@ -87,6 +88,8 @@ void ZentrelQT::importPanoImage(bool fromTypeDialog)
     if (!window || !window->project || !window->project->document || !OpenDialog) return;
     if (window->project->state.stage > kvl::kStageImagesLoaded || !window->project->document->images.empty()) return;
     modeIndexChanged(0);
+    // An imported panorama has no photos to list.
+    if (window->imgManager) ImageManageWidget::remove(window);
     const QString savedFolder = QDir::currentPath();
     QDir::setCurrent(kvl::toQString(globalConfig.importDir));
     OpenDialog->folder = kvl::toQString(globalConfig.importDir);

@@ -7,6 +7,7 @@
 #include "dialogs/ImageManageWidget.h"
 #include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
+#include "app/BatchRun.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -230,6 +231,7 @@ void ZentrelQT::modeIndexChanged(int index)
         taskBox->setCurrentIndex(panorama->type == kvl::panoDocument ? 1 : 0);
     }
     if (window->project->state.stage <= 2) panorama->type = index == 0 ? kvl::panoSingleRow : kvl::panoDocument;
+    if (window->imgManager) window->imgManager->project = panorama;
     UpdateControls();
     repaintView(window);
 }
@@ -638,7 +640,13 @@ void ZentrelQT::firstShow()
     const FormatSetupResult setup = formats->setup(programFolder() + L"io/");
     if (!setup.ok()) {
         // Without its required formats the program cannot read or write a
-        // photo: say which are missing and stop.
+        // photo: say which are missing and stop. A batch run says it in its
+        // one line and ends in order, without its job.
+        if (batchrun::active()) {
+            batchrun::report(batchrun::missingFormatsLine(toQString(programFolder() + L"io/")));
+            delete formats;
+            return;
+        }
         QMessageBox::critical(this, qo("Fehler"), toQString(setup.message), QMessageBox::Ok);
         _exit(setup.exitCode);
     }
@@ -659,7 +667,12 @@ void ZentrelQT::firstShow()
             if (i + 1 == 2) ui->menuOptimize->addSeparator();
         }
         if (count == 0) {
-            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("filters not found!"), QMessageBox::Ok);
+            if (batchrun::active())
+                batchrun::report(batchrun::missingFiltersLine(toQString(programFolder()) +
+                                                              QStringLiteral("libfilters.so.1")));
+            else
+                QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("filters not found!"),
+                                      QMessageBox::Ok);
             QCoreApplication::exit(0);
         } else {
             QDir::setCurrent(saved);

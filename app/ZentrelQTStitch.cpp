@@ -22,6 +22,8 @@
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "toolbox/ToolboxDialog.h"
+#include "ui_ZentrelQT.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -96,6 +98,41 @@ void ZentrelQT::stitchTBAction_triggered()
     ProjectWindowView* window = activeProjectWindow();
     kvl::PanoramaBase* document = window ? window->document() : nullptr;
     if (document && document->type == kvl::panoDocument) stitchRow(false);
+}
+
+// The stitch button's menu names the step as the project's kind has it: a
+// document is put together, and only a row of photos can close into a ring.
+void ZentrelQT::stitchPopup_aboutToShow()
+{
+    ProjectWindowView* window = activeProjectWindow();
+    kvl::PanoramaBase* panorama = window ? window->document() : nullptr;
+    if (!panorama) return;
+    on_menuPanorama_aboutToShow();
+    const bool row = panorama->type == kvl::panoSingleRow;
+    ui->actionStitch360->setVisible(row);
+    ui->actionStitchPartial->setText(row ? qo("(Teil-)Panorama ausrichten") : qo("Dokument zusammenfügen"));
+    ui->actionStitchPartial->setToolTip(row ? qo("Bilder eines einreihigen (Teil-)Panoramas ausrichten")
+                                            : qo("Eine Reihe von Teilbildern eines Dokuments zusammenfügen"));
+}
+
+// The presets open on their own, without a stitch to resume: the lens page
+// takes the focal length from the first photo's EXIF data when the project
+// (or, before the first stitch, the settings) says so.
+void ZentrelQT::on_actionPresets_triggered()
+{
+    if (QApplication::activeModalWidget()) return;
+    MDIChildWin* window = dynamic_cast<MDIChildWin*>(activeProjectWindow());
+    if (!window || !window->project || !window->project->editor || !window->project->document) return;
+    kvl::PanoramaOptions& options = window->project->options;
+    if (!options.presetsAsked) options.useExifFocalLength = kvl::globalConfig.useExifFocalLength;
+    if (stitchPresets) stitchPresets->setExifFocalLength(window, options.useExifFocalLength);
+    window->project->editor->enterEditMode(kvl::kEditHorizon, 0);
+    window->EditMode(kvl::kEditHorizon);
+    if (window->view) window->view->UpdateScrollBars();
+    window->UpdateTitle();
+    repaintView(window);
+    UpdateControls();
+    if (Toolbox) Toolbox->activateWindow();
 }
 
 void ZentrelQT::stitchRow(bool closedRow)

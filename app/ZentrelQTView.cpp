@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -205,15 +207,30 @@ void ZentrelQT::on_actionWAWhite_triggered() { tickWorkingArea(0); }
 void ZentrelQT::on_actionWADarkGray_triggered() { tickWorkingArea(1); }
 void ZentrelQT::on_actionWABlack_triggered() { tickWorkingArea(2); }
 
+// Opens a document of the program folder with the desktop's viewer. The
+// desktop's own failure would only reach its log, so a file that is not
+// there, or that nothing opens, is said here, with its full path.
+static void openProgramDocument(QWidget* parent, const QString& path, const char* missingText)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(parent, qo("Hinweis"), qo(missingText).arg(shown));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::warning(parent, qo("Hinweis"), qo("Die Datei %1 konnte nicht geöffnet werden.").arg(shown));
+}
+
 void ZentrelQT::on_actionOpenManual_triggered()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(kvl::toQString(programFolder()) + qmw("Zentrel Handbuch.pdf")));
+    openProgramDocument(this, kvl::toQString(programFolder()) + qmw("Zentrel Handbuch.pdf"),
+                        QT_TRANSLATE_NOOP("QObject", "Das Handbuch wurde nicht gefunden: %1"));
 }
 
 void ZentrelQT::on_actionOpenViewerDocu_triggered()
 {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(kvl::toQString(programFolder()) + qmw("ZentrelViewer/Dokumentation.pdf")));
+    openProgramDocument(this, kvl::toQString(programFolder()) + qmw("ZentrelViewer/Dokumentation.pdf"),
+                        QT_TRANSLATE_NOOP("QObject", "Die Dokumentation des Web-Viewers wurde nicht gefunden: %1"));
 }
 
 void ZentrelQT::on_actionCheckForUpdates_triggered()

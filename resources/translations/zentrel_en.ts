@@ -3559,6 +3559,110 @@ Arrange the photos from left to right, then stitch them.</translation>
         <translation>The poster was saved as a PDF file:
 %1</translation>
     </message>
+    <message>
+        <source>Das Fenster „%1“ wartet auf eine Antwort.</source>
+        <translation>The window “%1” is waiting for an answer.</translation>
+    </message>
+    <message>
+        <source>Das Bildformat-Modul %1 fehlt; ohne es kann Zentrel keine Bilder lesen und schreiben.</source>
+        <translation>The image format module %1 is missing; without it Zentrel cannot read or write images.</translation>
+    </message>
+    <message>
+        <source>Die Bildformat-Module im Ordner %1 lassen sich nicht laden oder bieten nicht alle nötigen Bildformate an.</source>
+        <translation>The image format modules in the folder %1 cannot be loaded or do not offer all the image formats needed.</translation>
+    </message>
+    <message>
+        <source>Das Filter-Modul %1 fehlt oder bietet keinen Filter an; Zentrel ist nicht vollständig installiert.</source>
+        <translation>The filter module %1 is missing or offers no filter; Zentrel is not completely installed.</translation>
+    </message>
+    <message>
+        <source>Die Projektdatei %1 wurde nicht gefunden oder ist nicht lesbar.</source>
+        <translation>The project file %1 was not found or cannot be read.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 ist kein gültiges Panorama-Projekt.</source>
+        <translation>The file %1 is not a valid panorama project.</translation>
+    </message>
+    <message>
+        <source>Ein Bild des Projekts %1 wurde nicht gefunden: %2.</source>
+        <translation>An image of the project %1 was not found: %2.</translation>
+    </message>
+    <message>
+        <source>Ein Bild des Projekts %1 wurde nicht gefunden.</source>
+        <translation>An image of the project %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Das Panorama-Projekt %1 ist fehlerhaft.</source>
+        <translation>The panorama project %1 is damaged.</translation>
+    </message>
+    <message>
+        <source>Die Bilder des Projekts %1 konnten nicht geladen werden.</source>
+        <translation>The images of the project %1 could not be loaded.</translation>
+    </message>
+    <message>
+        <source>Die Größe eines oder mehrerer Einzelbilder des Projekts %1 stimmt nicht mehr mit der ursprünglichen Größe überein.</source>
+        <translation>The size of one or more source images of the project %1 no longer matches their original size.</translation>
+    </message>
+    <message>
+        <source>Das Projekt %1 konnte nicht geladen werden.</source>
+        <translation>The project %1 could not be loaded.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 kann nicht geschrieben werden.</source>
+        <translation>The file %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>Im Ordner %1 wurden keine Bildformat-Module gefunden.</source>
+        <translation>No image format modules were found in the folder %1.</translation>
+    </message>
+    <message>
+        <source>Ein Projekt in einem Fenster zu öffnen ist in dieser Version nicht möglich.</source>
+        <translation>Opening a project in a window is not possible in this version.</translation>
+    </message>
+    <message>
+        <source>Das Bild %1 wurde nicht gefunden.</source>
+        <translation>The image %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Die Bilder konnten nicht geladen werden.</source>
+        <translation>The images could not be loaded.</translation>
+    </message>
+    <message>
+        <source>Bilder in einem Projektfenster zu öffnen ist in dieser Version nicht möglich.</source>
+        <translation>Opening images in a project window is not possible in this version.</translation>
+    </message>
+    <message>
+        <source>Das Projekt enthält kein berechnetes Panorama; es wurde nichts gespeichert.</source>
+        <translation>The project holds no rendered panorama; nothing was saved.</translation>
+    </message>
+    <message>
+        <source>Der Ordner %1 wurde nicht gefunden.</source>
+        <translation>The folder %1 was not found.</translation>
+    </message>
+    <message>
+        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
+        <translation>The folder %1 cannot be written to.</translation>
+    </message>
+    <message>
+        <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
+        <translation>The web export %1 could not be prepared.</translation>
+    </message>
+    <message>
+        <source>Der Web-Export %1 ist fehlgeschlagen: %2</source>
+        <translation>The web export %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht geöffnet werden.</source>
+        <translation>The file %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>Das Handbuch wurde nicht gefunden: %1</source>
+        <translation>The manual was not found: %1</translation>
+    </message>
+    <message>
+        <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
+        <translation>The web viewer documentation was not found: %1</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

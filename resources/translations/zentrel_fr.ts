@@ -3559,6 +3559,110 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
         <translation>Le poster a été enregistré en fichier PDF :
 %1</translation>
     </message>
+    <message>
+        <source>Das Fenster „%1“ wartet auf eine Antwort.</source>
+        <translation>La fenêtre « %1 » attend une réponse.</translation>
+    </message>
+    <message>
+        <source>Das Bildformat-Modul %1 fehlt; ohne es kann Zentrel keine Bilder lesen und schreiben.</source>
+        <translation>Le module de formats d&apos;image %1 est absent ; sans lui, Zentrel ne peut ni lire ni écrire d&apos;images.</translation>
+    </message>
+    <message>
+        <source>Die Bildformat-Module im Ordner %1 lassen sich nicht laden oder bieten nicht alle nötigen Bildformate an.</source>
+        <translation>Les modules de formats d&apos;image du dossier %1 ne peuvent pas être chargés ou n&apos;offrent pas tous les formats d&apos;image nécessaires.</translation>
+    </message>
+    <message>
+        <source>Das Filter-Modul %1 fehlt oder bietet keinen Filter an; Zentrel ist nicht vollständig installiert.</source>
+        <translation>Le module de filtres %1 est absent ou n&apos;offre aucun filtre ; Zentrel n&apos;est pas entièrement installé.</translation>
+    </message>
+    <message>
+        <source>Die Projektdatei %1 wurde nicht gefunden oder ist nicht lesbar.</source>
+        <translation>Le fichier de projet %1 est introuvable ou illisible.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 ist kein gültiges Panorama-Projekt.</source>
+        <translation>Le fichier %1 n&apos;est pas un projet de panorama valide.</translation>
+    </message>
+    <message>
+        <source>Ein Bild des Projekts %1 wurde nicht gefunden: %2.</source>
+        <translation>Une image du projet %1 est introuvable : %2.</translation>
+    </message>
+    <message>
+        <source>Ein Bild des Projekts %1 wurde nicht gefunden.</source>
+        <translation>Une image du projet %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>Das Panorama-Projekt %1 ist fehlerhaft.</source>
+        <translation>Le projet de panorama %1 est endommagé.</translation>
+    </message>
+    <message>
+        <source>Die Bilder des Projekts %1 konnten nicht geladen werden.</source>
+        <translation>Les images du projet %1 n&apos;ont pas pu être chargées.</translation>
+    </message>
+    <message>
+        <source>Die Größe eines oder mehrerer Einzelbilder des Projekts %1 stimmt nicht mehr mit der ursprünglichen Größe überein.</source>
+        <translation>La taille d&apos;une ou de plusieurs images sources du projet %1 ne correspond plus à leur taille d&apos;origine.</translation>
+    </message>
+    <message>
+        <source>Das Projekt %1 konnte nicht geladen werden.</source>
+        <translation>Le projet %1 n&apos;a pas pu être chargé.</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 kann nicht geschrieben werden.</source>
+        <translation>Impossible d&apos;écrire le fichier %1.</translation>
+    </message>
+    <message>
+        <source>Im Ordner %1 wurden keine Bildformat-Module gefunden.</source>
+        <translation>Aucun module de formats d&apos;image n&apos;a été trouvé dans le dossier %1.</translation>
+    </message>
+    <message>
+        <source>Ein Projekt in einem Fenster zu öffnen ist in dieser Version nicht möglich.</source>
+        <translation>L&apos;ouverture d&apos;un projet dans une fenêtre n&apos;est pas possible dans cette version.</translation>
+    </message>
+    <message>
+        <source>Das Bild %1 wurde nicht gefunden.</source>
+        <translation>L&apos;image %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>Die Bilder konnten nicht geladen werden.</source>
+        <translation>Les images n&apos;ont pas pu être chargées.</translation>
+    </message>
+    <message>
+        <source>Bilder in einem Projektfenster zu öffnen ist in dieser Version nicht möglich.</source>
+        <translation>L&apos;ouverture d&apos;images dans une fenêtre de projet n&apos;est pas possible dans cette version.</translation>
+    </message>
+    <message>
+        <source>Das Projekt enthält kein berechnetes Panorama; es wurde nichts gespeichert.</source>
+        <translation>Le projet ne contient aucun panorama calculé ; rien n&apos;a été enregistré.</translation>
+    </message>
+    <message>
+        <source>Der Ordner %1 wurde nicht gefunden.</source>
+        <translation>Le dossier %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
+        <translation>Impossible d&apos;écrire dans le dossier %1.</translation>
+    </message>
+    <message>
+        <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
+        <translation>L&apos;export web %1 n&apos;a pas pu être préparé.</translation>
+    </message>
+    <message>
+        <source>Der Web-Export %1 ist fehlgeschlagen: %2</source>
+        <translation>L&apos;export web %1 a échoué : %2</translation>
+    </message>
+    <message>
+        <source>Die Datei %1 konnte nicht geöffnet werden.</source>
+        <translation>Impossible d&apos;ouvrir le fichier %1.</translation>
+    </message>
+    <message>
+        <source>Das Handbuch wurde nicht gefunden: %1</source>
+        <translation>Le manuel est introuvable : %1</translation>
+    </message>
+    <message>
+        <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
+        <translation>La documentation du visualiseur web est introuvable : %1</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

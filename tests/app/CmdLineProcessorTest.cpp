@@ -20,7 +20,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 
 #include <sys/stat.h>
@@ -204,7 +207,8 @@ protected:
 
     // Runs the program with the words, in a home of its own, on the
     // off-screen platform or, with noScreen, with no display named at all.
-    Outcome run(const QStringList& words, bool noScreen = false) const
+    Outcome run(const QStringList& words, bool noScreen = false, const QString& program = QStringLiteral(ZENTREL_PROGRAM),
+                const QString& language = QStringLiteral("de_DE")) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -224,9 +228,14 @@ protected:
         } else {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         }
+        // The user's language: the one line of a failure is written in it.
+        env.insert(QStringLiteral("LANGUAGE"), language);
+        env.insert(QStringLiteral("LANG"), language + QStringLiteral(".UTF-8"));
+        env.remove(QStringLiteral("LC_ALL"));
+        env.remove(QStringLiteral("LC_MESSAGES"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(out);
-        process.start(QStringLiteral(ZENTREL_PROGRAM), words);
+        process.start(program, words);
         Outcome r;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -357,15 +366,15 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
     QDir(out).mkpath(QStringLiteral("taken.jpg"));
     const Case cases[] = {
         {"no rendered panorama", {"-x", "-o", "pano.jpg", project("stitched.dud")},
-         "The project holds no rendered panorama; nothing was saved"},
-        {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")},
-         "Error loading images: file not found: "},
-        {"images that fail", {"-x", project("bad.jpg")}, "Error loading images"},
-        {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Error loading project "},
-        {"a damaged project and no output", {project("cut.dud"), "-x"}, "Error loading project "},
-        {"a relative name outside the folder", {"-x", "img01.jpg"}, "Error loading images: file not found: img01.jpg"},
-        {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Folder not found: "},
-        {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")}, "Cannot write taken.jpg"},
+         "Das Projekt enthält kein berechnetes Panorama; es wurde nichts gespeichert."},
+        {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")}, "Das Bild "},
+        {"images that fail", {"-x", project("bad.jpg")}, "Die Bilder konnten nicht geladen werden"},
+        {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Das Panorama-Projekt "},
+        {"a damaged project and no output", {project("cut.dud"), "-x"}, "Das Panorama-Projekt "},
+        {"a relative name outside the folder", {"-x", "img01.jpg"}, "Das Bild img01.jpg wurde nicht gefunden."},
+        {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Der Ordner "},
+        {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")},
+         "Die Datei taken.jpg kann nicht geschrieben werden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,8 +382,106 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
         EXPECT_NE(r.exitCode, 0);
         ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(r.errorLines[0].startsWith(QString::fromUtf8(c.line))) << r.errorLines[0].toStdString();
+        // A sentence, not a code.
+        EXPECT_FALSE(r.errorLines[0].contains(QRegularExpression(QStringLiteral("\\(\\d+\\)"))))
+            << r.errorLines[0].toStdString();
         EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(QFileInfo(out + QStringLiteral("/taken.jpg")).isDir());
+    }
+}
+
+// The same failures for a user of English: the whole line is English.
+TEST_F(Batch, AFailureIsOneSentenceInTheUsersLanguage)
+{
+    struct Case {
+        const char* what;
+        QStringList words;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no rendered panorama", {"-x", "-o", "pano.jpg", project("stitched.dud")},
+         "The project holds no rendered panorama; nothing was saved."},
+        {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "The panorama project "},
+        {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "The folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run(c.words, false, QStringLiteral(ZENTREL_PROGRAM), QStringLiteral("en_US"));
+        EXPECT_NE(r.exitCode, 0);
+        ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.errorLines[0].startsWith(QString::fromUtf8(c.line))) << r.errorLines[0].toStdString();
+        for (const char* german : {"Projekt ", "Ordner ", "Datei ", "nicht "})
+            EXPECT_FALSE(r.errorLines[0].contains(QString::fromUtf8(german))) << r.errorLines[0].toStdString();
+    }
+}
+
+// A copy of the program folder with some of its files left out, as an
+// installation that lost them would be.
+class Installation {
+public:
+    explicit Installation(const QStringList& leftOut)
+    {
+        const QDir bin = QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).absoluteDir();
+        QStringList files = {QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).fileName()};
+        for (const QString& pattern : {QStringLiteral("lib*.so*"), QStringLiteral("*.qm")})
+            files += bin.entryList({pattern}, QDir::Files);
+        for (const QString& sub : {QStringLiteral("io"), QStringLiteral("ZentrelViewer")})
+            for (const QString& name : QDir(bin.filePath(sub)).entryList(QDir::Files))
+                files << sub + QLatin1Char('/') + name;
+        for (const QString& file : files) {
+            if (leftOut.contains(file)) continue;
+            const QString target = dir.filePath(file);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            if (!QFile::copy(bin.filePath(file), target)) ADD_FAILURE() << "cannot copy " << file.toStdString();
+            QFile::setPermissions(target, QFile(bin.filePath(file)).permissions());
+        }
+    }
+    QString program() const { return dir.filePath(QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).fileName()); }
+    QString path(const QString& file) const { return dir.filePath(file); }
+
+private:
+    QTemporaryDir dir;
+};
+
+// A batch run never waits for a person: where the program would show a box
+// (no filter plug-in, no format module), it writes one line to stderr in the
+// user's language and ends with a failure, before doing any of its job.
+TEST_F(Batch, ABrokenInstallationEndsTheRunWithOneLine)
+{
+    ASSERT_GT(panoramaWidth, 0);
+    struct Case {
+        const char* what;
+        QStringList leftOut;
+        const char* named; // the file the line names
+        const char* german;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"no filter plug-in", {"libfilters.so.1"}, "libfilters.so.1", "Das Filter-Modul ", "The filter module "},
+        {"no basic format module", {"io/basicfmt.ifm"}, "io/basicfmt.ifm", "Das Bildformat-Modul ",
+         "The image format module "},
+        {"no camera format module", {"io/sensorfmt.ifm"}, "io/sensorfmt.ifm", "Das Bildformat-Modul ",
+         "The image format module "},
+        {"no filter plug-in and no format module", {"libfilters.so.1", "io/basicfmt.ifm"}, "io/basicfmt.ifm",
+         "Das Bildformat-Modul ", "The image format module "},
+    };
+    for (const Case& c : cases) {
+        const Installation installed(c.leftOut);
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : " (German)"));
+            QElapsedTimer clock;
+            clock.start();
+            const Outcome r = run({"-x", "-o", "pano.jpg", project("rendered.dud")}, false, installed.program(),
+                                  english ? QStringLiteral("en_US") : QStringLiteral("de_DE"));
+            // -1: it did not end within the deadline, or it crashed.
+            EXPECT_GT(r.exitCode, 0);
+            EXPECT_LT(clock.elapsed(), 60000);
+            ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+            const QString& line = r.errorLines[0];
+            EXPECT_TRUE(line.startsWith(QString::fromUtf8(english ? c.english : c.german))) << line.toStdString();
+            EXPECT_TRUE(line.contains(installed.path(QString::fromLatin1(c.named)))) << line.toStdString();
+            EXPECT_TRUE(written().isEmpty()) << written().join(QLatin1Char(' ')).toStdString();
+        }
     }
 }
 

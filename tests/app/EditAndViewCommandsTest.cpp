@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -399,6 +400,15 @@ public:
 
 TEST_F(Commands, ManualsOpenAsFileUrlsOfTheProgramFolder)
 {
+    // A program folder with both documents (a missing one is only named).
+    QTemporaryDir program;
+    QDir().mkpath(program.path() + QStringLiteral("/ZentrelViewer"));
+    for (const char* name : {"/Zentrel Handbuch.pdf", "/ZentrelViewer/Dokumentation.pdf"}) {
+        QFile file(program.path() + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const std::wstring savedExeDir = kvl::ExeDir;
+    kvl::ExeDir = kvl::fromQString(program.path()) + L"/";
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     main->on_actionOpenManual_triggered();
@@ -408,6 +418,7 @@ TEST_F(Commands, ManualsOpenAsFileUrlsOfTheProgramFolder)
     ASSERT_EQ(recorder.urls.size(), 2);
     EXPECT_EQ(recorder.urls[0], QUrl::fromLocalFile(folder + QStringLiteral("Zentrel Handbuch.pdf")));
     EXPECT_EQ(recorder.urls[1], QUrl::fromLocalFile(folder + QStringLiteral("ZentrelViewer/Dokumentation.pdf")));
+    kvl::ExeDir = savedExeDir;
 }
 
 TEST_F(Commands, UpdateCheckAsksAtOnceAndReportsBothOutcomes)

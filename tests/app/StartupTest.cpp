@@ -21,6 +21,7 @@
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
 #include "widgets/SliderPopupLabel.h"
+#include "support/Deadline.h"
 
 #include <QApplication>
 #include <QDir>
@@ -289,4 +290,25 @@ TEST_F(Run, WithoutAUsableTemporaryFolderTheProgramStopsWithAMessage)
     EXPECT_FALSE(seen.ran);
     ASSERT_EQ(messageBoxTexts.size(), 1);
     EXPECT_TRUE(messageBoxTexts[0].contains(QStringLiteral("pano_temp"))) << messageBoxTexts[0].toStdString();
+}
+
+// Start-up installs its filter of toolkit messages once: a second run in the
+// same process keeps the handler that was there before the first, so that a
+// message reaches it once instead of being passed to the filter for ever.
+int probeMessages = 0;
+void probeHandler(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text == QLatin1String("probe after two runs")) ++probeMessages;
+}
+
+TEST_F(Run, TwoRunsInOneProcessPassAMessageOnOnce)
+{
+    const QtMessageHandler before = qInstallMessageHandler(probeHandler);
+    EXPECT_EQ(run({}, zentrel::programHooks()), 7);
+    EXPECT_EQ(run({}, zentrel::programHooks()), 7);
+    probeMessages = 0;
+    testsupport::finishesBeforeDeadline("a warning after two start-ups", std::chrono::seconds(20),
+                                        [] { qWarning("probe after two runs"); });
+    EXPECT_EQ(probeMessages, 1);
+    qInstallMessageHandler(before);
 }
