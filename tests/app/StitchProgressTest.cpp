@@ -68,7 +68,7 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
     // phase's one loop half of its 5 %, the alignment's three loops seven
     // eighths of its 45 %; the last phase ends inside its 10 %.
     EXPECT_EQ(bars[10].first, 250);
-    EXPECT_EQ(bars[10 + 18].first, int((0.05 + 0.45 * 0.875) * StitchProgress::kBarSteps));
+    EXPECT_EQ(bars[10 + 15].first, int((0.05 + 0.45 * 0.875) * StitchProgress::kBarSteps));
     EXPECT_GT(bars.back().first, 9000);
     EXPECT_LT(bars.back().first, StitchProgress::kBarSteps);
 
