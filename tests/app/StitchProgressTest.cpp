@@ -113,7 +113,7 @@ TEST(StitchProgressWindow, TheStitchCommandsBarOnlyGrows)
         const QString status = progress->statusLabel()->text();
         if (statuses.isEmpty() || statuses.back() != status) statuses << status;
         const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
-        if (!shot && !shots.isEmpty() && bar->value() > StitchProgress::kBarSteps / 2) {
+        if (!shot && !shots.isEmpty() && bar->value() > StitchProgress::kBarSteps / 4) {
             shot = progress->grab().save(shots + QStringLiteral("/stitch-progress-whole.png"));
         }
     });
