@@ -117,6 +117,11 @@ bool PanoramaEditorHelper::restoreRendered()
     panorama->result = heldRender;
     heldRender = nullptr;
     std::copy(heldCrop, heldCrop + 4, panorama->crop);
+    // A rendered row shows its panorama: the working pixels the step brought
+    // back go again, as the render leaves them (a way back rebuilds them).
+    if (panorama->images.size() >= 2)
+        for (InputImage* in : panorama->images)
+            if (in && in->workImage) in->workImage->freeMemory();
     panorama->width = heldWidth;
     panorama->height = heldHeight;
     state->stage = singlerow::kStageRendered;

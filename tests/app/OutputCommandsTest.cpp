@@ -268,6 +268,7 @@ protected:
 TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName)
 {
     globalConfig.suggestNameFromSrc = true;
+    window->UpdateTitle();
     const QString before = window->windowTitle();
     const QString ownName = name();
     QString proposed;

@@ -287,9 +287,10 @@ TEST_F(StitchCommand, ARowRightToLeftIsOfferedReversalAndStitchedTheRightWayRoun
     settle();
     EXPECT_EQ(answer.texts, QStringList{kReversedRow});
     EXPECT_EQ(stage(), 10);
+    // Ten photos from img01 on, and the closed row's closing copy.
     const auto& images = window->project->document->images;
-    ASSERT_EQ(images.size(), 10u);
-    for (size_t i = 0; i < images.size(); ++i)
+    ASSERT_EQ(images.size(), 11u);
+    for (size_t i = 0; i < 10; ++i)
         EXPECT_NE(images[i]->image->_fileInfo.path.find(QStringLiteral("img%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')).toStdWString()),
                   std::wstring::npos) << i;
     screenshot(main->grab(), "stitch-row-reversed-result.png");

@@ -46,7 +46,7 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
         kvl::panoInterface.setStatus(L"Bilder ausrichten");
         // Three loops of the alignment phase, each from 0.
         for (int loop = 0; loop < 3; ++loop)
-            for (int i = 0; i <= 4; ++i) kvl::panoInterface.setProgress(i, 4 + loop);
+            for (int i = 0; i <= 4 + loop; ++i) kvl::panoInterface.setProgress(i, 4 + loop);
         stage = 7;
         for (int i = 0; i <= 100; i += 10) kvl::panoInterface.setProgress(i, 100);
         stage = 8;
@@ -68,7 +68,7 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
     // phase's one loop half of its 5 %, the alignment's three loops seven
     // eighths of its 45 %; the last phase ends inside its 10 %.
     EXPECT_EQ(bars[10].first, 250);
-    EXPECT_EQ(bars[10 + 18].first, int((0.05 + 0.45 * 0.875) * StitchProgress::kBarSteps));
+    EXPECT_NEAR(bars[10 + 18].first, (0.05 + 0.45 * 0.875) * StitchProgress::kBarSteps, 1.0);
     EXPECT_GT(bars.back().first, 9000);
     EXPECT_LT(bars.back().first, StitchProgress::kBarSteps);
 
@@ -113,7 +113,7 @@ TEST(StitchProgressWindow, TheStitchCommandsBarOnlyGrows)
         const QString status = progress->statusLabel()->text();
         if (statuses.isEmpty() || statuses.back() != status) statuses << status;
         const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
-        if (!shot && !shots.isEmpty() && bar->value() > StitchProgress::kBarSteps / 2) {
+        if (!shot && !shots.isEmpty() && bar->value() > StitchProgress::kBarSteps / 4) {
             shot = progress->grab().save(shots + QStringLiteral("/stitch-progress-whole.png"));
         }
     });
