@@ -480,6 +480,49 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         lastIterations += solver.iteration;
     }
 
+    // Lens terms the control points do not determine are held at 0, the
+    // highest power first: fitted to the noise they bend the photos' edges
+    // and trade the focal length against each other.
+    lastLensTerms.clear();
+    if (robust && lensTermSignificance > 0.0) {
+        lastLensTerms.resize(size_t(task.lensCount));
+        std::vector<bool> settled(size_t(task.lensCount), false);
+        // Every round holds at least one term, so at most four rounds a lens.
+        for (;;) {
+            const std::vector<double> sigma = standardErrors(task, options);
+            bool held = false, resolve = false;
+            for (int32_t e = 0; e < task.lensCount; ++e) {
+                _FeatureLens& L = task.lensRecords[size_t(e)];
+                if (settled[size_t(e)] || !L.fitDistortion || L.coefParam < 0) continue;
+                ShiftEstimate& estimate = lastLensTerms[size_t(e)];
+                estimate.judged = true;
+                int i = 0;
+                while (i < 4 && L.coefHeld[i]) ++i;
+                if (i == 4) {
+                    settled[size_t(e)] = true;
+                    continue;
+                }
+                const int32_t p = L.coefParam + i;
+                estimate.value[i] = params[p] / L.distortionScale;
+                estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;
+                if (std::fabs(params[p]) >= lensTermSignificance * sigma[size_t(p)]) {
+                    settled[size_t(e)] = true;
+                    continue;
+                }
+                estimate.held[i] = L.coefHeld[i] = true;
+                L.coef[i] = params[p] = 0.0;
+                held = true;
+                // A term no residual depends on changes nothing by being held.
+                resolve = resolve || std::isfinite(sigma[size_t(p)]);
+            }
+            if (!held) break;
+            if (!resolve) continue;
+            TrustRegionLM solver;
+            solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
+            lastIterations += solver.iteration;
+        }
+    }
+
     // Centre shifts the control points do not determine are held at 0: a
     // shift fitted to their noise moves the whole render by it.
     lastShifts.clear();

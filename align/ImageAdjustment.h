@@ -92,10 +92,21 @@ public:
     // shift hardly is), so it is held at 0 and the pass is solved again.
     double shiftSignificance = 0.0;
 
-    // The centre shifts such a pass judged, per lens record (model units,
-    // fractions of the shorter half side; pair 0 portrait, pair 1
-    // landscape): the fitted values, their standard errors (infinite for a
-    // component no control point depends on) and which were held at 0.
+    // When above 0, such a pass first judges the terms of the distortion
+    // polynomial the same way, from the highest power down (a, b, c, then
+    // d): while the highest term still fitted is smaller than this many
+    // standard errors it is held at 0 and the pass solved again; the first
+    // term that stands keeps itself and every lower one. On a short row or
+    // one of portrait photos the four terms trade off against each other
+    // and their fitted values follow the noise of the feature positions.
+    double lensTermSignificance = 0.0;
+
+    // Four values such a pass judged, per lens record: the fitted values,
+    // their standard errors (infinite for one no control point depends on)
+    // and which were held at 0. For the centre shifts model units, fractions
+    // of the shorter half side (pair 0 portrait, pair 1 landscape); for the
+    // lens terms the coefficients a, b, c, d, each with the standard error
+    // it had when it was judged (0 for one not judged).
     struct ShiftEstimate {
         bool judged = false;
         double value[4] = {0, 0, 0, 0};
@@ -103,6 +114,7 @@ public:
         bool held[4] = {false, false, false, false};
     };
     std::vector<ShiftEstimate> lastShifts;
+    std::vector<ShiftEstimate> lastLensTerms;
 
     // Termination and iterations of the last solve, for diagnostics.
     solverTerminationType lastTermination = SOLVER_RUNNING;

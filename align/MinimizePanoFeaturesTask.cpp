@@ -353,7 +353,7 @@ void MinimizePanoFeaturesTask::correctedPoint(int32_t k, int side, const double*
 
     double coef[4], shift[4];
     for (int i = 0; i < 4; ++i) {
-        coef[i] = L.coefParam >= 0 ? params[L.coefParam + i] : L.coef[i];
+        coef[i] = L.coefParam >= 0 && !L.coefHeld[i] ? params[L.coefParam + i] : L.coef[i];
         shift[i] = L.shiftParam >= 0 && !L.shiftHeld[i] ? params[L.shiftParam + i] : L.shift[i];
     }
     const double k1 = 1.0 / L.distortionScale;

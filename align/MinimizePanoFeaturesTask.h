@@ -64,6 +64,8 @@ struct _FeatureLens {
     // Shift components that keep their value in shift[] although the shifts
     // are fitted: the residuals do not depend on their parameters.
     bool shiftHeld[4] = {false, false, false, false};
+    // The same for the polynomial's coefficients (a, b, c, d).
+    bool coefHeld[4] = {false, false, false, false};
 };
 
 struct _FeatureControlPoint {

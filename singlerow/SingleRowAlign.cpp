@@ -46,6 +46,14 @@ constexpr int32_t kMaxFocalTolerance = 100;
 constexpr int32_t kMaxLensGroups = 1024;
 // The longest photo side the pose estimate detects interest points on.
 constexpr int kPoseDetectionSide = 800;
+// The control points each verified pair keeps for the pose estimate. The
+// poses place the whole row, and the relative turn of two neighbours is
+// only as good as the points it rests on: a closed level row that keeps
+// 30 points a pair finds its neighbours' turns five times less precisely
+// than with every inlier, and on a short row the focal length, which sets
+// every turn, rests on a few dozen points. The area filtration still picks
+// the points that span the overlap when a pair has more.
+constexpr int32_t kPosePointsPerPair = 1000;
 // The start angle of each freed orientation angle of the anchor photo, degrees.
 constexpr double kAnchorAngle = 1.0;
 // Bits of a photo's optimisation word: the three angles, then the viewpoint
@@ -59,6 +67,11 @@ constexpr int32_t kVpYawBit = 8, kVpPitchBit = 16, kVpXBit = 64, kVpYBit = 128, 
 // far above. Three rather than two also leaves room for the feature
 // positions' own small biases, which no standard error includes.
 constexpr double kShiftSignificance = 3.0;
+// The same test for the terms of the distortion polynomial: a short row or
+// one of portrait photos does not tell its four terms apart, and terms fitted
+// to the noise of the feature positions change sign from one encoding of the
+// same photos to the next.
+constexpr double kLensTermSignificance = 3.0;
 
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 
@@ -453,7 +466,7 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         return 0;
     };
     for (MatchingImgPair* p : match.pairs)
-        ZTMatching::AreaFiltration::filterPair(*p, GlobalRegConfig.maxMatchesPerPair);
+        ZTMatching::AreaFiltration::filterPair(*p, kPosePointsPerPair);
     match.createSets();
     std::vector<InputImage*> connected;
     updateConnectedImages(window, connected, &match, true);
@@ -575,6 +588,7 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
 
         // The final robust pass with the lens; the set's error over all its points.
         adjust.shiftSignificance = kShiftSignificance;
+        adjust.lensTermSignificance = kLensTermSignificance;
         adjust.adjust(int32_t(aligned.size()), aligned.data(), used, true, true, &meanError, true);
         double squares = 0.0;
         int64_t points = 0;

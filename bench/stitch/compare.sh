@@ -4,9 +4,10 @@
 # time, peak resident memory of the largest process), each scored against
 # the row's truth.json, and one table at the end.
 #   compare.sh ROWDIR [OUT_FOLDER]
-# ROWDIR holds img*.jpg and truth.json. A ROWDIR named moon12_big that does
-# not exist yet is made first (12 photos of 12 MP, about 33 MB; keep it out
-# of the repository, e.g. /work/rows/moon12_big).
+# ROWDIR holds img*.jpg and truth.json. A ROWDIR named after one of the rows
+# of make_sample_rows.py beside this script (--list) that does not exist yet
+# is made first (moon12_big: 12 photos of 12 MP, about 33 MB; keep the rows
+# out of the repository, e.g. /work/rows/moon12_big).
 # Tools: stitch (our stitch tool's default path, the program's own
 # pipeline), features (its --features path), hugin (the panorama command-line
 # tools), opencv (OpenCV's stitcher).
@@ -21,7 +22,7 @@ build="${BUILD_DIR:-$here/build}"
 tools="${TOOLS:-stitch features hugin opencv}"
 fov="${START_FOV:-exif}"
 score="/work/shared/tools/score_stitch.py"
-maker="/work/shared/tools/make_sample_rows.py"
+maker="$here/bench/stitch/make_sample_rows.py"
 
 [ $# -ge 1 ] || { echo "usage: compare.sh ROWDIR [OUT_FOLDER]" >&2; exit 2; }
 row="${1%/}"
@@ -29,9 +30,9 @@ name="$(basename "$row")"
 out="${2:-$build/compare/$name}"
 
 if [ ! -d "$row" ]; then
-    if [ "$name" = moon12_big ]; then
+    if /usr/bin/python3 "$maker" --list | grep -q "^$name "; then
         echo "making $row" >&2
-        /usr/bin/python3 "$maker" --out "$(dirname "$row")" moon12_big || exit 1
+        /usr/bin/python3 "$maker" --out "$(dirname "$row")" "$name" || exit 1
     else
         echo "compare.sh: no row at $row" >&2
         exit 1

@@ -527,3 +527,79 @@ TEST(ImageAdjustment, KeepsOnlyTheCentreShiftsThePointsDetermine)
         EXPECT_LT(std::fabs(rig->focalOf(0) / rig->focal - 1.0), 0.001);
     }
 }
+
+// The final pass holds the terms of the distortion polynomial that the
+// control points do not determine, from the highest power down, and keeps
+// the first one that stands with every lower one: a lens with only a square
+// term keeps just that term near its truth, a lens without distortion ends
+// with none, and a term a real lens carries is never held. Coefficients in
+// model units (a: fifth power, d: square).
+TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
+{
+    InitRegistrationConfig();
+    struct Case {
+        const char* name;
+        std::array<double, 4> coef;
+        int firstKept; // the highest term that stands; 4: none
+    };
+    const Case cases[] = {
+        {"square term only", {{0.0, 0.0, 0.0, 0.03}}, 3},
+        {"no distortion", {{0.0, 0.0, 0.0, 0.0}}, 4},
+        {"fourth power and square", {{0.0, -0.01, 0.0, 0.02}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigSetup s;
+        s.photos = 12;
+        s.coef = c.coef;
+        s.shift = {{0.0, 0.0, 0.0, 0.0}};
+        auto rig = makeRig(s);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        adjust.lensTermSignificance = 3.0;
+        double mean = 0.0;
+        const int32_t n = int32_t(rig->indices.size());
+        adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+        adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+        ASSERT_EQ(adjust.lastLensTerms.size(), 1u);
+        const ImageAdjustment::ShiftEstimate& terms = adjust.lastLensTerms[0];
+        ASSERT_TRUE(terms.judged);
+        const ImageDistortion* lens = rig->images[0]->projection.distortion;
+        ASSERT_NE(lens, nullptr);
+        const double written[4] = {lens->a, lens->b, lens->c, lens->d};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "term " << i);
+            EXPECT_EQ(terms.held[i], i < c.firstKept);
+            if (i < c.firstKept) EXPECT_EQ(written[i], 0.0);
+        }
+        if (c.firstKept < 4) {
+            // The term that stood was judged against its standard error, and
+            // it is where the photos put it.
+            const int k = c.firstKept;
+            EXPECT_GE(std::fabs(terms.value[k]), 3.0 * terms.sigma[k]);
+            EXPECT_NEAR(written[k], c.coef[size_t(k)], 4.0 * terms.sigma[k]);
+        }
+        EXPECT_LT(rig->worstNeighbourError(), 0.1);
+        EXPECT_LT(std::fabs(rig->focalOf(0) / rig->focal - 1.0), 0.001);
+    }
+}
+
+// Without the test (significance 0) every term stays fitted and nothing is
+// reported, as the stored projects' adjustment always did.
+TEST(ImageAdjustment, FitsEveryLensTermWithoutTheTest)
+{
+    InitRegistrationConfig();
+    RigSetup s;
+    s.photos = 12;
+    s.coef = {{0.0, 0.0, 0.0, 0.0}};
+    auto rig = makeRig(s);
+    ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+    double mean = 0.0;
+    const int32_t n = int32_t(rig->indices.size());
+    adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+    adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+    EXPECT_TRUE(adjust.lastLensTerms.empty());
+    const ImageDistortion* lens = rig->images[0]->projection.distortion;
+    ASSERT_NE(lens, nullptr);
+    // Fitted to the noise: some term is off 0.
+    EXPECT_NE(std::fabs(lens->a) + std::fabs(lens->b) + std::fabs(lens->c) + std::fabs(lens->d), 0.0);
+}
