@@ -336,9 +336,8 @@ void CmdLineProcessor::consoleLog(bool toError, const wchar_t* format, ...)
     std::fflush(stream);
 }
 
-CmdLineProcessor::CmdLineProcessor(ZentrelQT* main, ProjectWindowOpener* opener) : main(main), opener(opener) {}
-
-bool CmdLineProcessor::process(const QStringList& arguments, int& exitCode)
+// The command line as the program reads it: from the real files named on it.
+static CommandLine parseProgramArguments(const QStringList& arguments)
 {
     const auto readFile = [](const QString& path, QByteArray& bytes) {
         QFile file(path);
@@ -347,7 +346,14 @@ bool CmdLineProcessor::process(const QStringList& arguments, int& exitCode)
         return true;
     };
     const auto isProject = [](const QString& path) { return kvl::ProjectFile::isProject(fromQString(path)); };
-    const CommandLine line = parseCommandLine(arguments, readFile, isProject);
+    return parseCommandLine(arguments, readFile, isProject);
+}
+
+CmdLineProcessor::CmdLineProcessor(ZentrelQT* main, ProjectWindowOpener* opener) : main(main), opener(opener) {}
+
+bool CmdLineProcessor::process(const QStringList& arguments, int& exitCode)
+{
+    const CommandLine line = parseProgramArguments(arguments);
     exitCode = 0;
     switch (line.mode) {
     case CommandLine::Mode::Usage: {
@@ -557,14 +563,7 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
 bool isBatchLine(const QStringList& arguments)
 {
     if (arguments.size() < 2) return false;
-    const auto readFile = [](const QString& path, QByteArray& bytes) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return false;
-        bytes = file.readAll();
-        return true;
-    };
-    const auto isProject = [](const QString& path) { return kvl::ProjectFile::isProject(fromQString(path)); };
-    return parseCommandLine(arguments, readFile, isProject).quit;
+    return parseProgramArguments(arguments).quit;
 }
 
 bool processCommandLine(ZentrelQT& main, const QStringList& arguments, int& exitCode)
