@@ -63,6 +63,9 @@ intptr_t runDialog(int menuId, const std::function<void(QWidget*)>& action, kvl:
     if (!entry)
         return -2;
     fx.dialogFill(nullptr, image ? image : &photo());
+    // These tests put the mouse where the forms draw their controls; the
+    // bridge's enlargement of the dialogs has a test of its own.
+    fx.record.applyDpiScaleFn = nullptr;
     intptr_t io = 0;
     entry->fn(kvl::fxAvailable, &fx.record, &io);
     EXPECT_EQ(io, 1);
