@@ -268,8 +268,6 @@ protected:
 TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName)
 {
     globalConfig.suggestNameFromSrc = true;
-    window->UpdateTitle();
-    const QString before = window->windowTitle();
     const QString ownName = name();
     QString proposed;
     Answers answers([&](QWidget* w) {
@@ -287,7 +285,9 @@ TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName
     // No project file was written: the project keeps its name and title,
     // and its first save proposes the image's folder and base name.
     EXPECT_EQ(name(), ownName);
-    EXPECT_EQ(window->windowTitle(), before);
+    // The title names the project (its size part follows the render).
+    EXPECT_TRUE(window->windowTitle().startsWith(ownName + QLatin1Char(' '))) << window->windowTitle().toStdString();
+    EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("pano"))) << window->windowTitle().toStdString();
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("pano.dud")));
     EXPECT_EQ(proposedProjectFile(), folder() + QStringLiteral("pano.dud"));
     EXPECT_EQ(name(), ownName);
