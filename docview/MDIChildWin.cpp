@@ -175,6 +175,7 @@ void MDIChildWin::firstInit()
         auto* r = new Renderer3D(project, &canvas->paintCanvas->image, canvas);
         r->services = flatViewCropServices();
         setRenderer(r);
+        renderer3D = r;
         installTool(new Mouse3DHandler(this, project, view, renderer));
     } else {
         setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
@@ -190,6 +191,8 @@ void MDIChildWin::setRenderer(ViewRenderer* r)
     if (r == renderer) return;
     delete renderer;
     renderer = r;
+    // Whoever installs a 3D renderer names it again; until then it is gone.
+    renderer3D = nullptr;
     if (renderer) renderer->setHelpClosed(!globalConfig.overlayTooltip);
 }
 
@@ -374,9 +377,10 @@ void MDIChildWin::showTab(QWidget* page)
 
 void MDIChildWin::setViewBlend(bool blend)
 {
-    // A multi-row document's window renders with a Renderer3D, and only it.
-    if (!renderer || !project || !project->document || project->document->type != panoMultiRow) return;
-    auto* r = static_cast<Renderer3D*>(renderer);
+    // Only the window's own 3D renderer has a blend rule; a window whose
+    // document became multi-row after it was made still draws in 2D.
+    Renderer3D* r = renderer3D;
+    if (!r) return;
     r->blend = blend;
     // The flat view's pictures were mapped for the other rule.
     if (r->flat.blend != blend) r->flat.valid = false;

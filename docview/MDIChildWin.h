@@ -26,6 +26,7 @@ namespace kvl {
 class BaseMouseHandler;
 class DisplayProps;
 class PanoramaProject;
+class Renderer3D;
 class ViewRenderer;
 class ViewTool;
 }
@@ -103,6 +104,8 @@ public:
     kvl::PanoramaProject* project = nullptr;
     kvl::DisplayProps* view = nullptr;
     kvl::ViewRenderer* renderer = nullptr;
+    // The same renderer where the window made it for a multi-row document.
+    kvl::Renderer3D* renderer3D = nullptr;
     kvl::ViewTool* tool = nullptr;
     PanoScrollCanvas* canvas = nullptr;
     ImageManageWidget* imgManager = nullptr;

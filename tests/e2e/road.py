@@ -210,12 +210,13 @@ class Road:
             self.wait_idle("saving the project", 120)
         if not self.app.action_enabled("actionRender"):
             raise RoadError("the finishing step is not offered after the stitch")
-        # A second run, cancelled half-way, comes back at the loaded photos.
+        # A second run, cancelled a quarter of the way through the whole
+        # stitch (still aligning), comes back at the loaded photos.
         self.app.focus(self.main_window())
         self.app.menu("Panorama", "Komplett zurücksetzen")
         self.answer("&Ja")
         self.wait_idle("the reset", 60)
-        self.stitch(cancel_at=0.5)
+        self.stitch(cancel_at=0.25)
         self.screen.shot("abgebrochen")
         if self.app.action_enabled("actionRender"):
             raise RoadError("after Cancel the finishing step is still offered")
