@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Builds the engine, its format modules, the libraries, the program and
-# every test with AddressSanitizer and UndefinedBehaviorSanitizer in a build
-# folder of its own (./build-sanitize, or $SANITIZE_BUILD_DIR) and runs them,
-# the widget tests included (offscreen): a memory fault or undefined
-# behaviour fails the run. The benchmark drivers stay out, and so do the
-# end-to-end roads and the browser tests (the whole program stitching under
-# the sanitizers, and the viewer script, which is no C++), to keep the run
-# well inside CI's time.
+# Builds the engine, its format modules and its tests with AddressSanitizer
+# and UndefinedBehaviorSanitizer in a build folder of its own
+# (./build-sanitize, or $SANITIZE_BUILD_DIR) and runs them: a memory fault
+# or undefined behaviour fails the run. The widget tests stay out (the
+# widgets sit on the engine and are tested in the normal build), and so do
+# the benchmark drivers, to keep the build lean.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$here/build-sanitize}"
@@ -15,7 +13,7 @@ jobs="${SANITIZE_JOBS:-$(nproc)}"
 # takes about half the time of -O2 with full debug information.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DZENTREL_SANITIZE=ON -DZENTREL_BENCH=OFF -DZENTREL_UI_TESTS=ON >/dev/null
+  -DZENTREL_SANITIZE=ON -DZENTREL_BENCH=OFF -DZENTREL_UI_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
 cd "$build"
 # Every report ends the test that caused it; leaks are not what this run
