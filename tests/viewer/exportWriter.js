@@ -50,53 +50,69 @@ function galleryText(list) {
 
 // --- skins -------------------------------------------------------------------
 
-const glow = (c, p) => `shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,${c},${p});`;
-const drop = (c, p) => `shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,${c},${p});`;
-const emboss = (c, p) => `shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,${c},${p});`;
-const plain = (c, p) => `copy(defaultSkin,${c},${p});`;
+// One template per toolbar design over a 64-pixel icon cell of "defaultSkin".
+const cellCopy = (c, p) => `copy(defaultSkin,${c},${p});`;
+const glow = (c, p) => 'shadow(3,0,0,rgba(0,0,0,1));' + cellCopy(c, p);
+const drop = (c, p) => 'shadow(3,2,2,rgba(0,0,0,1));' + cellCopy(c, p);
+const emboss = (c, p) => 'shadow(1,0,-1,rgba(255,255,255,0.3));' + cellCopy(c, p);
 const hoverDisc = 'dim(-10px,-10px,48px,48px,48,48);comp(0.5);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);';
 const pressDisc = 'dim(-10px,-10px,48px,48px,48,48);comp(0.9);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);';
 
 function skinTemplate(design, c) {
   switch (design) {
-    case 0: return { skin: glow(c, '64,64,0,0,28,28') };
-    case 1: return { skin: drop(c, '64,64,0,0,28,28') + glow(c, '64,64,0,0,28,28'), skinactive: glow(c, '64,64,1,1,28,28') };
-    case 2: case 3: return { skin: emboss(c, '64,64,5,2,24,24,#444'), skinactive: emboss(c, '64,64,6,3,24,24,#333') };
-    case 4: return { skin: glow(c, '64,64,5,5,24,24') + glow(c, '64,64,5,5,24,24'), skinactive: glow(c, '64,64,5,5,24,24') };
-    case 5: return { skin: emboss(c, '64,64,5,2,24,24'), skinactive: emboss(c, '64,64,6,3,24,24') };
-    case 6: return { skin: plain(c, '64,64,5,5,24,24') };
-    case 7: return { skin: glow(c, '64,64,0,0,28,28'), skinhover: hoverDisc + glow(c, '64,64,10,10,28,28'), skinactive: pressDisc + glow(c, '64,64,10,10,28,28') };
-    default: return {};
+    case 0: return { skin: glow(c, '64,64,0,0,28,28'), hover: '', active: '' };
+    case 1: return { skin: drop(c, '64,64,0,0,28,28') + glow(c, '64,64,0,0,28,28'), hover: '', active: glow(c, '64,64,1,1,28,28') };
+    case 2: case 3: return { skin: emboss(c, '64,64,5,2,24,24,#444'), hover: '', active: emboss(c, '64,64,6,3,24,24,#333') };
+    case 4: return { skin: glow(c, '64,64,5,5,24,24') + glow(c, '64,64,5,5,24,24'), hover: '', active: glow(c, '64,64,5,5,24,24') };
+    case 5: return { skin: emboss(c, '64,64,5,2,24,24'), hover: '', active: emboss(c, '64,64,6,3,24,24') };
+    case 6: return { skin: cellCopy(c, '64,64,5,5,24,24'), hover: '', active: '' };
+    default: return { skin: glow(c, '64,64,0,0,28,28'), hover: hoverDisc + glow(c, '64,64,10,10,28,28'), active: pressDisc + glow(c, '64,64,10,10,28,28') };
   }
 }
 
-function setButtonSkins(b, design, cell, openEnd, single4) {
+const dropSemicolon = (t) => (t.endsWith(';') ? t.slice(0, -1) : t);
+
+// v: { openEnd: 'always' | 'design7', openEndSkinOnly, singleLayer4 }
+function setButtonSkins(b, design, cell, v) {
+  v = v || {};
+  if (design < 0 || design > 7) return;
   const s = skinTemplate(design, cell);
-  if (design === 4 && single4) s.skin = s.skinactive;
-  const open = openEnd === 'all' || (openEnd === '7' && design === 7);
-  Object.keys(s).forEach((k) => { b[k] = open ? s[k].slice(0, -1) : s[k]; });
+  if (design === 4 && v.singleLayer4) s.skin = s.active;
+  if (v.openEnd === 'always' || (v.openEnd === 'design7' && design === 7)) {
+    s.skin = dropSemicolon(s.skin);
+    if (!v.openEndSkinOnly) { s.hover = dropSemicolon(s.hover); s.active = dropSemicolon(s.active); }
+  }
+  b.skin = s.skin;
+  if (s.hover) b.skinhover = s.hover;
+  if (s.active) b.skinactive = s.active;
 }
 
 // --- toolbar buttons ------------------------------------------------------------
 
+function place(b, id, align, index, priority) {
+  Object.assign(b, { id, align, xoff: align === 'center' ? 0 : 8, yoff: 0, index, priority });
+  return b;
+}
+
 function galleryNavButton(design, next, index) {
-  const b = { id: next ? 'navRightButton' : 'navLeftButton', align: next ? 'right' : 'left', xoff: 8, yoff: 0, index, priority: 2, visible: false,
-    onclick: next ? 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.next());}}' : 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.previous());}}',
-    oninit: 'function(){ var g = this.viewer.gallery(); if ((!!g) && g.length>1){ this.setVisible(true); } }' };
+  const b = place({}, next ? 'navRightButton' : 'navLeftButton', next ? 'right' : 'left', index, 2);
+  b.visible = false;
+  b.onclick = next ? 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.next());}}' : 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.previous());}}';
+  b.oninit = 'function(){ var g = this.viewer.gallery(); if ((!!g) && g.length>1){ this.setVisible(true); } }';
   setButtonSkins(b, design, next ? '128,384' : '192,384');
   return b;
 }
 
 function hideTBButton(design, st) {
-  const b = { id: 'hideTbButton', align: 'left', xoff: 8, yoff: 0, index: 1, priority: 3 };
+  const b = place({}, 'hideTbButton', 'left', 1, 3);
   if (design === 0) {
     b.oninit = st.ShowToolbar ? 'function(){ this.allowClick = true; }' : 'function(){ this.allowClick = false; }';
-    b.onclick = "function(){ if (!this.allowClick) return; this.allowClick = false;" +
+    b.onclick = 'function(){ if (!this.allowClick) return; this.allowClick = false;' +
       " var tb = this.get('toolbar'); tb.style = 'transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( 90deg ); background: rgba(0,0,0,0.5); transition: transform 500ms;', tb.updateStyles(); tb.tween({'delay': 0.5, 'time': 0.01, 'onComplete': function(a){ a.setVisible(false); a.get('showTbButton').allowClick = true; } }); var tbb = this.get('showTbButton');  tbb.setVisible(true); tbb.style ='transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( 90deg ); transition: transform 500ms;'; tbb.updateStyles();  tbb.tween({'delay': 0.01, 'time': 0.01, 'onComplete': function(a){ a.style ='transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( 0deg ); transition: transform 500ms;'; a.updateStyles(); } });" +
       (st.AddGallery ? "var btn = this.get('galleryBtnPrev'); if (btn&&this.viewer.hasGallery){ btn.style = 'transform-origin: -30% 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateY( 90deg ); transition: transform 500ms;'; btn.updateStyles(); btn.tween({ 'delay': 0.5, 'time' : 0.01, 'onComplete' : function(a){ a.setVisible(false); } }); }" +
         "var btn = this.get('galleryBtnNext'); if (btn&&this.viewer.hasGallery){ btn.style = 'transform-origin: 130% 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateY( 90deg ); transition: transform 500ms;'; btn.updateStyles(); btn.tween({ 'delay': 0.5, 'time' : 0.01, 'onComplete' : function(a){ a.setVisible(false); } }); }" : '') + '}';
-  } else if (design >= 1 && design <= 7) {
-    b.onclick = 'function(){ var tb = this.get(\'toolbar\'); if (tb.running) return; tb.running = true;' +
+  } else {
+    b.onclick = "function(){ var tb = this.get('toolbar'); if (tb.running) return; tb.running = true;" +
       (st.AddGallery ? "this.viewer.action('hideGallery'); " : '') + (st.AddMap ? " this.viewer.action('hideMap');" : '') +
       `tb.tween({'time': 0.75, 'yoff': ${design === 1 ? -52 : -70}, 'onInit': function(a){ a.style = 'opacity: 0.0;'; a.updateStyles(); }, 'onUpdate': function(a){ a.updateAlign(); },'onComplete': function(a){ a.setVisible(false); tb.running = false; } });` +
       `var ops=false; this.get('showTbButton').tween({ 'time': 0.75, 'yoff' : ${design === 4 ? 8 : 0}, 'onInit': function(a){ a.setVisible(true); }, 'onUpdate' : function(a) { if (!ops){a.style = 'opacity: 1.0;'; a.updateStyles(); ops=true;} a.updateAlign(); } }); ` +
@@ -106,16 +122,18 @@ function hideTBButton(design, st) {
   }
   setButtonSkins(b, design, '0,192');
   if (design === 7) {
-    b.skinhover = b.skinhover.slice(0, -1);
-    b.skinactive = pressDisc + glow('0,192', '64,64,11,11,28,28');
+    b.skinhover = hoverDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,0,192,64,64,10,10,28,28)';
+    b.skinactive = pressDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,0,192,64,64,11,11,28,28);';
   }
   return b;
 }
 
-function simpleButton(design, id, align, index, priority, cell, handlers, visibleFalse, openEnd, single4) {
-  const b = Object.assign({ id, align, xoff: align === 'center' ? 0 : 8, yoff: 0, index, priority }, handlers);
+// A toolbar button with its handlers and skins; visibleFalse starts it hidden.
+function simpleButton(design, id, align, index, priority, cell, handlers, visibleFalse, variant) {
+  const b = place({}, id, align, index, priority);
   if (visibleFalse) b.visible = false;
-  setButtonSkins(b, design, cell, openEnd, single4);
+  Object.assign(b, handlers);
+  setButtonSkins(b, design, cell, variant);
   return b;
 }
 
@@ -124,50 +142,62 @@ function infoButton(design, st) {
     onclick: "function(){ var d=this.viewer.get('localData'); d&&(d=d.infoTextBox); if(!d){ var d=this.viewer.get('globalData'); d&&(d=d.infoTextBox); } if (!!d){this.viewer.action('toggleMessage',d);} }",
     onscenechanged: st.ShowInfoBox
       ? "function(){ var d=this.viewer.get('localData'); var g=this.viewer.get('globalData'); var o=d&&d.infoTextBox||g&&g.infoTextBox; this.setVisible(!!o); if (!!o){ if (d&&d.infoTextBox) this.viewer.action('hideMessage'); this.viewer.action('showMessage',o); } }"
-      : "function(){ var d=this.viewer.get('localData'); var g=this.viewer.get('globalData'); var o=d&&d.infoTextBox||g&&g.infoTextBox; this.setVisible(!!o); }"
-  });
+      : "function(){ var d=this.viewer.get('localData'); var g=this.viewer.get('globalData'); var o=d&&d.infoTextBox||g&&g.infoTextBox; this.setVisible(!!o); }" });
 }
 
-function arrowAndZoomButtons(design, list, arrows, zooms) {
-  const add = (type, index, priority, cell, openSkin) => {
+// The four arrows and two zoom buttons the viewer knows by type.
+function groupButtons(design, list, group) {
+  group.forEach(([type, index, priority, cell]) => {
     const b = { align: 'center', xoff: 0, yoff: 0, index, priority, type };
-    setButtonSkins(b, design, cell, null, true);
-    if (openSkin && b.skin) b.skin = b.skin.slice(0, -1);
+    setButtonSkins(b, design, cell, { singleLayer4: true, openEndSkinOnly: true,
+      openEnd: type >= 3 ? 'always' : type === 1 ? 'design7' : 'never' });
     list.push(b);
-  };
-  if (arrows) {
-    add(1, 7, 0, '128,64', design === 7);
-    add(2, 8, 0, '0,64', false);
-    add(3, 9, 0, '192,64', true);
-    add(4, 10, 0, '64,64', true);
-  }
-  if (zooms) { add(5, 11, 2, '192,128', true); add(6, 12, 2, '128,128', true); }
+  });
 }
+const arrowGroup = [[1, 7, 0, '128,64'], [2, 8, 0, '0,64'], [3, 9, 0, '192,64'], [4, 10, 0, '64,64']];
+const zoomGroup = [[5, 11, 2, '192,128'], [6, 12, 2, '128,128']];
+
+// Gyroscope looks by design: enabled, disabled, start (null: disabled).
+const gyroLooks = [
+  ['shadow(5,0,0,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,64,128,64,64,0,0,28,28);', 'shadow(5,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,0,0,28,28);', null],
+  ['shadow(3,2,2,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,64,128,64,64,0,0,28,28);shadow(3,0,0,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,64,128,64,64,0,0,28,28);',
+    'shadow(3,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,0,0,28,28);', null],
+  ['shadow(1,0,-1,rgba(255,255,255,0.3));comp(1.0);copy(defaultSkin,64,128,64,64,5,2,24,24,#444);', 'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,6,3,24,24,#333);',
+    'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,5,2,24,24,#444);'],
+  ['shadow(1,0,-1,rgba(255,255,255,0.3));comp(1.0);copy(defaultSkin,64,128,64,64,5,2,24,24,#444);', 'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,6,3,24,24,#333);',
+    'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,5,2,24,24,#444);'],
+  ['shadow(3,0,0,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,64,128,64,64,5,5,24,24);', 'shadow(3,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,5,5,24,24);', null],
+  ['shadow(1,0,-1,rgba(255,255,255,0.3));comp(1.0);copy(defaultSkin,64,128,64,64,5,2,24,24);', 'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,6,3,24,24);',
+    'shadow(1,0,-1,rgba(255,255,255,0.3));comp(0.66);copy(defaultSkin,64,128,64,64,5,2,24,24);'],
+  ['comp(1.0);copy(defaultSkin,64,128,64,64,5,5,24,24);', 'comp(0.66);copy(defaultSkin,64,128,64,64,5,5,24,24);', null],
+  ['shadow(3,0,0,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,64,128,64,64,0,0,28,28);', 'shadow(5,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,0,0,28,28);', null]];
 
 function gyroButton(design, actions) {
   const b = { id: 'gyrobutton', align: 'center', xoff: 0, yoff: 0, index: 18, priority: 3, visible: false,
     onclick: 'function(){ var enabled = this.viewer.enableGyroscope(!this.viewer.gyroscopeEnabled()); } ' };
-  const cell = '64,128';
-  const on = skinTemplate(design, cell), off = skinTemplate(design, cell);
-  b.enabledskin = (on.skin || '').replace(/copy\(/g, 'comp(1.0);copy(');
-  b.disabledskin = ((design >= 1 && design <= 5 ? off.skinactive : off.skin) || '').replace(/copy\(/g, 'comp(0.66);copy(');
-  b.skin = (off.skin || '').replace(/copy\(/g, 'comp(0.66);copy(');
-  if (design === 7) {
-    b.enabledskinhover = hoverDisc + glow(cell, '64,64,10,10,28,28');
-    b.enabledskinactive = pressDisc + glow(cell, '64,64,10,10,28,28');
-    b.disabledskinhover = b.skinhover = hoverDisc + 'shadow(3,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,10,10,28,28);';
-    b.disabledskinactive = b.skinactive = pressDisc + 'shadow(3,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,10,10,28,28);';
-  }
-  actions.push({ id: 'updateGyroButton', func: design === 7
+  const update = { id: 'updateGyroButton', func: design === 7
     ? "function(){ var enabled = this.viewer.gyroscopeEnabled(); var gb = this.get('gyrobutton'); if (gb){ gb.skin = enabled?gb.enabledskin:gb.disabledskin;  gb.skinhover = enabled?gb.enabledskinhover:gb.disabledskinhover;  gb.skinactive = enabled?gb.enabledskinactive:gb.disabledskinactive; gb.updateSkins(); } }"
-    : "function(){ var enabled = this.viewer.gyroscopeEnabled(); var gb = this.get('gyrobutton'); if (gb){ gb.skin = enabled?gb.enabledskin:gb.disabledskin; gb.updateSkins(); } }" });
+    : "function(){ var enabled = this.viewer.gyroscopeEnabled(); var gb = this.get('gyrobutton'); if (gb){ gb.skin = enabled?gb.enabledskin:gb.disabledskin; gb.updateSkins(); } }" };
+  const [enabled, disabled, start] = gyroLooks[design];
+  b.enabledskin = enabled;
+  b.disabledskin = disabled;
+  if (design === 7) {
+    const icon = (pre) => pre + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,64,128,64,64,10,10,28,28);';
+    const faint = (pre) => pre + 'shadow(3,0,0,rgba(0,0,0,1));comp(0.66);copy(defaultSkin,64,128,64,64,10,10,28,28);';
+    b.enabledskinhover = icon(hoverDisc);
+    b.enabledskinactive = icon(pressDisc);
+    b.disabledskinhover = b.skinhover = faint(hoverDisc);
+    b.disabledskinactive = b.skinactive = faint(pressDisc);
+  }
+  b.skin = start || disabled;
+  actions.push(update);
   return b;
 }
 
 function audioButton(design) {
-  const b = { id: 'audiobutton', align: 'right', index: 17, priority: 3, xoff: 8, yoff: 0,
+  const b = { id: 'audiobutton', align: 'right', index: 17, priority: 3,
     onscenechanged: "function(){ var o = this.get('gAudio')||this.get('lAudio'); this.setVisible(!!o); }",
-    onclick: "function(){ var o = this.get('gAudio'); if (!o) o = this.get('lAudio'); if (!!o){ o.isPlaying()?o.pause():o.play(); }   }" };
+    onclick: "function(){ var o = this.get('gAudio'); if (!o) o = this.get('lAudio'); if (!!o){ o.isPlaying()?o.pause():o.play(); }   }", xoff: 8, yoff: 0 };
   if (design === 1) {
     b.skin = 'dim(-2px,-2px,32px,32px,32,32);shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,0,256,64,64,2,2,28,28);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,0,256,64,64,2,2,28,28);';
     b.skinactive = 'dim(-2px,-2px,32px,32px,32,32);shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,0,256,64,64,3,3,28,28);';
@@ -176,87 +206,169 @@ function audioButton(design) {
     b.onscenechanged = "function(){ this.pauseskin = this.skin; this.pauseskinactive = this.skinactive; var o = this.get('gAudio')||this.get('lAudio'); this.setVisible(!!o); }";
     return b;
   }
-  const cur = {}, play = {}, pause = {};
-  setButtonSkins(cur, design, '0,256', null, true);
-  setButtonSkins(play, design, '64,256', null, true);
-  setButtonSkins(pause, design, '0,256', null, true);
-  Object.keys(cur).forEach((k) => { b[k] = cur[k]; b['play' + k] = play[k]; b['pause' + k] = pause[k]; });
+  const paused = {}, playing = {};
+  setButtonSkins(paused, design, '0,256', { singleLayer4: true });
+  setButtonSkins(playing, design, '64,256', { singleLayer4: true });
+  Object.keys(paused).forEach((k) => { b[k] = paused[k]; b['pause' + k] = paused[k]; });
+  Object.keys(playing).forEach((k) => { b['play' + k] = playing[k]; });
   return b;
 }
 
 // --- compass and radar ------------------------------------------------------------
 
-function orientationElement(design, tbDesign, st, actions) {
-  const inToolbar = design === 10 || design === 11;
-  let S = { 0: 60, 1: 96, 2: 48, 3: 32, 4: 60, 5: 96, 6: 48, 7: 60, 8: 96, 9: 48 }[design];
-  if (inToolbar) S = tbDesign === 4 || tbDesign === 6 ? 34 : 28;
-  if (S === undefined) S = 72;
-  const e = { xoff: 8 };
-  const pos = st.OrientationElementPosition;
-  if (pos === 0) { e.align = 'lefttop'; e.yoff = 8; } else if (pos === 1) { e.align = 'left'; e.yoff = -24; } else if (pos === 2) { e.align = 'right'; e.yoff = -24; }
-  if (inToolbar) Object.assign(e, { id: 'compassbutton', priority: 2, index: 2, align: 'left', xoff: 8, yoff: 0 });
-  else Object.assign(e, { id: 'compass', width: S, height: S });
-  const rotateCanvas = { id: 'rotateCanvas', func: 'function(c){  c.translate(c.canvas.width/2.0,c.canvas.height/2.0); c.rotate(Math.PI); c.translate(-c.canvas.width/2.0,-c.canvas.height/2.0); }' };
-  const drawDial = { id: 'drawDial', func: 'function(c){  c.beginPath(); c.arc(c.canvas.width/2.0,c.canvas.height/2.0,c.canvas.width/2.0,0,2*Math.PI); c.fill(); }' };
-  if ([7, 8, 9, 11].includes(design)) {
-    const A = S === 28 ? 11 : Math.floor(5 * S / 12), B = S === 28 ? 6 : Math.floor(S / 6);
-    Object.assign(e, { type: 'radar', radius: 0.99,
-      skinframe: `shadow(2,0,0,rgba(0,0,0,0.7));copy(defaultSkin,64,448,64,64,${A},${A},${B},${B});`,
-      radarcontext: "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'rgba(255,255,255,0.5)');this.fillStyle.addColorStop(1,'rgba(255,255,255,0.1)');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle=c.createRadialGradient(w,w,0,w,w,w); this.strokeStyle.addColorStop(0,'#aaa');this.strokeStyle.addColorStop(1,'rgba(160,160,160,0.7)');} c.strokeStyle = this.strokeStyle;  }" });
-    if (tbDesign === 1) {
-      e.skinframe = `shadow(6,0,0,rgb(0,0,0));copy(defaultSkin,64,448,64,64,${A},${A},${B},${B}); shadow(4,0,0,rgb(0,0,0));copy(defaultSkin,64,448,64,64,${A},${A},${B},${B});`;
-      e.radarcontext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle='#ffffff'; } c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle='rgba(255,255,255,0)'; } c.strokeStyle = this.strokeStyle;  }";
-      e.skinneedle = 'shadow(3,0,0,rgba(0,0,0,1));';
-    } else if (inToolbar && (tbDesign === 2 || tbDesign === 3)) {
-      e.skinframe = 'shadow(2,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,64,448,64,64,14,11,6,6,#444);';
-      e.radarcontext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.height/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'rgba(64,64,64,0.8)');this.fillStyle.addColorStop(1,'rgba(64,64,64,0.4)');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.height/2; this.strokeStyle='rgb(48,48,48)' } c.strokeStyle = this.strokeStyle;  }";
-    }
-  } else if (design === 3 || design === 10) {
-    Object.assign(e, { type: 'compass', rotatedial: false,
-      skindial: `comp(0.4); copy(defaultCompass,0,0,1,1,0,0,${S},${S},#000000,drawDial);`,
-      skinneedle: `dim(-${S}px,0px,300%,100%,${3 * S},${S});shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,128,0,128,128,0,0,${3 * S}, ${S}, #ffffff, rotateCanvas); copy(defaultCompass,128,0,128,128,0,0,${3 * S},${S},#ff0000); shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${3 * S},${S},#ffffff,rotateCanvas);` });
-    if (design === 10 && tbDesign === 6) e.skindial = 'comp(0.4); copy(defaultCompass,0,0,1,1,1,1,32,32,#000000,drawDial);';
-    actions.push(rotateCanvas, drawDial);
-  } else {
-    Object.assign(e, { type: 'compass', rotatedial: [4, 5, 6].includes(design),
-      skindial: `shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,384,0,128,128,0,0,${S},${S});copy(defaultCompass,0,0,128,128,${Math.floor(S / 6)},${Math.floor(S / 6)},${Math.floor(2 * S / 3)},${Math.floor(2 * S / 3)});`,
-      skinframe: `shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,256,0,128,128,0,0,${S},${S});`,
-      skinneedle: `shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${S},${S},#ffffff,rotateCanvas); copy(defaultCompass,128,0,128,128,0,0,${S},${S},#ff0000); shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${S},${S},#ffffff,rotateCanvas);` });
-    actions.push(rotateCanvas);
+// QString::arg's rule for the texts below: %1, %2, %3 replaced in turn.
+function fill(t, ...values) { values.forEach((v, i) => { t = t.split('%' + (i + 1)).join(String(v)); }); return t; }
+const idiv = (a, b) => Math.trunc(a / b);
+
+const circleStyles = ['border-radius: 50%; box-shadow: 0px 0px 3px 2px rgba(0,0,0,0.4) inset, 0px 0px 2px 1px rgba(0,0,0,0.3)',
+  'border-radius: 50%; box-shadow: 0px 0px 3px 2px rgba(0,0,0,0.4) inset, 0px 0px 2px 1px rgba(0,0,0,0.3), 0px 0px 9px 8px rgba(255,255,255,0.25);',
+  'border-radius: 50%; box-shadow: 0px 0px 2px 1px rgba(0,0,0,0.2) inset, 0px 0px 1px 1px rgba(0,0,0,0.2), 0px 0px 9px 8px rgba(255,255,255,0.4);'];
+const ringStyles = ['border-radius: 50%; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.0); transition: background-color 100ms;',
+  'background-color: rgba(255,255,255,0.33);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);',
+  'background-color: rgba(255,255,255,0.66);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);'];
+const radarStyles = ['border-radius: 50%; box-shadow: 0px 0px 5px 2px rgba(0,0,0,0.7) inset,0px 0px 2px 0px rgba(0,0,0,0.5);',
+  'border-radius: 50%; box-shadow: 0px 0px 5px 2px rgba(0,0,0,0.7) inset,0px 0px 2px 0px rgba(0,0,0,0.5), 0px 0px 9px 8px rgba(255,255,255,0.25);',
+  'border-radius: 50%; box-shadow: -1px -1px 5px 2px rgba(0,0,0,0.7) inset,0px 0px 2px 0px rgba(0,0,0,0.5), 0px 0px 9px 8px rgba(255,255,255,0.4);'];
+const radarContext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'%1');this.fillStyle.addColorStop(1,'%2');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle=c.createRadialGradient(w,w,0,w,w,w); this.strokeStyle.addColorStop(0,'#aaa');this.strokeStyle.addColorStop(1,'%3');} c.strokeStyle = this.strokeStyle;  }";
+const rotateCanvas = { id: 'rotateCanvas', func: 'function(c){  c.translate(c.canvas.width/2.0,c.canvas.height/2.0); c.rotate(Math.PI); c.translate(-c.canvas.width/2.0,-c.canvas.height/2.0); }' };
+const drawDial = { id: 'drawDial', func: 'function(c){  c.beginPath(); c.arc(c.canvas.width/2.0,c.canvas.height/2.0,c.canvas.width/2.0,0,2*Math.PI); c.fill(); }' };
+
+function setStyles(e, styles, dropRound) {
+  ['style', 'stylehover', 'styleactive'].forEach((k, i) => {
+    let s = styles[i];
+    if (dropRound && s.startsWith('border-radius: 50%; ')) s = s.substring('border-radius: 50%; '.length);
+    e[k] = s;
+  });
+}
+
+function elementSize(kind, tbDesign) {
+  switch (kind) {
+    case 0: case 4: case 7: return 60;
+    case 1: case 5: case 8: return 96;
+    case 2: case 6: case 9: return 48;
+    case 3: return 32;
+    case 10: case 11: return tbDesign === 4 || tbDesign === 6 ? 34 : 28;
+    default: return 72;
   }
+}
+
+function imageDial(e, actions, kind, s) {
+  Object.assign(e, { type: 'compass', rotatedial: kind === 4 || kind === 5 || kind === 6,
+    skindial: `shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,384,0,128,128,0,0,${s},${s});copy(defaultCompass,0,0,128,128,${idiv(s, 6)},${idiv(s, 6)},${idiv(2 * s, 3)},${idiv(2 * s, 3)});`,
+    skinframe: `shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,256,0,128,128,0,0,${s},${s});`,
+    skinneedle: `shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${s},${s},#ffffff,rotateCanvas); copy(defaultCompass,128,0,128,128,0,0,${s},${s},#ff0000); shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${s},${s},#ffffff,rotateCanvas);` });
+  actions.push(rotateCanvas);
+}
+
+function drawnDial(e, actions, inToolbar, tbDesign, s) {
+  const shortNeedle = 'dim(-34px,0px,300%,100%,84,28);shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,128,0,128,128,0,0,84, 28, #ffffff, rotateCanvas); copy(defaultCompass,128,0,128,128,0,0,84,28,#ff0000); shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,84,28,#ffffff,rotateCanvas);';
+  Object.assign(e, { type: 'compass', rotatedial: false,
+    skindial: `comp(0.4); copy(defaultCompass,0,0,1,1,0,0,${s},${s},#000000,drawDial);`,
+    skinneedle: `dim(-${s}px,0px,300%,100%,${3 * s},${s});shadow(3,0,0,rgba(0,0,0,1));copy(defaultCompass,128,0,128,128,0,0,${3 * s}, ${s}, #ffffff, rotateCanvas); copy(defaultCompass,128,0,128,128,0,0,${3 * s},${s},#ff0000); shadow(3,0,0,rgba(0,0,0,1)); copy(defaultCompass,128,0,128,128,0,0,${3 * s},${s},#ffffff,rotateCanvas);` });
+  if (tbDesign === 1) setStyles(e, circleStyles);
+  else if (tbDesign === 4) setStyles(e, ringStyles);
+  else if (inToolbar && (tbDesign === 2 || tbDesign === 3)) Object.assign(e, { skindial: 'comp(1); copy(defaultCompass,0,0,1,1,4,1,26,26,#444,drawDial);', skinneedle: shortNeedle });
+  else if (inToolbar && tbDesign === 5) Object.assign(e, { skindial: 'comp(0.4); copy(defaultCompass,0,0,1,1,4,1,26,26,#000,drawDial);', skinneedle: shortNeedle });
+  else if (inToolbar && tbDesign === 6) e.skindial = 'comp(0.4); copy(defaultCompass,0,0,1,1,1,1,32,32,#000000,drawDial);';
+  else if (inToolbar && tbDesign === 7) e.skindial = `comp(0.4); copy(defaultCompass,0,0,1,1,0,0,${s},${s},#bbbbbb,drawDial);`;
+  actions.push(rotateCanvas, drawDial);
+}
+
+function radar(e, inToolbar, tbDesign, s) {
+  const a = s === 28 ? 11 : idiv(5 * s, 12), b = s === 28 ? 6 : idiv(s, 6);
+  Object.assign(e, { type: 'radar', radius: 0.99,
+    skinframe: `shadow(2,0,0,rgba(0,0,0,0.7));copy(defaultSkin,64,448,64,64,${a},${a},${b},${b});`,
+    radarcontext: fill(radarContext, 'rgba(255,255,255,0.5)', 'rgba(255,255,255,0.1)', 'rgba(160,160,160,0.7)') });
+  if (tbDesign === 1) {
+    e.skinframe = `shadow(6,0,0,rgb(0,0,0));copy(defaultSkin,64,448,64,64,${a},${a},${b},${b}); shadow(4,0,0,rgb(0,0,0));copy(defaultSkin,64,448,64,64,${a},${a},${b},${b});`;
+    e.radarcontext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle='#ffffff'; } c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle='rgba(255,255,255,0)'; } c.strokeStyle = this.strokeStyle;  }";
+    e.skinneedle = 'shadow(3,0,0,rgba(0,0,0,1));';
+    setStyles(e, radarStyles, inToolbar);
+  } else if (inToolbar && (tbDesign === 2 || tbDesign === 3)) {
+    e.skinframe = 'shadow(2,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,64,448,64,64,14,11,6,6,#444);';
+    e.radarcontext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.height/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'rgba(64,64,64,0.8)');this.fillStyle.addColorStop(1,'rgba(64,64,64,0.4)');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.height/2; this.strokeStyle='rgb(48,48,48)' } c.strokeStyle = this.strokeStyle;  }";
+  } else if (inToolbar && (tbDesign === 4 || tbDesign === 6)) {
+    e.skinframe = 'shadow(2,0,0,rgba(0,0,0,0.7));copy(defaultSkin,64,448,64,64,14,14,6,6);';
+    e.radarcontext = fill(radarContext, '#ffffff', 'rgba(255,255,255,0.6)', 'rgba(160,160,160,0.7)');
+  } else if (inToolbar && tbDesign === 5) {
+    e.skinframe = 'shadow(2,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,64,448,64,64,14,11,6,6,#fff);';
+    e.radarcontext = "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'rgba(255,255,255,0.8)');this.fillStyle.addColorStop(1,'rgba(255,255,255,0.4)');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle='#fff';} c.strokeStyle = this.strokeStyle;  }";
+  } else if (tbDesign === 7) {
+    e.radarcontext = fill(radarContext, 'rgba(255,255,255,0.8)', 'rgba(255,255,255,0.3)', 'rgba(160,160,160,0.8)');
+  }
+}
+
+function orientationElement(kind, tbDesign, st, actions) {
+  const inToolbar = kind === 10 || kind === 11;
+  const s = elementSize(kind, tbDesign);
+  const e = { xoff: 8 };
+  if (inToolbar) Object.assign(e, { id: 'compassbutton', priority: 2, index: 2, align: 'left', yoff: 0 });
+  else {
+    const pos = st.OrientationElementPosition;
+    if (pos === 0) Object.assign(e, { align: 'lefttop', yoff: 8 });
+    else if (pos === 1) Object.assign(e, { align: 'left', yoff: -24 });
+    else if (pos === 2) Object.assign(e, { align: 'right', yoff: -24 });
+    Object.assign(e, { id: 'compass', width: s, height: s });
+  }
+  if ([7, 8, 9, 11].includes(kind)) radar(e, inToolbar, tbDesign, s);
+  else if (kind === 3 || kind === 10) drawnDial(e, actions, inToolbar, tbDesign, s);
+  else imageDial(e, actions, kind, s);
   if (st.PositionNorth) e.onclick = "function(){ this.viewer.panTo(180-this.viewer.location().heading,this.viewer.getView().tilt,this.viewer.getView().hfov,1.5,0,'easeInOutSine',false); }";
   return e;
 }
 
 // --- gallery strip and map ------------------------------------------------------------
 
+const thumbnailLooks = [[], ['box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;', 'box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px, 0px 0px 5px 4px rgba(255,255,255,0.5);'],
+  ['border-radius: 3px; box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;', 'border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.8) 1px 1px 3px 1.2px;', 'border-radius: 3px;'],
+  ['border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 1px 1px 3px 2px;', 'border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.3) 1px 1px 3px 1.2px;', 'border-radius: 3px;'],
+  ['border-radius: 2px; box-shadow: rgba(0, 0, 0, 1) 0px 0px 1px 1px;', 'border-radius: 2px; box-shadow: rgba(0, 0, 0, 1) 0px 0px 1px 1px;', 'border-radius: 2px; box-shadow: rgba(0, 0, 0, 0.8) 0px 0px 1px 1px;'],
+  ['border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 2px 2px 3px 2px;', 'border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 2px 2px 4px 1px;', 'border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 0px 0px 1px 1px;'],
+  ['box-shadow: rgba(0, 0, 0, 0.4) 2px 2px 2px 0.5px;']];
+
 function galleryElement(design, st, actions) {
   const open = st.GalleryThumbnailVisible;
+  const compact = design === 1;
   const e = { id: 'thumbnailGallery', style: open ? 'opacity: 1; transition: opacity 0.5s' : 'opacity: 0; transition: opacity 0.5s', visible: false };
   if (open) e.oninit = 'function(){ var g = this.viewer.gallery(); if ((!!g) && g.length>1){ this.setVisible(true); } }';
   Object.assign(e, { height: open ? '112px' : '0px', align: st.GalleryPosition === 0 ? 'lefttop' : 'leftbottom', edgeEffect: 'tilt',
-    thumbnailHeight: 96, thumbnailWidth: 96, thumbnailPadding: 8,
+    thumbnailHeight: compact ? 90 : 96, thumbnailWidth: compact ? 90 : 96, thumbnailPadding: compact ? 11 : 8,
     contentstyle: 'position: absolute; left: 4px; right: 4px; bottom: 4px; color:#ffffff; font-family: Arial, Helvetica, sans-serif; font-size: 11px; text-shadow: 0px 0px 2px #000, 0px 0px 2px #000; font-weight: normal; text-align:center; display: inline; overflow: hidden;' });
-  if (design === 1) Object.assign(e, { thumbstyle: 'box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;', thumbstylehover: 'box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px, 0px 0px 5px 4px rgba(255,255,255,0.5);', thumbnailHeight: 90, thumbnailWidth: 90, thumbnailPadding: 11 });
-  if (design === 2) Object.assign(e, { thumbstyle: 'border-radius: 3px; box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;', thumbstylehover: 'border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.8) 1px 1px 3px 1.2px;', selectionstyle: 'border-radius: 3px;' });
+  const look = design > 0 && design < thumbnailLooks.length ? thumbnailLooks[design] : [];
+  ['thumbstyle', 'thumbstylehover', 'selectionstyle'].forEach((k, i) => { if (look[i]) e[k] = look[i]; });
   actions.push({ id: 'toggleGallery', func: "function(a){ var d=this.viewer.get('thumbnailGallery');if (d&&!d.collapsing){d.collapsing = !0;if (!d.visible){ d.viewer.action('hideMap'); var th = (d.thumbnailHeight+2*d.thumbnailPadding); d.setVisible(true); d.style = 'opacity: 1.0;'; d.updateStyles(); var o = d.viewer.get('map'); if (!!o&&o.align==d.align){ d.height = o.height; d.updateSize(); } d.tween({'time': 0.3, 'transition': 'easeInOutSine', 'height': th, 'onUpdate': function(a){ a.updateSize(); },'onComplete': function(a){ a.collapsing = !1; a.height = th; a.updateSize(); } });} else { d.style = 'opacity: 0.0;'; d.updateStyles(); d.tween({'time': 0.3, 'transition': 'easeInOutSine', 'height': 0, 'onUpdate': function(a){ a.updateSize(); },'onComplete': function(a){ a.collapsing = !1; a.height = 0; a.updateSize(); a.setVisible(false); } });}}}" });
   actions.push({ id: 'hideGallery', func: "function(a){ var d=this.viewer.get('thumbnailGallery');if (d&&d.visible&&!d.collapsing){ d.collapsing = !0; d.style = 'opacity: 0.0;'; d.updateStyles(); d.tween({'time': 0.3, 'transition': 'easeInOutSine', 'height': 0, 'onUpdate': function(a){ a.updateSize();  },'onComplete': function(a){ a.collapsing = !1; a.height = 0; a.updateSize(); a.setVisible(false); }});}}" });
   return e;
 }
 
+const mapContentStyles = ['position: absolute; left: 4px; right: 4px; bottom: 4px; top: 4px; display: inline; overflow: hidden;',
+  'position: absolute; left: 4px; right: 4px; bottom: 4px; top: 4px; display: inline; overflow: hidden; box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;',
+  'position: absolute; left: 4px; right: 4px; bottom: 4px; top: 4px; display: inline; overflow: hidden; border-radius: 3px; box-shadow: rgb(0, 0, 0) 1px 1px 3px 1.7px;',
+  'position: absolute; left: 8px; right: 8px; bottom: 8px; top: 8px; display: inline; overflow: hidden; border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 1px 1px 3px 2px;',
+  'position: absolute; left: 4px; right: 4px; bottom: 4px; top: 4px; display: inline; overflow: hidden; border-radius: 2px; box-shadow: rgba(0, 0, 0, 1) 0px 0px 1px 1px;',
+  'position: absolute; left: 8px; right: 8px; bottom: 8px; top: 8px; display: inline; overflow: hidden; border-radius: 3px; box-shadow: rgba(0, 0, 0, 0.4) 2px 2px 3px 2px;',
+  'position: absolute; left: 8px; right: 8px; bottom: 8px; top: 8px; display: inline; overflow: hidden; box-shadow: rgba(0, 0, 0, 0.4) 2px 2px 2px 0.5px;',
+  'position: absolute; left: 8px; right: 8px; bottom: 8px; top: 8px; display: inline; overflow: hidden; border-radius: 2px;'];
+
+// The map's switches the cases leave at their defaults (all on).
+const setting = (st, key) => (st[key] === undefined ? true : st[key]);
+
 function mapElement(design, st, actions) {
-  if ((st.GmAPIKey || '').length < 10) return {};
+  const e = {};
+  if ((st.GmAPIKey || '').length < 10) return e;
   const open = st.MapVisible;
-  const e = { align: st.MapPosition === 0 ? 'lefttop' : 'leftbottom', apikey: st.GmAPIKey, id: 'map', zoom: st.MapZoom, type: 'gmap',
-    style: open ? 'opacity: 1; transition: opacity 0.5s' : 'opacity: 0; transition: opacity 0.5s', visible: open };
+  Object.assign(e, { align: st.MapPosition === 0 ? 'lefttop' : 'leftbottom', apikey: st.GmAPIKey, id: 'map', zoom: st.MapZoom, type: 'gmap',
+    style: open ? 'opacity: 1; transition: opacity 0.5s' : 'opacity: 0; transition: opacity 0.5s', visible: open });
   if (open) e.oninit = "function(){ if (this.visible){ this.style = 'opacity: 1.0;'; this.updateStyles(); this.viewer.action('resizeMap'); } }";
   else e.height = '0px';
-  e.gmapstype = ['hybrid', 'satellite', 'roadmap', 'osm'][st.MapType];
-  Object.assign(e, { zoomcontrols: true, typecontrols: false,
-    contentstyle: 'position: absolute; left: 4px; right: 4px; bottom: 4px; top: 4px; display: inline; overflow: hidden;',
-    onmarkerclick: "function(){ this.viewer.action('hideMap',0.3); }",
-    gmarker: "{ url: 'dud_marker_redorange.png', scaledSize: new google.maps.Size(30,48), anchor: new google.maps.Point(15, 42) }",
-    gmarkeractive: "{ url: 'dud_marker_lima.png', scaledSize: new google.maps.Size(30,48), anchor: new google.maps.Point(15, 42) }" });
+  const kinds = ['hybrid', 'satellite', 'roadmap', 'osm'];
+  if (st.MapType >= 0 && st.MapType < kinds.length) e.gmapstype = kinds[st.MapType];
+  e.zoomcontrols = setting(st, 'MapZoomControls');
+  e.typecontrols = setting(st, 'MapTypeControls');
+  e.contentstyle = mapContentStyles[design > 0 && design < mapContentStyles.length ? design : 0];
+  if (setting(st, 'MapHideOnMarker')) e.onmarkerclick = "function(){ this.viewer.action('hideMap',0.3); }";
+  e.gmarker = "{ url: 'dud_marker_redorange.png', scaledSize: new google.maps.Size(30,48), anchor: new google.maps.Point(15, 42) }";
+  e.gmarkeractive = "{ url: 'dud_marker_lima.png', scaledSize: new google.maps.Size(30,48), anchor: new google.maps.Point(15, 42) }";
   if (st.MapRadar) e.radar = { radarcontext: "function(c){ c.lineWidth = 1; if (!this.fillStyle){ var w = c.canvas.width/2; this.fillStyle=c.createRadialGradient(w,w,0,w,w,w); this.fillStyle.addColorStop(0,'rgba(255,255,255,0.5)');this.fillStyle.addColorStop(1,'rgba(255,255,255,0.1)');} c.fillStyle = this.fillStyle; if (!this.strokeStyle){ var w = c.canvas.width/2; this.strokeStyle=c.createRadialGradient(w,w,0,w,w,w); this.strokeStyle.addColorStop(0,'#ccc');this.strokeStyle.addColorStop(1,'rgba(192,192,192,0.7)');} c.strokeStyle = this.strokeStyle;  }", radius: 0.99, width: 256 };
   actions.push({ id: 'toggleMap', func: "function(a){ var d = this.viewer.get('map'); if (d&&!d.collapsing){ d.collapsing = !0;  if (!d.visible){   d.viewer.action('hideGallery'); d.setVisible(true); d.style = 'opacity: 1.0;'; d.updateStyles();   var o = d.viewer.get('thumbnailGallery');   if (!!o&&o.align == d.align){ d.height = o.height; d.updateSize(); }   var dh = Math.min(Math.max(this.viewer.height()*0.6, 96), this.viewer.height() - 96);   d.tween({ 'time': 0.3, 'transition' : 'easeInOutSine', 'height' : dh, 'onUpdate' : function(a){ a.updateSize(); }, 'onComplete' : function(a){ a.collapsing = !1; a.height = dh; a.updateSize(); a.center(); } }); } else { d.style = 'opacity: 0.0;'; d.updateStyles(); d.tween({ 'time': 0.3, 'transition' : 'easeInOutSine', 'height' : 0, 'onUpdate' : function(a){ a.updateSize(); }, 'onComplete' : function(a){ a.collapsing = !1; a.height = 0; a.updateSize(); a.setVisible(false); } }); }}}" });
   actions.push({ id: 'hideMap', func: "function(delay){ var d=this.viewer.get('map'); if (d&&d.visible&&!d.collapsing){  d.collapsing = !0; d.updateStyles();  d.tween({'time': 0.5, 'delay': delay, 'transition': 'easeInOutSine', 'height': 0, 'onUpdate': function(a){ a.updateSize();  },'onComplete': function(a){ a.collapsing = !1; a.height = 0; a.updateSize(); a.setVisible(false); }});}}" });
@@ -266,38 +378,65 @@ function mapElement(design, st, actions) {
 
 // --- toolbar box, floating buttons, events, menu ---------------------------------------
 
-const tbSizes = { 0: ['500px', 28, 28, 8, 0, 0], 1: ['500px', 28, 28, 8, 2, -52], 2: ['540px', 34, 28, 6, 10, -70], 3: ['540px', 34, 28, 6, 6, -70],
-  4: ['540px', 34, 34, 8, 10, -70], 5: ['540px', 34, 28, 6, 10, -70], 6: ['580px', 34, 34, 8, 10, -70], 7: ['500px', 28, 28, 8, 10, -70] };
+// Per design: width, button width and height, spacing, yoff shown and
+// hidden, button style, hover and pressed (null: not written).
+const boxDesigns = [
+  ['500px', 28, 28, 8, 0, 0, 'border-radius: 50%; background-color: rgba(255,255,255,0.0); transition: background-color 150ms,box-shadow 150ms;',
+    'background-color: rgba(255,255,255,0.15);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.15);', 'background-color: rgba(255,255,255,0.25);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.25);'],
+  ['500px', 28, 28, 8, 2, -52, 'border-radius: 50%; background-color: rgba(255,255,255,0.0); transition: background-color 250ms,box-shadow 250ms;',
+    'background-color: rgba(255,255,255,0.25);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.25);', 'background-color: rgba(255,255,255,0.4);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.4);'],
+  ['540px', 34, 28, 6, 10, -70, 'border: #666 solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient(#f4f0f2, #b0aa9b); transition: background 0.2s,box-shadow 0.2s;',
+    'box-shadow: inset 0 2px 3px rgba(255,255,255,0.2), 1px 2px 6px 0px rgba(0,0,0,0.8); background: linear-gradient(#f4f0f2, #b0aa9b);',
+    'box-shadow: inset 0 2px 3px rgba(0,0,0,0.2), 1px 1px 3px 0px rgba(0,0,0,0.8); background: linear-gradient(#b0aa9b,#b8b4a3);'],
+  ['540px', 34, 28, 6, 6, -70, 'border: #666 solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 0px 2px 4px 0px rgba(0,0,0,0.4); border-radius: 5px; background: linear-gradient(#f4f0f2, #b0aa9b); transition: background 0.2s,box-shadow 0.2s;',
+    'box-shadow: inset 0 2px 3px rgba(255,255,255,0.2), 0px 1px 3px 0px rgba(0,0,0,0.3); background: linear-gradient(#f4f0f2, #b0aa9b);',
+    'box-shadow: inset 0 2px 3px rgba(0,0,0,0.2), 0px 0px 2px 0px rgba(0,0,0,0.2); background: linear-gradient(#b0aa9b,#b8b4a3);'],
+  ['540px', 34, 34, 8, 10, -70, 'border-radius: 50%; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.0); transition: background-color 100ms;',
+    'background-color: rgba(255,255,255,0.33);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);',
+    'background-color: rgba(255,255,255,0.66);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);'],
+  ['540px', 34, 28, 6, 10, -70, 'border: rgba(70,70,70,0.6) solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient(top, #919693 0%, #828d93 20%, #6e757f 31%, #0c1f26 63%, #102129 100%); transition: background 0.2s,box-shadow 0.2s;',
+    'box-shadow: inset 0 2px 3px rgba(255,255,255,0.2), 1px 2px 6px 0px rgba(0,0,0,0.8); background: linear-gradient(top, #b0b5b2 0%, #88919c 21%, #65787c 31%, #142933 63%, #102129 100%);',
+    'box-shadow: inset 0 2px 3px rgba(0,0,0,0.2), 1px 1px 3px 0px rgba(0,0,0,0.8); background: linear-gradient(bottom, #575c65 0%, #575c65 21%, #404c4e 31%, #0e222b 63%, #102129 100%);'],
+  ['580px', 34, 34, 8, 10, -70, 'transform: perspective( 400px ) rotateX( 0deg ); transform-origin: 50% 100% 0px; box-shadow: #05306B 2px 2px 1px 0px; background-color: #E1961B; transition: background-color 133ms, transform 133ms;',
+    'transform: perspective( 400px ) rotateX( 0deg ); transform-origin: 50% 100% 0px; background-color: #FF9F00; box-shadow: #05306B 2px 2px 1px 0px;',
+    'transform: perspective( 400px ) rotateX( 20deg ); transform-origin: 50% 100% 0px; background-color: #CB7F00; box-shadow: #05306B 1px 1px 1px 0px;'],
+  ['500px', 28, 28, 8, 10, -70, 'border-radius: 10px; transition: width 100ms ease 0s, height 100ms ease 0s; background-color: rgba(0,0,0,0);', null, null]];
+
+function boxStyle(design, position, shown) {
+  const limit = position === 1 ? '' : design === 7 ? 'max-width: 99%;' : 'max-width: 100%;';
+  switch (design) {
+    case 0: return limit + `transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( ${shown ? 0 : 90}deg ); background: rgba(0,0,0,0.5); transition: transform 500ms;`;
+    case 3: return limit + 'border: #666 solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient(#a8a293,#b0aa9b); opacity: 1.0; transition: opacity 0.75s;';
+    case 6: return limit + 'background: #0F4FA8; opacity: 1.0; transition: opacity 0.75s;';
+    case 7: return limit + 'border-radius: 10px; border: white solid 1px; transition: width 2s, background 5s; box-shadow: 0px 0px 8px 6px rgba(255,255,255,0.5); background: linear-gradient(90deg, rgba(0,0,0,1.0) 0%, rgba(0,0,0,0.5) 66%, rgba(0,0,0,0.0) 100%); opacity: 1.0; transition: opacity 0.75s;';
+    default: return limit + 'background: rgba(0,0,0,0.0); opacity: 1.0; transition: opacity 0.75s;';
+  }
+}
 
 function toolbarBox(design, st, flat, fullSphere, actions) {
-  const z = tbSizes[design];
+  const z = boxDesigns[design];
   const tb = { id: 'toolbar', width: st.Position === 1 ? '100%' : z[0], height: design === 7 ? '44px' : '48px', buttonwidth: z[1], buttonheight: z[2], spacing: z[3],
     align: st.Position === 2 ? 'leftbottom' : st.Position === 3 ? 'rightbottom' : 'bottom', yoff: st.ShowToolbar ? z[4] : z[5], hidestyle: '',
-    buttonstyle: 'border-radius: 50%; background-color: rgba(255,255,255,0.0); transition: background-color 150ms,box-shadow 150ms;',
-    visible: design === 0 ? true : st.ShowToolbar };
-  if (design !== 7) {
-    tb.buttonstylehover = 'background-color: rgba(255,255,255,0.15);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.15);';
-    tb.buttonstyleactive = 'background-color: rgba(255,255,255,0.25);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.25);';
-  }
-  const limit = st.Position === 1 ? '' : design === 7 ? 'max-width: 99%;' : 'max-width: 100%;';
-  tb.style = limit + (design === 0
-    ? `transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( ${st.ShowToolbar ? 0 : 90}deg ); background: rgba(0,0,0,0.5); transition: transform 500ms;`
-    : design === 6 ? 'background: #0F4FA8; opacity: 1.0; transition: opacity 0.75s;' : 'background: rgba(0,0,0,0.0); opacity: 1.0; transition: opacity 0.75s;');
+    buttonstyle: z[6], style: boxStyle(design, st.Position, st.ShowToolbar), visible: design === 0 ? true : st.ShowToolbar };
+  if (z[7]) tb.buttonstylehover = z[7];
+  if (z[8]) tb.buttonstyleactive = z[8];
   const b = [];
-  if (st.AddGallery && st.GalleryButtons === 1) b.push(galleryNavButton(design, false, 0));
+  const navInToolbar = st.AddGallery && st.GalleryButtons === 1;
+  if (navInToolbar) b.push(galleryNavButton(design, false, 0));
   b.push(hideTBButton(design, st));
   if (st.AddGallery) b.push(simpleButton(design, 'gallerybutton', 'left', 4, 3, '128,320', { oninit: 'function(){var g = this.viewer.gallery(); if ((!!g) && g.length>1){ this.setVisible(true);}}', onclick: "function(){ this.viewer.action('toggleGallery'); }" }, true));
   if (st.AddMap) b.push(simpleButton(design, 'mapbutton', 'left', 3, 3, '128,448', { oninit: 'function(){var m = this.viewer.map(); if (!!m){ this.setVisible(true);}}', onclick: "function(){ this.viewer.action('toggleMap'); }" }, true));
   if (st.AddOrientation && !flat && (st.OrientationElement === 10 || st.OrientationElement === 11)) b.push(orientationElement(st.OrientationElement, design, st, actions));
   b.push(infoButton(design, st));
   if (st.HotspotsButton) b.push(simpleButton(design, 'hotspotsButton', 'center', 6, 1, '128,256', { onclick: 'function(){ this.viewer.toggleHotspots(); }', onscenechanged: 'function(){ this.setVisible(this.viewer.hotspots()&&this.viewer.hotspots().length>0); } ' }));
-  arrowAndZoomButtons(design, b, st.ShowArrowButtons, st.ShowZoomButtons);
-  if (st.PlayButton) b.push(simpleButton(design, 'playbutton', 'center', 13, 1, '64,0', { onclick: 'function(){ if (this.viewer.isPlaying()) this.viewer.stopAutoPlay(); else this.viewer.startAutoPlay(); }' }, false, 'all', true));
-  if (st.AddVrMode && fullSphere) b.push(simpleButton(design, 'vrButton', 'center', 14, 3, '192,256', { onclick: 'function(){ if (this.viewer.isVRModeEnabled()){ this.viewer.exitVRMode();} else { this.viewer.enterVRMode(); } } ' }, true, '7', true));
+  if (st.ShowArrowButtons) groupButtons(design, b, arrowGroup);
+  if (st.ShowZoomButtons) groupButtons(design, b, zoomGroup);
+  if (st.PlayButton) b.push(simpleButton(design, 'playbutton', 'center', 13, 1, '64,0', { onclick: 'function(){ if (this.viewer.isPlaying()) this.viewer.stopAutoPlay(); else this.viewer.startAutoPlay(); }' }, false, { openEnd: 'always', singleLayer4: true }));
+  if (st.AddVrMode && fullSphere) b.push(simpleButton(design, 'vrButton', 'center', 14, 3, '192,256', { onclick: 'function(){ if (this.viewer.isVRModeEnabled()){ this.viewer.exitVRMode();} else { this.viewer.enterVRMode(); } } ' }, true, { openEnd: 'design7', singleLayer4: true }));
   if (st.GyroButton && st.AddGyro && !flat) b.push(gyroButton(design, actions));
   if (st.AddAudioButton) b.push(audioButton(design));
-  if (st.ShowToolbarFullscreen) b.push(simpleButton(design, 'fullscreenButton', 'right', 16, 3, '192,0', { onclick: 'function(){ this.viewer.toggleFullscreen();  } ', oninit: "function(){ if (!this.viewer.fullscreenSupported()) this.viewer.remove('fullscreenButton');  } " }, false, null, true));
-  if (st.AddGallery && st.GalleryButtons === 1) b.push(galleryNavButton(design, true, 15));
+  if (st.ShowToolbarFullscreen) b.push(simpleButton(design, 'fullscreenButton', 'right', 16, 3, '192,0', { onclick: 'function(){ this.viewer.toggleFullscreen();  } ', oninit: "function(){ if (!this.viewer.fullscreenSupported()) this.viewer.remove('fullscreenButton');  } " }, false, { singleLayer4: true }));
+  if (navInToolbar) b.push(galleryNavButton(design, true, 15));
   tb.button = b;
   if (st.AddGallery) tb.galleryElement = galleryElement(design, st, actions);
   if (st.AddMap) tb.mapElement = mapElement(design, st, actions);
@@ -309,6 +448,8 @@ function showToolbarButton(design, st) {
   if (design === 0) {
     b.yoff = 0;
     b.skin = 'shadow(4,0,0,rgba(0,0,0,1));shadow(3,0,0,rgba(0,0,0,1));comp(1.0);copy(defaultSkin,128,192,64,64,0,0,24,24)';
+    b.stylehover = ' background-color:rgba(255, 255, 255, 0.15); box-shadow: 0px 0px 9px 8px rgba(255, 255, 255, 0.15); ';
+    b.styleactive = ' background-color:rgba(255, 255, 255, 0.25); box-shadow: 0px 0px 9px 8px rgba(255, 255, 255, 0.25); ';
     b.oninit = st.ShowToolbar ? 'function(){ this.setVisible(false); this.allowClick = false; }' : 'function(){ this.setVisible(true); this.allowClick = true; }';
     b.style = st.ShowToolbar ? 'transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective(800px) rotateX(90deg); transition: transform 500ms; '
       : 'transform-origin: 50% 100% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateX( 0deg ); transition: transform 500ms;';
@@ -317,46 +458,121 @@ function showToolbarButton(design, st) {
         "var btn = this.get('galleryBtnNext'); if (btn&&this.viewer.hasGallery){ btn.setVisible(true); btn.style = 'transform-origin: 130% 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateY( 90deg ); transition: transform 500ms;'; btn.updateStyles(); btn.tween({ 'delay': 0.01, 'time' : 0.01, 'onComplete' : function(a){ a.style = 'transform-origin: 130% 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateY( 0deg ); transition: transform 500ms;'; a.updateStyles(); } }); }" : '') + '}';
     return b;
   }
-  b.skin = 'shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,0,0,24,24)';
-  b.skinhover = 'dim(-4px,-4px,32px,32px,32,32);comp(0.35);copy(defaultSkin,0,128,64,64,0,0,30,30);shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,4,4,24,24)';
-  b.style = 'transition: opacity 0.75s;';
-  if (design === 4) { b.xoff = 8; b.width = 28; b.height = 28; }
-  if (design === 1) b.width = 28;
-  b.oninit = st.ShowToolbar ? 'function(){ this.setVisible(false);}' : "function(){ this.setVisible(true); this.style = 'opacity: 1.0;'; this.updateStyles();}";
+  if (design === 1) {
+    b.width = 28;
+    b.skin = 'shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,128,192,64,64,0,0,24,24);shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,128,192,64,64,0,0,24,24)';
+    b.skinactive = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,192,64,64,1,1,24,24)';
+    b.style = 'transition: opacity 0.75s;';
+  } else if (design === 4) {
+    Object.assign(b, { xoff: 8, width: 28, height: 28,
+      style: ' border-radius: 50%; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.0); transition: background-color 100ms; transition: opacity 0.75s;',
+      stylehover: ' background-color: rgba(255,255,255,0.33);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); transition: opacity 0.75s;',
+      styleactive: ' background-color: rgba(255,255,255,0.66);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); transition: opacity 0.75s;',
+      skin: 'shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,0,4,24,24)',
+      skinactive: 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,192,64,64,0,4,24,24)' });
+  } else {
+    b.skin = 'shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,0,0,24,24)';
+    b.skinhover = 'dim(-4px,-4px,32px,32px,32,32);comp(0.35);copy(defaultSkin,0,128,64,64,0,0,30,30);shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,4,4,24,24)';
+    b.skinactive = 'dim(-4px,-4px,32px,32px,32,32);comp(0.6);copy(defaultSkin,0,128,64,64,0,0,30,30);shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,128,192,64,64,4,4,24,24)';
+    b.style = 'transition: opacity 0.75s;';
+  }
   b.onclick = (design === 1
     ? "function(){ var tb = this.get('toolbar'); if (tb.running) return; tb.running = true; tb.tween({'time': 0.75, 'yoff': 2,'transition':'easeOutExpo' ,'onInit': function(a){ a.setVisible(true); a.style = 'opacity: 1.0;'; a.updateStyles(); }, 'onUpdate': function(a){ a.updateAlign(); } });"
     : "function(){ var tb = this.get('toolbar'); if (tb.running) return; tb.running = true; tb.tween({'time': 0.75, 'yoff': 10,'onInit': function(a){ a.setVisible(true); a.style = 'opacity: 1.0;'; a.updateStyles(); }, 'onUpdate': function(a){ a.updateAlign(); } });") +
     "this.tween({ 'time': 0.75, 'yoff' : -52,'onInit': function(a){ a.style = 'opacity: 0.0;'; a.updateStyles(); }, 'onUpdate' : function(a) { a.updateAlign(); }, 'onComplete': function(a){ a.setVisible(false);  tb.running = false; }}); " +
     (st.AddGallery ? "var ops=ops2=false; var btn = this.get('galleryBtnPrev'); btn&&this.viewer.hasGallery&&btn.tween({ 'time': 0.75, 'xoff' : 8, 'onInit': function(a){ a.setVisible(true); }, 'onUpdate' : function(a){ if (!ops){a.style = 'opacity: 1.0;'; a.updateStyles(); ops=true;} a.updateAlign(); } });" +
       "btn = this.get('galleryBtnNext'); btn&& this.viewer.hasGallery&& btn.tween({ 'time': 0.75, 'xoff' : 8, 'onInit': function(a){ a.setVisible(true); }, 'onUpdate' : function(a) { if (!ops2){a.style = 'opacity: 1.0;'; a.updateStyles(); ops2=true;} a.updateAlign(); } }); " : '') + '}';
+  b.oninit = st.ShowToolbar ? 'function(){ this.setVisible(false);}' : "function(){ this.setVisible(true); this.style = 'opacity: 1.0;'; this.updateStyles();}";
   return b;
 }
 
 function vrButtons(design) {
-  return ['leftStereoButton', 'rightStereoButton'].map((id, i) => ({ id, align: i ? 'bottom' : 'leftbottom', xoff: i ? 22 : 8, yoff: 8, width: 28, height: 28, visible: false,
-    onclick: 'function(){ this.viewer.exitVRMode();  } ', style: 'opacity: 0.6;', stylehover: 'opacity: 0.8;',
-    skin: 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,0,0,28,28);' }));
-}
-
-function borderNavButtons(design, st) {
-  return [['galleryBtnPrev', 'left', '192,384', 'g.previous()'], ['galleryBtnNext', 'right', '128,384', 'g.next()']].map(([id, align, cell, call]) => {
-    const b = { id, align, xoff: st.ShowToolbar || design === 0 ? 8 : -40, yoff: -24, width: 28, height: 28, visible: false,
-      onclick: `function(){ var g = this.viewer.gallery(); if (!!g){ g.set(${call});}}`,
-      oninit: st.ShowToolbar ? 'function(){ var g = this.viewer.gallery(); if ((!!g)&&g.length>1){this.setVisible(true);}}' : 'function(){ this.setVisible(false); }',
-      skin: `shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,${cell},64,64,0,0,28,28);`, style: 'transition: opacity 0.75s;' };
+  const round = design === 4;
+  return [['leftStereoButton', 'leftbottom', 8], ['rightStereoButton', 'bottom', 22]].map(([id, align, xoff]) => {
+    const b = { id, align, xoff, yoff: 8, width: 28, height: 28, visible: false, onclick: 'function(){ this.viewer.exitVRMode();  } ' };
+    if (round) {
+      Object.assign(b, { style: ' border-radius: 50%; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.0); transition: background-color 100ms;',
+        stylehover: ' background-color: rgba(255,255,255,0.33);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);',
+        styleactive: ' background-color: rgba(255,255,255,0.66);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1);',
+        skin: 'shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,192,256,64,64,2,2,24,24)',
+        skinhover: hoverDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,12,12,24,24)',
+        skinactive: 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,2,2,24,24)' });
+    } else {
+      Object.assign(b, { style: 'opacity: 0.6;', stylehover: 'opacity: 0.8;',
+        skin: 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,0,0,28,28);',
+        skinhover: hoverDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,10,10,28,28)',
+        skinactive: pressDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,256,64,64,11,11,28,28);' });
+    }
     return b;
   });
 }
 
+function borderNavButtons(design, st) {
+  const shown = st.ShowToolbar;
+  return [false, true].map((next) => {
+    const cell = (t) => (next ? t.split('192,384').join('128,384') : t);
+    const b = { id: next ? 'galleryBtnNext' : 'galleryBtnPrev', align: next ? 'right' : 'left', xoff: shown || design === 0 ? 8 : -40, yoff: -24, width: 28, height: 28, visible: false,
+      onclick: next ? 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.next());}}' : 'function(){ var g = this.viewer.gallery(); if (!!g){ g.set(g.previous());}}',
+      oninit: 'function(){ var g = this.viewer.gallery(); if ((!!g)&&g.length>1){this.setVisible(true);}}' };
+    const skin = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,0,0,28,28);';
+    const hover = hoverDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,10,10,28,28)';
+    const active = pressDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,11,11,28,28);';
+    const active7 = pressDisc + 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,10,10,28,28);';
+    const origin = next ? '130%' : '-30%';
+    if (design === 0) {
+      Object.assign(b, { skin: cell(skin), skinhover: cell(hover), skinactive: cell(active7),
+        style: shown ? `transform-origin: ${origin} 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective( 800px ) rotateY( 0deg ); transition: transform 500ms;`
+          : `transform-origin: ${origin} 50% 0px; transform: translate(0px,0px) translateZ(10000px) perspective(800px) rotateY(90deg); transition: transform 500ms; ` });
+    } else if (design === 1) {
+      Object.assign(b, { skin: cell('shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,0,0,28,28);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,0,0,28,28);'),
+        skinactive: cell('shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,1,1,28,28);'),
+        style: 'border-radius: 50%; background-color: rgba(255,255,255,0.0); transition: background-color 250ms,box-shadow 250ms,opacity 0.75s;',
+        stylehover: 'background-color: rgba(255,255,255,0.25);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.25); opacity: 1.0; transition: opacity 0.75s;',
+        styleactive: 'background-color: rgba(255,255,255,0.4);box-shadow: 0px 0px 9px 8px rgba(255,255,255,0.4); opacity: 1.0; transition: opacity 0.75s;' });
+    } else if (design === 4) {
+      Object.assign(b, { skin: cell('shadow(3,0,0,rgba(0,0,0,1));comp(1);copy(defaultSkin,192,384,64,64,2,2,24,24)'),
+        skinactive: cell('shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,192,384,64,64,2,2,24,24)'),
+        style: ' border-radius: 50%; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.0); transition: background-color 100ms,opacity 0.75s;',
+        stylehover: ' background-color: rgba(255,255,255,0.33);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); opacity: 1.0; transition: opacity 0.75s;',
+        styleactive: ' background-color: rgba(255,255,255,0.66);box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); opacity: 1.0; transition: opacity 0.75s;' });
+    } else {
+      Object.assign(b, { skin: cell(skin), skinhover: cell(hover), skinactive: cell(design === 7 ? active7 : active), style: 'transition: opacity 0.75s;' });
+    }
+    if (!shown) b.oninit = 'function(){ this.setVisible(false); }';
+    else if (design === 0) b.oninit = 'function(){ var g = this.viewer.gallery(); if ((!!g)&&g.length>1){ this.setVisible(true); } }';
+    return b;
+  });
+}
+
+// Auto-play and sound handlers by design.
+const play1 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.shbackup = o.skinhover; o.sabackup = o.skinactive; o.skin = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,0,0,28,28)'; o.skinhover = 'dim(-10px,-10px,48px,48px,48,48);comp(0.5);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,10,10,28,28)';\to.skinactive = 'dim(-10px,-10px,48px,48px,48,48);comp(0.9);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,10,10,28,28)'; o.updateSkins(); } } ";
+const play2 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin;  o.sabackup = o.skinactive; o.skin = 'shadow(3,2,2,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,0,0,28,28);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,0,0,28,28)'; o.skinactive = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,1,1,28,28)'; o.updateSkins(); } } ";
+const play3 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.sabackup = o.skinactive; o.skin = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,5,2,24,24,#444)'; o.skinactive = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,6,3,24,24,#333)'; o.updateSkins(); } } ";
+const play4 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.sabackup = o.skinactive; o.skin = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,5,5,24,24)'; o.skinactive = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,5,5,24,24)'; o.updateSkins(); } } ";
+const play5 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.sabackup = o.skinactive; o.skin = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,5,2,24,24)'; o.skinactive = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,6,3,24,24)'; o.updateSkins(); } } ";
+const play6 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.skin = 'copy(defaultSkin,128,0,64,64,5,5,24,24)';  \to.updateSkins(); } } ";
+const stop1 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; o.skinhover = o.shbackup; o.skinactive = o.sabackup; o.updateSkins(); } } ";
+const stop2 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup;  o.skinactive = o.sabackup; o.updateSkins(); } } ";
+const stop3 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; o.skinactive = o.sabackup; o.updateSkins(); } } ";
+const stop4 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; o.updateSkins(); } } ";
+const sound = (which, hover, active) => `function(senderId){ if (senderId=='gAudio'||senderId=='lAudio'){var o = this.get('audiobutton'); if (!!o){ o.skin = o.${which}skin;` +
+  (hover ? ` o.skinhover = o.${which}skinhover;` : active ? ' ' : '') + (active ? ` o.skinactive = o.${which}skinactive;` : '') + ' o.updateSkins(); }} } ';
+const soundFull = [sound('play', true, true), sound('pause', true, true)];
+const soundNoHover = [sound('play', false, true), sound('pause', false, true)];
+const soundPlain = [sound('play', false, false), sound('pause', false, false)];
+const designHandlers = [[play1, stop1, soundFull], [play2, stop2, soundFull], [play3, stop3, soundNoHover], [play3, stop3, soundNoHover],
+  [play4, stop3, soundFull], [play5, stop3, soundNoHover], [play6, stop4, soundPlain], [play1, stop1, soundFull]];
+
 function mainEvents(design, gyro, gyroOn, lpIntro, vr, actions) {
+  const pieces = gyro || vr;
   const e = { id: 'mainEvents' };
   e.ongyroscopeavailable = gyroOn
     ? "function(available){ this.viewer.gyroAvailable = available; var o = this.get('gyrobutton'); if(!!o){ o.setVisible(available&&this.viewer.panoType()==0); available&&o.onclick(); } } "
     : "function(available){ this.viewer.gyroAvailable = available; var o = this.get('gyrobutton'); if(!!o){ o.setVisible(available&&this.viewer.panoType()==0); } } ";
   e.ongyroscopetoggle = "function(enabled){ this.viewer.action('updateGyroButton'); }";
-  e.onscenechanged = 'function(){' + (gyro || vr ? " var o = this.get('gyrobutton'); if(!!o){ o.setVisible(this.viewer.gyroAvailable&&this.viewer.panoType()==0); this.viewer.gyroAvailable&&this.viewer.panoType()==0&&this.viewer.gyroWasEnabled&&o.onclick(); } if (this.viewer.isVRModeEnabled()){this.viewer.enableGyroscope(!0);}" : '') + '}';
-  e.onexit = "function(){  var d=this.viewer.get('localData'); if (!!d&&d.infoTextBox){ this.viewer.action('hideMessage'); }" + (gyro || vr ? ' this.viewer.gyroWasEnabled = this.viewer.gyroAvailable&&this.viewer.gyroscopeEnabled();\t' : '') + '}';
-  e.oninit = 'function(){ var g = this.viewer.gallery(); this.viewer.hasGallery = ((!!g) && g.length>1); ' + (gyro || vr ? 'this.viewer.checkForGyroscope();' : '') +
+  e.onscenechanged = 'function(){' + (pieces ? " var o = this.get('gyrobutton'); if(!!o){ o.setVisible(this.viewer.gyroAvailable&&this.viewer.panoType()==0); this.viewer.gyroAvailable&&this.viewer.panoType()==0&&this.viewer.gyroWasEnabled&&o.onclick(); } if (this.viewer.isVRModeEnabled()){this.viewer.enableGyroscope(!0);}" : '') + '}';
+  e.onexit = "function(){  var d=this.viewer.get('localData'); if (!!d&&d.infoTextBox){ this.viewer.action('hideMessage'); }" + (pieces ? ' this.viewer.gyroWasEnabled = this.viewer.gyroAvailable&&this.viewer.gyroscopeEnabled();\t' : '') + '}';
+  e.oninit = 'function(){ var g = this.viewer.gallery(); this.viewer.hasGallery = ((!!g) && g.length>1); ' + (pieces ? 'this.viewer.checkForGyroscope();' : '') +
     (lpIntro ? " var v = this.viewer.getView(); this.viewer.action('littlePlanetIntro',v.pan,v.tilt,v.hfov); " : '') + ' }';
   e.onuseswebgl = "function(available){ this.viewer.webglAvailable = available; if (available){ var vr = this.get('vrButton'); vr&&vr.setVisible(true); } } ";
   if (vr) {
@@ -364,41 +580,57 @@ function mainEvents(design, gyro, gyroOn, lpIntro, vr, actions) {
     e.onexitvrmode = "function(){  var tb = this.get('toolbar'); tb&&tb.setVisible(true); var g = this.viewer.gallery(); tb = this.get('galleryBtnPrev'); tb&&this.viewer.hasGallery&&tb.setVisible(g&&g.length>1); tb = this.get('galleryBtnNext'); tb&&this.viewer.hasGallery&&tb.setVisible(g&&g.length>1); tb = this.get('compass'); tb&&tb.setVisible(true); var lvrb = this.get('leftStereoButton'); lvrb&&lvrb.setVisible(false); var rvrb = this.get('rightStereoButton'); rvrb&&rvrb.setVisible(false); } ";
   }
   e.onresize = "function(){ this.viewer.action('resizeMap');  }";
-  const play1 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.shbackup = o.skinhover; o.sabackup = o.skinactive; o.skin = 'shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,0,0,28,28)'; o.skinhover = 'dim(-10px,-10px,48px,48px,48,48);comp(0.5);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,10,10,28,28)';\to.skinactive = 'dim(-10px,-10px,48px,48px,48,48);comp(0.9);copy(defaultSkin,0,128,64,64,0,0,48,48);comp(1.0);shadow(3,0,0,rgba(0,0,0,1));copy(defaultSkin,128,0,64,64,10,10,28,28)'; o.updateSkins(); } } ";
-  const play3 = "function(){ var o = this.get('playbutton'); if (!!o){ o.sbackup = o.skin; o.sabackup = o.skinactive; o.skin = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,5,2,24,24,#444)'; o.skinactive = 'shadow(1,0,-1,rgba(255,255,255,0.3));copy(defaultSkin,128,0,64,64,6,3,24,24,#333)'; o.updateSkins(); } } ";
-  const stop1 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; o.skinhover = o.shbackup; o.skinactive = o.sabackup; o.updateSkins(); } } ";
-  const stop3 = "function(){ var o = this.get('playbutton'); if (!!o){ o.skin = o.sbackup; o.skinactive = o.sabackup; o.updateSkins(); } } ";
-  const start1 = "function(senderId){ if (senderId=='gAudio'||senderId=='lAudio'){var o = this.get('audiobutton'); if (!!o){ o.skin = o.playskin; o.skinhover = o.playskinhover; o.skinactive = o.playskinactive; o.updateSkins(); }} } ";
-  const stopA1 = "function(senderId){ if (senderId=='gAudio'||senderId=='lAudio'){var o = this.get('audiobutton'); if (!!o){ o.skin = o.pauseskin; o.skinhover = o.pauseskinhover; o.skinactive = o.pauseskinactive; o.updateSkins(); }} } ";
-  const one = design === 0 || design === 7;
-  e.onplay = one ? play1 : play3; e.onstop = one ? stop1 : stop3; e.onstartaudio = start1; e.onstopaudio = stopA1;
+  const [play, stop, [soundStart, soundStop]] = designHandlers[design];
+  Object.assign(e, { onplay: play, onstop: stop, onstartaudio: soundStart, onstopaudio: soundStop });
   if (lpIntro) actions.push({ id: 'littlePlanetIntro', func: "function(pan,tilt,hfov){ this.viewer.setFisheyeDistortion(1.0); this.viewer.lock(); this.viewer.stopAutoPlay(); this.viewer.setView(pan,90,150);  this.viewer.panTo(pan||0,tilt||0,hfov||90,2.5,1.0,'easeInOutSine',true); this.tween({'time': 1.25, 'delay': 2.25, 'lp': 0.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
   return e;
 }
 
-function contextMenu(actions, translations, gyro) {
-  const items = [
-    { id: 'fullscreenItem', onclick: 'function(){ this.viewer.toggleFullscreen(); }', oninit: "function(){ this.caption = this.viewer.tr('Fullscreen'); if (!this.viewer.fullscreenSupported()) this.visible = false;  } " },
-    { caption: '-' },
-    { id: 'normalView', onclick: "function(){  if (this.viewer.fisheyeDistortion()!=0.0){ this.viewer.action('leaveLittlePlanet'); } }", oninit: "function(){  this.caption = this.viewer.tr('Normal View'); }" },
-    { id: 'littlePlanetView', onclick: "function(){ if (this.viewer.fisheyeDistortion()!=1.0){ this.viewer.action('enterLittlePlanet'); } }", oninit: "function(){  this.caption = this.viewer.tr('LittlePlanet View'); }" },
-    { caption: '-' }];
-  let onshow = "function(){ var view1 = this.getItem('normalView'); if (view1){ view1.visible = (this.viewer.webglAvailable && this.viewer.fullEquirectangular()) ? true : false; } var view2 = this.getItem('littlePlanetView'); if (view2){ view2.visible = (this.viewer.webglAvailable && this.viewer.fullEquirectangular())?true:false; } ";
-  if (gyro) {
-    items.push({ id: 'gyroItem', onclick: "function(){  var gb = this.get('gyrobutton'); if (gb){ gb.onclick(); } else { this.viewer.enableGyroscope(!this.viewer.gyroscopeEnabled()); } }", oninit: "function(){  this.caption = this.viewer.tr('Gyroscope Control'); }" }, { caption: '-' });
-    onshow += "var gyro = this.getItem('gyroItem'); if (gyro){ gyro.visible = this.viewer.gyroAvailable?true:false; } ";
+// The menu the exports carry: every built-in item and one custom item.
+const defaultMenu = ['fullscreen', '-', 'normal', 'planet', '-', 'gyro', '-', 'about', ['Ansicht nach Norden', 'this.viewer.setView(0,0,90);']];
+
+function contextMenu(actions, translations, gyro, entries) {
+  const items = [];
+  let onshow = 'function(){ ';
+  let afterSeparator = false;
+  for (const entry of entries || defaultMenu) {
+    if (entry === '-') {
+      if (!afterSeparator) items.push({ caption: '-' });
+      afterSeparator = true;
+      continue;
+    }
+    if (entry === 'gyro') {
+      if (!gyro) continue;
+      items.push({ id: 'gyroItem', onclick: "function(){  var gb = this.get('gyrobutton'); if (gb){ gb.onclick(); } else { this.viewer.enableGyroscope(!this.viewer.gyroscopeEnabled()); } }", oninit: "function(){  this.caption = this.viewer.tr('Gyroscope Control'); }" });
+      onshow += "var gyro = this.getItem('gyroItem'); if (gyro){ gyro.visible = this.viewer.gyroAvailable?true:false; } ";
+      translations['Gyroscope Control'] = 'Gyroskop-Steuerung';
+    } else if (entry === 'fullscreen') {
+      items.push({ id: 'fullscreenItem', onclick: 'function(){ this.viewer.toggleFullscreen(); }', oninit: "function(){ this.caption = this.viewer.tr('Fullscreen'); if (!this.viewer.fullscreenSupported()) this.visible = false;  } " });
+      translations.Fullscreen = 'Vollbild';
+    } else if (entry === 'normal') {
+      items.push({ id: 'normalView', onclick: "function(){  if (this.viewer.fisheyeDistortion()!=0.0){ this.viewer.action('leaveLittlePlanet'); } }", oninit: "function(){  this.caption = this.viewer.tr('Normal View'); }" });
+      actions.push({ id: 'leaveLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan,0,100,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 0.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
+      onshow += "var view1 = this.getItem('normalView'); if (view1){ view1.visible = (this.viewer.webglAvailable && this.viewer.fullEquirectangular()) ? true : false; } ";
+      translations['Normal View'] = 'Normale Ansicht';
+    } else if (entry === 'planet') {
+      items.push({ id: 'littlePlanetView', onclick: "function(){ if (this.viewer.fisheyeDistortion()!=1.0){ this.viewer.action('enterLittlePlanet'); } }", oninit: "function(){  this.caption = this.viewer.tr('LittlePlanet View'); }" });
+      actions.push({ id: 'enterLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan+90,90,150,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 1.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
+      onshow += "var view2 = this.getItem('littlePlanetView'); if (view2){ view2.visible = (this.viewer.webglAvailable && this.viewer.fullEquirectangular())?true:false; } ";
+      translations['LittlePlanet View'] = 'LittlePlanet-Ansicht';
+    } else if (entry === 'about') {
+      items.push({ onclick: 'function(){ this.viewer.showAbout(); }', oninit: "function(){  this.caption = this.viewer.tr('About Zentrel...'); }" });
+      translations['About Zentrel...'] = '&Uuml;ber Zentrel...';
+    } else if (Array.isArray(entry)) {
+      items.push({ id: 'customMenuItem', caption: entry[0], onclick: 'function(){ ' + entry[1] + '}' });
+    }
+    afterSeparator = false;
   }
-  items.push({ onclick: "function(){ this.viewer.showAbout(); }", oninit: "function(){  this.caption = this.viewer.tr('About Zentrel...'); }" });
-  items.push({ id: 'customMenuItem', caption: 'Ansicht nach Norden', onclick: "function(){ this.viewer.setView(0,0,90);}" });
-  actions.push({ id: 'leaveLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan,0,100,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 0.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
-  actions.push({ id: 'enterLittlePlanet', func: "function(){ if (!this.viewer.fullEquirectangular()) return; this.viewer.panTo(this.viewer.getView().pan+90,90,150,1.0,0,'easeInOutSine',true); this.tween({'time': 1.0, 'lp': 1.0, 'transition': 'easeInOutSine', 'onInit' : function(a,dstParams){ a.lp=a.viewer.fisheyeDistortion(); }, 'onUpdate': function(a){ a.viewer.setFisheyeDistortion(a.lp);}}); }" });
-  Object.assign(translations, { Fullscreen: 'Vollbild', 'Normal View': 'Normale Ansicht', 'LittlePlanet View': 'LittlePlanet-Ansicht', 'About Zentrel...': '&Uuml;ber Zentrel...' });
-  if (gyro) translations['Gyroscope Control'] = 'Gyroskop-Steuerung';
   return { id: 'menu', style: 'background-color: rgba(255,255,255,0.8); box-shadow: 4px 4px 4px rgba(0,0,0,0.5); border-radius: 3px;', items, onshow: onshow + ' this.update(); }' };
 }
 
 // The controls object for a toolbar design and a set of settings.
 function controlsObject(design, st, flat, fullSphere) {
+  design = Math.min(Math.max(design | 0, 0), 7);
   const actions = [], translations = {}, c = {};
   c.events = mainEvents(design, st.AddGyro && !flat, st.GyroEnabled && !flat, st.LittlePlanetIntro, st.AddVrMode && fullSphere, actions);
   if (st.AddToolbar) {
@@ -417,7 +649,7 @@ function controlsObject(design, st, flat, fullSphere) {
   c.actions = actions;
   if (Object.keys(translations).length) c.translate = { de: translations };
   c.settings = { safeareamargin: '-8 -8 -8 -8' };
-  if (st.BackgroundColor) c.settings.backgroundcolor = '#' + st.BackgroundColor.toString(16).padStart(6, '0');
+  if (st.BackgroundColor) c.settings.backgroundcolor = '#' + (st.BackgroundColor & 0xffffff).toString(16).padStart(6, '0');
   return c;
 }
 
