@@ -26,6 +26,7 @@ var zentrelViewer = (function () {
   var R2D = 180 / Math.PI;
   var kMaxConcurrentLoads = 8;      // tile requests in flight per viewer
   var kMaxCachedTiles = 600;        // decoded tile images kept per viewer
+  var kUploadBudgetMs = 6;          // time a frame may spend sending new tiles to the graphics card
   var kMaxLevels = 32;              // a file claiming more levels is damaged
   var kMaxTilesPerSide = 512;       // rows/columns of a level: 512 x 480 pixels outgrow any panorama
   var kMaxElements = 512;           // bound on elements read from a controls file
@@ -306,32 +307,143 @@ var zentrelViewer = (function () {
   };
   Canvas2DBackend.prototype.end = function () {};
 
-  // WebGL back end: the same triangles, drawn as textured meshes. Images that
-  // the browser does not let WebGL read (file:// in some browsers) make it
-  // give way to the 2D back end.
+  // WebGL back end. Cube tiles are projected by the graphics card: each is
+  // drawn from a grid of face coordinates that is uploaded once, placed on
+  // its face and turned into the view by uniforms, so that a frame costs the
+  // processor a few uniforms per tile and no geometry. Through a rectilinear
+  // lens one quad per tile is exact (the card interpolates in perspective);
+  // the little-planet lens bends lines, so it takes a finer grid. Flat images
+  // and the preview's other uses go through `triangle`, screen triangles as
+  // the 2D back end draws them. Images that the browser does not let WebGL
+  // read (file:// in some browsers) make it give way to the 2D back end.
+  var kSphereVertexShader = [
+    'attribute vec2 g;',
+    'uniform vec3 o; uniform vec3 du; uniform vec3 dv;',   // the face: o + u du + v dv
+    'uniform vec4 area;',                                  // u0, v0, u1, v1 on the face
+    'uniform vec4 tex;',                                   // the picture's part, in texture units
+    'uniform mat3 turn;',                                  // world to view (right, up, forward)
+    'uniform vec3 lens;',                                  // d, x scale, y scale
+    'uniform vec2 near;',                                  // kept: den >= near.x + near.y len
+    'varying vec2 v;',
+    'void main(){',
+    // a * (1 - t) + b * t: tiles that share an edge meet on the same vertices
+    '  float fu = area.x * (1.0 - g.x) + area.z * g.x, fv = area.y * (1.0 - g.y) + area.w * g.y;',
+    '  vec3 p = o + fu * du + fv * dv;',
+    '  vec3 c = turn * p;',
+    '  float len = length(p), den = lens.x * len + c.z;',
+    '  gl_Position = vec4(lens.y * c.x, lens.z * c.y, 2.0 * (near.x + near.y * len) - den, den);',
+    '  v = tex.xy * (1.0 - g) + tex.zw * g;',
+    '}'].join('\n');
+  // The faces as origin, u and v axes (faceDir written as o + u du + v dv).
+  var kFaceAxes = [
+    [[-0.5, 0.5, -0.5], [0, 0, 1], [0, -1, 0]], [[-0.5, 0.5, 0.5], [1, 0, 0], [0, -1, 0]],
+    [[0.5, 0.5, 0.5], [0, 0, -1], [0, -1, 0]], [[0.5, 0.5, -0.5], [-1, 0, 0], [0, -1, 0]],
+    [[-0.5, 0.5, -0.5], [1, 0, 0], [0, 0, 1]], [[-0.5, -0.5, 0.5], [1, 0, 0], [0, 0, -1]]];
+
   function WebGLBackend(canvas) {
     var gl = canvas.getContext('webgl', { alpha: false, antialias: false, preserveDrawingBuffer: false });
     if (!gl) throw new Error('no webgl');
     this.gl = gl; this.canvas = canvas; this.kind = 'webgl';
-    var vs = 'attribute vec2 p; attribute vec2 t; varying vec2 v; void main(){ v=t; gl_Position=vec4(p,0.0,1.0); }';
-    var fs = 'precision mediump float; varying vec2 v; uniform sampler2D s; void main(){ gl_FragColor=texture2D(s,v); }';
     var sh = function (type, src) {
       var o = gl.createShader(type); gl.shaderSource(o, src); gl.compileShader(o);
       if (!gl.getShaderParameter(o, gl.COMPILE_STATUS)) throw new Error('shader');
       return o;
     };
-    var prog = gl.createProgram();
-    gl.attachShader(prog, sh(gl.VERTEX_SHADER, vs)); gl.attachShader(prog, sh(gl.FRAGMENT_SHADER, fs));
-    gl.linkProgram(prog);
-    if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error('program');
-    gl.useProgram(prog);
-    this.locP = gl.getAttribLocation(prog, 'p'); this.locT = gl.getAttribLocation(prog, 't');
+    var fs = 'precision mediump float; varying vec2 v; uniform sampler2D s; void main(){ gl_FragColor=texture2D(s,v); }';
+    var link = function (vs, names) {
+      var prog = gl.createProgram();
+      gl.attachShader(prog, sh(gl.VERTEX_SHADER, vs)); gl.attachShader(prog, sh(gl.FRAGMENT_SHADER, fs));
+      names.forEach(function (n, i) { gl.bindAttribLocation(prog, i, n); });
+      gl.linkProgram(prog);
+      if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) throw new Error('program');
+      return prog;
+    };
+    this.flatProgram = link('attribute vec2 p; attribute vec2 t; varying vec2 v; void main(){ v=t; gl_Position=vec4(p,0.0,1.0); }', ['p', 't']);
+    var sp = this.sphereProgram = link(kSphereVertexShader, ['g']);
+    this.loc = {};
+    var self = this;
+    ['o', 'du', 'dv', 'area', 'tex', 'turn', 'lens', 'near'].forEach(function (n) { self.loc[n] = gl.getUniformLocation(sp, n); });
     this.buf = gl.createBuffer();
+    this.grids = new Map();   // cells per side -> { vertices, indices, count }
     this.textures = new Map();
     this.verts = [];
+    this.program = null;
   }
+  WebGLBackend.prototype.use = function (prog) {
+    if (this.program === prog) return;
+    var gl = this.gl;
+    gl.useProgram(prog);
+    this.program = prog;
+    if (prog === this.flatProgram) { gl.enableVertexAttribArray(0); gl.enableVertexAttribArray(1); } else { gl.enableVertexAttribArray(0); gl.disableVertexAttribArray(1); }
+  };
+  // The grid of n x n cells over the unit square, made once per n.
+  WebGLBackend.prototype.grid = function (n) {
+    var g = this.grids.get(n);
+    if (g) return g;
+    var gl = this.gl, pts = new Float32Array((n + 1) * (n + 1) * 2), idx = new Uint16Array(n * n * 6), k = 0;
+    for (var j = 0; j <= n; j++) for (var i = 0; i <= n; i++) { pts[k++] = i / n; pts[k++] = j / n; }
+    k = 0;
+    for (var jj = 0; jj < n; jj++) {
+      for (var ii = 0; ii < n; ii++) {
+        var a = jj * (n + 1) + ii, b = a + 1, c = a + n + 1, d = c + 1;
+        idx[k++] = a; idx[k++] = b; idx[k++] = c; idx[k++] = d; idx[k++] = c; idx[k++] = b;
+      }
+    }
+    g = { vertices: gl.createBuffer(), indices: gl.createBuffer(), count: idx.length };
+    gl.bindBuffer(gl.ARRAY_BUFFER, g.vertices); gl.bufferData(gl.ARRAY_BUFFER, pts, gl.STATIC_DRAW);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, g.indices); gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, idx, gl.STATIC_DRAW);
+    this.grids.set(n, g);
+    return g;
+  };
+  // Sets the view for the patches that follow: the camera (makeCamera) and
+  // the part of the canvas it draws into, x0 to x0 + vw.
+  WebGLBackend.prototype.sphereView = function (cam, x0, vw, H) {
+    this.flush();
+    var gl = this.gl, r = cam.r, u = cam.u, f = cam.f;
+    this.use(this.sphereProgram);
+    gl.viewport(x0, 0, vw, H);
+    gl.uniformMatrix3fv(this.loc.turn, false, [r[0], u[0], f[0], r[1], u[1], f[1], r[2], u[2], f[2]]);
+    var k = cam.F * (cam.d + 1);
+    gl.uniform3f(this.loc.lens, cam.d, k / (vw / 2), k / (H / 2));
+    // Nothing the card keeps lies beyond a little past the view's widest
+    // angle: through the rectilinear lens a plane at the faces' nearest
+    // point (half a unit), flat like the tiles; through the little-planet
+    // lens a cone, which its fine grid follows closely enough. Patches that
+    // reach beside the eye are cut into cells before they come here.
+    var widest = Math.min(cam.maxAngle + 5 * D2R, Math.PI - 1e-3);
+    if (cam.d > 0.001) gl.uniform2f(this.loc.near, 0, Math.max(1e-3, cam.d + Math.cos(widest)));
+    else gl.uniform2f(this.loc.near, Math.max(5e-4, 0.5 * Math.cos(Math.min(widest, Math.PI / 2))), 0);
+    this.face = -1;
+    this.cells = 1;
+  };
+  // How finely the patches that follow are cut: 1 cell per side is exact
+  // through the rectilinear lens, `n` suits the little-planet lens.
+  WebGLBackend.prototype.patchCells = function (n) { this.cells = n; };
+  // Draws the part (sx, sy, sw, sh) of img over u0..u1, v0..v1 of a face.
+  WebGLBackend.prototype.patch = function (img, sx, sy, sw, sh, face, u0, v0, u1, v1) {
+    var gl = this.gl, L = this.loc;
+    this.use(this.sphereProgram);
+    gl.bindTexture(gl.TEXTURE_2D, this.texture(img));
+    if (face !== this.face) {
+      var ax = kFaceAxes[face];
+      gl.uniform3fv(L.o, ax[0]); gl.uniform3fv(L.du, ax[1]); gl.uniform3fv(L.dv, ax[2]);
+      this.face = face;
+    }
+    gl.uniform4f(L.area, u0, v0, u1, v1);
+    gl.uniform4f(L.tex, sx / img.width, sy / img.height, (sx + sw) / img.width, (sy + sh) / img.height);
+    var g = this.grid(this.cells);
+    gl.bindBuffer(gl.ARRAY_BUFFER, g.vertices);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 8, 0);
+    gl.bindBuffer(gl.ELEMENT_ARRAY_BUFFER, g.indices);
+    gl.drawElements(gl.TRIANGLES, g.count, gl.UNSIGNED_SHORT, 0);
+  };
+  WebGLBackend.prototype.sphereDone = function () {
+    this.gl.viewport(0, 0, this.canvas.width, this.canvas.height);
+  };
   WebGLBackend.prototype.begin = function (bg, W, H) {
     var gl = this.gl;
+    this.uploadUntil = now() + kUploadBudgetMs / 1000;
+    this.uploaded = 0;
     this.W = W; this.H = H;
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
     var m = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(bg) || [0, 0, 0, 0];
@@ -358,6 +470,17 @@ var zentrelViewer = (function () {
     this.textures.set(img, t);
     return t;
   };
+  // Whether img can be drawn in this frame: a picture the card does not hold
+  // yet is sent to it while the frame's time for that lasts (one always), so
+  // that tiles arriving together do not make one frame late; the others
+  // wait for the next frames, with their stand-ins drawn meanwhile.
+  WebGLBackend.prototype.ready = function (img) {
+    if (this.textures.has(img)) return true;
+    if (this.uploaded > 0 && now() > this.uploadUntil) return false;
+    this.texture(img);
+    this.uploaded++;
+    return true;
+  };
   WebGLBackend.prototype.release = function (img) {
     var t = this.textures.get(img);
     if (t) { this.gl.deleteTexture(t); this.textures.delete(img); }
@@ -373,11 +496,11 @@ var zentrelViewer = (function () {
     if (!this.current || !this.verts.length) { this.verts = []; return; }
     var gl = this.gl;
     gl.bindTexture(gl.TEXTURE_2D, this.texture(this.current));
+    this.use(this.flatProgram);
     gl.bindBuffer(gl.ARRAY_BUFFER, this.buf);
     gl.bufferData(gl.ARRAY_BUFFER, new Float32Array(this.verts), gl.STREAM_DRAW);
-    gl.enableVertexAttribArray(this.locP); gl.enableVertexAttribArray(this.locT);
-    gl.vertexAttribPointer(this.locP, 2, gl.FLOAT, false, 16, 0);
-    gl.vertexAttribPointer(this.locT, 2, gl.FLOAT, false, 16, 8);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 16, 0);
+    gl.vertexAttribPointer(1, 2, gl.FLOAT, false, 16, 8);
     gl.drawArrays(gl.TRIANGLES, 0, this.verts.length / 4);
     this.verts = [];
   };
@@ -413,11 +536,16 @@ var zentrelViewer = (function () {
       this.tiles.set(w.src, entry);
       this.inFlight++;
       // A loaded picture is decoded off the main thread before it counts as
-      // there: drawing it then costs no decoding inside a frame.
+      // there: drawing it then costs no decoding inside a frame. For WebGL it
+      // becomes a bitmap, which the card takes as it is; a picture element
+      // would be decoded again on every upload.
       img.onload = function (en) {
         return function () {
           var done = function () { en.state = 'ok'; self.inFlight--; self.viewer.dirty = true; self.pump(); };
-          if (typeof en.img.decode === 'function') en.img.decode().then(done, done); else done();
+          var be = self.viewer.backend;
+          if (be && be.kind === 'webgl' && typeof window.createImageBitmap === 'function') {
+            window.createImageBitmap(en.img).then(function (bitmap) { en.img = bitmap; done(); }, done);
+          } else if (typeof en.img.decode === 'function') en.img.decode().then(done, done); else done();
         };
       }(entry);
       img.onerror = function (en, src) {
@@ -438,6 +566,7 @@ var zentrelViewer = (function () {
         if (list[i][0] >= this.viewer.frame) break;
         var en = this.tiles.get(list[i][1]);
         if (this.viewer.backend && this.viewer.backend.release) this.viewer.backend.release(en.img);
+        if (typeof en.img.close === 'function') en.img.close();
         this.tiles.delete(list[i][1]);
       }
     }
@@ -875,7 +1004,43 @@ var zentrelViewer = (function () {
     // Draws a tile (or a face of the preview strip) as a grid of triangles,
     // its rows and columns counted apart, so that the narrow last tile of a
     // face gets cells of about the same shape as the others, not slivers.
+    var onCard = !!be.patch;
+    // Whether a point of a face lies clearly in front of the lens (as
+    // cam.project has it), where the card may divide by its depth.
+    var inFront = function (face, u, v) {
+      var p = faceDir(face, u, v), len = Math.sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      return cam.d * len + p[0] * fwd[0] + p[1] * fwd[1] + p[2] * fwd[2] > 0.02 * len;
+    };
     var drawPatch = function (image, sx0, sy0, sw, sh, face, u0, v0, u1, v1) {
+      if (onCard) {
+        var span = Math.max(angleBetween(faceDir(face, u0, v0), faceDir(face, u1, v0)), angleBetween(faceDir(face, u0, v0), faceDir(face, u0, v1)));
+        if (self.fisheye > 0.001) {
+          var n = span / step;
+          be.patchCells(n <= 1 ? 1 : n <= 4 ? 4 : n <= 8 ? 8 : n <= 16 ? 16 : 32);
+        }
+        if (inFront(face, u0, v0) && inFront(face, u1, v0) && inFront(face, u0, v1) && inFront(face, u1, v1)) {
+          be.patch(image, sx0, sy0, sw, sh, face, u0, v0, u1, v1);
+          return;
+        }
+        // A patch that reaches beside or behind the eye: rasterizers do not
+        // all cut such triangles right, so its cells that lie wholly in
+        // front are drawn, as the processor's triangles are.
+        var m = clamp(Math.ceil(span / step), 4, 32), ok = [], hu = 0.5 * (u1 - u0) / sw, hv = 0.5 * (v1 - v0) / sh;
+        be.patchCells(1);
+        for (var gj = 0; gj <= m; gj++) for (var gi = 0; gi <= m; gi++) ok.push(inFront(face, u0 + (u1 - u0) * gi / m, v0 + (v1 - v0) * gj / m));
+        for (var cj = 0; cj < m; cj++) {
+          for (var ci = 0; ci < m; ci++) {
+            var o = cj * (m + 1) + ci;
+            if (!(ok[o] && ok[o + 1] && ok[o + m + 1] && ok[o + m + 2])) continue;
+            // Each cell reaches half a picture pixel over its neighbours:
+            // where its corners meet the straight side of an uncut tile
+            // the card's rounding would leave pinholes.
+            be.patch(image, sx0 + sw * ci / m - 0.5, sy0 + sh * cj / m - 0.5, sw / m + 1, sh / m + 1, face,
+              u0 + (u1 - u0) * ci / m - hu, v0 + (v1 - v0) * cj / m - hv, u0 + (u1 - u0) * (ci + 1) / m + hu, v0 + (v1 - v0) * (cj + 1) / m + hv);
+          }
+        }
+        return;
+      }
       if (be.kind === '2d') {
         // A 2D canvas leaves an anti-aliased gap where two pictures meet:
         // stretch each tile by a fraction of its pixel over its neighbours.
@@ -908,6 +1073,7 @@ var zentrelViewer = (function () {
         }
       }
     };
+    if (onCard) be.sphereView(cam, x0, vw, CH);
     if (be.kind === '2d') { be.ctx.save(); be.ctx.beginPath(); be.ctx.rect(x0, 0, vw, CH); be.ctx.clip(); }
     // The tiles of a level that the view shows: a level whose tiles are all
     // loaded hides everything below it, so nothing coarser is drawn.
@@ -915,53 +1081,99 @@ var zentrelViewer = (function () {
     // A face whose nearest point lies outside the view is skipped whole
     // (54.74 degrees: from a face's centre to its corner).
     var faceVisible = [0, 1, 2, 3, 4, 5].map(function (f) { return angleBetween(faceDir(f, 0.5, 0.5), fwd) - 54.74 * D2R <= cam.maxAngle; });
-    var visibleTiles = function (li) {
-      var lv = levels[li], list = [];
+    // Each level's tiles with their centre directions and angular radii are
+    // worked out once per scene; a frame only tests them against the view.
+    if (img.tileCacheExt !== ext) { img.tileCache = []; img.tileCacheExt = ext; }
+    var tilesOf = function (li) {
+      if (img.tileCache[li]) return img.tileCache[li];
+      var lv = levels[li], all = [];
       for (var face = 0; face < 6; face++) {
-        if (!lv.src[face] || !faceNeeded(face, ext) || !faceVisible[face]) continue;
+        if (!lv.src[face] || !faceNeeded(face, ext)) continue;
         for (var r = 0; r < lv.rows; r++) {
           for (var c = 0; c < lv.cols; c++) {
+            if (!tileWritten(face, r, c, lv.tileSize, lv.width, ext)) continue;
             var u0 = c * lv.tileSize / lv.width, u1 = Math.min(1, (c + 1) * lv.tileSize / lv.width);
             var v0 = r * lv.tileSize / lv.width, v1 = Math.min(1, (r + 1) * lv.tileSize / lv.width);
+            var centre = faceDir(face, (u0 + u1) / 2, (v0 + v1) / 2), cl = Math.sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
             var an = tileAngle(face, u0, v0, u1, v1);
-            if (an.a - an.rad > cam.maxAngle) continue;
-            if (!tileWritten(face, r, c, lv.tileSize, lv.width, ext)) continue;
-            list.push({ face: face, u0: u0, v0: v0, u1: u1, v1: v1, an: an, src: tileAddress(lv.src[face], r + 1, c + 1) });
+            all.push({ face: face, r: r, c: c, u0: u0, v0: v0, u1: u1, v1: v1, centre: [centre[0] / cl, centre[1] / cl, centre[2] / cl], rad: an.rad,
+              src: tileAddress(lv.src[face], r + 1, c + 1) });
           }
         }
+      }
+      all.byPlace = [];
+      all.forEach(function (t) { all.byPlace[(t.face * lv.rows + t.r) * lv.cols + t.c] = t; });
+      img.tileCache[li] = all;
+      return all;
+    };
+    var visibleTiles = function (li) {
+      var all = tilesOf(li), list = [];
+      for (var i = 0; i < all.length; i++) {
+        var t = all[i];
+        if (!faceVisible[t.face]) continue;
+        var a = Math.acos(clamp(t.centre[0] * fwd[0] + t.centre[1] * fwd[1] + t.centre[2] * fwd[2], -1, 1));
+        if (a - t.rad > cam.maxAngle) continue;
+        list.push({ face: t.face, u0: t.u0, v0: t.v0, u1: t.u1, v1: t.v1, an: { a: a, rad: t.rad }, src: t.src });
       }
       return list;
     };
     var targetTiles = visibleTiles(target);
     var complete = targetTiles.every(function (t) { return !!self.tiles.get(t.src); });
-    var lowest = complete ? target : levels.length - 1;
-    // The preview strip is the coarsest picture: six 200 x 200 faces.
+    // A tile that has not come yet is stood in for by the coarser levels
+    // (the finest that has come), down to the preview strip, the coarsest
+    // picture (six square faces): each part of the view is drawn once,
+    // whatever the state of loading, which keeps a frame's filling to one
+    // layer while new tiles stream in.
+    var pv = null;
     if (img.preview && !complete) {
-      var pv = this.tiles.get(img.preview);
+      pv = this.tiles.get(img.preview);
       if (!pv) this.tiles.want(img.preview, -1);
-      else {
-        var fw = pv.width / 6;
-        for (var f = 0; f < 6; f++) {
-          var ta = tileAngle(f, 0, 0, 1, 1);
-          if (ta.a - ta.rad > cam.maxAngle) continue;
-          drawPatch(pv, f * fw, 0, fw, pv.height, f, 0, 0, 1, 1);
-        }
-      }
     }
-    for (var li = lowest; li >= target; li--) {
-      var list = li === target ? targetTiles : visibleTiles(li);
-      for (var k = 0; k < list.length; k++) {
-        var t = list[k], timg = this.tiles.get(t.src);
-        if (!timg) {
-          // The sharp level first, nearest the view's centre first; the
-          // coarsest level, behind the preview strip, only after it.
-          if (li === target || li === levels.length - 1) this.tiles.want(t.src, (li === target ? 0 : 10) + t.an.a);
-          continue;
+    var coarsest = levels.length - 1;
+    // A picture the card cannot take in this frame is drawn in the next.
+    var usable = function (im) {
+      if (!onCard || be.ready(im)) return true;
+      self.dirty = true;
+      return false;
+    };
+    var standIn = function (li, face, u0, v0, u1, v1, angle) {
+      if (li > coarsest) {
+        if (pv && usable(pv)) {
+          var fw = pv.width / 6;
+          drawPatch(pv, (face + u0) * fw, v0 * pv.height, (u1 - u0) * fw, (v1 - v0) * pv.height, face, u0, v0, u1, v1);
         }
-        drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1);
+        return;
       }
+      var lv = levels[li], byPlace = tilesOf(li).byPlace, ts = lv.tileSize / lv.width;
+      var c0 = Math.max(0, Math.floor(u0 / ts)), c1 = Math.min(lv.cols - 1, Math.ceil(u1 / ts) - 1);
+      var r0 = Math.max(0, Math.floor(v0 / ts)), r1 = Math.min(lv.rows - 1, Math.ceil(v1 / ts) - 1);
+      for (var r = r0; r <= r1; r++) {
+        for (var c = c0; c <= c1; c++) {
+          var t = byPlace[(face * lv.rows + r) * lv.cols + c];
+          if (!t) continue;
+          var iu0 = Math.max(u0, t.u0), iu1 = Math.min(u1, t.u1), iv0 = Math.max(v0, t.v0), iv1 = Math.min(v1, t.v1);
+          if (!(iu1 > iu0 && iv1 > iv0)) continue;
+          var timg = self.tiles.get(t.src);
+          if (timg && usable(timg)) {
+            var kx = timg.width / (t.u1 - t.u0), ky = timg.height / (t.v1 - t.v0);
+            drawPatch(timg, (iu0 - t.u0) * kx, (iv0 - t.v0) * ky, (iu1 - iu0) * kx, (iv1 - iv0) * ky, face, iu0, iv0, iu1, iv1);
+            continue;
+          }
+          // Behind the preview strip only the coarsest level is fetched.
+          if (li === coarsest) self.tiles.want(t.src, 10 + angle);
+          standIn(li + 1, face, iu0, iv0, iu1, iv1, angle);
+        }
+      }
+    };
+    for (var k = 0; k < targetTiles.length; k++) {
+      var t = targetTiles[k], timg = this.tiles.get(t.src);
+      if (timg && usable(timg)) { drawPatch(timg, 0, 0, timg.width, timg.height, t.face, t.u0, t.v0, t.u1, t.v1); continue; }
+      // The sharp level first, nearest the view's centre first.
+      this.tiles.want(t.src, t.an.a);
+      standIn(target + 1, t.face, t.u0, t.v0, t.u1, t.v1, t.an.a);
     }
     if (be.kind === '2d') be.ctx.restore();
+    if (onCard) be.sphereDone();
   };
 
   VP.drawFlat = function (img, CW, CH, dpr) {

@@ -98,9 +98,11 @@ async function differenceFromReference(shot, view) {
   return mad;
 }
 
-async function compareViews(page, label) {
+const kViews = [{ pan: 30, tilt: -10, hfov: 90 }, { pan: 200, tilt: 50, hfov: 70 }, { pan: 315, tilt: -60, hfov: 100 }];
+
+async function compareViews(page, label, views) {
   const results = [];
-  for (const v of [{ pan: 30, tilt: -10, hfov: 90 }, { pan: 200, tilt: 50, hfov: 70 }, { pan: 315, tilt: -60, hfov: 100 }]) {
+  for (const v of views || kViews) {
     await viewer(page, (v) => zentrelViewer.instances[0].setView(v.pan, v.tilt, v.hfov), v);
     await settle(page);
     const shot = await page.screenshot({ path: path.join(shots, `${label}_${v.pan}_${v.tilt}.png`) });
@@ -122,17 +124,23 @@ test('the start view and other views match the panorama (2D canvas on file://)',
   await page.close();
 });
 
+// The graphics card projects the tiles here; the wide views reach beside
+// the eye, where tiles are cut into cells that lie in front of it.
 test('the WebGL renderer draws the same picture when it may read the tiles', async (t) => {
   const gl = await puppeteer.launch({ executablePath: chromium, headless: true, args: launchArgs.concat(['--allow-file-access-from-files']) });
   try {
-    const { page, problems } = await open('plain', { browser: gl });
-    await settle(page);
-    assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].backend.kind), 'webgl');
-    for (const [v, mad] of await compareViews(page, 'plaingl')) {
-      t.diagnostic(`WebGL, view ${JSON.stringify(v)}: mean difference ${mad.toFixed(2)}`);
-      assert.ok(mad < 6, `view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+    for (const scale of [1, 2]) {
+      const { page, problems } = await open('plain', { browser: gl, scale });
+      await settle(page);
+      assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].backend.kind), 'webgl');
+      const views = kViews.concat([{ pan: 100, tilt: 70, hfov: 120 }, { pan: 250, tilt: -20, hfov: 120 }]);
+      for (const [v, mad] of await compareViews(page, `plaingl_dpr${scale}`, views)) {
+        t.diagnostic(`WebGL at ratio ${scale}, view ${JSON.stringify(v)}: mean difference ${mad.toFixed(2)}`);
+        assert.ok(mad < 6, `ratio ${scale}, view ${JSON.stringify(v)}: difference ${mad.toFixed(2)}`);
+      }
+      assert.deepStrictEqual(problems, []);
+      await page.close();
     }
-    assert.deepStrictEqual(problems, []);
   } finally { await gl.close(); }
 });
 
