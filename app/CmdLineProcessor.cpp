@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cstdarg>
@@ -182,20 +181,6 @@ private:
     FormatFilterList openList, saveList;
     std::unique_ptr<ImageFormats> own;
 };
-
-// Moves every entry of from into to, replacing what is there.
-bool moveEntries(const QString& from, const QString& to)
-{
-    const QDir source(from);
-    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        const QFileInfo existing(target);
-        if (existing.isDir() && !existing.isSymLink()) QDir(target).removeRecursively();
-        else if (existing.exists() || existing.isSymLink()) QFile::remove(target);
-        if (!QDir().rename(entry.absoluteFilePath(), target)) return false;
-    }
-    return true;
-}
 
 // The sentence, followed by a detail: its full stop gives way to the colon.
 std::wstring withDetail(const std::wstring& text, const std::wstring& detail)
@@ -511,28 +496,12 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
     if (!Formats || Formats->jpegId < 0) return modulesMissing();
 
     // Every output is written beside its target under a temporary name and
-    // put in place only when all of them were written.
-    std::unique_ptr<QTemporaryDir> webStage;
-    QString webFolder;
-    if (!webPath.isEmpty()) {
-        const QFileInfo page(webPath);
-        webFolder = page.absolutePath();
-        if (!QDir(webFolder).exists())
-            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Ordner %1 wurde nicht gefunden."), webFolder);
-        webStage = std::make_unique<QTemporaryDir>(QDir(webFolder).filePath(QStringLiteral(".zentrel-XXXXXX")));
-        if (!webStage->isValid())
-            return sentence(QT_TRANSLATE_NOOP("QObject", "In den Ordner %1 kann nicht geschrieben werden."), webFolder);
-        const QString stagedPage = QDir(webStage->path()).filePath(page.fileName());
-        const wchar_t* chosen = PanoExport::exportAppletShowDialog(document, image->width, image->height, true,
-                                                                   fromQString(stagedPage));
-        if (!chosen || !chosen[0])
-            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 konnte nicht vorbereitet werden."), webPath);
-        const int written = PanoExport::exportAppletSaveImage(document, image, 0, true);
-        if (written != 0)
-            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 ist fehlgeschlagen: %2"), webPath,
-                            PanoExport::errorMessage(written));
-    }
-
+    // put in place only when all of them were written: the JPEG first, under
+    // its temporary name; then the web export, which the library writes
+    // beside its page and puts in place whole or not at all, into the page's
+    // own folder, so that the folder's gallery counts the exports already
+    // there; then the JPEG's rename. A failed web export leaves the folder
+    // as it was and takes the JPEG's temporary file with it.
     std::unique_ptr<QTemporaryFile> jpegStage;
     if (!jpegPath.isEmpty()) {
         const QFileInfo target(jpegPath);
@@ -548,8 +517,20 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
             return withReason(cannotWrite(jpegPath));
     }
 
-    if (webStage && !moveEntries(webStage->path(), webFolder))
-        return sentence(QT_TRANSLATE_NOOP("QObject", "In den Ordner %1 kann nicht geschrieben werden."), webFolder);
+    if (!webPath.isEmpty()) {
+        const QFileInfo page(webPath);
+        if (!page.absoluteDir().exists())
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Ordner %1 wurde nicht gefunden."), page.absolutePath());
+        const wchar_t* chosen = PanoExport::exportAppletShowDialog(document, image->width, image->height, true,
+                                                                   fromQString(page.absoluteFilePath()));
+        if (!chosen || !chosen[0])
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 konnte nicht vorbereitet werden."), webPath);
+        const int written = PanoExport::exportAppletSaveImage(document, image, 0, true);
+        if (written != 0)
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Web-Export %1 ist fehlgeschlagen: %2"), webPath,
+                            PanoExport::errorMessage(written));
+    }
+
     if (jpegStage) {
         const QByteArray staged = QFile::encodeName(jpegStage->fileName());
         ::chmod(staged.constData(), kvl::replacementMode(QFile::encodeName(jpegPath).toStdString()));

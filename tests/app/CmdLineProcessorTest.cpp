@@ -28,6 +28,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 
 using namespace kvl;
@@ -263,6 +266,17 @@ protected:
         return files;
     }
 
+    // Every file under the output folder with its bytes.
+    std::map<QString, QByteArray> contents() const
+    {
+        std::map<QString, QByteArray> all;
+        for (const QString& name : written()) {
+            QFile f(out + QLatin1Char('/') + name);
+            if (f.open(QIODevice::ReadOnly)) all[name] = f.readAll();
+        }
+        return all;
+    }
+
     static testsupport::TempDir* folder;
     static int panoramaWidth, panoramaHeight;
     QString out;
@@ -324,6 +338,40 @@ TEST_F(Batch, WebAndJpegOfARenderedProjectThenQuit)
     QFile page(out + QStringLiteral("/web/pano.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().contains("zentrelViewer.js"));
+}
+
+// Two exports in one folder: the second leaves the first as it was. Then a
+// third whose page cannot be written (a folder has its name), asked for with
+// a JPEG: it fails with its one line, and the folder keeps every byte of
+// both exports, with no file of the failed one in it, nor the JPEG, which is
+// put in place only once the web export is.
+TEST_F(Batch, AWebExportThatFailsLeavesTheFolderAndItsEarlierExports)
+{
+    ASSERT_GT(panoramaWidth, 0);
+    Outcome r = run({"-oi", "web/first.html", project("rendered.dud"), "-x"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    const std::map<QString, QByteArray> first = contents();
+    r = run({"-oi", "web/second.html", project("rendered.dud"), "-x"});
+    ASSERT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    const std::map<QString, QByteArray> both = contents();
+    for (const auto& [name, bytes] : first) {
+        ASSERT_TRUE(both.count(name)) << name.toStdString();
+        EXPECT_EQ(both.at(name), bytes) << name.toStdString();
+    }
+    for (const char* name : {"web/second.html", "web/first.html", "web/zentrelViewer.js"})
+        EXPECT_TRUE(both.count(QString::fromLatin1(name))) << name;
+
+    ASSERT_TRUE(QDir(out).mkpath(QStringLiteral("web/third.html")));
+    r = run({"-oi", "web/third.html", "-o", "pano.jpg", project("rendered.dud"), "-x"});
+    EXPECT_NE(r.exitCode, 0);
+    ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines[0].startsWith(QStringLiteral("Der Web-Export web/third.html ist fehlgeschlagen")))
+        << r.errorLines[0].toStdString();
+    EXPECT_EQ(contents(), both);
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/web/third.html")).isDir());
+    EXPECT_TRUE(QDir(out + QStringLiteral("/web")).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                    .filter(QStringLiteral(".zentrel"))
+                    .isEmpty());
 }
 
 // A server or a build job has no display: the batch line runs there all the
