@@ -1025,17 +1025,32 @@ var zentrelViewer = (function () {
         // A patch that reaches beside or behind the eye: rasterizers do not
         // all cut such triangles right, so its cells that lie wholly in
         // front are drawn, as the processor's triangles are.
-        var m = clamp(Math.ceil(span / step), 4, 32), ok = [], hu = 0.5 * (u1 - u0) / sw, hv = 0.5 * (v1 - v0) / sh;
+        var m = clamp(Math.ceil(span / step), 4, 32), ok = [], pts = [], scr = { x: 0, y: 0, ok: false }, most = 0;
         be.patchCells(1);
-        for (var gj = 0; gj <= m; gj++) for (var gi = 0; gi <= m; gi++) ok.push(inFront(face, u0 + (u1 - u0) * gi / m, v0 + (v1 - v0) * gj / m));
+        for (var gj = 0; gj <= m; gj++) {
+          for (var gi = 0; gi <= m; gi++) {
+            var fu = u0 + (u1 - u0) * gi / m, fv = v0 + (v1 - v0) * gj / m, front = inFront(face, fu, fv);
+            ok.push(front);
+            cam.project(faceDir(face, fu, fv), scr);
+            pts.push(front ? [scr.x, scr.y] : null);
+          }
+        }
+        // The cells' screen size: the overlap below is three pixels of the
+        // largest cell (and half a picture pixel at least).
+        for (var q = 0; q + 1 < pts.length; q++) {
+          if (pts[q] && pts[q + 1] && (q + 1) % (m + 1)) most = Math.max(most, Math.hypot(pts[q + 1][0] - pts[q][0], pts[q + 1][1] - pts[q][1]));
+          if (pts[q] && pts[q + m + 1]) most = Math.max(most, Math.hypot(pts[q + m + 1][0] - pts[q][0], pts[q + m + 1][1] - pts[q][1]));
+        }
+        var grow = Math.min(0.25, Math.max(0.5 * m / Math.min(sw, sh), most > 0 ? 3 / most : 0));
+        var hu = grow * (u1 - u0) / m, hv = grow * (v1 - v0) / m, hx = grow * sw / m, hy = grow * sh / m;
         for (var cj = 0; cj < m; cj++) {
           for (var ci = 0; ci < m; ci++) {
             var o = cj * (m + 1) + ci;
             if (!(ok[o] && ok[o + 1] && ok[o + m + 1] && ok[o + m + 2])) continue;
-            // Each cell reaches half a picture pixel over its neighbours:
-            // where its corners meet the straight side of an uncut tile
-            // the card's rounding would leave pinholes.
-            be.patch(image, sx0 + sw * ci / m - 0.5, sy0 + sh * cj / m - 0.5, sw / m + 1, sh / m + 1, face,
+            // Each cell reaches over its neighbours: where its corners meet
+            // the straight side of an uncut tile the card's rounding would
+            // leave pinholes.
+            be.patch(image, sx0 + sw * ci / m - hx, sy0 + sh * cj / m - hy, sw / m + 2 * hx, sh / m + 2 * hy, face,
               u0 + (u1 - u0) * ci / m - hu, v0 + (v1 - v0) * cj / m - hv, u0 + (u1 - u0) * (ci + 1) / m + hu, v0 + (v1 - v0) * (cj + 1) / m + hv);
           }
         }
