@@ -269,7 +269,11 @@ var zentrelViewer = (function () {
   // 2D canvas back end: each tile is drawn as small triangles, each mapped by
   // an affine transform. Every side of a triangle's clip moves out by a
   // pixel, so that the anti-aliased edges of neighbours overlap instead of
-  // leaving a hairline, however thin the triangle.
+  // leaving a hairline, however thin the triangle. It draws when the browser
+  // has no WebGL, when WebGL may not read the export's pictures (a page
+  // opened from the disk in some browsers) or when the page asks for it
+  // (renderer "2d"); the processor then does the projection, at a third or
+  // so of WebGL's frame rate, enough to look around a still panorama.
   function Canvas2DBackend(canvas) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d');
