@@ -1,5 +1,8 @@
 #include "platform/SystemInfo.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -20,6 +23,13 @@ int64_t freeDiskSpace(const std::wstring& folder)
     struct statvfs info;
     if (folder.empty() || statvfs(QString::fromStdWString(folder).toUtf8().constData(), &info) != 0) return -1;
     return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+}
+
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace kvl

@@ -1,7 +1,8 @@
 // What the engine asks of the operating system about the machine: the
 // physical memory size (for the stream-image budget) and the free space of a
-// folder's file system (before large renders to disk). Safe on any thread;
-// failures answer 0 or -1 as stated, nothing throws.
+// folder's file system (before large renders to disk), and the heap memory
+// freed but still held, handed back before a stage that needs much of its
+// own. Safe on any thread; failures answer 0 or -1 as stated, nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,10 @@ uint64_t physicalMemorySize();
 // Bytes an unprivileged user may still write below `folder`; -1 when the
 // folder cannot be examined.
 int64_t freeDiskSpace(const std::wstring& folder);
+
+// Hands the heap's freed memory back to the system. Every worker that
+// allocated keeps the memory it freed for its next allocations; after a
+// stage with many workers that is tens of megabytes nobody uses any more.
+void releaseFreedHeap();
 
 } // namespace kvl

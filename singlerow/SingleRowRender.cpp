@@ -17,6 +17,7 @@
 #include "imageio/FormatRecord.h"
 #include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
+#include "platform/SystemInfo.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFileRecords.h"
 #include "singlerow/DiskBlendingSR.h"
@@ -46,12 +47,16 @@ constexpr int kResultConversionBlocks = 14;
 // Stream-image blocks the final render keeps in memory. Its passes walk the
 // levels row by row, so a few blocks of each of its three pyramids are all
 // it works on at a time; more only keeps whole levels of a large panorama
-// resident (several gigabytes) without making it faster.
-constexpr int kRenderBlocks = 12;
+// resident without making it faster (twelve cost a 12-photo row of 12
+// megapixels 190 MB more and saved no time).
+constexpr int kRenderBlocks = 6;
+// Stream-image blocks kept in memory while a rendered panorama is written:
+// the writer reads its rows once, in order, a block's rows at a time.
+constexpr int kWriteBlocks = 4;
 // Full-size photos decoded ahead of the one being mapped take at most this
-// much memory together (two 12-megapixel photos); the next one is decoded
-// ahead whatever its size.
-constexpr int64_t kAheadBytes = 134217728;
+// much memory together (two 8-megapixel photos, one of 12 megapixels);
+// the next one is decoded ahead whatever its size.
+constexpr int64_t kAheadBytes = 67108864;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -258,6 +263,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     const int n = int(images.size());
     if (n == 0 || !options) return -1;
     if (n >= 2) stashWorkingCopies();
+    // What the stitch's workers freed goes back before the levels and the
+    // full-size photos take their share.
+    releaseFreedHeap();
     // The render's own share of the stream images' budget, whatever the
     // budget allows otherwise; a tighter cap stays.
     const int budgetCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
@@ -692,6 +700,15 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         // The line getter converts to 8 and 16 bits only; half and float
         // outputs are written as 16-bit.
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
+        // The writer walks the panorama's rows once, in order: a few blocks
+        // serve it, and the ones it has passed need not stay in memory.
+        const int budgetCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
+        ZTRenderer::DiskStreamImgManager::limitBudget(budgetCap > 0 ? std::min(budgetCap, kWriteBlocks)
+                                                                    : kWriteBlocks);
+        struct RestoreBudget {
+            int cap;
+            ~RestoreBudget() { ZTRenderer::DiskStreamImgManager::limitBudget(cap); }
+        } restoreBudget{budgetCap};
         // The same start column as the in-memory panorama of render().
         DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
         // The writer's thread only encodes; the lines come converted.
