@@ -449,6 +449,9 @@ void PreviewRenderer::drawHotspotFrame(PanoramaBase* p, DisplayProps* view, QPai
                          points);
     painter->setPen(penSelected);
     for (size_t k = 0; k < points.size() && k <= 56; k += 8) {
+        // A corner the projection cannot place (behind the view, or past a
+        // pole) comes back unbounded or not a number: it gets no mark.
+        if (!(std::abs(points[k].x) < 1e6 && std::abs(points[k].y) < 1e6)) continue;
         const int px = int(points[k].x + 0.5), py = int(points[k].y + 0.5);
         const QRect q = corners(px - 2, py - 2, px, py);
         painter->drawRects(&q, 1);

@@ -46,6 +46,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -148,7 +149,7 @@ public:
         main->editorEntries = &editors;
         main->desktopLauncher = &launcher;
         window = apptest::startMainWindow(*main);
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(window.data(), nullptr);
         if (stage == Stage::Empty) {
             main->on_actionImgManage_triggered();
             ASSERT_NE(window->imgManager, nullptr);
@@ -337,7 +338,9 @@ public:
     Stage stage;
     std::unique_ptr<ModalCanceller> modal;
     std::unique_ptr<ZentrelQT> main;
-    MDIChildWin* window = nullptr;
+    // A command may close the window ("Neu", "Schließen"): the pointer
+    // follows it rather than dangling.
+    QPointer<MDIChildWin> window;
     RecordingEditors editors;
     RecordingLauncher launcher;
     apptest::FreeSpaceQuery savedFreeSpace = nullptr;

@@ -590,6 +590,11 @@ TEST_F(FlatView, PrintingHandsTheResultToThePosterDialogOnePageWide)
 
 TEST_F(FlatView, AnAllocationTheRenderCannotGetKeepsThePreviousResult)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's shadow memory does not fit under an
+    // address-space limit; the plain build runs this test.
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+#endif
     openSphere();
     showAt();
     settings().maxWidth = 100;
