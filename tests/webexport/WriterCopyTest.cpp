@@ -189,7 +189,8 @@ TEST(WriterCopy, TheLibraryWritesTheExportsOfTheCases)
 
     testsupport::TempDir scratch;
     const QString kept = qEnvironmentVariable("ZENTREL_WRITER_COPY_OUT");
-    const QString folder = kept.isEmpty() ? QString::fromStdString(scratch.path()) + "site/" : QDir(kept).absolutePath() + "/";
+    const QString folder =
+        kept.isEmpty() ? QString::fromStdString(scratch.path()) + "site/" : QDir(kept).absolutePath() + "/";
     // The galleries list the exports already in the folder: it starts empty.
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
