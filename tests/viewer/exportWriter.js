@@ -11,19 +11,34 @@ const path = require('path');
 
 // --- file framing ------------------------------------------------------------
 
-function sortKeys(v) {
-  if (Array.isArray(v)) return v.map(sortKeys);
-  if (v && typeof v === 'object') {
-    const o = {};
-    Object.keys(v).sort().forEach((k) => { o[k] = sortKeys(v[k]); });
-    return o;
-  }
-  return v;
+// JSON text as the library's JSON writer lays it out: keys in order,
+// indented by four spaces or compact, an empty object or array indented
+// open ("{\n    }"), whole numbers without a fraction and other numbers in
+// their shortest form with a two-digit exponent below 1e-4 ("1e-05").
+function numberText(d) {
+  if (!isFinite(d)) return 'null';
+  if (Number.isInteger(d) && Math.abs(d) < 1e21) return String(d);
+  const [digits, exp] = d.toExponential().split('e');
+  const e = Number(exp), n = digits.replace(/[-.]/g, '').length;
+  if (e < -4 || e >= n) return digits + 'e' + (e < 0 ? '-' : '+') + String(Math.abs(e)).padStart(2, '0');
+  return String(d);
+}
+
+function jsonText(v, indent, compact) {
+  if (v === null || v === undefined) return 'null';
+  if (typeof v === 'boolean') return v ? 'true' : 'false';
+  if (typeof v === 'number') return numberText(v);
+  if (typeof v === 'string') return JSON.stringify(v);
+  const inner = ' '.repeat(4 * (indent + 1)), close = compact ? '' : ' '.repeat(4 * indent);
+  const items = Array.isArray(v) ? v.map((x) => jsonText(x, indent + 1, compact))
+    : Object.keys(v).sort().map((k) => JSON.stringify(k) + (compact ? ':' : ': ') + jsonText(v[k], indent + 1, compact));
+  const [open, end] = Array.isArray(v) ? ['[', ']'] : ['{', '}'];
+  if (compact) return open + items.join(',') + end;
+  return open + '\n' + items.map((t) => inner + t + (',\n')).join('').replace(/,\n$/, '\n') + close + end;
 }
 
 function memberText(key, value, tab) {
-  const compact = key === 'image';
-  let t = JSON.stringify({ [key]: sortKeys(value) }, null, compact ? 0 : 4);
+  let t = jsonText({ [key]: value }, 0, key === 'image');
   t = t.substring(t.indexOf('{') + 1, t.lastIndexOf('}')).trim();
   return tab ? '\t' + t.replace(/\n/g, '\n\t') : t;
 }
@@ -45,7 +60,7 @@ function configText(obj) {
 }
 
 function galleryText(list) {
-  return 'ZentrelViewerParams = {\n"zentrelViewer":\n' + JSON.stringify({ gallery: list.map(sortKeys) }, null, 4) + '\n\n}';
+  return 'ZentrelViewerParams = {\n"zentrelViewer":\n' + jsonText({ gallery: list }, 0, false) + '\n\n}';
 }
 
 // --- skins -------------------------------------------------------------------
@@ -653,11 +668,6 @@ function controlsObject(design, st, flat, fullSphere) {
   return c;
 }
 
-function messageBox(id, text) {
-  return { id, captureMouse: true, checkHover: true, align: 'center', xoff: 0, yoff: -30, maxwidth: '66%', onclick: "function(){ this.viewer.action('hideMessage'); } ",
-    style: 'min-width: 25%; text-shadow: none; line-height: 100%; color:#ffffff; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border-radius: 10px; border: white solid 1px; box-shadow: 0px 0px 8px 6px rgba(255,255,255,0.5);background: rgba(0,0,0,0.66);',
-    text: "<div style='padding: 16px;' class='zentrelViewerText8'><style>div.zentrelViewerText8 a, a:visited {color: #FDB815;} div.zentrelViewerText8 a:hover, a:active {color: #EFF517;}</style>" + text + '</div>' };
-}
 
 // The settings a default export carries, everything switched on.
 function fullSettings(overrides) {
@@ -667,6 +677,171 @@ function fullSettings(overrides) {
     AddOrientation: true, OrientationElement: 0, OrientationElementPosition: 0, PositionNorth: true,
     HotspotsButton: true, ShowArrowButtons: true, ShowZoomButtons: true, PlayButton: true, AddAudioButton: true, ShowToolbarFullscreen: true,
     AddContextMenu: true, BackgroundColor: 0x202020 }, overrides || {});
+}
+
+// --- parameter and gallery files ------------------------------------------------
+
+// The settings of the parameter file as the library starts every export.
+const parameterDefaults = { TextColor: 0xffffff, ShadowColor: 0, ShowHotspots: true, MouseMode: 1, TouchMode: 1, ZoomMode: 0,
+  AutoPlay: false, PanRate: 2, TiltRate: 0, ZoomRate: 1, Restart: 5, AudioAutoplay: true, AudioLoop: true, AudioGlobal: false,
+  InfoGlobal: false, VrGamepadEnabled: true, VrDisplayType: 0, Title: '', ShortDescription: '', InfoHTML: '', SoundFile: '',
+  LogoFile: '', LogoURL: '' };
+
+const messageBoxStyles = [
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#ffffff; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; box-shadow: 4px 4px 1px 0px rgba(0,0,0,0.33);background: rgba(0,0,0,0.66);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#000; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 400; text-align:left; border-radius: 3px; border: rgba(0,0,0,0.66) solid 1px; box-shadow: 2px 2px 3px 0px rgba(0,0,0,0.66);background: rgba(255,255,255,0.75);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#444; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border: #666 solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient(#f4f0f2, #b0aa9b);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#444; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border: #666 solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient(#c0baab,#f4f0f2);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#000; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border-radius: 3px; border: white solid 2px; box-shadow: 0px 0px 1px 1px rgba(0,0,0,1), inset 0px 0px 1px 1px rgba(0,0,0,1); background-color: rgba(255,255,255,0.6);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#fff; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border: rgba(70,70,70,0.6) solid 1px; box-shadow: inset 0 2px 3px rgba(255,255,255,0.4), 2px 4px 8px 0px rgba(0,0,0,0.8); border-radius: 5px; background: linear-gradient( #575c65 0%,#575c65 21%,#404c4e 31%,#0e222b 63%,#102129 100%);',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#000; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; box-shadow: #05306B 2px 2px 1px 0px; background-color: #0F4FA8;',
+  'min-width: 25%; text-shadow: none; line-height: 100%; color:#ffffff; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border-radius: 10px; border: white solid 1px; box-shadow: 0px 0px 8px 6px rgba(255,255,255,0.5);background: rgba(0,0,0,0.66);'];
+const boxStyle0 = messageBoxStyles[0] + ' transform-origin : 0% 0% 0px; transform: translate(0px, 0px) translateZ(10000px);';
+const linkColours = (n, link, hover) => `<div style='padding: 16px;' class='zentrelViewerText${n}'><style>div.zentrelViewerText${n} a, a:visited {color: ${link};} div.zentrelViewerText${n} a:hover, a:active {color: ${hover};}</style>`;
+const plainOpening = "<div style='padding: 16px;'>";
+const textOpenings = [linkColours(1, '#FDB815', '#EFF517'), plainOpening, plainOpening, plainOpening, plainOpening,
+  linkColours(6, '#FFF', '#FFF'), linkColours(7, '#FDB815', '#EFF517'), linkColours(8, '#FDB815', '#EFF517')];
+
+// A message box in the looks of a toolbar design (0..7).
+function messageBox(id, text, design) {
+  design = design === undefined ? 7 : design;
+  return { id, captureMouse: true, checkHover: true, align: 'center', xoff: 0, yoff: -30, maxwidth: '66%', onclick: "function(){ this.viewer.action('hideMessage'); } ",
+    style: design === 0 ? boxStyle0 : messageBoxStyles[design], text: textOpenings[design] + text + '</div>' };
+}
+
+const hex6 = (v) => (v & 0xffffff).toString(16).padStart(6, '0');
+const RAD = Math.PI / 180;
+
+// Normalised hotspot position to degrees: a spherical panorama linearly,
+// a cylinder by the tangent of its tilt.
+function unitToDeg(x, y, linear, extent, upper, lower, width) {
+  const pan = x * extent;
+  if (linear) return [pan, upper + (lower - upper) * y];
+  const f = width / (extent * RAD);
+  const top = f * Math.tan(upper * RAD);
+  const v = (f * Math.tan(lower * RAD) - top) * y;
+  return [pan, v > -top ? Math.atan((top + v) / f) / RAD : -Math.atan((-top - v) / f) / RAD];
+}
+
+// The node's hotspot entries and lens flares. A hotspot names its picture by
+// file name ("bitmap"); the copy takes one name for one picture.
+function hotspotEntries(list, ctx) {
+  const hotspots = [], lensFlares = [];
+  list.forEach((h, n) => {
+    const type = h.type || 0;
+    const place = () => unitToDeg(h.x || 0, h.y || 0, ctx.linear, ctx.extent, ctx.upper, ctx.lower, ctx.width);
+    if (type >= 7 && type <= 13 && !ctx.flat) {
+      const [pan, tilt] = place();
+      lensFlares.push({ pan, tilt, type: type - 7, brightening: 1.0, scale: 1.0 });
+    }
+    if (type >= 7 && type !== 14) return;
+    if (!h.bitmap) return; // outlines and shapes: the program draws them
+    const e = { bitmap: h.bitmap };
+    if (h.embedded) {
+      const w = Math.fround(h.embeddedWidth || 0);
+      e.embeddedwidth = ctx.flat ? w : w * ctx.extent;
+      e.rotate = Math.fround(h.rotate || 0);
+    } else e.bitmapscale = type === 14 ? '1.0' : '1.0;1.1';
+    e.opacity = ((100 - (h.opacity1 || 0)) / 100).toFixed(2) + ';' + ((100 - (h.opacity2 || 0)) / 100).toFixed(2);
+    e.bitmaptype = h.embedded ? 'embedded' : 'floating';
+    const [pan, tilt] = ctx.flat ? [h.x || 0, h.y || 0] : place();
+    e.position = pan.toFixed(4) + ',' + tilt.toFixed(4);
+    e.unit = ctx.flat ? 'norm' : 'deg';
+    const click = h.clickAction || 0;
+    if (click === 1) {
+      e.href = 'javascript:';
+      if (h.info) {
+        e.onclick = "function(){ this.viewer.action('toggleMessage',this.hsinfo); }";
+        e.hsinfo = messageBox('hsinfo' + n, h.info, ctx.design);
+      }
+    } else if (click === 0) {
+      const effect = h.openEffect || 0;
+      if (effect === 0 || (effect & 3)) e.transition = ['', 'blend,2', 'zoomin,2', 'zoomin,2;blend,2'][effect & 3];
+      e.href = h.href || '';
+      e.target = h.target || '';
+    }
+    if (h.text) e.textbox = { text: h.text, align: 'top', style: 'color:#ffffff; font-family: Arial, Helvetica, sans-serif; font-size: 12px; font-weight: normal; text-align:center; display: inline;' };
+    if (type === 14 && (h.frameCount || 0) >= 2) {
+      const a = { width: h.frameWidth || 0, height: h.frameHeight || 0, frames: h.frameCount, duration: h.duration || 0 };
+      if (h.mouseOver) {
+        a.mouseover = true;
+        if (h.startFrame > 0) a.frameOffset = h.startFrame;
+      } else {
+        if (h.delay > 0) a.delay = h.delay;
+        if (h.cycleCount > 0) a.iterations = h.cycleCount;
+      }
+      e.animation = a;
+    }
+    hotspots.push(e);
+  });
+  return { hotspots, lensFlares };
+}
+
+// The parameter file of an export named base (its parameter file
+// base + '.json'). e: { panorama: { panStart, panEnd, tiltMin, tiltMax,
+// spherical }, width (output pixels), view: { pan, tilt, hfov, hfovMin,
+// hfovMax }, image (the member the tile writer adds), location (what the
+// program knows of the place), hotspots }. Returns the object and the
+// location the gallery entry carries.
+function parameterObject(base, design, st, flat, e, files) {
+  st = Object.assign({}, parameterDefaults, st);
+  design = Math.min(Math.max(design | 0, 0), 7);
+  const p = e.panorama, v = e.view, root = { version: '4.1' }, node = {};
+  node.view = flat ? { mode: 'fitInWindow' } : { pan: v.pan, tilt: v.tilt, hfov: v.hfov };
+  if (st.ShortDescription) node.view.shortdescription = st.ShortDescription;
+  if (e.image) node.image = e.image;
+  node.id = base;
+  node.camera = { minpan: p.panStart, maxpan: Math.min(360, p.panEnd), mintilt: Math.max(-90, p.tiltMin), maxtilt: Math.min(90, p.tiltMax) };
+  if (v.hfovMin !== 5) node.camera.minhfov = v.hfovMin;
+  if (v.hfovMax !== 140) node.camera.maxhfov = v.hfovMax;
+  const extent = p.panEnd - p.panStart;
+  const fullSphere = !flat && extent >= 359.99 && Math.abs(p.tiltMax - p.tiltMin) >= 179.99;
+  const list = e.hotspots || [];
+  if (list.length) node.hotspots = { visible: st.ShowHotspots };
+  const { hotspots, lensFlares } = hotspotEntries(list, { flat, extent, upper: Math.max(-90, p.tiltMin), lower: Math.min(90, p.tiltMax),
+    width: e.width, linear: p.spherical !== 0, design });
+  if (hotspots.length) node.hotspot = hotspots;
+  if (lensFlares.length) node.lensflare = lensFlares;
+  root.control = { mousemode: st.MouseMode === 0 ? 'move' : 'drag', touchmode: st.TouchMode === 0 ? 'move' : 'drag' };
+  if (st.ZoomMode !== 0) root.control.zoomtocursor = false;
+  if (fullSphere && st.AddVrMode) Object.assign(root.control, { enablevrcontroller: st.VrGamepadEnabled, vrdisplay: st.VrDisplayType === 1 ? 'splitscreen' : 'auto' });
+  node.autoplay = Object.assign({ status: st.AutoPlay ? 'on' : 'off' }, flat ? { x: st.PanRate / 100, y: st.TiltRate / 100 } : { pan: st.PanRate, tilt: st.TiltRate },
+    { zoom: st.ZoomRate, restart: st.Restart });
+  const globalData = {}, localData = {};
+  if (st.InfoHTML) (st.InfoGlobal ? globalData : localData).infoTextBox = messageBox('infobox', st.InfoHTML, design);
+  globalData.messageBoxStyle = messageBoxStyles[design];
+  root.data = Object.assign(globalData, { id: 'globalData' });
+  if (Object.keys(localData).length) node.data = Object.assign(localData, { id: 'localData' });
+  if (st.Title) {
+    const t = hex6(st.TextColor), s = hex6(st.ShadowColor);
+    node.textbox = [{ text: st.Title, align: 'top', yoff: '4px',
+      style: ` color:#${t}; font-family: Arial,Helvetica,sans-serif; text-shadow: 0px 0px 3.8px #${s}, 0px 0px 2.5px #${s}, 0px 0px 1.7px #${s}; font-size: 12px; font-weight: bold; text-align:center;` }];
+  }
+  if (st.LogoFile) root.logo = { src: st.LogoFile, href: st.LogoURL, target: '_blank', style: 'max-width: 80%;' };
+  if (st.SoundFile) (st.AudioGlobal ? root : node).audio = { id: st.AudioGlobal ? 'gAudio' : 'lAudio', src: st.SoundFile, loop: st.AudioLoop, autoplay: st.AudioAutoplay };
+  // The place as the program gives it: the position when the map shows it,
+  // the heading when a compass or the map's radar does.
+  let location = {};
+  if (st.AddOrientation || st.AddMap) {
+    const heading = !flat && (st.AddOrientation || (st.AddMap && st.MapRadar));
+    Object.keys(e.location || {}).forEach((k) => { if (k === 'heading' ? heading : st.AddMap) location[k] = e.location[k]; });
+    node.location = location;
+  }
+  root.node = node;
+  files = files || {};
+  root.include = [{ src: files.controls || base + '_controls.json' }];
+  if (st.AddGallery || st.AddMap) root.include.push({ src: files.gallery || 'zentrelViewerGallery.json' });
+  return { params: root, location };
+}
+
+// One entry of a gallery file: the export's parameter file, its thumbnail,
+// its short description and its place when it has them.
+function galleryEntry(file, text, location) {
+  const base = file.replace(/\.[^.]*$/, '');
+  const entry = { thumbnail: `${base}_tiles/${base}_thumb.jpg`, href: file };
+  if (text) entry.text = text;
+  if (location && Object.keys(location).length) entry.location = location;
+  return entry;
 }
 
 // The page as the export writes it (full-window template).
@@ -683,4 +858,4 @@ function pageText(base, ext, title) {
 
 function writeText(dir, name, text) { fs.writeFileSync(path.join(dir, name), text); }
 
-module.exports = { configText, galleryText, controlsObject, fullSettings, messageBox, pageText, writeText };
+module.exports = { configText, galleryText, controlsObject, parameterObject, galleryEntry, fullSettings, messageBox, pageText, writeText };

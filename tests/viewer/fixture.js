@@ -195,9 +195,33 @@ function paramObject(node, includes, extra) {
   return Object.assign({ control: { mousemode: 'drag', touchmode: 'drag' }, include: includes.map((src) => ({ src })), node, version: '4.1' }, extra || {});
 }
 
-function globalData(text) {
-  return { id: 'globalData', messageBoxStyle: 'min-width: 25%; text-shadow: none; line-height: 100%; color:#ffffff; font-family: Arial,Helvetica,Sans-Serif; font-size: 15px; font-weight: 100; text-align:left; border-radius: 10px; border: white solid 1px; box-shadow: 0px 0px 8px 6px rgba(255,255,255,0.5);background: rgba(0,0,0,0.66);',
-    infoTextBox: W.messageBox('infobox', text) };
+// The exports that stand for what users export are written by the copy of
+// the library's writer, which writerCopy.test.js holds to the library.
+function libraryParams(base, design, settings, flat, e) {
+  return W.parameterObject(base, design, settings, flat, e).params;
+}
+
+// The parameter settings of the full sphere: title, description, a global
+// info box and sound; auto-play restarts at once.
+function sphereSettings(info) {
+  return { Title: 'Testpanorama', ShortDescription: 'Kugel', InfoHTML: info, InfoGlobal: true, SoundFile: 'tone.wav', AudioGlobal: true,
+    AudioAutoplay: false, Restart: 0 };
+}
+
+// The full sphere's export: its hotspots are placed at fractions of the
+// panorama (pan / 360, (tilt + 90) / 180).
+function sphereExport(image) {
+  const at = (pan, tilt) => ({ x: pan / 360, y: (tilt + 90) / 180 });
+  return {
+    panorama: { panStart: 0, panEnd: 360, tiltMin: -90, tiltMax: 90, spherical: 1 }, width: 4000,
+    view: { pan: 30, tilt: -10, hfov: 90, hfovMin: 5, hfovMax: 140 }, image, location: { lat: 47.05, lon: 8.31, heading: 20 },
+    hotspots: [
+      Object.assign(at(30, -10), { type: 6, bitmap: 'hs_info.png', clickAction: 1, info: 'Der <b>Gipfel</b> liegt im Norden.', text: 'Gipfel', opacity2: 20 }),
+      Object.assign(at(75, 5), { type: 6, bitmap: 'door.png', clickAction: 0, href: 'flat.json', target: '', openEffect: 1 }),
+      Object.assign(at(355, 8), { type: 6, bitmap: 'plate.png', embedded: 1, embeddedWidth: 12 / 360, rotate: 10, clickAction: 0, href: '', target: '', opacity1: 10 }),
+      Object.assign(at(200, 0), { type: 14, bitmap: 'sprite.png', frameWidth: 40, frameHeight: 40, frameCount: 4, duration: 1.0, cycleCount: 3, clickAction: 2 }),
+      Object.assign(at(120, -40), { type: 9 })]
+  };
 }
 
 // Writes every test export into dir; returns the names of the control variants.
@@ -220,30 +244,28 @@ async function buildFixture(browser, dir, viewerScript) {
 
   const write = (name, obj) => W.writeText(dir, name, W.configText(obj));
   const page_ = (base) => W.writeText(dir, base + '.html', W.pageText(base, '.json', base));
-  const gallery = [
-    { href: 'sphere.json', thumbnail: 'sphere_tiles/sphere_thumb.jpg', text: 'Kugel', location: { lat: 47.05, lon: 8.31, heading: 20 } },
-    { href: 'flat.json', thumbnail: 'flat_tiles/flat_thumb.jpg', text: 'Flach' },
-    { href: 'partial.json', thumbnail: 'partial_tiles/partial_thumb.jpg', location: { lat: 47.06, lon: 8.33 } }];
+  // The folder's tour as the library writes it for these exports.
+  const gallery = [W.galleryEntry('sphere.json', 'Kugel', { lat: 47.05, lon: 8.31, heading: 20 }), W.galleryEntry('flat.json', 'Flach'),
+    W.galleryEntry('partial.json', '', { lat: 47.06, lon: 8.33 })];
   W.writeText(dir, 'zentrelViewerGallery.json', W.galleryText(gallery));
 
   // The full sphere with everything: toolbar design 7, gallery, map, compass, menu.
   write('sphere_controls.json', W.controlsObject(7, W.fullSettings(), false, true));
-  write('sphere.json', paramObject(sphereNode(sphereImage), ['sphere_controls.json', 'zentrelViewerGallery.json'],
-    { control: { mousemode: 'drag', touchmode: 'drag', enablevrcontroller: true, vrdisplay: 'auto' }, data: globalData('Ein <i>Test</i> der Infobox.'),
-      audio: { id: 'gAudio', src: 'tone.wav', loop: true, autoplay: false } }));
+  write('sphere.json', libraryParams('sphere', 7, W.fullSettings(sphereSettings('Ein <i>Test</i> der Infobox.')), false, sphereExport(sphereImage)));
   page_('sphere');
 
   // A partial row, 200 x 60 degrees, toolbar design 2 starting hidden.
   write('partial_controls.json', W.controlsObject(2, W.fullSettings({ ShowToolbar: false, AddMap: false, OrientationElement: 7 }), false, false));
-  write('partial.json', paramObject({ autoplay: { status: 'off', pan: 2, tilt: 0, zoom: 1, restart: 0 }, camera: { minpan: 0, maxpan: 200, mintilt: -30, maxtilt: 30 },
-    id: 'partial', image: partialImage, view: { pan: 100, tilt: 0, hfov: 70 } }, ['partial_controls.json', 'zentrelViewerGallery.json']));
+  write('partial.json', libraryParams('partial', 2, W.fullSettings({ ShowToolbar: false, AddMap: false, OrientationElement: 7, Restart: 0 }), false,
+    { panorama: { panStart: 0, panEnd: 200, tiltMin: -30, tiltMax: 30, spherical: 1 }, width: 2200, view: { pan: 100, tilt: 0, hfov: 70, hfovMin: 5, hfovMax: 140 },
+      image: partialImage }));
   page_('partial');
 
   // A flat zoom image, toolbar design 5.
   write('flat_controls.json', W.controlsObject(5, W.fullSettings({ AddOrientation: false, AddGyro: false, AddVrMode: false }), true, false));
-  write('flat.json', paramObject({ autoplay: { status: 'off', x: 0.02, y: 0, zoom: 1, restart: 0 }, camera: { minpan: 0, maxpan: 360, mintilt: -90, maxtilt: 90 },
-    hotspot: [{ bitmap: 'door.png', bitmapscale: '1.0;1.1', bitmaptype: 'floating', href: 'sphere.json', target: '', transition: '', opacity: '1.00;1.00', position: '0.2500,0.7500', unit: 'norm' }],
-    hotspots: { visible: true }, id: 'flat', image: flatImage, view: { mode: 'fitInWindow' } }, ['flat_controls.json', 'zentrelViewerGallery.json']));
+  write('flat.json', libraryParams('flat', 5, W.fullSettings({ AddOrientation: false, AddGyro: false, AddVrMode: false, Restart: 0 }), true,
+    { panorama: { panStart: 0, panEnd: 360, tiltMin: -90, tiltMax: 90, spherical: 1 }, width: 1600, view: { pan: 0, tilt: 0, hfov: 90, hfovMin: 5, hfovMax: 140 },
+      image: flatImage, hotspots: [{ type: 6, x: 0.25, y: 0.75, bitmap: 'door.png', clickAction: 0, href: 'sphere.json', target: '' }] }));
   page_('flat');
 
   write('padded.json', paramObject({ camera: { minpan: 0, maxpan: 360, mintilt: -90, maxtilt: 90 }, id: 'padded', image: paddedImage, view: { mode: 'fitInWindow' } }, ['plain_controls.json']));
@@ -279,7 +301,7 @@ async function buildFixture(browser, dir, viewerScript) {
     sets.forEach((st, i) => {
       const base = `c${d}${'ab'[i]}`;
       write(base + '_controls.json', W.controlsObject(d, st, false, true));
-      write(base + '.json', paramObject(Object.assign(sphereNode(sphereImage), { id: base }), [base + '_controls.json', 'zentrelViewerGallery.json'], { data: globalData('Info ' + base) }));
+      write(base + '.json', libraryParams(base, d, Object.assign({}, st, sphereSettings('Info ' + base)), false, sphereExport(sphereImage)));
       page_(base);
       variants.push(base);
     });
