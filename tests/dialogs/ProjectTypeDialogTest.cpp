@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,16 @@ TEST_F(ProjectType, FormAsDesigned)
 
 TEST_F(ProjectType, NothingChoosesWhileDisarmed)
 {
-    auto dialog = shown();
+    // The arming timer is held from the showing on while the clicks go in:
+    // on a slow run (under the sanitizers) they take longer than its delay.
+    auto dialog = std::make_unique<ProjectTypeDialog>(&mainWindow);
+    dialog->show();
+    const QList<QTimer*> timers = dialog->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    QTimer* arming = timers.front();
+    ASSERT_TRUE(arming->isActive());
+    arming->stop();
+    activate(*dialog);
     for (int i = 0; i < 4; ++i) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(kButtons[i]), Qt::LeftButton);
         QTest::keyClick(dialog.get(), kKeys[i]);
@@ -125,6 +135,7 @@ TEST_F(ProjectType, NothingChoosesWhileDisarmed)
     EXPECT_FALSE(dialog->findChild<QPushButton*>("singleRowButton")->isEnabled()) << "still disarmed";
     EXPECT_TRUE(mainWindow.types.empty());
     EXPECT_TRUE(dialog->isVisible());
+    arming->start(ProjectTypeDialog::kArmDelayMs);
     armed(*dialog);
     QTest::keyClick(dialog.get(), Qt::Key_Return);
     QTest::qWait(150);
