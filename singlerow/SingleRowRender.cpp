@@ -94,6 +94,22 @@ struct RenderFailure {
     int code;
 };
 
+// Caps the stream images' budget at `blocks` for its lifetime (a tighter cap
+// already set stays) and puts back the cap it found.
+class BlockCap {
+public:
+    explicit BlockCap(int blocks) : saved(ZTRenderer::DiskStreamImgManager::budgetLimit())
+    {
+        ZTRenderer::DiskStreamImgManager::limitBudget(saved > 0 ? std::min(saved, blocks) : blocks);
+    }
+    ~BlockCap() { ZTRenderer::DiskStreamImgManager::limitBudget(saved); }
+    BlockCap(const BlockCap&) = delete;
+    BlockCap& operator=(const BlockCap&) = delete;
+
+private:
+    int saved;
+};
+
 } // namespace
 
 Overlap* PanoramaSingleRow::overlapAt(int k)
@@ -268,12 +284,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     releaseFreedHeap();
     // The render's own share of the stream images' budget, whatever the
     // budget allows otherwise; a tighter cap stays.
-    const int budgetCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
-    ZTRenderer::DiskStreamImgManager::limitBudget(budgetCap > 0 ? std::min(budgetCap, kRenderBlocks) : kRenderBlocks);
-    struct RestoreBudget {
-        int cap;
-        ~RestoreBudget() { ZTRenderer::DiskStreamImgManager::limitBudget(cap); }
-    } restoreBudget{budgetCap};
+    const BlockCap renderCap(kRenderBlocks);
 
     const std::vector<std::vector<uint16_t>> tables = exposureTables16();
     const bool sixteen = !tables.empty();
@@ -702,13 +713,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
         // The writer walks the panorama's rows once, in order: a few blocks
         // serve it, and the ones it has passed need not stay in memory.
-        const int budgetCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
-        ZTRenderer::DiskStreamImgManager::limitBudget(budgetCap > 0 ? std::min(budgetCap, kWriteBlocks)
-                                                                    : kWriteBlocks);
-        struct RestoreBudget {
-            int cap;
-            ~RestoreBudget() { ZTRenderer::DiskStreamImgManager::limitBudget(cap); }
-        } restoreBudget{budgetCap};
+        const BlockCap writeCap(kWriteBlocks);
         // The same start column as the in-memory panorama of render().
         DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
         // The writer's thread only encodes; the lines come converted.
