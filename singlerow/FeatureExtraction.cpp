@@ -118,9 +118,20 @@ void sr_detection_loop(int index, void* context)
         if (!scaled) return;
         detect = scaled.get();
     }
-    const double scale = double(detect->width) / double(reference->width);
     _trect rect{0, 0, detect->width, detect->height};
-    extractImageFeatures(input->features, detect, scale, rect, GlobalRegConfig);
+    extractImageFeatures(input->features, detect, 1.0, rect, GlobalRegConfig);
+    if (detect == reference) return;
+    // The reduced copy's sides are whole pixels, so its two axes are reduced
+    // by slightly different factors (a 1000 x 1500 photo at 800 pixels: 533
+    // across, 800 down); one factor for both would stretch every position
+    // down the photo, and the row's focal length with it. The copy's pixel x
+    // is the photo seen at (x + 1/4) of its step.
+    const double sx = double(reference->width) / double(detect->width);
+    const double sy = double(reference->height) / double(detect->height);
+    for (Feature* f : input->features) {
+        f->x = float((double(f->x) + 0.25) * sx);
+        f->y = float((double(f->y) + 0.25) * sy);
+    }
 }
 
 void sr_detection_progress(int done, int total)

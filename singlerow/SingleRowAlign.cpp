@@ -4,6 +4,7 @@
 #include "align/FeatureMatch.h"
 #include "align/ImageAdjustment.h"
 #include "align/MatchingImgPair.h"
+#include "align/PointRefinement.h"
 #include "align/RegistrationConfig.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -70,8 +71,13 @@ constexpr double kShiftSignificance = 3.0;
 // The same test for the terms of the distortion polynomial: a short row or
 // one of portrait photos does not tell its four terms apart, and terms fitted
 // to the noise of the feature positions change sign from one encoding of the
-// same photos to the next.
-constexpr double kLensTermSignificance = 3.0;
+// same photos to the next. The points are matched again to a few hundredths
+// of a pixel, so the standard errors are small and what is left of the
+// positions' error is mostly not noise (interpolation, the photos' coding):
+// at three standard errors a row whose points lie along one band (a tree
+// line under a clear sky) keeps higher terms that trade the focal length
+// against the lens, at six it keeps the one it needs.
+constexpr double kLensTermSignificance = 6.0;
 
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 
@@ -379,6 +385,52 @@ void SingleRowAlign::useRowModels(const InputImages& row)
     }
 }
 
+namespace {
+
+// Each pair's points matched again on the working images, one pair a task.
+// A task holds the two windows its points lie in, not the whole photos.
+void refinePairs(const InputImages& window, const std::vector<MatchingImgPair*>& pairs)
+{
+    ComputeParallel::forBlocks(int(pairs.size()), ThreadPool::pool.threadCount(), [&](int index, void*) {
+        MatchingImgPair& pair = *pairs[size_t(index)];
+        const int32_t n = std::min(pair.inlierCount, int32_t(pair.inliers.size()));
+        const auto photos = int32_t(window.size());
+        if (pair.image1 < 0 || pair.image2 < 0 || pair.image1 >= photos || pair.image2 >= photos)
+            return;
+        const InputImage* a = window[size_t(pair.image1)];
+        const InputImage* b = window[size_t(pair.image2)];
+        if (n <= 0 || !a || !b || !a->workImage || !b->workImage)
+            return;
+        double box[2][4] = {{1e300, 1e300, -1e300, -1e300}, {1e300, 1e300, -1e300, -1e300}};
+        for (int32_t i = 0; i < n; ++i) {
+            const auto& c = pair.inliers[size_t(i)];
+            const double xy[2][2] = {{c.x1, c.y1}, {c.x2, c.y2}};
+            for (int k = 0; k < 2; ++k) {
+                box[k][0] = std::min(box[k][0], xy[k][0]);
+                box[k][1] = std::min(box[k][1], xy[k][1]);
+                box[k][2] = std::max(box[k][2], xy[k][0]);
+                box[k][3] = std::max(box[k][3], xy[k][1]);
+            }
+        }
+        // Room for the patch, its warp and the points' moves.
+        constexpr double kMargin = 32.0;
+        auto plane = [&](const PanoImage& image, const double (&r)[4]) {
+            if (!std::isfinite(r[0]) || !std::isfinite(r[1]) || !std::isfinite(r[2]) || !std::isfinite(r[3]))
+                return ZTMatching::GreyPlane();
+            auto clampToImage = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+            return ZTMatching::greyPlaneOf(image, clampToImage(r[0] - kMargin, image.width),
+                                           clampToImage(r[1] - kMargin, image.height),
+                                           clampToImage(r[2] + kMargin + 1.0, image.width),
+                                           clampToImage(r[3] + kMargin + 1.0, image.height));
+        };
+        const ZTMatching::GreyPlane first = plane(*a->workImage, box[0]);
+        const ZTMatching::GreyPlane second = plane(*b->workImage, box[1]);
+        ZTMatching::refinePairPoints(pair.inliers, n, first, second);
+    });
+}
+
+} // namespace
+
 bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estimateDistortion, bool fixedVignetting)
 {
     _panoconfig& cfg = *config();
@@ -467,6 +519,7 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
     };
     for (MatchingImgPair* p : match.pairs)
         ZTMatching::AreaFiltration::filterPair(*p, kPosePointsPerPair);
+    refinePairs(window, match.pairs);
     match.createSets();
     std::vector<InputImage*> connected;
     updateConnectedImages(window, connected, &match, true);

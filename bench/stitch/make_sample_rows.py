@@ -992,6 +992,9 @@ def main():
     ap.add_argument('--out', default=DEFAULT_OUT, help='output root (default: ../samples)')
     ap.add_argument('--jobs', type=int, default=min(8, os.cpu_count() or 1),
                     help='worker processes (output does not depend on it)')
+    ap.add_argument('--seed', type=int, action='append', default=[],
+                    help='make another draw of each row (its jitter, exposures, noise and coding) '
+                         'with this seed, as ROW_sSEED; may be given more than once')
     args = ap.parse_args()
     if args.list:
         for r in ROW_ORDER:
@@ -1006,7 +1009,12 @@ def main():
     ensure_sources(sorted({ROWS[r]['source'] for r in names}))
     os.makedirs(args.out, exist_ok=True)
     for r in names:
-        make_row(r, args.out, args.jobs)
+        if not args.seed:
+            make_row(r, args.out, args.jobs)
+        for seed in args.seed:
+            draw = '%s_s%d' % (r, seed)
+            ROWS[draw] = dict(ROWS[r], seed=seed)
+            make_row(draw, args.out, args.jobs)
 
 if __name__ == '__main__':
     main()
