@@ -236,10 +236,8 @@ public:
             if (a->objectName() == QLatin1String("actionZoomOriginal") && window && window->view &&
                 window->view->zoom == 0)
                 continue;
-            // An empty project has nothing to fit into the window or to select.
-            if ((a->objectName() == QLatin1String("actionOverview") ||
-                 a->objectName() == QLatin1String("actionImgSelectAll")) &&
-                window && window->project &&
+            // An empty project has nothing to fit into the window.
+            if (a->objectName() == QLatin1String("actionOverview") && window && window->project &&
                 window->project->document && window->project->document->images.empty())
                 continue;
             // The dock's own show toggle is in no menu of the program.
