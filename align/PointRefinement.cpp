@@ -119,10 +119,11 @@ struct PairMap {
     }
 };
 
-// Solves the n x n system a x = b (n up to 4) by elimination with partial
-// pivoting; false when it is singular.
-bool solveSmall(double (&a)[4][4], double (&b)[4], int n, double (&x)[4])
+// Solves the 4 x 4 system a x = b by elimination with partial pivoting;
+// false when it is singular.
+bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4])
 {
+    constexpr int n = 4;
     for (int c = 0; c < n; ++c) {
         int pivot = c;
         for (int r = c + 1; r < n; ++r)
@@ -235,7 +236,7 @@ bool refinePoint(_ControlPointPair& c, const PairMap& pair, const GreyPlane& fir
                 }
             }
         double delta[4];
-        if (!solveSmall(m, rhs, 4, delta))
+        if (!solve4(m, rhs, delta))
             return false;
         dx += delta[0];
         dy += delta[1];
