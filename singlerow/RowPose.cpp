@@ -260,8 +260,14 @@ void levelRow(std::vector<InputImage*>& photos)
     }
     double up[3];
     smallestEigenvector(a, up);
-    // Up points against y (y points down); mostly it is near (0, -1, 0).
-    if (up[1] > 0)
+    // The solved poses may hold the row in any frame (the estimate fixes
+    // only the poses against each other), so up is the side the photos'
+    // own tops face, not the frame's y: a row solved lying on its side
+    // would otherwise come out upside down or mirrored.
+    double tops = 0.0;
+    for (const PoseRotation& r : rotations)
+        tops -= r.m[1] * up[0] + r.m[4] * up[1] + r.m[7] * up[2];
+    if (tops < 0)
         for (double& e : up)
             e = -e;
     // The rotation that takes up onto (0, -1, 0): about up x (0, -1, 0).

@@ -339,6 +339,11 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
         return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
     useRowModels(row);
     if (first == 0) {
+        // The estimate holds the row in whatever frame its growth ended in,
+        // where a yaw says nothing of left and right: the order is read
+        // from the levelled poses.
+        std::vector<InputImage*> distinct(row.begin(), row.begin() + std::min(last + 1, int(row.size())));
+        levelRow(distinct);
         rowOrder = rowOrderFromPoses(row, last + 1);
         if (stopOutOfOrder && (rowOrder.kind == RowOrder::rightToLeft || rowOrder.kind == RowOrder::mixed)) {
             stoppedForOrder = true;

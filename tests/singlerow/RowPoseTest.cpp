@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,6 +106,58 @@ TEST(RowPoseFrame, APoseFromADamagedProjectGetsAnEmptyFrame)
         EXPECT_EQ(f.width, 1);
         EXPECT_EQ(f.column, 0.0);
         EXPECT_EQ(f.line, 0.0);
+    }
+}
+
+// The estimate leaves a row in whatever frame its growth ended in; the
+// levelled poses must not depend on it. A closed row of eight photos with
+// jitter, turned whole onto its side, upside down and at a slant, levels to
+// the same poses as the row as shot, its yaws still running to the right.
+TEST(RowLevelling, TheLevelledPosesDoNotDependOnTheFrameTheRowWasSolvedIn)
+{
+    const double jitter[8][2] = {{-3.1, 0.5}, {-2.5, 0.8}, {-3.5, -0.1}, {-3.7, 0.4},
+                                 {-3.4, -0.3}, {-3.4, -0.6}, {-3.3, 0.4}, {-3.3, 0.6}};
+    auto levelled = [&](const PhotoPose& turn) {
+        const PoseRotation g(turn);
+        std::vector<InputImage> photos(8);
+        std::vector<InputImage*> row;
+        for (int i = 0; i < 8; ++i) {
+            const PoseRotation r(PhotoPose{45.0 * i, jitter[i][0], jitter[i][1], 0.0});
+            double m[9];
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b)
+                    m[3 * a + b] = g.m[3 * a] * r.m[b] + g.m[3 * a + 1] * r.m[3 + b] + g.m[3 * a + 2] * r.m[6 + b];
+            tImageProjection& p = photos[size_t(i)].projection;
+            p.pitch = std::asin(std::clamp(-m[5], -1.0, 1.0)) * 180.0 / M_PI;
+            p.yaw = std::atan2(m[2], m[8]) * 180.0 / M_PI;
+            p.roll = std::atan2(m[3], m[4]) * 180.0 / M_PI;
+            row.push_back(&photos[size_t(i)]);
+        }
+        levelRow(row);
+        std::vector<PhotoPose> poses;
+        for (const InputImage* p : row)
+            poses.push_back({p->projection.yaw, p->projection.pitch, p->projection.roll, 0.0});
+        return poses;
+    };
+    const std::vector<PhotoPose> asShot = levelled({0.0, 0.0, 0.0, 0.0});
+    for (int i = 1; i < 8; ++i)
+        EXPECT_NEAR(wrap180(asShot[size_t(i)].yaw - asShot[size_t(i) - 1].yaw), 45.0, 0.1);
+    const struct {
+        const char* what;
+        PhotoPose turn;
+    } frames[] = {{"on its side", {0.0, 0.0, 90.0, 0.0}},
+                  {"past its side", {0.0, 0.0, 120.0, 0.0}},
+                  {"upside down", {30.0, 0.0, 180.0, 0.0}},
+                  {"slanted", {181.3, -86.3, 182.7, 0.0}},
+                  {"looking down", {97.6, -44.8, 267.4, 0.0}}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.what);
+        const std::vector<PhotoPose> poses = levelled(f.turn);
+        for (size_t i = 0; i < poses.size(); ++i) {
+            EXPECT_NEAR(wrap180(poses[i].yaw - asShot[i].yaw), 0.0, 1e-6) << i;
+            EXPECT_NEAR(poses[i].pitch, asShot[i].pitch, 1e-6) << i;
+            EXPECT_NEAR(wrap180(poses[i].roll - asShot[i].roll), 0.0, 1e-6) << i;
+        }
     }
 }
 
