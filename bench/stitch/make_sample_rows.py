@@ -3,8 +3,8 @@
 
 The stitch benchmark's copy of the shared generator, with rows of other kinds
 than the lunar ones: a short row with a large smooth sky, a portrait row, a
-flat poster, a closed row of small photos and a closed row with strong barrel
-distortion, from landscapes and wallpapers that Debian packages ship.
+flat poster, a closed row of small photos, a closed row with strong barrel
+distortion and a short row at open sea, from landscapes and wallpapers that Debian packages ship.
 
 Every photo is rendered directly from a real source photo as an ideal pinhole
 camera that rotates about its optical centre, then lens distortion,
@@ -15,7 +15,7 @@ for the conventions written to truth.json.
     /usr/bin/python3 make_sample_rows.py moon12_big    # 12 photos of 12 MP for timing (about 33 MB)
     /usr/bin/python3 make_sample_rows.py moon_up7 moon360_level   # two more rows of other shapes
     /usr/bin/python3 make_sample_rows.py moon_doc      # a flat page scanned in four pieces
-    /usr/bin/python3 make_sample_rows.py sky_snow5 forest_portrait7 poster3 mars_small10 snow_barrel8
+    /usr/bin/python3 make_sample_rows.py sky_snow5 forest_portrait7 poster3 mars_small10 snow_barrel8 ocean6
     /usr/bin/python3 make_sample_rows.py --list
 """
 import argparse
@@ -47,11 +47,13 @@ SOURCE_FILES = {'moon': LANDSCAPES + 'moon/apollo17.png',
                 'mars': LANDSCAPES + 'mars/mars.png',
                 'hurricane': [LANDSCAPES + 'hurricane/hurricane%d.png' % k for k in range(1, 9)],
                 'garching': [LANDSCAPES + 'garching/garching-gl%d.png' % k for k in range(1, 5)],
+                'ocean': [LANDSCAPES + 'ocean/ocean%d.png' % k for k in range(1, 9)],
                 'kleiber': 'usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg'}
 SOURCES = {k: ([os.path.join(SOURCE_ROOT, f) for f in v] if isinstance(v, list)
                else os.path.join(SOURCE_ROOT, v)) for k, v in SOURCE_FILES.items()}
 SOURCE_DEBS = {'moon': 'stellarium-data', 'mars': 'stellarium-data', 'hurricane': 'stellarium-data',
-               'garching': 'stellarium-data', 'kleiber': 'lomiri-wallpapers-20.04'}
+               'garching': 'stellarium-data', 'ocean': 'stellarium-data',
+               'kleiber': 'lomiri-wallpapers-20.04'}
 
 NOISE_SIGMA = 1.5      # 8-bit levels, added after the sRGB encoding
 JPEG_QUALITY = 92
@@ -137,9 +139,18 @@ ROWS = {
         dist=(0.0, -0.05, 0.0), vig=(-0.35, 0.05, 0.0),
         about='closed 360 row of 8 photos 1000x750, hfov 70, yaw step 45, strong barrel '
               'distortion (snow landscape panels all around)'),
+    'ocean6': dict(
+        kind='rot', source='ocean', scene='cylinder', seed=3006,
+        sky_horizon=0, sky_rows=220, horizon_v=220.0,
+        n=6, width=420, height=300, hfov=55.0, overlap=0.30, closed=False,
+        pitch0=-3.0, pitch_jitter=1.0, roll_jitter=0.8, ev_jitter=0.4,
+        dist=(0.0, -0.006, 0.0), vig=(-0.25, 0.05, 0.0),
+        about='partial row of 6 small photos 420x300, hfov 55, 30% overlap, at open sea: '
+              'a smooth sky over water, texture only in the waves (the ocean landscape\'s '
+              'panels under a sky gradient, printed on a cylinder)'),
 }
 ROW_ORDER = ['moon360', 'moon12_big', 'moon_up7', 'moon360_level', 'moon_doc',
-             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8']
+             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8', 'ocean6']
 
 # ----------------------------------------------------------------------------
 # colour
