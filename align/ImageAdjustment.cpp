@@ -553,6 +553,16 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         }
     }
 
+    lastFocalSpread.clear();
+    if (robust && lensTermSignificance > 0.0) {
+        lastFocalSpread.assign(size_t(task.lensCount), 0.0);
+        const std::vector<double> sigma = standardErrors(task, options);
+        for (int32_t e = 0; e < task.lensCount; ++e) {
+            const int32_t p = task.lensRecords[size_t(e)].focalParam;
+            if (p >= 0 && params[p] > 0.0) lastFocalSpread[size_t(e)] = sigma[size_t(p)] / params[p];
+        }
+    }
+
     // 16. The unweighted residuals at the solution, as errors.
     task.residualMode = MinimizePanoFeaturesTask::kUnweightedAngle;
     task.evaluate(params, task.residualBuffer.data(), -1, -1, nullptr);

@@ -115,6 +115,11 @@ public:
     };
     std::vector<ShiftEstimate> lastShifts;
     std::vector<ShiftEstimate> lastLensTerms;
+    // Per lens record, after a robust pass that judged the lens terms: the
+    // fitted focal length's standard error as a fraction of it, with the
+    // lens as the tests left it (infinite when no residual depends on it, 0
+    // when the focal length is not fitted).
+    std::vector<double> lastFocalSpread;
 
     // Termination and iterations of the last solve, for diagnostics.
     solverTerminationType lastTermination = SOLVER_RUNNING;

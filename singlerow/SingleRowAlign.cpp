@@ -78,6 +78,13 @@ constexpr double kShiftSignificance = 3.0;
 // line under a clear sky) keeps higher terms that trade the focal length
 // against the lens, at six it keeps the one it needs.
 constexpr double kLensTermSignificance = 6.0;
+// A focal length whose standard error is above this fraction of it is one
+// the points do not pin down: a row whose texture lies along one band (waves
+// under a clear sky) fits the same points as well a few per cent either
+// way, and its fit has landed 7 % off. The preset (the photos' own data or
+// the user's) is known better than that, so such a row keeps it. Rows whose
+// points show it stay below 0.002 (three photos), most below 0.0005.
+constexpr double kFocalUndetermined = 0.003;
 
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 
@@ -648,6 +655,15 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         adjust.shiftSignificance = kShiftSignificance;
         adjust.lensTermSignificance = kLensTermSignificance;
         adjust.adjust(int32_t(aligned.size()), aligned.data(), used, true, true, &meanError, true);
+        const double spread = adjust.lastFocalSpread.empty() ? 0.0 : adjust.lastFocalSpread[0];
+        if (cfg.focalSearch == 1 && mm.start > 0.0 && spread > kFocalUndetermined) {
+            const double focal = inPixels(mm.start);
+            for (_AdjustLens& l : lenses)
+                l.focal = l.minFocal = l.maxFocal = focal;
+            for (InputImage* image : window)
+                image->projection.fov = 2.0 * std::atan(image->workImage->width / (2.0 * focal)) * kRadToDeg;
+            adjust.adjust(int32_t(aligned.size()), aligned.data(), used, true, true, &meanError, true);
+        }
         double squares = 0.0;
         int64_t points = 0;
         for (int32_t k = 0; k < setPairs; ++k) {

@@ -53,12 +53,12 @@ struct Row {
     std::vector<PanoImage*> work;
     KeptPixels kept;
 
-    bool load(int count)
+    bool load(int count, const std::string& folder = kRow)
     {
         for (int i = 1; i <= count; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "img%02d.jpg", i);
-            const QImage q(QString::fromStdString(kRow + name));
+            const QImage q(QString::fromStdString(folder + name));
             if (q.isNull())
                 return false;
             add(zentrel_test::toPano(q));
@@ -397,6 +397,40 @@ TEST_F(SingleRowAlignTest, FixedFocalLengthWithVignettingHoldsThePresetAndGivesT
         EXPECT_EQ(e->exposure, 1.0);
         ASSERT_LT(i, aligner.exposures.size());
         EXPECT_EQ(aligner.exposures[i], e) << "the warps correct the falloff";
+    }
+}
+
+// A preset focal length (the photos' own data, or the user's): the sample
+// row's points show the focal length and are fitted to the truth from a
+// preset 3 % off; a row at open sea, whose points all lie in the waves below
+// the horizon, fits them as well with a focal length 7 % long and keeps its
+// photos' 34 mm.
+TEST_F(SingleRowAlignTest, APresetFocalLengthIsLeftOnlyWhereThePointsShowAnother)
+{
+    const std::string sea = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/ocean6/";
+    // The sea's truth: 403.406 px on 420 x 300 photos, on the diagonal of the
+    // 35-mm film.
+    const double seaFocalMm = 403.406 * std::hypot(36.0, 24.0) / std::hypot(420.0, 300.0);
+    const struct {
+        const char* what;
+        const std::string& folder;
+        int photos;
+        double preset, focal, tolerance;
+    } cases[] = {{"the sample row", kRow, 7, kTrueFocalMm * 1.03, kTrueFocalMm, 0.01 * kTrueFocalMm},
+                 {"the row at sea", sea, 6, 34.0, 34.0, 1e-9 * 34.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Row row;
+        ASSERT_TRUE(row.load(c.photos, c.folder));
+        _panoconfig cfg = automaticConfig();
+        cfg.focalSearch = 1;
+        cfg.focalLength = c.preset;
+        SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
+        aligner.init(true, &cfg, false, false);
+        ASSERT_TRUE(aligner.RefineFocalLength(row.work, 0, c.photos - 1, true, false));
+        EXPECT_TRUE(aligner.lastEstimateAccepted());
+        std::printf("%s: %.4f mm (preset %.4f, sea's truth %.4f)\n", c.what, cfg.focalLength, c.preset, seaFocalMm);
+        EXPECT_NEAR(cfg.focalLength, c.focal, c.tolerance);
     }
 }
 
