@@ -366,7 +366,6 @@ std::vector<PhotoPose> placeRowByPoses(std::vector<InputImage*>& row, int distin
     if (distinct == 0)
         return poses;
     std::vector<InputImage*> photos(row.begin(), row.begin() + distinct);
-    levelRow(photos);
     // A horizon the user moved from the middle of the photos (where every
     // new project has it) says where it crosses them: the row's mean pitch
     // goes there, the photos keep their pitch against each other.

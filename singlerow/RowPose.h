@@ -90,8 +90,8 @@ double rowFieldOfView(const _panoconfig& config, int width, int height);
 void storePose(tImageProjection& projection, const PhotoPose& pose);
 PhotoPose storedPose(const tImageProjection& projection);
 
-// The poses that place the row: photos 0 .. distinct - 1 as solved and
-// levelled (a user's horizon, as a fraction of the photo height, moves the
+// The poses that place the row: photos 0 .. distinct - 1 as levelRow left
+// them (a user's horizon, as a fraction of the photo height, moves the
 // row's mean pitch there), a closing copy after them as the first photo one
 // turn further. Each is also stored in its photo's projection, and the
 // configuration is marked.
