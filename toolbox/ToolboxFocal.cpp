@@ -13,6 +13,7 @@
 #include "toolbox/ToolboxGridAlign.h"
 #include "toolbox/ToolboxWindowHost.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 
 #include <algorithm>
@@ -51,6 +52,25 @@ void fitCaption(QLabel* caption, QWidget* control)
     caption->resize(needed, caption->height());
     const int gap = caption->x() + needed + 1 - control->x();
     if (gap > 0) control->move(control->x() + gap, control->y());
+}
+
+// A check box whose text is wider than the box the form gives it: the text
+// breaks at the last space that fits onto a second line, and the control
+// below moves down by the height that adds.
+void fitCheckBoxText(QCheckBox* box, QWidget* below)
+{
+    const QString text = box->text();
+    const QFontMetrics metrics(box->font());
+    const int indicator = box->sizeHint().width() - metrics.horizontalAdvance(text);
+    const int room = box->width() - indicator;
+    if (metrics.horizontalAdvance(text) <= room) return;
+    int cut = text.lastIndexOf(QLatin1Char(' '));
+    while (cut > 0 && metrics.horizontalAdvance(text.left(cut)) > room) cut = text.lastIndexOf(QLatin1Char(' '), cut - 1);
+    if (cut <= 0) return;
+    const int before = box->height();
+    box->setText(text.left(cut) + QLatin1Char('\n') + text.mid(cut + 1));
+    box->resize(box->width(), std::max(before, box->sizeHint().height()));
+    below->move(below->x(), below->y() + box->height() - before);
 }
 
 PanoImage* photoOf(const InputImage* image)
@@ -143,6 +163,7 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     connect(ui.gridAlignButton, &QPushButton::clicked, this, &ToolboxFocal::gridAlignButtonClicked);
     fitConverterCaption(ui.converterBox, ui.converterLabel1);
     fitCaption(ui.detectionLabel, ui.detectionBox);
+    fitCheckBoxText(ui.metaDataAlignBox, ui.gridAlignButton);
     ui.advancedBox->setChecked(false);
     lensIndex = 0;
     updating = stitchPending = false;

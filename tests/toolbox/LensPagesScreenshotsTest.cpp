@@ -6,6 +6,7 @@
 // ZENTREL_SCREENSHOT_DIR=/tmp/shots build/bin/toolbox_LensPagesScreenshotsTest)
 // the pictures are written there as PNG files to be looked at; otherwise
 // the test only requires that every state grabs at the window's size.
+// ZENTREL_SCREENSHOT_LANG=en or fr shows the pages in that language.
 #include "ToolboxFixture.h"
 
 #include "../dialogs/DialogDriver.h"
@@ -25,6 +26,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -36,6 +38,11 @@ class LensScreenshots : public ToolboxTest {
 protected:
     void SetUp() override
     {
+        const QString language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
+        if (!language.isEmpty()) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&translator);
+        }
         ToolboxTest::SetUp();
         AppDataDir = temp.wpath();
         globalConfig.useExifFocalLength = true;
@@ -99,6 +106,7 @@ protected:
     }
 
     testsupport::TempDir temp;
+    QTranslator translator;
 };
 
 TEST_F(LensScreenshots, FocalPageWithCameraExifAndAdvancedBox)
