@@ -14,10 +14,15 @@
 #include "toolbox/ToolboxWindowHost.h"
 
 #include <QFontMetrics>
+#include <QComboBox>
 #include <QIcon>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 // The page's own pictures live in the ui library, which is static.
 static void initLensPageResources() { Q_INIT_RESOURCE(lenspages); }
@@ -30,36 +35,175 @@ namespace {
 constexpr int kAdvancedClosed = 28, kAdvancedOpen = 169;
 bool isFisheye(int32_t kind) { return kind == 3 || kind == 4; }
 
-// The converter caption shares its row with the check box; where the
-// interface font is wider than the form was drawn for, it starts after the
-// check box's text and wraps onto a second line rather than running into it.
-void fitConverterCaption(QCheckBox* box, QLabel* caption)
+// The form is drawn with absolute positions for the German texts; where a
+// translation or the interface font is wider, the rows are fitted again when
+// the page is shown, as wide as the box they stand in allows.
+constexpr int kBoxMargin = 4;
+
+int rightEdge(const QWidget* w) { return w->parentWidget()->width() - kBoxMargin; }
+
+void moveAlong(std::initializer_list<QWidget*> row, int dx)
 {
+    for (QWidget* w : row) w->move(w->x() + dx, w->y());
+}
+
+void moveDown(const std::vector<QWidget*>& below, int dy)
+{
+    for (QWidget* w : below) w->move(w->x(), w->y() + dy);
+}
+
+void widenBy(QWidget* control, int lacking, std::initializer_list<QWidget*> after)
+{
+    if (lacking <= 0) return;
+    control->resize(control->width() + lacking, control->height());
+    moveAlong(after, lacking);
+}
+
+// A control (or a caption with nothing in front of it) widened to what its
+// text needs; what follows on its row moves along.
+void widenToText(QWidget* control, std::initializer_list<QWidget*> after = {})
+{
+    widenBy(control, control->sizeHint().width() - control->width(), after);
+}
+
+// A spin box widened until its value shows whole, with a digit to spare
+// where asked (a focal length of 38.40mm may become 100.00mm). The field its
+// text stands in is what the style leaves of the box beside the buttons; the
+// text keeps two pixels from either side of it.
+void widenSpin(QAbstractSpinBox* spin, QString shown, bool spareDigit, std::initializer_list<QWidget*> after)
+{
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.rect = QRect(QPoint(), spin->size());
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                         QStyle::SC_SpinBoxDown;
+    option.buttonSymbols = spin->buttonSymbols();
+    option.frame = spin->hasFrame();
+    const int field = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, spin).width();
+    if (spareDigit) shown += QLatin1Char('0');
+    const int needed = QFontMetrics(spin->font()).horizontalAdvance(shown) + 4;
+    widenBy(spin, needed - field, after);
+}
+
+void widenSpin(QDoubleSpinBox* spin, bool spareDigit, std::initializer_list<QWidget*> after = {})
+{
+    const QString shown = spin->prefix() + QString::number(spin->value(), 'f', spin->decimals()) + spin->suffix();
+    widenSpin(spin, shown, spareDigit, after);
+}
+
+void widenSpin(QSpinBox* spin, std::initializer_list<QWidget*> after = {})
+{
+    widenSpin(spin, spin->prefix() + QString::number(spin->value()) + spin->suffix(), false, after);
+}
+
+// A control kept inside its box: what runs past the right edge is taken
+// from its width.
+void keepInside(QWidget* control)
+{
+    const int over = control->geometry().right() - rightEdge(control);
+    if (over > 0) control->resize(control->width() - over, control->height());
+}
+
+// A caption in front of a control, widened to its text: a right-aligned one
+// grows to the left first, as far as the box's margin; what it still lacks
+// moves the control and the rest of the row along.
+void fitCaption(QLabel* caption, std::initializer_list<QWidget*> row)
+{
+    int lacking = caption->sizeHint().width() - caption->width();
+    if (lacking <= 0) return;
+    if (caption->alignment() & Qt::AlignRight) {
+        const int left = std::min(caption->x(), std::max(kBoxMargin, caption->x() - lacking));
+        lacking -= caption->x() - left;
+        caption->setGeometry(left, caption->y(), caption->geometry().right() - left + 1, caption->height());
+    }
+    widenBy(caption, lacking, row);
+}
+
+// A caption at the end of its row: it takes the rest of the row; where its
+// text is wider than that, the row first moves left into the room its
+// right-aligned first caption has to spare, and what is still lacking wraps
+// the text onto a second line, centred on the row. A caption whose text
+// changes while the page is open (`twoLines`) has room for a second line
+// whatever it shows now.
+void fitLastCaption(QLabel* last, QLabel* first, std::initializer_list<QWidget*> row, bool twoLines = false)
+{
+    if (last->wordWrap()) {
+        last->resize(rightEdge(last) - last->x() + 1, last->height());
+        return;
+    }
+    const int needed = last->sizeHint().width();
+    const int over = last->x() + needed - 1 - rightEdge(last);
+    if (over > 0 && first && (first->alignment() & Qt::AlignRight)) {
+        const int spare = std::min(over, std::max(0, first->width() - first->sizeHint().width()));
+        first->resize(first->width() - spare, first->height());
+        moveAlong(row, -spare);
+    }
+    last->resize(rightEdge(last) - last->x() + 1, last->height());
+    if (needed <= last->width() && !twoLines) return;
+    last->setWordWrap(true);
+    const int line = last->fontMetrics().lineSpacing();
+    int height = last->heightForWidth(last->width());
+    if (twoLines && height < 2 * line) height += line;
+    height = std::max(last->height(), height);
+    last->setGeometry(last->x(), last->y() + (last->height() - height) / 2, last->width(), height);
+}
+
+// The camera row: the type box as wide as its widest type, as far as the
+// button beside it (when it is shown) leaves room; the button keeps its place
+// where it can and stays inside the box.
+void fitCameraRow(QComboBox* types, QPushButton* define)
+{
+    widenToText(define);
+    const int reserved = define->isHidden() ? 0 : define->width() + 5;
+    types->resize(std::min(types->sizeHint().width(), rightEdge(types) - reserved - types->x() + 1), types->height());
+    const int x = std::max(define->x(), types->geometry().right() + 5);
+    define->move(std::min(x, rightEdge(define) - define->width() + 1), define->y());
+}
+
+// A line of text wider than its box starts at the box's margin; still too
+// wide, it wraps onto a second line, and what stands below it moves down and
+// the box grows by the line.
+void fitLine(QLabel* line, const std::vector<QWidget*>& below, QWidget* box)
+{
+    if (line->wordWrap() || line->sizeHint().width() <= line->width()) return;
+    line->setGeometry(kBoxMargin, line->y(), rightEdge(line) - kBoxMargin + 1, line->height());
+    if (line->sizeHint().width() <= line->width()) return;
+    line->setWordWrap(true);
+    const int before = line->height();
+    line->resize(line->width(), line->heightForWidth(line->width()));
+    const int grown = line->height() - before;
+    moveDown(below, grown);
+    box->setMinimumHeight(box->minimumHeight() + grown);
+}
+
+// The converter caption shares its row with the check box: it starts after
+// the check box, the factor and its sign stand at the box's right edge, and
+// the caption wraps onto a second line between them rather than running into
+// either.
+void fitConverterCaption(QCheckBox* box, QLabel* caption, QWidget* factor, QWidget* sign)
+{
+    const int over = sign->geometry().right() - rightEdge(sign);
+    if (over > 0) moveAlong({factor, sign}, -over);
     const QRect row = caption->geometry();
-    const int textEnd = box->x() + box->sizeHint().width() + 4;
-    if (textEnd <= row.x() + row.width() - caption->sizeHint().width()) return;
+    const int textEnd = box->geometry().right() + 4;
+    if (textEnd <= factor->x() - 2 - caption->sizeHint().width()) return;
+    moveAlong({factor, sign}, rightEdge(sign) - sign->geometry().right());
     const int left = std::max(row.x(), textEnd);
+    caption->setGeometry(left, row.y(), factor->x() - 2 - left, row.height());
+    if (caption->sizeHint().width() <= caption->width()) return;
     caption->setWordWrap(true);
-    caption->setGeometry(left, row.y() - 6, row.right() - left + 1, row.height() + 12);
+    const int height = std::max(row.height(), caption->heightForWidth(caption->width()));
+    caption->setGeometry(left, row.y() + (row.height() - height) / 2, caption->width(), height);
 }
 
-// A caption in front of a control: widened to its text, the control moved
-// along when they would meet.
-void fitCaption(QLabel* caption, QWidget* control)
+// A check box whose text is wider than its box allows: the text breaks at
+// the last space that fits onto a second line, and the controls below move
+// down by the height that adds.
+void fitCheckBoxText(QCheckBox* box, const std::vector<QWidget*>& below)
 {
-    const int needed = caption->sizeHint().width();
-    if (needed <= caption->width()) return;
-    caption->resize(needed, caption->height());
-    const int gap = caption->x() + needed + 1 - control->x();
-    if (gap > 0) control->move(control->x() + gap, control->y());
-}
-
-// A check box whose text is wider than the box the form gives it: the text
-// breaks at the last space that fits onto a second line, and the control
-// below moves down by the height that adds.
-void fitCheckBoxText(QCheckBox* box, QWidget* below)
-{
+    keepInside(box);
     const QString text = box->text();
+    if (text.contains(QLatin1Char('\n'))) return;
     const QFontMetrics metrics(box->font());
     const int indicator = box->sizeHint().width() - metrics.horizontalAdvance(text);
     const int room = box->width() - indicator;
@@ -70,7 +214,50 @@ void fitCheckBoxText(QCheckBox* box, QWidget* below)
     const int before = box->height();
     box->setText(text.left(cut) + QLatin1Char('\n') + text.mid(cut + 1));
     box->resize(box->width(), std::max(before, box->sizeHint().height()));
-    below->move(below->x(), below->y() + box->height() - before);
+    moveDown(below, box->height() - before);
+}
+
+void fitTexts(Ui::focalWidget& ui)
+{
+    fitCaption(ui.focLabel1, {ui.focalLength, ui.estLabel1, ui.estEdit, ui.hfovLabel1});
+    widenSpin(ui.focalLength, true, {ui.estLabel1, ui.estEdit, ui.hfovLabel1});
+    widenToText(ui.estLabel1, {ui.estEdit, ui.hfovLabel1});
+    widenSpin(ui.estEdit, {ui.hfovLabel1});
+    // The field of view changes with the focal length.
+    fitLastCaption(ui.hfovLabel1, ui.focLabel1, {ui.focalLength, ui.estLabel1, ui.estEdit, ui.hfovLabel1}, true);
+
+    fitCaption(ui.camLabel, {ui.camTypeBox, ui.defineButton});
+    fitCameraRow(ui.camTypeBox, ui.defineButton);
+    const int clash = ui.defineButton->geometry().bottom() + 1 - ui.camLabel1->y();
+    if (clash > 0) moveDown({ui.camLabel1, ui.camLabel2}, clash);
+    fitCaption(ui.filmSizeLabel, {ui.filmWidth, ui.filmWidthLabel, ui.filmHeight});
+    widenSpin(ui.filmWidth, true, {ui.filmWidthLabel, ui.filmHeight});
+    // The "x" between the two sides stands apart from both.
+    ui.filmWidthLabel->setGeometry(ui.filmWidth->geometry().right() + 4, ui.filmWidthLabel->y(),
+                                   ui.filmWidthLabel->sizeHint().width(), ui.filmWidthLabel->height());
+    ui.filmHeight->move(std::max(ui.filmHeight->x(), ui.filmWidthLabel->geometry().right() + 4), ui.filmHeight->y());
+    widenSpin(ui.filmHeight, true);
+    std::vector<QWidget*> below = {ui.line_2,        ui.lensLabel,     ui.lensCombo,       ui.vignettingBox,
+                                   ui.converterBox,  ui.converterLabel1, ui.converterEdit, ui.converterLabel2,
+                                   ui.cropImgButton};
+    for (QWidget* w : {ui.camLabel1, ui.camLabel2}) keepInside(w);
+    fitLine(ui.camLabel2, below, ui.filmBox);
+    below.push_back(ui.camLabel2);
+    fitLine(ui.camLabel1, below, ui.filmBox);
+    fitCaption(ui.lensLabel, {ui.lensCombo});
+    keepInside(ui.lensCombo);
+    widenToText(ui.converterBox);
+    widenSpin(ui.converterEdit, false, {ui.converterLabel2});
+    fitConverterCaption(ui.converterBox, ui.converterLabel1, ui.converterEdit, ui.converterLabel2);
+    widenToText(ui.cropImgButton);
+
+    fitLastCaption(ui.label10, nullptr, {});
+
+    fitCaption(ui.detectionLabel, {ui.detectionBox});
+    widenToText(ui.detectionBox);
+    keepInside(ui.detectionBox);
+    fitCheckBoxText(ui.badCPRemovalBox, {ui.metaDataAlignBox, ui.gridAlignButton});
+    fitCheckBoxText(ui.metaDataAlignBox, {ui.gridAlignButton});
 }
 
 PanoImage* photoOf(const InputImage* image)
@@ -161,9 +348,6 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     connect(ui.converterEdit, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ToolboxFocal::converterEditValueChanged);
     connect(ui.gridAlignButton, &QPushButton::clicked, this, &ToolboxFocal::gridAlignButtonClicked);
-    fitConverterCaption(ui.converterBox, ui.converterLabel1);
-    fitCaption(ui.detectionLabel, ui.detectionBox);
-    fitCheckBoxText(ui.metaDataAlignBox, ui.gridAlignButton);
     ui.advancedBox->setChecked(false);
     lensIndex = 0;
     updating = stitchPending = false;
@@ -286,6 +470,13 @@ void ToolboxFocal::formUpdate(PanoramaProject* project)
     ui.badCPRemovalBox->setChecked(options.autoOptimize);
     ui.metaDataAlignBox->setChecked(document.alignment.metaDataEnabled());
     ui.metaDataAlignBox->setEnabled(allPhotosHaveGimbalAngles(document));
+    page->layout()->activate();
+    const int boxHeight = ui.filmBox->minimumHeight();
+    fitTexts(ui);
+    if (ui.filmBox->minimumHeight() != boxHeight) {
+        page->adjustSize();
+        toolbox->adjustSize();
+    }
     updating = false;
 }
 
@@ -304,7 +495,10 @@ void ToolboxFocal::updateHFovLabel()
     const int32_t kind = document.type == panoMultiRow ? document.options->lensModeMr : document.options->lensMode;
     const double angle = isFisheye(kind) ? W / f : 2.0 * std::atan(W / (2.0 * f));
     // QString::asprintf formats in the C locale: a point in every language.
-    ui.hfovLabel1->setText(QString::asprintf(qo("( HFoV: %.2f° )").toUtf8().constData(), angle * 180.0 / M_PI));
+    QString text = QString::asprintf(qo("( HFoV: %.2f° )").toUtf8().constData(), angle * 180.0 / M_PI);
+    // The caption may wrap onto a second line, but never inside its brackets.
+    text.replace(QLatin1String("( "), QStringLiteral("(\u00a0")).replace(QLatin1String(" )"), QStringLiteral("\u00a0)"));
+    ui.hfovLabel1->setText(text);
 }
 
 void ToolboxFocal::onShow()
@@ -329,7 +523,9 @@ void ToolboxFocal::onShow()
 
 void ToolboxFocal::advancedBox_toggled(bool)
 {
-    ui.advancedBox->setFixedHeight(ui.advancedBox->isChecked() ? kAdvancedOpen : kAdvancedClosed);
+    // Texts wrapped onto second lines may need more than the form's height.
+    const int open = std::max(kAdvancedOpen, ui.gridAlignButton->geometry().bottom() + 1 + kBoxMargin);
+    ui.advancedBox->setFixedHeight(ui.advancedBox->isChecked() ? open : kAdvancedClosed);
     page->adjustSize();
     toolbox->adjustSize();
     ui.advancedBox->adjustSize();

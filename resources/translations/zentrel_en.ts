@@ -2643,7 +2643,7 @@ The name may have contained an invalid character.</translation>
     </message>
     <message>
         <source>Brennweite: %.2fmm ( = %.2fmm im KB-Format)</source>
-        <translation>Focal length: %.2fmm ( = %.2fmm in 35mm format)</translation>
+        <translation>Focal length: %.2fmm (35mm equiv.: %.2fmm)</translation>
     </message>
     <message>
         <source>Exif-Daten nicht ausreichend!</source>
@@ -2651,11 +2651,11 @@ The name may have contained an invalid character.</translation>
     </message>
     <message>
         <source>Brennweite: %.2fmm ( = %.2fmm im 35mm-Format)</source>
-        <translation>Focal length: %.2fmm ( = %.2fmm in 35mm format)</translation>
+        <translation>Focal length: %.2fmm (35mm equiv.: %.2fmm)</translation>
     </message>
     <message>
         <source>Brennweite: %.2fmm ( = ?? im 35mm-Format)</source>
-        <translation>Focal length: %.2fmm ( = ?? in 35mm format)</translation>
+        <translation>Focal length: %.2fmm (35mm equiv.: ??)</translation>
     </message>
     <message>
         <source>Unbekannte Kamera: %s; %s</source>

@@ -5452,7 +5452,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Neue Kamera...</source>
-        <translation>Nouvel appareil...</translation>
+        <translation>Ajouter...</translation>
     </message>
     <message>
         <source>Breite des Films</source>
@@ -5480,7 +5480,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Weitwinkel- oder Tele-Konverter</source>
-        <translation>Convertisseur grand angle ou téléconvertisseur</translation>
+        <translation>grand-angle ou téléconvertisseur</translation>
     </message>
     <message>
         <source>Brennweitenfaktor der Zusatzlinse</source>
@@ -5544,7 +5544,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>% Bildhöhe</source>
-        <translation>% de la hauteur de l&apos;image</translation>
+        <translation>% de la hauteur</translation>
     </message>
     <message>
         <source>Erweiterte Einstellungen</source>

@@ -16,13 +16,18 @@
 #include "toolbox/ToolboxGridAlign.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <clocale>
 
@@ -176,11 +181,12 @@ TEST_F(FocalPage, TheFieldOfViewHasADecimalPointInEveryLocale)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const char* numeric = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     open();
-    EXPECT_EQ(ui->hfovLabel1->text(), QStringLiteral("( HFoV: 54.43° )"));
+    // Shown with no break inside its brackets.
+    EXPECT_EQ(ui->hfovLabel1->text(), QStringLiteral("(\u00a0HFoV: 54.43°\u00a0)"));
     project().options.lensMode = 3; // a fisheye maps angles linearly
     focal->updateHFovLabel();
     const double f = std::hypot(3000.0, 2000.0) / std::hypot(36.0, 24.0) * 35.0;
-    EXPECT_EQ(ui->hfovLabel1->text(), QString::asprintf("( HFoV: %.2f° )", 3000.0 / f * 180.0 / M_PI));
+    EXPECT_EQ(ui->hfovLabel1->text(), QString::asprintf("(\u00a0HFoV: %.2f°\u00a0)", 3000.0 / f * 180.0 / M_PI));
     if (numeric) std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(before);
 }
@@ -556,5 +562,120 @@ INSTANTIATE_TEST_SUITE_P(
                                  kEditScroll, true},
                       FinishCase{"okAfterStitching", true, 2, false, kToolboxNone, {"partial"}, kEditScroll, false}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
+
+// --- texts whole in every language ----------------------------------------
+
+// What a person would see cut off on the page: a text wider than its
+// control, a control reaching past its box's edge, two controls on top of
+// each other.
+std::vector<std::string> cutTexts(QWidget* page)
+{
+    std::vector<std::string> faults;
+    auto name = [](const QWidget* w) { return w->objectName().toStdString(); };
+    auto narrow = [&](const QWidget* w, int needed, int has) {
+        faults.push_back(name(w) + " is too narrow (needs " + std::to_string(needed) + ", has " + std::to_string(has) + ")");
+    };
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page) || qobject_cast<QLineEdit*>(w) || !w->objectName().size() ||
+            w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QFontMetrics metrics(w->font());
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height()) faults.push_back(name(w) + " wraps past its foot");
+                continue;
+            }
+            const int needed = metrics.horizontalAdvance(label->text());
+            if (needed > label->contentsRect().width()) narrow(w, needed, label->contentsRect().width());
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            QLineEdit* edit = spin->findChild<QLineEdit*>();
+            if (edit && metrics.horizontalAdvance(edit->text()) + 4 > edit->width())
+                narrow(w, metrics.horizontalAdvance(edit->text()) + 4, edit->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            // The list opens as wide as its items; the box shows the chosen one.
+            int widest = 0;
+            for (int i = 0; i < combo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+            const int needed = combo->sizeHint().width() - widest + metrics.horizontalAdvance(combo->currentText());
+            if (needed > combo->width()) narrow(w, needed, combo->width());
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            if (w->sizeHint().width() > w->width()) narrow(w, w->sizeHint().width(), w->width());
+        }
+        QWidget* parent = w->parentWidget();
+        if (parent != page && (w->x() < 0 || w->geometry().right() >= parent->width() ||
+                               w->geometry().bottom() >= parent->height()))
+            faults.push_back(name(w) + " reaches past " + name(parent));
+    }
+    for (QWidget* box : page->findChildren<QWidget*>()) {
+        const auto children = box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (size_t i = 0; i < size_t(children.size()); ++i)
+            for (size_t j = i + 1; j < size_t(children.size()); ++j) {
+                QWidget *a = children[int(i)], *b = children[int(j)];
+                if (!a->isVisibleTo(page) || !b->isVisibleTo(page) || qobject_cast<QFrame*>(a) && !qobject_cast<QLabel*>(a) ||
+                    qobject_cast<QFrame*>(b) && !qobject_cast<QLabel*>(b))
+                    continue;
+                // Scaled geometry may leave neighbours sharing a pixel.
+                const QRect common = a->geometry().intersected(b->geometry());
+                if (common.width() > 1 && common.height() > 1)
+                    faults.push_back(a->objectName().toStdString() + " lies on " + b->objectName().toStdString());
+            }
+    }
+    return faults;
+}
+
+struct TextsCase {
+    const char* name;
+    const char* language; // "" the program's own German
+    int cameraType, lensMode;
+};
+
+class FocalPageTexts : public FocalPage, public ::testing::WithParamInterface<TextsCase> {
+protected:
+    void SetUp() override
+    {
+        // The page takes its texts when it is built.
+        const QString language = QString::fromLatin1(GetParam().language);
+        if (!language.isEmpty()) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        FocalPage::SetUp();
+    }
+    void TearDown() override
+    {
+        FocalPage::TearDown();
+        QCoreApplication::removeTranslator(&translator);
+    }
+    QTranslator translator;
+};
+
+TEST_P(FocalPageTexts, AreWholeAndApart)
+{
+    const TextsCase c = GetParam();
+    meta().exifMake = "Canon";
+    meta().exifModel = "Canon EOS 300D DIGITAL";
+    meta().focalLength = 24;
+    meta().focalLength35 = 38.4;
+    config().cameraType = c.cameraType;
+    config().useExif = c.cameraType == 0;
+    config().focalSearch = project().options.focalSearchSetting = 1;
+    project().options.lensMode = c.lensMode;
+    project().document->alignment.enabled = false;
+    open();
+    ui->advancedBox->setChecked(true);
+    toolbox->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ui->camTypeBox->isVisible());
+    const std::vector<std::string> faults = cutTexts(focal->getWidget());
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FocalPageTexts,
+    ::testing::Values(TextsCase{"germanFisheye", "", 0, 4}, TextsCase{"germanRegularFilm", "", 5, 1},
+                      TextsCase{"germanRegular", "", 0, 1}, TextsCase{"englishFisheye", "en", 0, 4},
+                      TextsCase{"englishRegularFilm", "en", 5, 1}, TextsCase{"englishRegular", "en", 0, 1},
+                      TextsCase{"frenchFisheye", "fr", 0, 4}, TextsCase{"frenchRegularFilm", "fr", 5, 1},
+                      TextsCase{"frenchRegular", "fr", 0, 1}),
+    [](const ::testing::TestParamInfo<TextsCase>& info) { return std::string(info.param.name); });
 
 } // namespace
