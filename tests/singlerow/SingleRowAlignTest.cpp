@@ -404,13 +404,10 @@ TEST_F(SingleRowAlignTest, FixedFocalLengthWithVignettingHoldsThePresetAndGivesT
 // row's points show the focal length and are fitted to the truth from a
 // preset 3 % off; a row at open sea, whose points all lie in the waves below
 // the horizon, fits them as well with a focal length 7 % long and keeps its
-// photos' 34 mm.
+// photos' 34 mm (its truth is 33.82 mm; the fit alone gives 36.2).
 TEST_F(SingleRowAlignTest, APresetFocalLengthIsLeftOnlyWhereThePointsShowAnother)
 {
     const std::string sea = std::string(ZENTREL_SOURCE_DIR) + "/tests/data/ocean6/";
-    // The sea's truth: 403.406 px on 420 x 300 photos, on the diagonal of the
-    // 35-mm film.
-    const double seaFocalMm = 403.406 * std::hypot(36.0, 24.0) / std::hypot(420.0, 300.0);
     const struct {
         const char* what;
         const std::string& folder;
@@ -429,7 +426,6 @@ TEST_F(SingleRowAlignTest, APresetFocalLengthIsLeftOnlyWhereThePointsShowAnother
         aligner.init(true, &cfg, false, false);
         ASSERT_TRUE(aligner.RefineFocalLength(row.work, 0, c.photos - 1, true, false));
         EXPECT_TRUE(aligner.lastEstimateAccepted());
-        std::printf("%s: %.4f mm (preset %.4f, sea's truth %.4f)\n", c.what, cfg.focalLength, c.preset, seaFocalMm);
         EXPECT_NEAR(cfg.focalLength, c.focal, c.tolerance);
     }
 }

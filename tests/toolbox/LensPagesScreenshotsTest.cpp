@@ -26,7 +26,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
 
@@ -38,11 +37,7 @@ class LensScreenshots : public ToolboxTest {
 protected:
     void SetUp() override
     {
-        const QString language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
-        if (!language.isEmpty()) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        installLanguage(translator, QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG")));
         ToolboxTest::SetUp();
         AppDataDir = temp.wpath();
         globalConfig.useExifFocalLength = true;

@@ -22,6 +22,7 @@
 #include "toolbox/ToolboxWindowHost.h"
 
 #include <QLineEdit>
+#include <QTranslator>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,16 @@ public:
     int disables = 0, enables = 0, controlUpdates = 0, busyShown = 0, busyClosed = 0;
     int stitches = 0, renders = 0;
 };
+
+// Installs the program's translation into `language` ("en", "fr"; empty:
+// its own German). The pages take their texts when they are built, so this
+// comes before the tool box is; the translator removes itself when it goes.
+inline void installLanguage(QTranslator& translator, const QString& language)
+{
+    if (language.isEmpty()) return;
+    ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+    QCoreApplication::installTranslator(&translator);
+}
 
 class ToolboxTest : public ::testing::Test {
 protected:

@@ -27,7 +27,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
-#include <QTranslator>
 
 #include <clocale>
 
@@ -632,18 +631,8 @@ class FocalPageTexts : public FocalPage, public ::testing::WithParamInterface<Te
 protected:
     void SetUp() override
     {
-        // The page takes its texts when it is built.
-        const QString language = QString::fromLatin1(GetParam().language);
-        if (!language.isEmpty()) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        installLanguage(translator, QString::fromLatin1(GetParam().language));
         FocalPage::SetUp();
-    }
-    void TearDown() override
-    {
-        FocalPage::TearDown();
-        QCoreApplication::removeTranslator(&translator);
     }
     QTranslator translator;
 };
