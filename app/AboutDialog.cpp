@@ -4,7 +4,6 @@
 #include "widgets/Translate.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
@@ -84,16 +83,16 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     titleLabel = label("titleLabel", QRect(12, 8, 321, 25), namedFont("Arial Black", 18, 75));
     imgLabel = label("imgLabel", QRect(8, 36, 109, 141), font());
     versionLabel = label("versionLabel", QRect(140, 42, 157, 16), namedFont("Arial Black", 9));
-    QFont linkFont = font();
-    linkFont.setPointSize(9);
-    linkFont.setUnderline(true);
-    linkLabel = label("linkLabel", QRect(148, 92, 171, 16), linkFont);
-    linkLabel->setCursor(Qt::PointingHandCursor);
-    linkLabel->setText(QStringLiteral("<a href=\"site\" style=\"color:#0000ff;\">%1</a>").arg(about("www.korvell.de")));
     QFont small = font();
     small.setPointSize(9);
-    noticeLabel = label(nullptr, QRect(16, 140, 311, 16), small);
-    noticeLabel->setText(about("© Korvell. Alle Rechte vorbehalten."));
+    descriptionLabel = label("descriptionLabel", QRect(148, 92, 171, 40), small);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setText(about("Setzt Reihen überlappender Fotos zu Panoramen zusammen."));
+    noticeLabel = label("noticeLabel", QRect(16, 140, 311, 32), small);
+    noticeLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    noticeLabel->setWordWrap(true);
+    noticeLabel->setText(librariesText());
     comments = label("comments", QRect(16, 270, 311, 21), small);
     comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     comments->setWordWrap(true);
@@ -123,12 +122,18 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     // Text beside and below the logo, wherever scaling put it.
     const int right = int(imgLabel->x() + imgLabel->width() + 7.2);
     versionLabel->move(right, versionLabel->y());
-    linkLabel->move(right, linkLabel->y());
+    versionLabel->adjustSize();
+    // The wrapped texts keep their width and take the height their lines need.
+    // The frame fills the window inside the layout's margins; the texts keep
+    // the left label's distance from its right edge.
+    const QMargins margins = layout->contentsMargins();
+    const int frameRight = width() - margins.left() - margins.right() - noticeLabel->x();
+    descriptionLabel->setGeometry(right, versionLabel->geometry().bottom() + 12, frameRight - right,
+                                  descriptionLabel->heightForWidth(frameRight - right));
     const int below = imgLabel->y() + imgLabel->height() + 12;
-    noticeLabel->move(noticeLabel->x(), below);
-    comments->move(comments->x(), below + 32);
-    // The scaled fonts may be wider than the form's boxes: keep texts whole.
-    for (QLabel* l : {versionLabel, linkLabel, noticeLabel}) l->adjustSize();
+    const int width = frameRight - noticeLabel->x();
+    noticeLabel->setGeometry(noticeLabel->x(), below, width, noticeLabel->heightForWidth(width));
+    comments->move(comments->x(), noticeLabel->geometry().bottom() + 12);
 }
 
 void AboutDialog::run(QWidget* parent)
@@ -138,13 +143,11 @@ void AboutDialog::run(QWidget* parent)
     delete dialog;
 }
 
-QString AboutDialog::siteAddress()
+QString AboutDialog::librariesText()
 {
-    return qo("Abbrechen") == QLatin1String("Abbrechen") ? QStringLiteral("https://www.korvell.de/")
-                                                          : QStringLiteral("https://www.korvell.com/");
+    return about("Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.")
+        .arg(QLatin1String(qVersion()));
 }
-
-void AboutDialog::on_linkLabel_linkActivated(const QString&) { QDesktopServices::openUrl(QUrl(siteAddress())); }
 
 void AboutDialog::on_comments_linkActivated(const QString& link)
 {

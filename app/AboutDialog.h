@@ -1,5 +1,6 @@
-// The about window (program name, version, logo, the maker's site and the
-// licences link) and the licences window, which lists the libraries the
+// The about window (program name, version, logo, what the program does, the
+// libraries it uses and the licences link; no outside address) and the
+// licences window, which lists the libraries the
 // program uses and opens one licence text at a time below its library's
 // row. Both are modal, built in code, run once and deleted. GUI thread only.
 #pragma once
@@ -23,19 +24,19 @@ public:
     // Builds, runs and deletes the about window over the parent.
     static void run(QWidget* parent);
 
-    // The address the maker's link opens: German for a German interface.
-    static QString siteAddress();
+    // The line naming the libraries the program uses, with the toolkit's
+    // version as it runs.
+    static QString librariesText();
 
     QFrame* frame = nullptr;
     QLabel* titleLabel = nullptr;
     QLabel* imgLabel = nullptr;
     QLabel* versionLabel = nullptr;
-    QLabel* linkLabel = nullptr;
+    QLabel* descriptionLabel = nullptr;
     QLabel* noticeLabel = nullptr;
     QLabel* comments = nullptr;
 
 public slots:
-    void on_linkLabel_linkActivated(const QString& link);
     void on_comments_linkActivated(const QString& link);
 
 protected:

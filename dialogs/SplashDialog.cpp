@@ -4,22 +4,16 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
-
-const char* const SplashDialog::kGermanSite = "http://zentrel.de";
-const char* const SplashDialog::kInternationalSite = "http://zentrel.com";
 
 namespace {
 
 const char* const kLogo = ":/splash/BMPS/splash.png";
 const char* const kProductName = "Zentrel";
 const char* const kShortVersion = "3.6";
-const char* const kCopyright = "\u00a9 2009-2026 Korvell";
 
 } // namespace
 
@@ -43,8 +37,8 @@ SplashDialog::SplashDialog(QWidget* parent) : QDialog(parent), closeTimer(new QT
     Label1->setFont(nameFont);
     QFont plain(QStringLiteral("Helvetica"), 12, QFont::Normal);
     Label2->setFont(plain);
-    plain.setUnderline(true);
-    Label7->setFont(plain);
+    QFont small(QStringLiteral("Helvetica"), 10, QFont::Normal);
+    Label7->setFont(small);
 
     const QPixmap logo(QString::fromLatin1(kLogo));
     setMinimumSize(logo.size());
@@ -56,11 +50,13 @@ SplashDialog::SplashDialog(QWidget* parent) : QDialog(parent), closeTimer(new QT
     bgLabel->installEventFilter(this);
     Label1->installEventFilter(this);
     Label2->installEventFilter(this);
+    Label7->installEventFilter(this);
     installEventFilter(this);
 
-    Label7->setText(QCoreApplication::translate(
-        "QObject", "<a href=\"http://zentrel.com\"><span style=\"color:blue;\">zentrel.com</span></a>"));
-    connect(Label7, &QLabel::linkActivated, this, &SplashDialog::Label7Click);
+    Label7->setTextFormat(Qt::PlainText);
+    Label7->setText(tr("Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.\n"
+                       "Die Lizenzen zeigt Hilfe › Über...")
+                        .arg(QLatin1String(qVersion())));
 
     // One timer for every showing, so that a close of an earlier showing
     // cannot cut a later one short.
@@ -74,7 +70,7 @@ void SplashDialog::showEvent(QShowEvent* event)
 {
     Label1->setText(QStringLiteral("<font color='black'>%1 %2</font>")
                         .arg(QLatin1String(kProductName), QLatin1String(kShortVersion)));
-    Label2->setText(QString::fromUtf8(kCopyright));
+    Label2->setText(tr("Setzt Reihen überlappender Fotos zu Panoramen zusammen."));
 
     const QList<QScreen*> screens = QGuiApplication::screens();
     int index = shellMainWindowScreen();
@@ -93,7 +89,7 @@ bool SplashDialog::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kAutoCloseEvent)));
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
-        && (watched == bgLabel || watched == Label1 || watched == Label2 || watched == this))
+        && (watched == bgLabel || watched == Label1 || watched == Label2 || watched == Label7 || watched == this))
         close();
     return QDialog::eventFilter(watched, event);
 }
@@ -113,16 +109,3 @@ void SplashDialog::closeEvent(QCloseEvent* event)
 }
 
 void SplashDialog::on_Button1_clicked() { close(); }
-
-void SplashDialog::Label7Click(const QString&)
-{
-    const QString probe = QCoreApplication::translate("QObject", "Abbrechen");
-    QString site;
-    if (probe == QLatin1String("Abbrechen"))
-        site = QString::fromLatin1(kGermanSite);
-    else if (probe == QLatin1String("Annuler"))
-        site = QString::fromLatin1(kInternationalSite) + QLatin1String("/fr");
-    else
-        site = QString::fromLatin1(kInternationalSite);
-    QDesktopServices::openUrl(QUrl(site));
-}

@@ -1,6 +1,6 @@
 // The frameless start-up picture: the logo, the product name with its
-// version, the copyright notice, a link to the maker's web site and an Ok
-// button. One instance for the whole run, a child of the main window, which
+// version, what the program does, the libraries it uses and an Ok button;
+// no outside address. One instance for the whole run, a child of the main window, which
 // runs it modally at start-up; it closes by itself 1.5 s after every show,
 // or on Ok or a left click on the picture or its texts. GUI thread only.
 #pragma once
@@ -21,10 +21,6 @@ public:
     static constexpr int kAutoCloseEvent = 1777;
     static constexpr int kAutoCloseDelayMs = 1500;
 
-    // The maker's sites the link opens, by the interface language.
-    static const char* const kGermanSite;
-    static const char* const kInternationalSite;
-
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected:
@@ -34,7 +30,6 @@ protected:
 
 private slots:
     void on_Button1_clicked();
-    void Label7Click(const QString& link);
 
 private:
     QTimer* closeTimer;

@@ -1,7 +1,6 @@
 #include "dialogs/UpdateCheckDialog.h"
 
 #include "dialogs/DialogShellServices.h"
-#include "dialogs/SplashDialog.h"
 
 #include <QApplication>
 #include <QDate>
@@ -27,9 +26,14 @@ constexpr int kMajor = 3;
 constexpr int kMinor = 6;
 constexpr int kRevision = 7;
 
-// The update service answers on a host of the reserved ".invalid" domain
-// until the program has a real one, so that no stranger's server is asked.
-const char* const kUpdateService = "http://update.zentrel.invalid";
+// The update service of this build: scheme, host and port, given by the
+// build (ZENTREL_UPDATE_SERVICE); empty when the build has none, and then
+// nothing is ever asked.
+#ifdef ZENTREL_UPDATE_SERVICE
+const char* const kUpdateService = ZENTREL_UPDATE_SERVICE;
+#else
+const char* const kUpdateService = "";
+#endif
 
 // A reply of at most this many characters carries nothing usable.
 constexpr int kMinReplyChars = 16;
@@ -137,6 +141,13 @@ private:
 
 QUrl UpdateCheckDialog::serviceAddress = QUrl(QString::fromLatin1(kUpdateService));
 
+bool UpdateCheckDialog::serviceConfigured()
+{
+    const QString scheme = serviceAddress.scheme().toLower();
+    return serviceAddress.isValid() && !serviceAddress.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 int UpdateCheckDialog::dayNumber(const QDate& date) { return int(QDate(1899, 12, 30).daysTo(date)); }
 
 UpdateCheckDialog::UpdateCheckDialog(QWidget* parent) : QDialog(parent)
@@ -195,6 +206,15 @@ bool UpdateCheckDialog::startRequest(const QUrl& url, int timeoutSeconds)
 void UpdateCheckDialog::checkForUpdates(QWidget* mainWindow, bool reportUpToDate, int timeoutSeconds,
                                         int intervalDays, bool reportErrors)
 {
+    // Without a service there is nothing to ask: the start-up check stays
+    // silent, the menu command says so instead of reporting a network error.
+    if (!serviceConfigured()) {
+        if (reportErrors)
+            messageBox(mainWindow, QMessageBox::Information, qo("Hinweis"),
+                       qo("Diese Ausgabe von Zentrel hat keinen Update-Dienst; sie sucht nicht nach neuen "
+                          "Versionen.\nNeue Versionen erhalten Sie dort, woher Sie Zentrel bezogen haben."));
+        return;
+    }
     // Due test and stamp: a failed check counts as a check too.
     int daysSince = 0;
     {
@@ -287,15 +307,14 @@ void UpdateCheckDialog::checkForUpdates(QWidget* mainWindow, bool reportUpToDate
 
 namespace {
 
-// The maker's page of the interface language: the German site for German,
-// the international one otherwise.
+// The update service's page of the interface language.
 void openSitePage(const char* page)
 {
     const Language language = probeLanguage();
-    const QString site = QString::fromLatin1(language == Language::German ? SplashDialog::kGermanSite
-                                                                          : SplashDialog::kInternationalSite);
     const char* code = language == Language::German ? "de" : language == Language::French ? "fr" : "en";
-    QDesktopServices::openUrl(QUrl(site + QString::asprintf("/%s/%s_%s", code, page, code)));
+    QUrl address = UpdateCheckDialog::serviceAddress;
+    address.setPath(QString::asprintf("/%s/%s_%s", code, page, code));
+    QDesktopServices::openUrl(address);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // disabled (re-enabled on every path) and each request bounded by a time-out
 // in a nested event loop. Failures become a message box when asked for,
 // otherwise silence; the day of the last check is kept in the native
-// settings ("Zentrel", "Update", "lastCheck").
+// settings ("Zentrel", "Update", "lastCheck"). A build without an update
+// service asks nothing.
 #pragma once
 
 #include "ui_UpdateCheckDialog.h"
@@ -30,10 +31,13 @@ public:
     // characters. Only a 2xx answer counts; redirects are not followed.
     bool startRequest(const QUrl& url, int timeoutSeconds);
 
-    // Scheme, host and port of the update service. The default lies in the
-    // reserved ".invalid" domain, so that no stranger's server is asked;
-    // tests point it at a local server.
+    // Scheme, host and port of the update service: the one the build names,
+    // none by default; tests point it at a local server.
     static QUrl serviceAddress;
+    // Whether there is a service to ask (an http or https address with a
+    // host). Without one the check asks nothing, stamps nothing and only
+    // the menu command says so.
+    static bool serviceConfigured();
     // The days from 30 December 1899 to date, the count "lastCheck" keeps.
     static int dayNumber(const QDate& date);
 

@@ -8,16 +8,16 @@
         <translation>About</translation>
     </message>
     <message>
-        <source>www.korvell.de</source>
-        <translation>www.korvell.de</translation>
-    </message>
-    <message>
-        <source>© Korvell. Alle Rechte vorbehalten.</source>
-        <translation>© Korvell. All rights reserved.</translation>
-    </message>
-    <message>
         <source>Lizenzinformationen der verwendeten Bibliotheken...</source>
         <translation>License information of the libraries used...</translation>
+    </message>
+    <message>
+        <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
+        <translation>Stitches rows of overlapping photos into panoramas.</translation>
+    </message>
+    <message>
+        <source>Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.</source>
+        <translation>Uses Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS and Imath.</translation>
     </message>
 </context>
 <context>
@@ -2244,10 +2244,6 @@ Really cancel?</translation>
         <translation>Open an existing Zentrel project to edit or output it.</translation>
     </message>
     <message>
-        <source>&lt;a href=&quot;http://zentrel.com&quot;&gt;&lt;span style=&quot;color:blue;&quot;&gt;zentrel.com&lt;/span&gt;&lt;/a&gt;</source>
-        <translation>&lt;a href=&quot;http://zentrel.com&quot;&gt;&lt;span style=&quot;color:blue;&quot;&gt;zentrel.com&lt;/span&gt;&lt;/a&gt;</translation>
-    </message>
-    <message>
         <source>Prüfung auf eine neue Version fehlgeschlagen! Webseite konnte nicht erreicht werden.</source>
         <translation>Checking for a new version failed! The website could not be reached.</translation>
     </message>
@@ -3640,10 +3636,6 @@ Arrange the photos from left to right, then stitch them.</translation>
         <translation>The folder %1 was not found.</translation>
     </message>
     <message>
-        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
-        <translation>The folder %1 cannot be written to.</translation>
-    </message>
-    <message>
         <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
         <translation>The web export %1 could not be prepared.</translation>
     </message>
@@ -3662,6 +3654,12 @@ Arrange the photos from left to right, then stitch them.</translation>
     <message>
         <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
         <translation>The web viewer documentation was not found: %1</translation>
+    </message>
+    <message>
+        <source>Diese Ausgabe von Zentrel hat keinen Update-Dienst; sie sucht nicht nach neuen Versionen.
+Neue Versionen erhalten Sie dort, woher Sie Zentrel bezogen haben.</source>
+        <translation>This edition of Zentrel has no update service; it does not look for new versions.
+You get new versions where you got Zentrel from.</translation>
     </message>
 </context>
 <context>
@@ -4014,6 +4012,16 @@ Arrange the photos from left to right, then stitch them.</translation>
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.
+Die Lizenzen zeigt Hilfe › Über...</source>
+        <translation>Uses Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS and Imath.
+The licences are under Help › About...</translation>
+    </message>
+    <message>
+        <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
+        <translation>Stitches rows of overlapping photos into panoramas.</translation>
     </message>
 </context>
 <context>

@@ -8,16 +8,16 @@
         <translation>À propos</translation>
     </message>
     <message>
-        <source>www.korvell.de</source>
-        <translation>www.korvell.de</translation>
-    </message>
-    <message>
-        <source>© Korvell. Alle Rechte vorbehalten.</source>
-        <translation>© Korvell. Tous droits réservés.</translation>
-    </message>
-    <message>
         <source>Lizenzinformationen der verwendeten Bibliotheken...</source>
         <translation>Informations de licence des bibliothèques utilisées...</translation>
+    </message>
+    <message>
+        <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
+        <translation>Assemble des séries de photos qui se recouvrent en panoramas.</translation>
+    </message>
+    <message>
+        <source>Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.</source>
+        <translation>Utilise Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS et Imath.</translation>
     </message>
 </context>
 <context>
@@ -1784,7 +1784,7 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
     </message>
     <message>
         <source>ZentrelViewer/Dokumentation.pdf</source>
-        <translation>ZentrelViewer/Documentation.pdf</translation>
+        <translation>ZentrelViewer/Documentation du visualiseur.pdf</translation>
     </message>
 </context>
 <context>
@@ -2242,10 +2242,6 @@ Vraiment annuler ?</translation>
     <message>
         <source>Ein bestehendes Zentrel-Projekt öffnen und bearbeiten oder ausgeben.</source>
         <translation>Ouvrir un projet Zentrel existant pour le modifier ou l&apos;exporter.</translation>
-    </message>
-    <message>
-        <source>&lt;a href=&quot;http://zentrel.com&quot;&gt;&lt;span style=&quot;color:blue;&quot;&gt;zentrel.com&lt;/span&gt;&lt;/a&gt;</source>
-        <translation>&lt;a href=&quot;http://zentrel.com&quot;&gt;&lt;span style=&quot;color:blue;&quot;&gt;zentrel.com&lt;/span&gt;&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Prüfung auf eine neue Version fehlgeschlagen! Webseite konnte nicht erreicht werden.</source>
@@ -3640,10 +3636,6 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
         <translation>Le dossier %1 est introuvable.</translation>
     </message>
     <message>
-        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
-        <translation>Impossible d&apos;écrire dans le dossier %1.</translation>
-    </message>
-    <message>
         <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
         <translation>L&apos;export web %1 n&apos;a pas pu être préparé.</translation>
     </message>
@@ -3662,6 +3654,12 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
     <message>
         <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
         <translation>La documentation du visualiseur web est introuvable : %1</translation>
+    </message>
+    <message>
+        <source>Diese Ausgabe von Zentrel hat keinen Update-Dienst; sie sucht nicht nach neuen Versionen.
+Neue Versionen erhalten Sie dort, woher Sie Zentrel bezogen haben.</source>
+        <translation>Cette édition de Zentrel n&apos;a pas de service de mise à jour ; elle ne recherche pas de nouvelles versions.
+Les nouvelles versions s&apos;obtiennent là où vous avez obtenu Zentrel.</translation>
     </message>
 </context>
 <context>
@@ -4014,6 +4012,16 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
     <message>
         <source>Ok</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Verwendet Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS und Imath.
+Die Lizenzen zeigt Hilfe › Über...</source>
+        <translation>Utilise Qt %1, libjpeg-turbo, libpng, libtiff, LibRaw, Little CMS et Imath.
+Les licences sont dans Aide › À propos...</translation>
+    </message>
+    <message>
+        <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
+        <translation>Assemble des séries de photos qui se recouvrent en panoramas.</translation>
     </message>
 </context>
 <context>

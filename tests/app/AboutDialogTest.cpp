@@ -1,6 +1,6 @@
 // The about window and the licences window: fixed size and texts, one
-// licence open at a time below its row, line breaks, and the site address by
-// the interface language.
+// licence open at a time below its row, line breaks, and no outside address
+// in any language.
 #include "AppFixture.h"
 
 #include "app/AboutDialog.h"
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTextBrowser>
 #include <QTranslator>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -36,7 +37,6 @@ TEST(About, AboutWindowIsFixedAndNamesTheVersion)
     EXPECT_EQ(about.versionLabel->text(), QStringLiteral("Version 3.6.7 (64bit)"));
     EXPECT_FALSE(about.imgLabel->pixmap()->isNull());
     EXPECT_EQ(about.versionLabel->x(), about.imgLabel->x() + about.imgLabel->width() + 7);
-    EXPECT_EQ(about.comments->y(), about.imgLabel->y() + about.imgLabel->height() + 12 + 32);
     // The text fits its label whole.
     EXPECT_GE(about.versionLabel->width(), about.versionLabel->sizeHint().width());
 }
@@ -77,22 +77,57 @@ TEST(About, LicencesOpenOneAtATimeBelowTheirRow)
     EXPECT_FALSE(lines.contains(QStringLiteral("<a name=\"libraw\"></a>")));
 }
 
-TEST(About, SiteLinkFollowsTheInterfaceLanguage)
+// The window shows the program's own texts: what it does, the libraries it
+// uses with the toolkit's running version, and the licences link, which
+// opens the licences window, not a site; no text, in any of the program's
+// languages, names an outside address. Every text fits its label.
+TEST(About, NamesTheLibrariesAndLinksNowhereOutside)
 {
     apptest::Folders folders;
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
-    AboutDialog about(nullptr);
-    about.on_linkLabel_linkActivated(QString());
-    QTranslator english;
-    ASSERT_TRUE(english.load(QStringLiteral(ZENTREL_BINARY_DIR "/bin/zentrel_en.qm")));
-    QCoreApplication::installTranslator(&english);
-    about.on_linkLabel_linkActivated(QString());
-    QCoreApplication::removeTranslator(&english);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    ASSERT_EQ(recorder.opened.size(), 2);
-    EXPECT_EQ(recorder.opened[0].host(), QStringLiteral("www.korvell.de"));
-    EXPECT_NE(recorder.opened[1].host(), QStringLiteral("www.korvell.de"));
+    for (const char* language : {"", "en", "fr"}) {
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(language),
+                                        QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        UrlRecorder recorder;
+        for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
+        {
+            AboutDialog about(nullptr);
+            EXPECT_TRUE(about.noticeLabel->text().contains(QStringLiteral("Qt ") + QLatin1String(qVersion())))
+                << language;
+            EXPECT_TRUE(about.noticeLabel->text().contains(QStringLiteral("libjpeg-turbo"))) << language;
+            EXPECT_FALSE(about.descriptionLabel->text().isEmpty()) << language;
+            for (QLabel* label : about.findChildren<QLabel*>()) {
+                const QString text = label->text();
+                for (const char* outside : {"http", "www.", ".com", ".de", "orvell"})
+                    EXPECT_FALSE(text.contains(QLatin1String(outside))) << language << ": " << text.toStdString();
+                if (label->wordWrap())
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << language << ": "
+                                                                                      << text.toStdString();
+                else if (!text.isEmpty())
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << language << ": " << text.toStdString();
+            }
+            // The texts keep clear of one another and of the frame's edge.
+            EXPECT_GT(about.noticeLabel->y(), about.imgLabel->geometry().bottom());
+            EXPECT_GT(about.comments->y(), about.noticeLabel->geometry().bottom());
+            EXPECT_LE(about.comments->geometry().bottom(), about.frame->height());
+            bool licencesOpened = false;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* licences = qobject_cast<LicensesDialog*>(w); licences && licences->isVisible()) {
+                        licencesOpened = true;
+                        licences->accept();
+                    }
+            });
+            emit about.comments->linkActivated(QLatin1String(kLicencesLinkTarget));
+            EXPECT_TRUE(licencesOpened) << language;
+        }
+        for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        EXPECT_TRUE(recorder.opened.isEmpty()) << language;
+        if (*language) QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 #include "AboutDialogTest.moc"

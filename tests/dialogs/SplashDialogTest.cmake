@@ -1,4 +1,5 @@
-# Drives the widgets offscreen; records the desktop calls with a moc-built slot.
+# Drives the widgets offscreen; reads the program's translations.
 find_package(Qt5 REQUIRED COMPONENTS Test)
 target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
 set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)
+add_dependencies(${TEST_TARGET} zentrel_translations)

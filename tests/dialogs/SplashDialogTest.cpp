@@ -1,18 +1,16 @@
-// The splash window: frameless at the logo's size, name and notice filled
-// on every show and emptied on close, centred on the main window's screen,
-// closed 1.5 s after it is shown or by a left click, and its link opening
-// the site of the interface language.
+// The splash window: frameless at the logo's size, name and description
+// filled on every show and emptied on close, centred on the main window's
+// screen, closed 1.5 s after it is shown or by a left click, and naming the
+// libraries it uses with no outside address.
 #include "dialogs/SplashDialog.h"
 
 #include "DialogDriver.h"
 #include "dialogs/DialogShellServices.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QTranslator>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -20,29 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Records the addresses the desktop would open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    std::vector<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
-
-// Translates only "Abbrechen" of the context "QObject".
-class CancelTranslator : public QTranslator {
-public:
-    explicit CancelTranslator(QString cancel) : cancel(std::move(cancel)) {}
-    QString translate(const char* context, const char* source, const char*, int) const override
-    {
-        if (QByteArray(context) == "QObject" && QByteArray(source) == "Abbrechen")
-            return cancel;
-        return QString();
-    }
-    bool isEmpty() const override { return false; }
-    QString cancel;
-};
 
 int savedScreen = 0;
 void savedPosition(int& left, int& top, int& width, int& height, bool& maximised, int& screen)
@@ -87,8 +62,9 @@ TEST_F(Splash, FramelessAtTheLogosSize)
     EXPECT_EQ(child<QPushButton>(splash, "Button1")->height(), 32);
     EXPECT_EQ(child<QPushButton>(splash, "Button1")->text(), QString("Ok"));
     EXPECT_TRUE(child<QLabel>(splash, "Label1")->font().bold());
-    EXPECT_TRUE(child<QLabel>(splash, "Label7")->font().underline());
-    EXPECT_TRUE(child<QLabel>(splash, "Label7")->text().contains("zentrel.com"));
+    const QString libraries = child<QLabel>(splash, "Label7")->text();
+    EXPECT_TRUE(libraries.contains(QString("Qt ") + qVersion())) << libraries.toStdString();
+    EXPECT_TRUE(libraries.contains("libjpeg-turbo")) << libraries.toStdString();
 }
 
 TEST_F(Splash, TextsAreFilledOnEveryShowAndEmptiedOnClose)
@@ -99,7 +75,7 @@ TEST_F(Splash, TextsAreFilledOnEveryShowAndEmptiedOnClose)
     for (int round = 0; round < 2; ++round) {
         splash.show();
         EXPECT_EQ(name->text(), QString("<font color='black'>Zentrel 3.6</font>")) << round;
-        EXPECT_TRUE(notice->text().contains("Korvell")) << "the copyright notice is shown " << round;
+        EXPECT_TRUE(notice->text().contains("Panoramen")) << "what the program does " << round;
         splash.close();
         EXPECT_EQ(name->text(), QString());
         EXPECT_EQ(notice->text(), QString());
@@ -137,7 +113,7 @@ TEST_F(Splash, ClosesByItselfAfterOneAndAHalfSeconds)
 
 TEST_F(Splash, LeftReleaseClosesRightClickDoesNot)
 {
-    const char* targets[] = {"bgLabel", "Label1", "Label2"};
+    const char* targets[] = {"bgLabel", "Label1", "Label2", "Label7"};
     for (const char* target : targets) {
         SplashDialog splash(&mainWindow);
         splash.show();
@@ -155,36 +131,28 @@ TEST_F(Splash, LeftReleaseClosesRightClickDoesNot)
     EXPECT_FALSE(splash.isVisible()) << "Ok closes";
 }
 
-TEST_F(Splash, LinkOpensTheSiteOfTheInterfaceLanguage)
+// No text of the window, in any of the program's languages, is a link or
+// an address of a site.
+TEST_F(Splash, NoTextLinksOutside)
 {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("http", &recorder, "open");
-    struct Case {
-        const char* cancel; // the translation of "Abbrechen", null for none
-        const char* url;
-    } cases[] = {{nullptr, "http://zentrel.de"}, {"Annuler", "http://zentrel.com/fr"},
-                 {"Cancel", "http://zentrel.com"}};
-    for (const Case& c : cases) {
-        std::unique_ptr<CancelTranslator> translator;
-        if (c.cancel) {
-            translator = std::make_unique<CancelTranslator>(c.cancel);
-            QCoreApplication::installTranslator(translator.get());
+    for (const char* language : {"", "en", "fr"}) {
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            QCoreApplication::installTranslator(&translator);
         }
         SplashDialog splash(&mainWindow);
         splash.show();
-        recorder.opened.clear();
-        QLabel* link = child<QLabel>(splash, "Label7");
-        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
-        ASSERT_EQ(recorder.opened.size(), 1u) << c.url;
-        EXPECT_EQ(recorder.opened[0], QUrl(c.url));
-        EXPECT_TRUE(splash.isVisible()) << "the link leaves the window open";
-        if (translator)
-            QCoreApplication::removeTranslator(translator.get());
+        for (QLabel* label : splash.findChildren<QLabel*>()) {
+            const QString text = label->text();
+            for (const char* outside : {"http", "www.", ".com", ".de", "<a "})
+                EXPECT_FALSE(text.contains(outside)) << language << ": " << text.toStdString();
+        }
+        EXPECT_FALSE(child<QLabel>(splash, "Label7")->text().isEmpty()) << language;
         splash.close();
+        if (*language) QCoreApplication::removeTranslator(&translator);
     }
-    QDesktopServices::unsetUrlHandler("http");
 }
 
 } // namespace
 
-#include "SplashDialogTest.moc"

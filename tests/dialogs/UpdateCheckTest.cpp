@@ -166,6 +166,9 @@ const QString kFailed = QString::fromUtf8("Prüfung auf eine neue Version fehlge
 const QString kUnreachable =
     QString::fromUtf8("Prüfung auf eine neue Version fehlgeschlagen! Webseite konnte nicht erreicht werden.");
 const QString kUpToDate = QString::fromUtf8("Ihre Version von Zentrel ist auf dem neuesten Stand!");
+const QString kNoService = QString::fromUtf8("Diese Ausgabe von Zentrel hat keinen Update-Dienst; sie sucht nicht nach "
+                                             "neuen Versionen.\nNeue Versionen erhalten Sie dort, woher Sie Zentrel "
+                                             "bezogen haben.");
 
 class UpdateCheck : public ::testing::Test {
 protected:
@@ -413,7 +416,7 @@ TEST_F(UpdateCheck, ChangeListComesOnlyFromTheUpdateHost)
     const QByteArray port = QByteArray::number(server.server.serverPort());
     const QByteArray refused[] = {"file:///etc/passwd", "qrc:/background/BMPS/png/VERLAUF6.png",
                                   "http://localhost:" + port + "/changes.xml", "ftp://127.0.0.1:" + port + "/changes.xml",
-                                  "http://update.zentrel.invalid/changes.xml"};
+                                  "http://elsewhere.invalid/changes.xml"};
     for (const QByteArray& url : refused) {
         server.answers["/zentrel_update.xml"] = {
             200, "<zentrelVersion major=\"3\" minor=\"7\" revision=\"0\" url=\"" + url + "\"/>"};
@@ -457,21 +460,30 @@ TEST_F(UpdateCheck, ASilentServerEndsAtTheTimeOut)
     EXPECT_TRUE(main.isEnabled());
 }
 
-// The built-in address lies in the reserved ".invalid" domain: offline or
-// not, nobody answers; the menu says so, the start-up check stays silent.
-TEST_F(UpdateCheck, TheDefaultHostAnswersNobody)
+// Without a service (the build names none) nothing is asked and nothing is
+// stamped: the menu command says so plainly, the start-up check is silent.
+TEST_F(UpdateCheck, WithoutAServiceNothingIsAsked)
 {
-    EXPECT_TRUE(savedAddress.host().endsWith(QLatin1String(".invalid"))) << savedAddress.toString().toStdString();
-    UpdateCheckDialog::serviceAddress = savedAddress;
-    std::vector<Met> met = check();
-    ASSERT_EQ(met.size(), 1u);
-    EXPECT_EQ(met[0].text, kUnreachable);
-    settings().remove(QStringLiteral("lastCheck"));
-    EXPECT_TRUE(check(true).empty());
+    for (const QUrl& none : {QUrl(), QUrl(QStringLiteral("update-host-without-scheme")),
+                             QUrl(QStringLiteral("ftp://127.0.0.1/"))}) {
+        UpdateCheckDialog::serviceAddress = none;
+        EXPECT_FALSE(UpdateCheckDialog::serviceConfigured()) << none.toString().toStdString();
+        settings().remove(QStringLiteral("lastCheck"));
+        std::vector<Met> met = check();
+        ASSERT_EQ(met.size(), 1u);
+        EXPECT_EQ(met[0].title, QStringLiteral("Hinweis"));
+        EXPECT_EQ(met[0].text, kNoService);
+        EXPECT_TRUE(met[0].mainEnabled) << "nothing runs, so nothing is disabled";
+        EXPECT_TRUE(check(true).empty());
+        EXPECT_FALSE(lastCheck().isValid()) << "no check, no stamp";
+    }
+    EXPECT_TRUE(server.requests.empty());
+    UpdateCheckDialog::serviceAddress = server.base();
+    EXPECT_TRUE(UpdateCheckDialog::serviceConfigured());
 }
 
-// The links open the maker's pages of the interface language through the
-// desktop services; "Schließen" closes the dialog.
+// The links open the update service's pages of the interface language
+// through the desktop services; "Schließen" closes the dialog.
 TEST_F(UpdateCheck, LinksOpenThePagesOfTheInterfaceLanguage)
 {
     serveVersion("4", "0", "0");
@@ -483,9 +495,9 @@ TEST_F(UpdateCheck, LinksOpenThePagesOfTheInterfaceLanguage)
         const char* info;
         const char* download;
     };
-    const Case cases[] = {{nullptr, "http://zentrel.de/de/update_de", "http://zentrel.de/de/download_de"},
-                          {"Annuler", "http://zentrel.com/fr/update_fr", "http://zentrel.com/fr/download_fr"},
-                          {"Cancel", "http://zentrel.com/en/update_en", "http://zentrel.com/en/download_en"}};
+    const Case cases[] = {{nullptr, "/de/update_de", "/de/download_de"},
+                          {"Annuler", "/fr/update_fr", "/fr/download_fr"},
+                          {"Cancel", "/en/update_en", "/en/download_en"}};
     for (const Case& c : cases) {
         std::unique_ptr<CancelTranslator> translator;
         if (c.cancel) {
@@ -504,24 +516,49 @@ TEST_F(UpdateCheck, LinksOpenThePagesOfTheInterfaceLanguage)
         if (translator) QCoreApplication::removeTranslator(translator.get());
         EXPECT_TRUE(driver.fired());
         ASSERT_EQ(recorder.opened.size(), 2u);
-        EXPECT_EQ(recorder.opened[0], QUrl(QString::fromLatin1(c.info)));
-        EXPECT_EQ(recorder.opened[1], QUrl(QString::fromLatin1(c.download)));
+        EXPECT_EQ(recorder.opened[0], QUrl(QString::fromLatin1(server.url(c.info))));
+        EXPECT_EQ(recorder.opened[1], QUrl(QString::fromLatin1(server.url(c.download))));
     }
     QDesktopServices::unsetUrlHandler("http");
 }
 
+// The dialog of a newer version, and the notice of a build without a
+// service, in each of the program's languages.
 TEST_F(UpdateCheck, Screenshot)
 {
     serveVersion("4", "0", "0");
     serveChanges("<zentrelChanges><de><p><b>Neu in Version 4.0.0</b></p><ul><li>Schnellere Ausrichtung grosser "
                  "Reihen</li><li>Neue Objektiv-Datenbank mit Laden und Speichern</li><li>RAW-Vorschau mit Zoom</li>"
-                 "</ul></de></zentrelChanges>");
-    dialogtest::ModalDriver driver([](QWidget* w) {
-        dialogtest::screenshot(w, "update-check");
-        emit dialogtest::child<QLabel>(w, "continueLabel")->linkActivated(QStringLiteral("#"));
-    });
-    UpdateCheckDialog::checkForUpdates(&main, true, 5, 0, true);
-    EXPECT_TRUE(driver.fired());
+                 "</ul></de><en><p><b>New in version 4.0.0</b></p><ul><li>Faster alignment of long rows</li>"
+                 "</ul></en></zentrelChanges>");
+    server.answers["/fr/zentrel_update.xml"] = server.answers["/zentrel_update.xml"];
+    for (const char* language : {"de", "en", "fr"}) {
+        QTranslator translator;
+        if (QByteArray(language) != "de") {
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const std::string suffix = std::string("-") + language;
+        {
+            dialogtest::ModalDriver driver([&suffix](QWidget* w) {
+                dialogtest::screenshot(w, ("update-check" + suffix).c_str());
+                emit dialogtest::child<QLabel>(w, "continueLabel")->linkActivated(QStringLiteral("#"));
+            });
+            UpdateCheckDialog::checkForUpdates(&main, true, 5, 0, true);
+            EXPECT_TRUE(driver.fired());
+        }
+        UpdateCheckDialog::serviceAddress = QUrl();
+        {
+            dialogtest::ModalDriver driver([&suffix](QWidget* w) {
+                dialogtest::screenshot(w, ("update-check-no-service" + suffix).c_str());
+                static_cast<QDialog*>(w)->accept();
+            });
+            UpdateCheckDialog::checkForUpdates(&main, true, 5, 0, true);
+            EXPECT_TRUE(driver.fired());
+        }
+        UpdateCheckDialog::serviceAddress = server.base();
+        if (QByteArray(language) != "de") QCoreApplication::removeTranslator(&translator);
+    }
 }
 
 } // namespace

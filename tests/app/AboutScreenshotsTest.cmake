@@ -1,0 +1,2 @@
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
+add_dependencies(${TEST_TARGET} zentrel_translations)

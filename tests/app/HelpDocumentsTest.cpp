@@ -1,0 +1,156 @@
+// The Help menu's documents: the manual and the web viewer's documentation
+// are built into the program folder in German, English and French, and each
+// menu command opens the PDF of the interface language through the desktop.
+#include "AppFixture.h"
+
+#include "core/PathUtils.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+namespace {
+
+// Records the addresses the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Closes, and remembers, every message box that comes up: a document that
+// is not found is said in one.
+class BoxCatcher {
+public:
+    BoxCatcher()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->close();
+            }
+        });
+        timer.start();
+    }
+    QStringList texts;
+    QTimer timer;
+};
+
+// The title the build writes into the PDF's information, as the PDF keeps
+// it: UTF-16, big-endian, after its byte-order mark.
+QByteArray pdfTitle(const QString& title)
+{
+    QByteArray bytes("\xfe\xff", 2);
+    for (const QChar c : title) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xff));
+    }
+    return bytes;
+}
+
+// A help document is a few pages of text: more than a stub, less than a book.
+constexpr qint64 kMinDocumentBytes = 20 * 1024;
+constexpr qint64 kMaxDocumentBytes = 2 * 1024 * 1024;
+
+struct Language {
+    const char* code; // "" for the untranslated German
+    const char* manual;
+    const char* manualTitle;
+    const char* viewer;
+    const char* viewerTitle;
+};
+
+const Language kLanguages[] = {
+    {"", "Zentrel Handbuch.pdf", "Zentrel – Handbuch", "ZentrelViewer/Dokumentation.pdf",
+     "Zentrel Viewer – Dokumentation"},
+    {"en", "Zentrel Manual.pdf", "Zentrel – User manual", "ZentrelViewer/Documentation.pdf",
+     "Zentrel Viewer – Documentation"},
+    {"fr", "Zentrel Manuel.pdf", "Zentrel – Manuel d'utilisation", "ZentrelViewer/Documentation du visualiseur.pdf",
+     "Zentrel Viewer – Documentation"},
+};
+
+QAction* helpEntry(ZentrelQT& main, const char* name)
+{
+    auto* menu = main.findChild<QMenu*>(QStringLiteral("menuHelp"));
+    if (!menu) return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String(name)) return a;
+    return nullptr;
+}
+
+TEST(HelpDocuments, EachMenuCommandOpensThePdfOfTheInterfaceLanguage)
+{
+    apptest::Folders folders;
+    const std::wstring savedExeDir = kvl::ExeDir;
+    const QString program = QStringLiteral(ZENTREL_BINARY_DIR "/bin/");
+    kvl::ExeDir = kvl::fromQString(program);
+    for (const Language& language : kLanguages) {
+        QTranslator translator;
+        if (*language.code) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(language.code), program));
+            QCoreApplication::installTranslator(&translator);
+        }
+        ZentrelQT main;
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+        BoxCatcher boxes;
+        for (const char* entry : {"actionOpenManual", "actionOpenViewerDocu"}) {
+            QAction* action = helpEntry(main, entry);
+            ASSERT_NE(action, nullptr) << entry;
+            action->trigger();
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (*language.code) QCoreApplication::removeTranslator(&translator);
+
+        EXPECT_TRUE(boxes.texts.isEmpty()) << language.code << ": " << boxes.texts.join('\n').toStdString();
+        ASSERT_EQ(recorder.opened.size(), 2) << language.code;
+        const struct {
+            const char* name;
+            const char* title;
+        } expected[] = {{language.manual, language.manualTitle}, {language.viewer, language.viewerTitle}};
+        for (int i = 0; i < 2; ++i) {
+            const QString path = program + QString::fromUtf8(expected[i].name);
+            EXPECT_EQ(recorder.opened[i], QUrl::fromLocalFile(path)) << language.code;
+            QFile pdf(recorder.opened[i].toLocalFile());
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_GE(pdf.size(), kMinDocumentBytes) << path.toStdString();
+            EXPECT_LE(pdf.size(), kMaxDocumentBytes) << path.toStdString();
+            const QByteArray bytes = pdf.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF-")) << path.toStdString();
+            EXPECT_TRUE(bytes.contains(pdfTitle(QString::fromUtf8(expected[i].title))))
+                << path.toStdString() << ": the document of this language";
+        }
+    }
+    kvl::ExeDir = savedExeDir;
+}
+
+// A program folder without the documents says which file it misses and
+// opens nothing.
+TEST(HelpDocuments, AMissingDocumentIsNamed)
+{
+    apptest::Folders folders;
+    const std::wstring savedExeDir = kvl::ExeDir;
+    kvl::ExeDir = kvl::fromQString(folders.dir.path()) + L"/";
+    ZentrelQT main;
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    BoxCatcher boxes;
+    helpEntry(main, "actionOpenManual")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(recorder.opened.isEmpty());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Zentrel Handbuch.pdf"))) << boxes.texts[0].toStdString();
+    kvl::ExeDir = savedExeDir;
+}
+
+} // namespace
+
+#include "HelpDocumentsTest.moc"
