@@ -95,6 +95,7 @@ TEST(About, NamesTheLibrariesAndLinksNowhereOutside)
         for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
         {
             AboutDialog about(nullptr);
+            about.show();
             EXPECT_TRUE(about.noticeLabel->text().contains(QStringLiteral("Qt ") + QLatin1String(qVersion())))
                 << language;
             EXPECT_TRUE(about.noticeLabel->text().contains(QStringLiteral("libjpeg-turbo"))) << language;
