@@ -4,7 +4,9 @@
 The stitch benchmark's copy of the shared generator, with rows of other kinds
 than the lunar ones: a short row with a large smooth sky, a portrait row, a
 flat poster, a closed row of small photos, a closed row with strong barrel
-distortion and a short row at open sea, from landscapes and wallpapers that Debian packages ship.
+distortion, a short row at open sea and a long partial row of 12-megapixel
+photos with barrel distortion, from landscapes and wallpapers that Debian
+packages ship.
 
 Every photo is rendered directly from a real source photo as an ideal pinhole
 camera that rotates about its optical centre, then lens distortion,
@@ -16,6 +18,7 @@ for the conventions written to truth.json.
     /usr/bin/python3 make_sample_rows.py moon_up7 moon360_level   # two more rows of other shapes
     /usr/bin/python3 make_sample_rows.py moon_doc      # a flat page scanned in four pieces
     /usr/bin/python3 make_sample_rows.py sky_snow5 forest_portrait7 poster3 mars_small10 snow_barrel8 ocean6
+    /usr/bin/python3 make_sample_rows.py mars_wide12   # partial row of 12 photos of 12 MP, barrel distortion
     /usr/bin/python3 make_sample_rows.py --list
 """
 import argparse
@@ -148,9 +151,17 @@ ROWS = {
         about='partial row of 6 small photos 420x300, hfov 55, 30% overlap, at open sea: '
               'a smooth sky over water, texture only in the waves (the ocean landscape\'s '
               'panels under a sky gradient, printed on a cylinder)'),
+    'mars_wide12': dict(
+        kind='rot', source='mars', scene='cylinder', seed=3007, horizon_v=610.0,
+        n=12, width=4000, height=3000, hfov=45.0, yaw_step=22.5, closed=False,
+        pitch0=0.0, pitch_jitter=1.0, roll_jitter=0.7, ev_jitter=0.5,
+        dist=(0.0, -0.01, 0.0), vig=(-0.3, 0.05, 0.0), pano_scale=0.25,
+        about='partial row of 12 photos 4000x3000 (12 MP), hfov 45, yaw step 22.5 (about 50% '
+              'overlap), barrel distortion, vignetting, not closed: the rocky ground of the Mars '
+              'panorama printed on a cylinder; truth_pano at 1/4 scale'),
 }
 ROW_ORDER = ['moon360', 'moon12_big', 'moon_up7', 'moon360_level', 'moon_doc',
-             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8', 'ocean6']
+             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8', 'ocean6', 'mars_wide12']
 
 # ----------------------------------------------------------------------------
 # colour
@@ -726,7 +737,8 @@ def make_rot_row(name, cfg, outdir, jobs):
         step = cfg['yaw_step']
         yaws = [cfg['yaw0'] + step * k for k in range(n)]
     else:
-        step = overlap_step(hfov, cfg['overlap'])
+        # A partial row is centred on yaw 0, its step given or derived from the overlap.
+        step = cfg['yaw_step'] if 'yaw_step' in cfg else overlap_step(hfov, cfg['overlap'])
         yaws = [(k - (n - 1) / 2.0) * step for k in range(n)]
     pitches = cfg.get('pitch0', 0.0) + rng.uniform(-cfg['pitch_jitter'], cfg['pitch_jitter'], n)
     rolls = rng.uniform(-cfg['roll_jitter'], cfg['roll_jitter'], n)
