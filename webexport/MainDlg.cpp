@@ -1,5 +1,6 @@
 #include "webexport/MainDlg.h"
 
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/InteractiveSettingsWidget.h"
@@ -33,6 +34,8 @@ constexpr int kRowMap = 11;
 constexpr int kRowVr = 13;
 // A map key shorter than this is no key.
 constexpr int kMinMapKey = 10;
+// Lines the outside-files notice may take beside the buttons.
+constexpr int kNoticeLines = 3;
 // Room beside the longest category name, in pixels.
 constexpr int kCategoryPadding = 8;
 
@@ -61,6 +64,9 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
 
     ui.filenameEdit->installEventFilter(this);
     nameFromFileDialog = false;
+    connect(panel.logoImage, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    connect(panel.soundFile, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    updateOutsideFilesNotice();
     if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
     fitCategoryColumn();
 }
@@ -76,6 +82,20 @@ void MainDlg::fitCategoryColumn()
     const int extra = column->maximumWidth() - list->width();
     list->setMinimumWidth(needed);
     if (column->maximumWidth() < needed + std::max(extra, 0)) column->setMaximumWidth(needed + std::max(extra, 0));
+}
+
+void MainDlg::updateOutsideFilesNotice()
+{
+    const Ui_interactivesettingswidget& panel = settingsWidget->form;
+    const QString notice = outsideFilesNotice(outsideFiles(fromQ(panel.logoImage->text()),
+                                                           fromQ(panel.soundFile->text()),
+                                                           parcd ? parcd->hotspots : nullptr));
+    ui.outsideFilesLabel->setText(notice);
+    ui.outsideFilesLabel->setToolTip(notice);
+    ui.outsideFilesLabel->setVisible(!notice.isEmpty());
+    // Many hotspot pictures must not push the settings panel away: the
+    // label keeps to a few lines, and its tool tip holds the whole list.
+    ui.outsideFilesLabel->setMaximumHeight(kNoticeLines * ui.outsideFilesLabel->fontMetrics().lineSpacing());
 }
 
 MainDlg::~MainDlg()
@@ -153,6 +173,9 @@ void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
                                      QMessageBox::Yes) != QMessageBox::Yes)
                 return;
         }
+        // A page that cannot be written is found out here, while the user
+        // can still choose another place: the dialog stays open.
+        if (!isWritable(fromQ(name), this)) return;
         fileName = fromQ(name);
         accept();
     } else if (which == QDialogButtonBox::Reset) {
@@ -171,9 +194,10 @@ void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
     }
 }
 
-void MainDlg::showEvent(QShowEvent*)
+void MainDlg::showEvent(QShowEvent* event)
 {
-    // Left to the window system: the dialog keeps the place it is given.
+    // QDialog centres the dialog over its parent, the main window.
+    QDialog::showEvent(event);
 }
 
 // The library's export dialog: command 0 runs it modally.

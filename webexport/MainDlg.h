@@ -39,6 +39,10 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 
+    // Names in the dialog the files from outside the web folder that Save
+    // would copy there, and those it refuses.
+    void updateOutsideFilesNotice();
+
 private:
     void fitCategoryColumn();
 

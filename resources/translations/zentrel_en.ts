@@ -3640,10 +3640,6 @@ Arrange the photos from left to right, then stitch them.</translation>
         <translation>The folder %1 was not found.</translation>
     </message>
     <message>
-        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
-        <translation>The folder %1 cannot be written to.</translation>
-    </message>
-    <message>
         <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
         <translation>The web export %1 could not be prepared.</translation>
     </message>
@@ -3662,6 +3658,52 @@ Arrange the photos from left to right, then stitch them.</translation>
     <message>
         <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
         <translation>The web viewer documentation was not found: %1</translation>
+    </message>
+    <message>
+        <source>            (%d KB)
+</source>
+        <translation>            (%d KB)
+</translation>
+    </message>
+    <message>
+        <source>Bilddaten: </source>
+        <translation>Image data: </translation>
+    </message>
+    <message>
+        <source>Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!
+Im Ordner %ls wurden folgende Dateien erstellt:
+%lsGesamtgröße der Dateien: %d KB
+
+Jetzt im Browser anzeigen?</source>
+        <translation>The files of the interactive panorama/zoom image were saved!
+The following files were created in the folder %ls:
+%lsTotal size of the files: %d KB
+
+Show it in the browser now?</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Audiodatei</source>
+        <translation>Audio file</translation>
+    </message>
+    <message>
+        <source>Hotspot-Bild</source>
+        <translation>Hotspot picture</translation>
+    </message>
+    <message>
+        <source>Die Ausgabe kopiert diese Dateien in den Webordner: %1</source>
+        <translation>The export copies these files into the web folder: %1</translation>
+    </message>
+    <message>
+        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
+        <translation>Not copied, being neither a picture nor an audio file: %1</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls kann nicht geschrieben werden!</source>
+        <translation>The file %ls cannot be written!</translation>
     </message>
 </context>
 <context>
@@ -6189,7 +6231,7 @@ The panorama image is then rendered in high quality.</translation>
     </message>
     <message>
         <source>Steuerung</source>
-        <translation>Controls</translation>
+        <translation>Navigation</translation>
     </message>
     <message>
         <source>Kontextmenü</source>

@@ -3640,10 +3640,6 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
         <translation>Le dossier %1 est introuvable.</translation>
     </message>
     <message>
-        <source>In den Ordner %1 kann nicht geschrieben werden.</source>
-        <translation>Impossible d&apos;écrire dans le dossier %1.</translation>
-    </message>
-    <message>
         <source>Der Web-Export %1 konnte nicht vorbereitet werden.</source>
         <translation>L&apos;export web %1 n&apos;a pas pu être préparé.</translation>
     </message>
@@ -3662,6 +3658,52 @@ Classez les photos de gauche à droite, puis assemblez-les.</translation>
     <message>
         <source>Die Dokumentation des Web-Viewers wurde nicht gefunden: %1</source>
         <translation>La documentation du visualiseur web est introuvable : %1</translation>
+    </message>
+    <message>
+        <source>            (%d KB)
+</source>
+        <translation>            (%d Ko)
+</translation>
+    </message>
+    <message>
+        <source>Bilddaten: </source>
+        <translation>Données d&apos;image : </translation>
+    </message>
+    <message>
+        <source>Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!
+Im Ordner %ls wurden folgende Dateien erstellt:
+%lsGesamtgröße der Dateien: %d KB
+
+Jetzt im Browser anzeigen?</source>
+        <translation>Les fichiers du panorama interactif/de l&apos;image zoomable ont été enregistrés !
+Les fichiers suivants ont été créés dans le dossier %ls :
+%lsTaille totale des fichiers : %d Ko
+
+L&apos;afficher maintenant dans le navigateur ?</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Audiodatei</source>
+        <translation>Fichier audio</translation>
+    </message>
+    <message>
+        <source>Hotspot-Bild</source>
+        <translation>Image de hotspot</translation>
+    </message>
+    <message>
+        <source>Die Ausgabe kopiert diese Dateien in den Webordner: %1</source>
+        <translation>L&apos;export copie ces fichiers dans le dossier web : %1</translation>
+    </message>
+    <message>
+        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
+        <translation>Non copiés, car ni image ni fichier audio : %1</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls kann nicht geschrieben werden!</source>
+        <translation>Impossible d&apos;écrire le fichier %ls !</translation>
     </message>
 </context>
 <context>
@@ -6189,7 +6231,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Steuerung</source>
-        <translation>Commandes</translation>
+        <translation>Navigation</translation>
     </message>
     <message>
         <source>Kontextmenü</source>
