@@ -9,6 +9,7 @@
 #include "webexport/ViewerSettings.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -64,11 +65,12 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
 
     ui.filenameEdit->installEventFilter(this);
     nameFromFileDialog = false;
+    if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
+    fitCategoryColumn();
+    heightWithoutNotice = height();
     connect(panel.logoImage, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
     connect(panel.soundFile, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
     updateOutsideFilesNotice();
-    if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
-    fitCategoryColumn();
 }
 
 void MainDlg::fitCategoryColumn()
@@ -90,12 +92,24 @@ void MainDlg::updateOutsideFilesNotice()
     const QString notice = outsideFilesNotice(outsideFiles(fromQ(panel.logoImage->text()),
                                                            fromQ(panel.soundFile->text()),
                                                            parcd ? parcd->hotspots : nullptr));
-    ui.outsideFilesLabel->setText(notice);
-    ui.outsideFilesLabel->setToolTip(notice);
-    ui.outsideFilesLabel->setVisible(!notice.isEmpty());
-    // Many hotspot pictures must not push the settings panel away: the
-    // label keeps to a few lines, and its tool tip holds the whole list.
-    ui.outsideFilesLabel->setMaximumHeight(kNoticeLines * ui.outsideFilesLabel->fontMetrics().lineSpacing());
+    QLabel* label = ui.outsideFilesLabel;
+    label->setText(notice);
+    label->setToolTip(notice);
+    label->setVisible(!notice.isEmpty());
+    // The dialog grows by the notice's lines, so that the settings panel
+    // keeps its room; many hotspot pictures give at most a few lines, and
+    // the tool tip holds the whole list.
+    int extra = 0;
+    if (!notice.isEmpty()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int lines = kNoticeLines * label->fontMetrics().lineSpacing();
+        const int needed = std::min(label->heightForWidth(width() - margins.left() - margins.right()), lines);
+        label->setFixedHeight(needed);
+        extra = needed + std::max(layout()->spacing(), 0);
+    }
+    setMinimumHeight(heightWithoutNotice + extra);
+    setMaximumHeight(heightWithoutNotice + extra);
+    resize(width(), heightWithoutNotice + extra);
 }
 
 MainDlg::~MainDlg()

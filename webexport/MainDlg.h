@@ -48,6 +48,7 @@ private:
 
     ViewerProperties& properties;
     bool nameFromFileDialog = false;
+    int heightWithoutNotice = 0; // the form's height, scaled for the display
 };
 
 } // namespace kvl

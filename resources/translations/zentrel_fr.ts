@@ -6699,7 +6699,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Maus-Steuerung:</source>
-        <translation>Commande à la souris :</translation>
+        <translation>Souris :</translation>
     </message>
     <message>
         <source>Kamera bewegen</source>
@@ -6711,11 +6711,11 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Touch-Steuerung:</source>
-        <translation>Commande tactile :</translation>
+        <translation>Tactile :</translation>
     </message>
     <message>
         <source>Zoomen per Mausrad:</source>
-        <translation>Zoom à la molette :</translation>
+        <translation>Molette :</translation>
     </message>
     <message>
         <source>Auf Cursor-Position zoomen</source>
@@ -6739,7 +6739,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Gyroskop-Steuerung beim Start aktiv</source>
-        <translation>Commande par gyroscope active au démarrage</translation>
+        <translation>Gyroscope actif au démarrage</translation>
     </message>
     <message>
         <source>Kontextmenü hinzufügen</source>
