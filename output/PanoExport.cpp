@@ -125,6 +125,11 @@ std::wstring PanoExport::proposedOutputPath(kvl::PanoramaBase* panorama)
 {
     const kvl::_CONFIG& config = kvl::globalConfig;
     std::wstring path = config.useImportAsExportDir ? config.importDir : config.appletSaveDir;
+    // Before the first web export the page goes beside the saved project (or
+    // its photos), not into whatever folder the program was started in.
+    const size_t projectSlash = panorama->name.rfind(L'/');
+    if (path.empty() && projectSlash != std::wstring::npos) path = panorama->name.substr(0, projectSlash + 1);
+    if (path.empty()) path = config.importDir;
     std::wstring name = ExtractFileName(panorama->name);
     size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos) name.resize(dot);

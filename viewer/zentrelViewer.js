@@ -39,6 +39,72 @@ var zentrelViewer = (function () {
   function isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
   function now() { return (typeof performance !== 'undefined' ? performance.now() : Date.now()) / 1000; }
   function dirname(path) { var i = path.lastIndexOf('/'); return i < 0 ? '' : path.substring(0, i + 1); }
+  // Texts from a project reach the page as text, or as the formatting an
+  // info box may hold: the markup is parsed in an inert template, where
+  // nothing loads or runs; an element outside the list goes (its text
+  // stays, a script or frame goes whole), every attribute outside the list
+  // goes, and a link or picture keeps only a web, mail or relative address.
+  var kTextTags = { A: 1, ABBR: 1, B: 1, BIG: 1, BLOCKQUOTE: 1, BR: 1, CENTER: 1, CODE: 1, DIV: 1, EM: 1, FONT: 1,
+    H1: 1, H2: 1, H3: 1, H4: 1, H5: 1, H6: 1, HR: 1, I: 1, IMG: 1, LI: 1, OL: 1, P: 1, PRE: 1, S: 1, SMALL: 1,
+    SPAN: 1, STRONG: 1, STYLE: 1, SUB: 1, SUP: 1, TABLE: 1, TBODY: 1, TD: 1, TH: 1, THEAD: 1, TR: 1, U: 1, UL: 1 };
+  var kTextAttributes = { align: 1, alt: 1, border: 1, 'class': 1, color: 1, colspan: 1, face: 1, height: 1, href: 1,
+    rowspan: 1, size: 1, src: 1, style: 1, target: 1, title: 1, width: 1 };
+  var kDroppedWhole = { SCRIPT: 1, IFRAME: 1, FRAME: 1, FRAMESET: 1, OBJECT: 1, EMBED: 1, APPLET: 1, TEMPLATE: 1,
+    NOSCRIPT: 1, TEXTAREA: 1, TITLE: 1, SVG: 1, MATH: 1, FORM: 1, SELECT: 1, BUTTON: 1, INPUT: 1, LINK: 1, META: 1,
+    BASE: 1, AUDIO: 1, VIDEO: 1, SOURCE: 1 };
+  // A browser drops controls and spaces inside an address before it reads
+  // the scheme, so the test does too.
+  function plainAddress(url) { return String(url).replace(/[\u0000-\u0020\u007f]/g, ''); }
+  function safeAddress(url, picture) {
+    var u = plainAddress(url);
+    var scheme = /^([a-z][a-z0-9+.-]*):/i.exec(u);
+    if (!scheme) return true;
+    var name = scheme[1].toLowerCase();
+    return name === 'http' || name === 'https' || (!picture && name === 'mailto') ||
+      (picture && /^data:image\/(png|jpeg|gif|webp)[;,]/i.test(u));
+  }
+  function cleanMarkup(parent) {
+    var child = parent.firstChild;
+    while (child) {
+      var next = child.nextSibling;
+      if (child.nodeType === 1) {
+        var tag = String(child.tagName).toUpperCase();
+        if (kDroppedWhole[tag] || child.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
+          parent.removeChild(child);
+        } else if (!kTextTags[tag]) {
+          cleanMarkup(child);
+          while (child.firstChild) parent.insertBefore(child.firstChild, child);
+          parent.removeChild(child);
+        } else {
+          for (var i = child.attributes.length - 1; i >= 0; i--) {
+            var a = child.attributes[i], n = a.name.toLowerCase();
+            if (!kTextAttributes[n] || ((n === 'href' || n === 'src') && !safeAddress(a.value, n === 'src')))
+              child.removeAttribute(a.name);
+          }
+          if (tag === 'A') child.setAttribute('rel', 'noopener noreferrer');
+          cleanMarkup(child);
+        }
+      } else if (child.nodeType !== 3) {
+        parent.removeChild(child);
+      }
+      child = next;
+    }
+  }
+  function setTextMarkup(node, html) {
+    node.textContent = '';
+    var holder = document.createElement('template');
+    holder.innerHTML = String(html);
+    cleanMarkup(holder.content);
+    node.appendChild(document.importNode(holder.content, true));
+  }
+  // The text of a caption with its character references ("&Uuml;") read;
+  // a textarea parses its content as text only, so no tag comes alive.
+  function captionText(text) {
+    var reader = document.createElement('textarea');
+    reader.innerHTML = String(text);
+    return reader.value;
+  }
+
   function resolve(base, rel) {
     if (typeof rel !== 'string') return '';
     if (/^([a-z][a-z0-9+.-]*:|\/)/i.test(rel)) return rel;
@@ -1554,7 +1620,7 @@ var zentrelViewer = (function () {
         mouseover: anim.mouseover === true, frameOffset: Math.floor(num(anim.frameOffset, 0)), t0: now() };
       if (isObj(h.textbox) && h.textbox.text) {
         var tip = document.createElement('div');
-        tip.innerHTML = String(h.textbox.text);
+        setTextMarkup(tip, h.textbox.text);
         tip.style.cssText = 'position:absolute;left:50%;bottom:100%;transform:translate(-50%,-4px);white-space:nowrap;pointer-events:none;' + (h.textbox.style || '');
         tip.style.display = 'none';
         box.appendChild(tip);
@@ -1588,7 +1654,7 @@ var zentrelViewer = (function () {
 
   VP.followLink = function (spot) {
     var h = spot.def, self = this;
-    if (typeof h.href !== 'string' || !h.href || /^javascript:/i.test(h.href)) return;
+    if (typeof h.href !== 'string' || !h.href || /^javascript:/i.test(plainAddress(h.href))) return;
     var go = function () {
       var target = typeof h.target === 'string' && h.target ? h.target : '_self';
       var url = resolve(self.base, h.href);
@@ -2108,7 +2174,7 @@ var zentrelViewer = (function () {
     var box = document.createElement('div');
     box.className = 'zvTextbox';
     el.node = box;
-    box.innerHTML = typeof def.text === 'string' ? def.text : '';
+    setTextMarkup(box, typeof def.text === 'string' ? def.text : '');
     this.layer.appendChild(box);
     this.styleElement(el);
     box.style.maxWidth = def.maxwidth ? cssLength(def.maxwidth) : '80%';
@@ -2431,7 +2497,7 @@ var zentrelViewer = (function () {
         }
         var row = document.createElement('div');
         row.className = 'zvMenuItem';
-        row.innerHTML = item.caption;
+        row.textContent = captionText(item.caption);
         row.style.cssText = 'padding:4px 14px;cursor:pointer;white-space:nowrap;';
         row.addEventListener('mouseenter', function () { row.style.background = 'rgba(0,0,0,0.12)'; });
         row.addEventListener('mouseleave', function () { row.style.background = ''; });

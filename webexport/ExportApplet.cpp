@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kvl {
@@ -27,7 +28,7 @@ namespace {
 // The page and parameter file count as at least one KB in the summary.
 constexpr int64_t kMinListedBytes = 1024;
 
-QString tr(const char* text)
+QString qtr(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
 }
@@ -52,7 +53,7 @@ std::wstring recordPath(const wchar_t* buffer)
 
 QString summaryLine(const QString& name, int64_t kilobytes)
 {
-    QString line = tr("            (%d KB)\n");
+    QString line = qtr("            (%d KB)\n");
     line.replace(QLatin1String("%d"), QString::number(kilobytes));
     return name + line;
 }
@@ -168,10 +169,10 @@ ExportSummary exportSummary(const std::wstring& folder, const std::wstring& page
     summary.list += summaryLine(toQ(paramFile), params / 1024);
     if (!c.LogoFile.empty()) summary.list += summaryLine(toQ(c.LogoFile), logo / 1024);
     if (!c.SoundFile.empty()) summary.list += summaryLine(toQ(c.SoundFile), sound / 1024);
-    summary.list += summaryLine(tr("Bilddaten: "), tiles / 1024);
+    summary.list += summaryLine(qtr("Bilddaten: "), tiles / 1024);
     summary.totalKB = (script + page + params + logo + sound + tiles) / 1024;
 
-    QString message = tr("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!\n"
+    QString message = qtr("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!\n"
                          "Im Ordner %ls wurden folgende Dateien erstellt:\n%lsGesamtgröße der Dateien: %d KB\n\n"
                          "Jetzt im Browser anzeigen?");
     // One pass over the placeholders, so that a "%" in a name stays text.
@@ -212,6 +213,17 @@ int executeSave(_PAQTVRRecord* record)
     // every file was written: a failed export leaves the earlier one whole.
     // The three folders are the page's folder (showDialog), so one staging
     // folder stands for all of them.
+    if (record->noDialog != 0) {
+        // Without a dialog that shows them, the command line says on stderr
+        // which files from elsewhere go into the web folder and which not.
+        const QString notice = outsideFilesNotice(
+            outsideFiles(Settings::aconfig.LogoImage, Settings::aconfig.Sound, record->hotspots));
+        if (!notice.isEmpty()) {
+            const QByteArray bytes = notice.toUtf8() + '\n';
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+            std::fflush(stderr);
+        }
+    }
     ExportStaging staging(props.pageFolder, props.baseName);
     if (!staging.create()) return kExportWriteFailed;
     const std::wstring& staged = staging.folder();
@@ -232,7 +244,7 @@ int executeSave(_PAQTVRRecord* record)
     ExportSummary summary = exportSummary(folder, names.page, names.parameters);
     if (record->noDialog == 0) {
         QMessageBox::StandardButton answer = QMessageBox::question(
-            record->parentWindow, tr("Hinweis"), summary.message, QMessageBox::Yes | QMessageBox::No,
+            record->parentWindow, qtr("Hinweis"), summary.message, QMessageBox::Yes | QMessageBox::No,
             QMessageBox::Yes);
         if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(folder + names.page)));
     }

@@ -1,5 +1,6 @@
 #include "webexport/ExportFiles.h"
 
+#include "project/Hotspots.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
@@ -11,11 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
-#include <regex>
+#include <cstring>
 
 namespace kvl {
 
@@ -57,7 +61,7 @@ const char* const kBlockPage =
     "\t\t\t\t</div>\n"
     "\t\t\t</body></html>\n";
 
-QString tr(const char* text)
+QString qtr(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
 }
@@ -83,7 +87,129 @@ bool copyInto(const std::wstring& source, const std::wstring& target)
     return FileExists(toQ(source)) && tCopyFileW(source, target);
 }
 
+// Copies the logo or the sound when it may leave its folder and names the
+// copy; a refused file is left out (empty name) and the export goes on.
+bool copyOutsideFile(OutsideFileKind kind, const std::wstring& source, const std::wstring& resourceFolder,
+                     std::wstring& copyName)
+{
+    copyName.clear();
+    if (source.empty() || !mayCopyOutsideFile(kind, source)) return true;
+    copyName = ExtractFileName(source);
+    return copyInto(source, resourceFolder + copyName);
+}
+
+std::vector<std::wstring>& chosenFiles()
+{
+    static std::vector<std::wstring> files;
+    return files;
+}
+
+// The bytes an audio header check looks at.
+constexpr qint64 kAudioHeaderBytes = 12;
+
+bool plainFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
+}
+
+QString kindName(OutsideFileKind kind)
+{
+    switch (kind) {
+    case OutsideFileKind::Logo: return qtr("Logo");
+    case OutsideFileKind::Sound: return qtr("Audiodatei");
+    default: return qtr("Hotspot-Bild");
+    }
+}
+
 } // namespace
+
+void rememberChosenFile(const std::wstring& path)
+{
+    if (path.empty() || isChosenFile(path)) return;
+    chosenFiles().push_back(path);
+}
+
+bool isChosenFile(const std::wstring& path)
+{
+    const std::vector<std::wstring>& files = chosenFiles();
+    return std::find(files.begin(), files.end(), path) != files.end();
+}
+
+bool isReadablePicture(const std::wstring& path)
+{
+    const QString file = toQ(path);
+    if (!plainFile(file)) return false;
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
+bool hasAudioHeader(const std::wstring& path)
+{
+    QFile file(toQ(path));
+    if (!plainFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(kAudioHeaderBytes);
+    if (head.size() < 4) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    auto starts = [&head](const char* magic, int at = 0) {
+        return head.size() >= at + int(std::strlen(magic)) && head.mid(at, int(std::strlen(magic))) == magic;
+    };
+    if (starts("ID3") || starts("OggS") || starts("fLaC") || starts("ADIF")) return true;
+    if (starts("RIFF") && starts("WAVE", 8)) return true;
+    if (starts("ftyp", 4)) return true; // MP4 and M4A audio
+    // An MPEG audio frame (MP3 without tag, AAC in ADTS): eleven sync bits,
+    // a layer, a bit rate and a sample rate that exist.
+    if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) {
+        const bool adts = (b[1] & 0x06) == 0;
+        if (adts) return (b[1] & 0xF0) == 0xF0 && ((b[2] >> 2) & 0x0F) < 13;
+        return (b[1] & 0x18) != 0x08 && (b[2] >> 4) != 0x0F && (b[2] >> 4) != 0 && ((b[2] >> 2) & 3) != 3;
+    }
+    return false;
+}
+
+bool mayCopyOutsideFile(OutsideFileKind kind, const std::wstring& path)
+{
+    if (path.empty()) return false;
+    if (kind != OutsideFileKind::HotspotPicture && isChosenFile(path)) return true;
+    return kind == OutsideFileKind::Sound ? hasAudioHeader(path) : isReadablePicture(path);
+}
+
+std::vector<OutsideFile> outsideFiles(const std::wstring& logo, const std::wstring& sound, const void* hotspots)
+{
+    std::vector<OutsideFile> files;
+    auto add = [&files](OutsideFileKind kind, const std::wstring& path) {
+        for (const OutsideFile& f : files)
+            if (f.kind == kind && f.path == path) return;
+        files.push_back({kind, path, mayCopyOutsideFile(kind, path)});
+    };
+    if (!logo.empty()) add(OutsideFileKind::Logo, logo);
+    if (!sound.empty()) add(OutsideFileKind::Sound, sound);
+    if (const auto* list = static_cast<const std::vector<hotSpotv3*>*>(hotspots)) {
+        // The pictures the hotspot entries copy; built-in ones (":") are the
+        // program's own.
+        for (const hotSpotv3* h : *list) {
+            if (!h || h->outline || h->bitmapPath.empty() || h->bitmapPath[0] == L':') continue;
+            if (h->type >= hsLensFlareFirst && h->type != hsSprite) continue;
+            add(OutsideFileKind::HotspotPicture, h->bitmapPath);
+        }
+    }
+    std::stable_partition(files.begin(), files.end(), [](const OutsideFile& f) { return f.copied; });
+    return files;
+}
+
+QString outsideFilesNotice(const std::vector<OutsideFile>& files)
+{
+    QStringList copied, refused;
+    for (const OutsideFile& f : files)
+        (f.copied ? copied : refused) << QStringLiteral("%1 (%2)").arg(toQ(f.path), kindName(f.kind));
+    QStringList lines;
+    if (!copied.isEmpty())
+        lines << qtr("Die Ausgabe kopiert diese Dateien in den Webordner: %1").arg(copied.join(QStringLiteral(", ")));
+    if (!refused.isEmpty())
+        lines << qtr("Nicht kopiert, da weder Bild noch Audiodatei: %1").arg(refused.join(QStringLiteral(", ")));
+    return lines.join(QLatin1Char('\n'));
+}
 
 std::string escapeScriptString(const std::string& text)
 {
@@ -107,10 +233,8 @@ int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageF
     if (record->showProgressCb) record->showProgressCb(0);
 
     bool copied = tCopyFileW(getZentrelViewerJSPath(), pageFolder + L"zentrelViewer.js");
-    c.LogoFile = c.LogoImage.empty() ? std::wstring() : ExtractFileName(c.LogoImage);
-    if (!c.LogoImage.empty()) copied &= copyInto(c.LogoImage, resourceFolder + c.LogoFile);
-    c.SoundFile = c.Sound.empty() ? std::wstring() : ExtractFileName(c.Sound);
-    if (!c.Sound.empty()) copied &= copyInto(c.Sound, resourceFolder + c.SoundFile);
+    copied &= copyOutsideFile(OutsideFileKind::Logo, c.LogoImage, resourceFolder, c.LogoFile);
+    copied &= copyOutsideFile(OutsideFileKind::Sound, c.Sound, resourceFolder, c.SoundFile);
     if (!copied) qWarning("web export: the viewer script, logo or sound could not be copied");
 
     std::wstring galleryFile = c.ExtensionJSON ? L"zentrelViewerGallery.json" : L"zentrelViewerGallery.js";
@@ -202,9 +326,9 @@ bool isWritable(const std::wstring& path, QWidget* parent)
         return true;
     }
     if (parent) {
-        QString message = tr("Die Datei %ls kann nicht geschrieben werden!");
+        QString message = qtr("Die Datei %ls kann nicht geschrieben werden!");
         message.replace(QLatin1String("%ls"), toQ(path));
-        QMessageBox::critical(parent, tr("Fehler"), message, QMessageBox::Ok);
+        QMessageBox::critical(parent, qtr("Fehler"), message, QMessageBox::Ok);
     }
     return false;
 }
@@ -222,9 +346,26 @@ std::wstring getControlsTemplatePath()
 
 std::string removeTags(const std::string& text)
 {
-    if (text.empty()) return text;
-    static const std::regex tag("<[^>]+>", std::regex::ECMAScript);
-    return std::regex_replace(text, tag, "");
+    // A tag is "<", at least one character other than ">", and ">": what
+    // follows a "<" up to the next ">" goes. Once no ">" is left, the rest
+    // stays as it is, so a title of a million "<" is one pass too.
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t open = text.find('<', at);
+        if (open == std::string::npos) break;
+        const size_t close = text.find('>', open + 1);
+        if (close == std::string::npos) break;
+        if (close == open + 1) { // "<>" is no tag
+            out.append(text, at, close + 1 - at);
+        } else {
+            out.append(text, at, open - at);
+        }
+        at = close + 1;
+    }
+    if (at < text.size()) out.append(text, at, std::string::npos);
+    return out;
 }
 
 } // namespace kvl

@@ -4,6 +4,7 @@
 #include "webexport/InteractiveSettingsWidget.h"
 
 #include "widgets/TFileDialog.h"
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/ViewerProperties.h"
@@ -130,13 +131,17 @@ QString InteractiveSettingsWidget::pickFile(const QString& caption, const QStrin
 void InteractiveSettingsWidget::on_logoImageButton_clicked()
 {
     QString file = pickFile(qtr("Bilddatei einfügen"), qtr("Bilddateien (*.jpg *.gif *.png *.webp);;Alle Dateien (*)"));
-    if (!file.isEmpty()) form.logoImage->setText(file);
+    if (file.isEmpty()) return;
+    rememberChosenFile(fromQ(file)); // the user's own choice is copied whatever it holds
+    form.logoImage->setText(file);
 }
 
 void InteractiveSettingsWidget::on_soundFileButton_clicked()
 {
     QString file = pickFile(qtr("Audiodatei einfügen"), qtr("Audiodateien (*.mp3);;Alle Dateien (*)"));
-    if (!file.isEmpty()) form.soundFile->setText(file);
+    if (file.isEmpty()) return;
+    rememberChosenFile(fromQ(file));
+    form.soundFile->setText(file);
 }
 
 void InteractiveSettingsWidget::on_soundFile_textChanged(const QString&)

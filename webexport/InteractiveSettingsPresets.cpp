@@ -5,6 +5,7 @@
 // export dialog is saved.
 #include "webexport/InteractiveSettingsWidget.h"
 
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/PresetStore.h"
@@ -235,9 +236,16 @@ bool InteractiveSettingsWidget::loadSetting(const std::wstring& name)
     bool was = updating;
     updating = true;
     PresetValues values = presetValues();
+    const PresetValues before = values;
     bool viewApplied = false;
     bool loaded = PresetStore::load(name, values, &viewApplied);
-    if (loaded) showPresetValues(values, viewApplied);
+    if (loaded) {
+        // A preset is the user's own file, chosen here: the logo and sound it
+        // names are copied as they are (a key it lacks keeps the field's).
+        if (values.LogoImage != before.LogoImage) rememberChosenFile(values.LogoImage);
+        if (values.Sound != before.Sound) rememberChosenFile(values.Sound);
+        showPresetValues(values, viewApplied);
+    }
     on_tabWidget_currentChanged(form.tabWidget->currentIndex());
     updating = was;
     return loaded;

@@ -4,6 +4,7 @@
 #include "webexport/JsonParameters.h"
 
 #include "project/Hotspots.h"
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
 
@@ -62,7 +63,8 @@ private:
 
 // Copies the graphic (or exports a built-in one) and gives the name that
 // the entry shows. A failed transfer keeps the entry: the page still works
-// without the picture.
+// without the picture. A path from the project is copied only when the file
+// is a picture: the project may name any file of the user's.
 QString transferGraphic(const hotSpotv3& h, const JsonParameters::HotspotContext& context, GraphicNames& names)
 {
     bool resource = h.bitmapPath[0] == L':';
@@ -75,7 +77,7 @@ QString transferGraphic(const hotSpotv3& h, const JsonParameters::HotspotContext
         if (resource) {
             if (context.record && context.record->exportResourceHotspotCb)
                 context.record->exportResourceHotspotCb(h.bitmapPath.c_str(), &target[0]);
-        } else {
+        } else if (mayCopyOutsideFile(OutsideFileKind::HotspotPicture, h.bitmapPath)) {
             tCopyFileW(h.bitmapPath, target);
         }
     }

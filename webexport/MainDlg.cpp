@@ -1,5 +1,6 @@
 #include "webexport/MainDlg.h"
 
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/InteractiveSettingsWidget.h"
@@ -8,6 +9,7 @@
 #include "webexport/ViewerSettings.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -33,6 +35,8 @@ constexpr int kRowMap = 11;
 constexpr int kRowVr = 13;
 // A map key shorter than this is no key.
 constexpr int kMinMapKey = 10;
+// Lines the outside-files notice may take beside the buttons.
+constexpr int kNoticeLines = 3;
 // Room beside the longest category name, in pixels.
 constexpr int kCategoryPadding = 8;
 
@@ -63,6 +67,10 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
     nameFromFileDialog = false;
     if (parcd && parcd->applyDpiScaleCb) parcd->applyDpiScaleCb(this, false);
     fitCategoryColumn();
+    heightWithoutNotice = height();
+    connect(panel.logoImage, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    connect(panel.soundFile, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    updateOutsideFilesNotice();
 }
 
 void MainDlg::fitCategoryColumn()
@@ -76,6 +84,32 @@ void MainDlg::fitCategoryColumn()
     const int extra = column->maximumWidth() - list->width();
     list->setMinimumWidth(needed);
     if (column->maximumWidth() < needed + std::max(extra, 0)) column->setMaximumWidth(needed + std::max(extra, 0));
+}
+
+void MainDlg::updateOutsideFilesNotice()
+{
+    const Ui_interactivesettingswidget& panel = settingsWidget->form;
+    const QString notice = outsideFilesNotice(outsideFiles(fromQ(panel.logoImage->text()),
+                                                           fromQ(panel.soundFile->text()),
+                                                           parcd ? parcd->hotspots : nullptr));
+    QLabel* label = ui.outsideFilesLabel;
+    label->setText(notice);
+    label->setToolTip(notice);
+    label->setVisible(!notice.isEmpty());
+    // The dialog grows by the notice's lines, so that the settings panel
+    // keeps its room; many hotspot pictures give at most a few lines, and
+    // the tool tip holds the whole list.
+    int extra = 0;
+    if (!notice.isEmpty()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int lines = kNoticeLines * label->fontMetrics().lineSpacing();
+        const int needed = std::min(label->heightForWidth(width() - margins.left() - margins.right()), lines);
+        label->setFixedHeight(needed);
+        extra = needed + std::max(layout()->spacing(), 0);
+    }
+    setMinimumHeight(heightWithoutNotice + extra);
+    setMaximumHeight(heightWithoutNotice + extra);
+    resize(width(), heightWithoutNotice + extra);
 }
 
 MainDlg::~MainDlg()
@@ -153,6 +187,9 @@ void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
                                      QMessageBox::Yes) != QMessageBox::Yes)
                 return;
         }
+        // A page that cannot be written is found out here, while the user
+        // can still choose another place: the dialog stays open.
+        if (!isWritable(fromQ(name), this)) return;
         fileName = fromQ(name);
         accept();
     } else if (which == QDialogButtonBox::Reset) {
@@ -171,9 +208,10 @@ void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
     }
 }
 
-void MainDlg::showEvent(QShowEvent*)
+void MainDlg::showEvent(QShowEvent* event)
 {
-    // Left to the window system: the dialog keeps the place it is given.
+    // QDialog centres the dialog over its parent, the main window.
+    QDialog::showEvent(event);
 }
 
 // The library's export dialog: command 0 runs it modally.

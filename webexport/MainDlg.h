@@ -39,11 +39,16 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 
+    // Names in the dialog the files from outside the web folder that Save
+    // would copy there, and those it refuses.
+    void updateOutsideFilesNotice();
+
 private:
     void fitCategoryColumn();
 
     ViewerProperties& properties;
     bool nameFromFileDialog = false;
+    int heightWithoutNotice = 0; // the form's height, scaled for the display
 };
 
 } // namespace kvl

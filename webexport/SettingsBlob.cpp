@@ -173,6 +173,7 @@ bool readSettings(BlobReader& in, int32_t v, _ViewerSettings& c)
     if (v >= 11) c.VrGamepadEnabled = in.flag();
     if (v >= 12) in.flag(); // reserved
     c.Title = in.text();
+    if (c.Title.size() > kSettingsBlobMaxTitleChars) c.Title.resize(kSettingsBlobMaxTitleChars);
     c.LogoFile = in.text();
     c.LogoImage = in.text();
     c.LogoURL = in.text();
@@ -234,6 +235,28 @@ void clampToPanel(_ViewerSettings& c, const _ViewerSettings& defaults)
     c.PanRate = rateInRange(c.PanRate, -kPanelPanTiltRateLimit, kPanelPanTiltRateLimit, defaults.PanRate);
     c.TiltRate = rateInRange(c.TiltRate, -kPanelPanTiltRateLimit, kPanelPanTiltRateLimit, defaults.TiltRate);
     c.ZoomRate = rateInRange(c.ZoomRate, kPanelZoomRateMin, kPanelZoomRateMax, defaults.ZoomRate);
+}
+
+// A restored view held to what the panel can show: every value a finite
+// number (the one the record gave, or the fallback, for one that is not),
+// the zoom limits within the panel's, the smaller one first, the view's
+// width between them, the tilt up to the poles and the pan within one turn.
+_FovSettings viewInPanelRange(const _FovSettings& stored, const _FovSettings& defaults)
+{
+    auto finite = [](double v, double fromRecord, double fallback) {
+        return std::isfinite(v) ? v : std::isfinite(fromRecord) ? fromRecord : fallback;
+    };
+    _FovSettings f;
+    f.hfovMin = std::clamp(finite(stored.hfovMin, defaults.hfovMin, kFallbackHfovMin), kPanelHfovMin, kPanelHfovMax);
+    f.hfovMax = std::clamp(finite(stored.hfovMax, defaults.hfovMax, kFallbackHfovMax), kPanelHfovMin, kPanelHfovMax);
+    if (f.hfovMin > f.hfovMax) std::swap(f.hfovMin, f.hfovMax);
+    f.hfov = std::clamp(finite(stored.hfov, defaults.hfov, kFallbackHfov), f.hfovMin, f.hfovMax);
+    f.tilt = std::clamp(finite(stored.tilt, defaults.tilt, 0.0), -kPanelTiltLimit, kPanelTiltLimit);
+    double pan = std::fmod(finite(stored.pan, defaults.pan, 0.0), kPanelPanTurn);
+    if (pan < 0.0) pan += kPanelPanTurn;
+    // -1e-17 + 360 rounds to 360, and -0 would be written as "-0".
+    f.pan = pan > 0.0 && pan < kPanelPanTurn ? pan : 0.0;
+    return f;
 }
 
 } // namespace
@@ -354,11 +377,13 @@ void Settings::setFovFromBinary(const uint8_t* blob)
         std::memcpy(&v, blob + offset, 8);
         return v;
     };
-    fovconfig.hfov = at(8);
-    fovconfig.hfovMax = at(16);
-    fovconfig.hfovMin = at(24);
-    fovconfig.pan = at(32);
-    fovconfig.tilt = at(40);
+    _FovSettings stored;
+    stored.hfov = at(8);
+    stored.hfovMax = at(16);
+    stored.hfovMin = at(24);
+    stored.pan = at(32);
+    stored.tilt = at(40);
+    fovconfig = viewInPanelRange(stored, fovconfig); // fovconfig holds the record's view
     fovFromProject = true;
 }
 

@@ -6,6 +6,7 @@
 // the blob's own length field, and a malformed blob restores nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kvl {
@@ -39,6 +40,22 @@ constexpr int32_t kPanelOrientationElementMax = 11;
 constexpr int32_t kPanelOrientationPositionMax = 2;
 constexpr int32_t kPanelMapTypeMax = 3;
 constexpr int32_t kPanelColorMask = 0xFFFFFF;
+
+// A restored title is cut to this many characters: a page title, a browser
+// tab and the viewer's title line show far less, and every later step (the
+// page's tag removal, the title box) then works on a bounded text.
+constexpr size_t kSettingsBlobMaxTitleChars = 1024;
+
+// The view the panel offers, in degrees; a restored field-of-view blob is
+// held to it. Pan turns round, so it is brought into one turn.
+constexpr double kPanelHfovMin = 0.1;
+constexpr double kPanelHfovMax = 165.0;
+constexpr double kPanelTiltLimit = 90.0; // either way
+constexpr double kPanelPanTurn = 360.0;
+// The view used where neither the blob nor the record names a number.
+constexpr double kFallbackHfov = 90.0;
+constexpr double kFallbackHfovMin = 5.0;
+constexpr double kFallbackHfovMax = 140.0;
 
 constexpr int32_t kFovBlobBytes = 48;
 constexpr int32_t kFovBlobVersion = 0;

@@ -3661,6 +3661,52 @@ Neue Versionen erhalten Sie dort, woher Sie Zentrel bezogen haben.</source>
         <translation>This edition of Zentrel has no update service; it does not look for new versions.
 You get new versions where you got Zentrel from.</translation>
     </message>
+    <message>
+        <source>            (%d KB)
+</source>
+        <translation>            (%d KB)
+</translation>
+    </message>
+    <message>
+        <source>Bilddaten: </source>
+        <translation>Image data: </translation>
+    </message>
+    <message>
+        <source>Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!
+Im Ordner %ls wurden folgende Dateien erstellt:
+%lsGesamtgröße der Dateien: %d KB
+
+Jetzt im Browser anzeigen?</source>
+        <translation>The files of the interactive panorama/zoom image were saved!
+The following files were created in the folder %ls:
+%lsTotal size of the files: %d KB
+
+Show it in the browser now?</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Audiodatei</source>
+        <translation>Audio file</translation>
+    </message>
+    <message>
+        <source>Hotspot-Bild</source>
+        <translation>Hotspot picture</translation>
+    </message>
+    <message>
+        <source>Die Ausgabe kopiert diese Dateien in den Webordner: %1</source>
+        <translation>The export copies these files into the web folder: %1</translation>
+    </message>
+    <message>
+        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
+        <translation>Not copied, being neither a picture nor an audio file: %1</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls kann nicht geschrieben werden!</source>
+        <translation>The file %ls cannot be written!</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -6197,7 +6243,7 @@ The panorama image is then rendered in high quality.</translation>
     </message>
     <message>
         <source>Steuerung</source>
-        <translation>Controls</translation>
+        <translation>Navigation</translation>
     </message>
     <message>
         <source>Kontextmenü</source>

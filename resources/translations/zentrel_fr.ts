@@ -3661,6 +3661,52 @@ Neue Versionen erhalten Sie dort, woher Sie Zentrel bezogen haben.</source>
         <translation>Cette édition de Zentrel n&apos;a pas de service de mise à jour ; elle ne recherche pas de nouvelles versions.
 Les nouvelles versions s&apos;obtiennent là où vous avez obtenu Zentrel.</translation>
     </message>
+    <message>
+        <source>            (%d KB)
+</source>
+        <translation>            (%d Ko)
+</translation>
+    </message>
+    <message>
+        <source>Bilddaten: </source>
+        <translation>Données d&apos;image : </translation>
+    </message>
+    <message>
+        <source>Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!
+Im Ordner %ls wurden folgende Dateien erstellt:
+%lsGesamtgröße der Dateien: %d KB
+
+Jetzt im Browser anzeigen?</source>
+        <translation>Les fichiers du panorama interactif/de l&apos;image zoomable ont été enregistrés !
+Les fichiers suivants ont été créés dans le dossier %ls :
+%lsTaille totale des fichiers : %d Ko
+
+L&apos;afficher maintenant dans le navigateur ?</translation>
+    </message>
+    <message>
+        <source>Logo</source>
+        <translation>Logo</translation>
+    </message>
+    <message>
+        <source>Audiodatei</source>
+        <translation>Fichier audio</translation>
+    </message>
+    <message>
+        <source>Hotspot-Bild</source>
+        <translation>Image de hotspot</translation>
+    </message>
+    <message>
+        <source>Die Ausgabe kopiert diese Dateien in den Webordner: %1</source>
+        <translation>L&apos;export copie ces fichiers dans le dossier web : %1</translation>
+    </message>
+    <message>
+        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
+        <translation>Non copiés, car ni image ni fichier audio : %1</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls kann nicht geschrieben werden!</source>
+        <translation>Impossible d&apos;écrire le fichier %ls !</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -6197,7 +6243,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Steuerung</source>
-        <translation>Commandes</translation>
+        <translation>Navigation</translation>
     </message>
     <message>
         <source>Kontextmenü</source>
@@ -6665,7 +6711,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Maus-Steuerung:</source>
-        <translation>Commande à la souris :</translation>
+        <translation>Souris :</translation>
     </message>
     <message>
         <source>Kamera bewegen</source>
@@ -6677,11 +6723,11 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Touch-Steuerung:</source>
-        <translation>Commande tactile :</translation>
+        <translation>Tactile :</translation>
     </message>
     <message>
         <source>Zoomen per Mausrad:</source>
-        <translation>Zoom à la molette :</translation>
+        <translation>Molette :</translation>
     </message>
     <message>
         <source>Auf Cursor-Position zoomen</source>
@@ -6705,7 +6751,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Gyroskop-Steuerung beim Start aktiv</source>
-        <translation>Commande par gyroscope active au démarrage</translation>
+        <translation>Gyroscope actif au démarrage</translation>
     </message>
     <message>
         <source>Kontextmenü hinzufügen</source>

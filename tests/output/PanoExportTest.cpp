@@ -129,7 +129,11 @@ TEST_F(Bridge, ProposedPath)
         {false, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/exp/moon"},
         {false, false, L"/imp", L"/exp/", L"/projects/moon", L"", L"/exp/moon"},
         {true, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/imp/moon"},
-        {false, false, L"/imp", L"", L"/projects/moon.dud", L"", L"moon"},
+        // Before the first web export: beside the project, or its photos'
+        // import folder for a project never saved; never a bare name that
+        // lands in the folder the program was started in.
+        {false, false, L"/imp", L"", L"/projects/moon.dud", L"", L"/projects/moon"},
+        {false, false, L"/imp", L"", L"Unbenannt", L"", L"/imp/Unbenannt"},
         {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/IMG_0001_pano"},
         {false, true, L"/imp", L"/exp", L"/saved/moon.dud", L"/photos/IMG_0001.jpg", L"/exp/moon"},
         {false, false, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/Unbenannt"},

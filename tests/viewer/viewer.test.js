@@ -463,3 +463,77 @@ test('damaged or missing files give a message in the box and the viewer goes on'
     await page.close();
   }
 });
+
+// Texts of a project (title, info box, hotspot label and message, a custom
+// menu caption) reach the page as text or as plain formatting: no script in
+// them runs, no handler attribute survives, a javascript: link loses its
+// address; the formatting of an info box (bold, a picture) stays.
+test('a project\'s texts do not become active markup', async () => {
+  const W = require('./exportWriter');
+  const attack = (n) => `<img src="missing${n}.png" onerror="window.__pwned=(window.__pwned||[]).concat(${n})">` +
+    `<script>window.__pwned=(window.__pwned||[]).concat(-${n})</script>`;
+  const readConfig = (name) => { const t = fs.readFileSync(path.join(exportDir, name), 'utf8'); return JSON.parse(t.slice(t.indexOf('=') + 1)).zentrelViewer; };
+  const params = readConfig('sphere.json');
+  params.include = [{ src: 'hostile_controls.json' }];
+  params.node.id = 'hostile';
+  params.node.textbox[0].text = 'Titel ' + attack(1);
+  const spot = params.node.hotspot[0];
+  spot.textbox.text = 'Gipfel ' + attack(2);
+  spot.hsinfo.text = '<div>Der <b>Gipfel</b> ' + attack(3) + '<a href=" java\tscript:window.__pwned=[9]">Link</a></div>';
+  const info = params.data && params.data.infoTextBox;
+  assert.ok(info, 'the sphere has an info box');
+  info.text = '<div>Eine <b>Infobox</b> <img src="door.png" onload="window.__pwned=[8]"> ' + attack(4) + '</div>';
+  const controls = readConfig('sphere_controls.json');
+  const custom = controls.contextmenu.items.find((i) => i.id === 'customMenuItem');
+  custom.caption = '<b>Eintrag</b> ' + attack(5);
+  W.writeText(exportDir, 'hostile.json', W.configText(params));
+  W.writeText(exportDir, 'hostile_controls.json', W.configText(controls));
+  W.writeText(exportDir, 'hostile.html', W.pageText('hostile', '.json', 'hostile'));
+
+  const { page, problems } = await open('hostile');
+  await settle(page);
+  const textOf = (id) => viewer(page, (id) => { const e = zentrelViewer.instances[0].get(id); return e && e.node ? e.node.innerHTML : null; }, id);
+  // The title box: its text, no picture with a handler.
+  const title = await viewer(page, () => [...document.querySelectorAll('.zvTextbox')].map((n) => n.innerHTML).find((h) => /Titel/.test(h)));
+  assert.ok(title && !/onerror|<script/i.test(title), title);
+  // The hotspot's label and its message.
+  const box = await (await page.$('.zvHotspot')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const message = await textOf('hsinfo0');
+  assert.match(message, /<b>Gipfel<\/b>/);
+  assert.doesNotMatch(message, /onerror|<script|javascript/i);
+  await page.click('.zvTextbox:last-child');
+  // The global info box keeps its bold text and its picture, without handlers.
+  await page.click('.zv-infobutton');
+  const infoHtml = await textOf('infobox');
+  assert.match(infoHtml, /<b>Infobox<\/b>/);
+  assert.match(infoHtml, /<img src="door.png">/);
+  assert.doesNotMatch(infoHtml, /onload|onerror|<script/i);
+  await page.screenshot({ path: path.join(shots, 'hostile_info.png') });
+  await page.click('.zvTextbox:last-child');
+  // The custom menu entry shows its caption as text; the program's own
+  // captions keep their characters.
+  await page.mouse.click(700, 150, { button: 'right' });
+  const rows = await viewer(page, () => [...document.querySelectorAll('.zvMenuItem')].map((n) => ({ text: n.textContent, elements: n.children.length })));
+  const row = rows.find((r) => /Eintrag/.test(r.text));
+  assert.ok(row, JSON.stringify(rows));
+  assert.strictEqual(row.text, custom.caption);
+  assert.strictEqual(row.elements, 0);
+  await page.screenshot({ path: path.join(shots, 'hostile_menu.png') });
+  await sleep(300);
+  assert.strictEqual(await viewer(page, () => window.__pwned || null), null);
+  const unexpected = problems.filter((p) => !/ERR_FILE_NOT_FOUND/.test(p));
+  assert.deepStrictEqual(unexpected, []);
+  await page.close();
+
+  // The about entry's caption, a character reference in the translation
+  // table, is read as its character.
+  const german = await open('sphere');
+  await settle(german.page);
+  await german.page.evaluate(() => { zentrelViewer.instances[0].translations.en = { 'About Zentrel...': '&Uuml;ber Zentrel...' }; });
+  await german.page.evaluate(() => { const m = zentrelViewer.instances[0].menu; m.items.forEach((i) => { if (typeof i.oninit === 'function') zentrelViewer.instances[0].guard(i.oninit, i, []); }); m.update(); });
+  const about = await viewer(german.page, () => [...document.querySelectorAll('.zvMenuItem')].map((n) => n.textContent).find((t) => /Zentrel/.test(t)));
+  assert.strictEqual(about, 'Über Zentrel...');
+  await german.page.close();
+});

@@ -6,6 +6,7 @@
 #include "project/Hotspots.h"
 #include "support/TempDir.h"
 #include "webexport/ExportApplet.h"
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/InteractiveSettingsWidget.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -27,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <functional>
@@ -841,13 +846,133 @@ TEST_F(Panel, DialogCommandRunsTheDialog)
     EXPECT_EQ(Settings::aconfig.TBDesign, 5);
 }
 
+// The dialog opens centred over the main window, and a page that cannot be
+// written is found out while the user can still choose another place: the
+// error is shown and the dialog stays open.
+TEST_F(Panel, OpensCentredAndStaysOpenWhenThePageCannotBeWritten)
+{
+    QWidget main;
+    main.setGeometry(100, 100, 500, 300);
+    main.show();
+    MainDlg dlg(&main, appData.wpath() + L"fehlt/pano", kvl::viewerProps);
+    // Smaller than drawn, so that the centred dialog fits the offscreen
+    // platform's 800 x 600 screen and is not held to its edge.
+    dlg.setFixedSize(300, 200);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_LE((dlg.geometry().center() - main.geometry().center()).manhattanLength(), 4)
+        << dlg.geometry().x() << "," << dlg.geometry().y();
+
+    QSignalSpy accepted(&dlg, &QDialog::accepted);
+    ModalWatch error;
+    error.expect([](QWidget* m) { answer(m, QMessageBox::Ok); });
+    dlg.ui.buttonBox->button(QDialogButtonBox::Save)->click();
+    EXPECT_EQ(error.title, "Fehler");
+    EXPECT_EQ(error.text,
+              "Die Datei " + QString::fromStdString(appData.path()) + "fehlt/pano.html kann nicht geschrieben werden!");
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Another place goes through, and the test leaves no empty page there.
+    const QString page = QString::fromStdString(appData.path()) + "pano.html";
+    dlg.ui.filenameEdit->setText(page);
+    dlg.ui.buttonBox->button(QDialogButtonBox::Save)->click();
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(QString::fromStdWString(dlg.fileName), page);
+    EXPECT_FALSE(QFile::exists(page));
+}
+
+// The dialog names the files from outside the web folder that Save would
+// copy there, and those it refuses (a project may name any file).
+TEST_F(Panel, NamesTheOutsideFilesTheExportCopies)
+{
+    const QString home = QString::fromStdString(appData.path());
+    auto file = [&home](const QString& name, const QByteArray& bytes) {
+        QFile f(home + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return home + name;
+    };
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString logo = home + "logo.png";
+    ASSERT_TRUE(picture.save(logo));
+    const QString key = file("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    const QString wave = file("wind.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    kvl::hotSpotv3 spot;
+    spot.type = kvl::hsBitmap;
+    spot.bitmapPath = file("door.png", "not a picture").toStdWString();
+    std::vector<kvl::hotSpotv3*> spots{&spot};
+    fixture.record.hotspots = &spots;
+
+    auto dlg = dialog();
+    auto& f = dlg->settingsWidget->form;
+    QLabel* notice = dlg->ui.outsideFilesLabel;
+    EXPECT_EQ(notice->text(), "Nicht kopiert, da weder Bild noch Audiodatei: " + home + "door.png (Hotspot-Bild)");
+    EXPECT_TRUE(notice->isVisibleTo(dlg.get()));
+    f.logoImage->setText(key);
+    f.soundFile->setText(wave);
+    EXPECT_EQ(notice->text(), "Die Ausgabe kopiert diese Dateien in den Webordner: " + wave +
+                                  " (Audiodatei)\nNicht kopiert, da weder Bild noch Audiodatei: " + key + " (Logo), " +
+                                  home + "door.png (Hotspot-Bild)");
+    f.logoImage->setText(logo);
+    EXPECT_TRUE(notice->text().startsWith("Die Ausgabe kopiert diese Dateien in den Webordner: " + logo +
+                                          " (Logo), " + wave + " (Audiodatei)\n"));
+    // What the user picks in this program is copied as it is.
+    kvl::rememberChosenFile(key.toStdWString());
+    f.logoImage->setText(key);
+    EXPECT_TRUE(notice->text().startsWith("Die Ausgabe kopiert diese Dateien in den Webordner: " + key + " (Logo)"));
+    fixture.record.hotspots = nullptr;
+    f.logoImage->clear();
+    f.soundFile->clear();
+    EXPECT_EQ(notice->text(), "");
+    EXPECT_FALSE(notice->isVisibleTo(dlg.get()));
+}
+
+// Every category page has a name of its own, in German, English and French.
+TEST_F(Panel, CategoryNamesAreDistinctInEveryLanguage)
+{
+    for (const char* language : {"", "en", "fr"}) {
+        QTranslator translator;
+        if (*language) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        auto dlg = dialog();
+        QListWidget* list = dlg->settingsWidget->form.catList;
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row) names << list->item(row)->text();
+        QStringList distinct = names;
+        distinct.removeDuplicates();
+        EXPECT_EQ(distinct.size(), names.size()) << language << ": " << names.join(", ").toStdString();
+        if (*language) QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 // Under Xvfb: ZENTREL_SCREENSHOT_DIR=<folder> grabs the dialog on every
-// category page into <folder>.
+// category page into <folder>; ZENTREL_SCREENSHOT_LANG=en or fr shows it
+// in that language. Its notice names a picture it copies and a key file it
+// refuses.
 TEST_F(Panel, Screenshots)
 {
     const char* folder = std::getenv("ZENTREL_SCREENSHOT_DIR");
     if (!folder) GTEST_SKIP() << "no screenshot folder";
-    Settings::aconfig.Sound = L"/musik/wind.mp3";
+    QTranslator translator;
+    const QString language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
+    if (!language.isEmpty()) {
+        ASSERT_TRUE(translator.load("zentrel_" + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QString home = QString::fromStdString(appData.path());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(home + "logo.png"));
+    QFile key(home + "id_ed25519");
+    key.open(QIODevice::WriteOnly);
+    key.write("-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    key.close();
+    Settings::aconfig.LogoImage = (home + "logo.png").toStdWString();
+    Settings::aconfig.Sound = key.fileName().toStdWString();
     auto dlg = dialog(L"/home/nutzer/Panoramen/Bergpanorama");
     dlg->show();
     auto& f = dlg->settingsWidget->form;
@@ -857,7 +982,10 @@ TEST_F(Panel, Screenshots)
         if (row == 12) continue;
         f.catList->setCurrentRow(row);
         QTest::qWait(50);
-        QString name = QString("%1/export-dialog-%2.png").arg(QString::fromLocal8Bit(folder)).arg(row, 2, 10, QChar('0'));
+        QString name = QString("%1/export-dialog%3-%2.png")
+                           .arg(QString::fromLocal8Bit(folder))
+                           .arg(row, 2, 10, QChar('0'))
+                           .arg(language.isEmpty() ? QString() : "-" + language);
         EXPECT_TRUE(dlg->grab().save(name));
     }
     f.addMapBox->setChecked(true);

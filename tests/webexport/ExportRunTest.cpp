@@ -9,6 +9,7 @@
 #include "webexport/ExportFiles.h"
 #include "webexport/ExportHooks.h"
 #include "webexport/ExportUtils.h"
+#include "webexport/SettingsBlob.h"
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
 
@@ -16,19 +17,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 
 using kvl::Settings;
 
@@ -146,8 +151,11 @@ TEST_F(ExportRun, WritesTheFolderAndThePage)
     EXPECT_EQ(exportTo(out.wpath() + L"B.html",
                        [&](auto& c) {
                            c.Title = L"<b>Berg</b> & Tal";
+                           // Chosen in the dialog's pickers: copied whatever they hold.
                            c.LogoImage = program.wpath() + L"src/logo.png";
                            c.Sound = program.wpath() + L"src/wind.mp3";
+                           kvl::rememberChosenFile(c.LogoImage);
+                           kvl::rememberChosenFile(c.Sound);
                        }),
               kvl::kExportOk);
     EXPECT_EQ(Settings::aconfig.LogoFile, L"logo.png");
@@ -231,7 +239,12 @@ TEST_F(ExportRun, ResultCodes)
     EXPECT_FALSE(exists(L"B.html")) << "a failed first export leaves no page";
     writer.fail = false;
 
-    EXPECT_EQ(exportTo(out.wpath() + L"B.html", [](auto& c) { c.LogoImage = L"/nonexistent/logo.png"; }),
+    // A logo the user chose that is gone by the time of the export.
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html",
+                       [](auto& c) {
+                           c.LogoImage = L"/nonexistent/logo.png";
+                           kvl::rememberChosenFile(c.LogoImage);
+                       }),
               kvl::kExportWriteFailed);
 
     kvl::exportHooks().configuration = nullptr;
@@ -361,6 +374,135 @@ TEST_F(ExportRun, SummaryListsSizesInKilobytes)
     EXPECT_TRUE(s.message.endsWith("Gesamtgröße der Dateien: 5 KB\n\nJetzt im Browser anzeigen?"));
 }
 
+// The settings blob of a project whose logo and sound name these paths, as
+// the project file holds it.
+std::vector<uint8_t> projectBlob(const std::wstring& logo, const std::wstring& sound, const std::wstring& title = {})
+{
+    Settings::initConfig();
+    Settings::aconfig.LogoImage = logo;
+    Settings::aconfig.Sound = sound;
+    Settings::aconfig.Title = title;
+    const uint8_t* blob = Settings::getConfigAsBinary();
+    int32_t length = 0;
+    std::memcpy(&length, blob, 4);
+    std::vector<uint8_t> bytes(blob, blob + length);
+    Settings::freeBinaryConfig();
+    return bytes;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A project file may come from anyone: the logo and sound paths its blob
+// names are copied beside the page only when the file is a picture or an
+// audio file by its bytes; anything else (a key, the program's settings)
+// stays where it is, and stderr names what was copied and what was not.
+TEST_F(ExportRun, AProjectCannotMakeTheExportCopyTheUsersFiles)
+{
+    const std::wstring home = out.wpath() + L"home/";
+    auto file = [&](const std::wstring& name, const QByteArray& bytes) {
+        const std::wstring path = home + name;
+        QDir().mkpath(QString::fromStdWString(ExtractFilePath(path)));
+        QFile f(QString::fromStdWString(path));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    };
+    const std::wstring key = file(L".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n");
+    const std::wstring ini = file(L".config/Zentrel.INIq", "[Maps]\nGAPIKey=0123456789abcdef\n");
+    const std::wstring png = file(L"Bilder/logo.png", pngBytes());
+    const std::wstring keyAsPng = file(L"Bilder/key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    QByteArray wave("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+    const std::wstring wav = file(L"Musik/wind.wav", wave);
+    const std::wstring mp3 = file(L"Musik/wind.mp3", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10));
+    const std::wstring bareMp3 = file(L"Musik/bare.mp3", QByteArray("\xFF\xFB\x90\x64\x00\x00", 6));
+    const std::wstring textMp3 = file(L"Musik/notes.mp3", "just some notes");
+
+    struct Case {
+        const char* name;
+        std::wstring logo, sound;
+        const wchar_t* logoCopy;  // the copy beside the page, or nothing
+        const wchar_t* soundCopy;
+    };
+    const Case cases[] = {
+        {"a key and the settings file", key, ini, L"", L""},
+        {"a key named like a picture, text named like audio", keyAsPng, textMp3, L"", L""},
+        {"a folder and a device", home, L"/dev/zero", L"", L""},
+        {"a picture and a wave file", png, wav, L"logo.png", L"wind.wav"},
+        {"an mp3 with a tag", png, mp3, L"logo.png", L"wind.mp3"},
+        {"an mp3 without a tag", L"", bareMp3, L"", L"bare.mp3"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = out.wpath() + L"web" + std::to_wstring(n++) + L"/";
+        QDir().mkpath(QString::fromStdWString(folder));
+        std::vector<uint8_t> blob = projectBlob(c.logo, c.sound);
+        uint8_t* address = blob.data();
+        export_applet(kvl::kExportSetConfig, &fixture.record, &address);
+        ASSERT_TRUE(Settings::configFromProject);
+        fixture.setInitialPath(folder + L"pano.html");
+        ASSERT_EQ(run(kvl::kExportShowDialog), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        EXPECT_EQ(Settings::aconfig.LogoFile, c.logoCopy);
+        EXPECT_EQ(Settings::aconfig.SoundFile, c.soundCopy);
+        QStringList expected = {"pano.html", "pano.js", "pano_controls.js", "pano_tiles", "zentrelViewer.js"};
+        if (*c.logoCopy) expected << QString::fromWCharArray(c.logoCopy);
+        if (*c.soundCopy) expected << QString::fromWCharArray(c.soundCopy);
+        expected.sort();
+        EXPECT_EQ(QDir(QString::fromStdWString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                                  QDir::Name),
+                  expected);
+        for (const std::wstring* path : {&c.logo, &c.sound}) {
+            if (path->empty()) continue;
+            const std::wstring name = ExtractFileName(*path);
+            const bool copied = !name.empty() && (name == c.logoCopy || name == c.soundCopy);
+            const QString line = copied ? "Die Ausgabe kopiert diese Dateien in den Webordner: "
+                                        : "Nicht kopiert, da weder Bild noch Audiodatei: ";
+            const QString stated = said.section(line, 1, 1).section('\n', 0, 0);
+            EXPECT_TRUE(stated.contains(QString::fromStdWString(*path))) << said.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdWString(out.wpath() + L"web0/id_ed25519")));
+
+    // What the user picks in this program is copied as it is.
+    std::vector<uint8_t> blob = projectBlob(textMp3, L"");
+    uint8_t* address = blob.data();
+    export_applet(kvl::kExportSetConfig, &fixture.record, &address);
+    kvl::rememberChosenFile(textMp3);
+    EXPECT_EQ(exportTo(out.wpath() + L"chosen.html"), kvl::kExportOk);
+    EXPECT_EQ(Settings::aconfig.LogoFile, L"notes.mp3");
+    EXPECT_TRUE(exists(L"notes.mp3"));
+}
+
+// A title of a "<" and a million further characters is cut when the blob is
+// read and its tags are removed in one pass: the export neither overflows
+// the stack nor takes long. The page's title is whole up to the bound.
+TEST_F(ExportRun, ALongTitleDoesNotCrashTheExport)
+{
+    const std::wstring title = L"<" + std::wstring(1 << 20, L'a');
+    std::vector<uint8_t> blob = projectBlob(L"", L"", title);
+    uint8_t* address = blob.data();
+    export_applet(kvl::kExportSetConfig, &fixture.record, &address);
+    ASSERT_TRUE(Settings::configFromProject);
+    EXPECT_EQ(Settings::aconfig.Title.size(), kvl::kSettingsBlobMaxTitleChars);
+    EXPECT_EQ(exportTo(out.wpath() + L"B.html"), kvl::kExportOk);
+    const std::string page = readAll(out.wpath() + L"B.html");
+    EXPECT_NE(page.find("<title><" + std::string(kvl::kSettingsBlobMaxTitleChars - 1, 'a') + "</title>"),
+              std::string::npos);
+}
+
 class UrlCatcher : public QObject {
     Q_OBJECT
 public:
@@ -405,6 +547,7 @@ TEST_F(ExportRun, SummaryBoxScreenshot)
     fixture.setInitialPath(out.wpath() + L"Bergpanorama.html");
     run(kvl::kExportShowDialog);
     Settings::aconfig.LogoImage = program.wpath() + L"src/logo.png";
+    kvl::rememberChosenFile(Settings::aconfig.LogoImage);
     fixture.record.noDialog = 0;
     bool grabbed = false;
     QTimer::singleShot(200, [&] {

@@ -1,5 +1,6 @@
 // The library's path, file, text and INI helpers.
 #include "support/TempDir.h"
+#include "webexport/ExportFiles.h"
 #include "webexport/ExportUtils.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QSettings>
 
 #include <fstream>
+#include <random>
+#include <regex>
 
 namespace {
 
@@ -88,6 +91,44 @@ TEST(ExportUtils, TextHelpers)
     EXPECT_EQ(StringToWStringAscii(std::string("\xE4x", 2)), L"\u00E4x");
     EXPECT_EQ(WStringToStringAscii(L"\u00E4\u20AC"), std::string("\xE4?", 2));
     EXPECT_EQ(wstringToUtf8(std::wstring(L"ab\0cd", 5)), "ab");
+}
+
+// Tags go as the pattern "<[^>]+>" removes them, in one pass: a "<" that
+// no ">" follows stays, "<>" is no tag, and a text of a megabyte of "<"
+// (which made the pattern's matcher recurse once per character until the
+// stack overflowed) is handled like any other.
+TEST(ExportUtils, RemoveTagsInOnePass)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"<b>Berg</b> & Tal", "Berg & Tal"},
+        {"a<>b", "a<>b"},
+        {"a<<b>c", "ac"},
+        {"<>>x<y", "<>>x<y"},
+        {"1 < 2 > 0", "1  0"},
+        {"<a href='>'>x</a>", "'>x"},
+        {"no tags", "no tags"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kvl::removeTags(c.first), c.second) << c.first;
+
+    // Short random texts of the characters that matter: the same as the
+    // pattern, which is safe at this length.
+    const std::regex tag("<[^>]+>", std::regex::ECMAScript);
+    std::mt19937 random(7);
+    const char alphabet[] = "<>a ";
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(size_t(random() % 12), ' ');
+        for (char& ch : text) ch = alphabet[random() % 4];
+        EXPECT_EQ(kvl::removeTags(text), std::regex_replace(text, tag, "")) << text;
+    }
+
+    const size_t megabyte = 1 << 20;
+    EXPECT_EQ(kvl::removeTags("<" + std::string(megabyte, 'a')), "<" + std::string(megabyte, 'a'));
+    EXPECT_EQ(kvl::removeTags(std::string(megabyte, '<')), std::string(megabyte, '<'));
+    EXPECT_EQ(kvl::removeTags(std::string(megabyte, '<') + ">"), "");
+    std::string tags;
+    for (size_t i = 0; i < megabyte / 4; ++i) tags += "<i>x";
+    EXPECT_EQ(kvl::removeTags(tags), std::string(megabyte / 4, 'x'));
 }
 
 TEST(ExportUtils, VertexList)

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,6 +25,7 @@
 #include <QTextStream>
 
 #include <clocale>
+#include <iterator>
 #include <cstring>
 #include <cmath>
 #include <memory>
@@ -36,6 +39,19 @@ void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
+
+// A small real picture of the given size: hotspot pictures are copied only
+// when they are pictures.
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 QString readText(const std::wstring& path)
 {
@@ -717,7 +733,7 @@ TEST_F(JsonFiles, HotspotEntriesCarryTheWorkedValues)
     std::wstring door = out.wpath() + L"door.png";
     QFile d(QString::fromStdWString(door));
     ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-    d.write("door");
+    d.write(pngBytes(4, 4));
     d.close();
 
     hotSpotv3* link = add(hsBitmap);
@@ -897,7 +913,7 @@ TEST_F(JsonFiles, SameNamedGraphicsFromTwoFoldersStayApart)
         QDir().mkpath(QString::fromStdWString(ExtractFilePath(path)));
         QFile f(QString::fromStdWString(path));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(wstringToUtf8(path)));
+        f.write(path == a ? pngBytes(3, 3) : pngBytes(5, 5));
     }
     QDir().mkpath(QString::fromStdWString(folder));
     for (const std::wstring* path : {&a, &b, &a}) add(hsBitmap)->bitmapPath = *path;
@@ -907,8 +923,48 @@ TEST_F(JsonFiles, SameNamedGraphicsFromTwoFoldersStayApart)
     EXPECT_EQ(entries[0].toObject()["bitmap"].toString(), "door.png");
     EXPECT_EQ(entries[1].toObject()["bitmap"].toString(), "door_2.png");
     EXPECT_EQ(entries[2].toObject()["bitmap"].toString(), "door.png");
-    EXPECT_EQ(readText(folder + L"door.png"), QString::fromStdWString(a));
-    EXPECT_EQ(readText(folder + L"door_2.png"), QString::fromStdWString(b));
+    EXPECT_EQ(QImage(QString::fromStdWString(folder + L"door.png")).width(), 3);
+    EXPECT_EQ(QImage(QString::fromStdWString(folder + L"door_2.png")).width(), 5);
+}
+
+// A project names hotspot pictures by full path and may come from anyone:
+// a path is copied only when the file is a picture the toolkit reads,
+// whatever its name says; the entry stays, without its picture.
+TEST_F(JsonFiles, HotspotPathsThatAreNoPicturesAreNotCopied)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n", false},
+        {"Zentrel.INI", "[Maps]\nGAPIKey=secret\n", false},
+        {"empty.png", "", false},
+        {"pin.png", pngBytes(6, 6), true},
+        {"pin-named-txt.txt", pngBytes(7, 7), true}, // the bytes count, not the name
+    };
+    QDir().mkpath(QString::fromStdWString(folder));
+    for (const Case& c : cases) {
+        const std::wstring source = out.wpath() + L"home/" + QString::fromLatin1(c.name).toStdWString();
+        QDir().mkpath(QString::fromStdWString(ExtractFilePath(source)));
+        QFile f(QString::fromStdWString(source));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        add(hsBitmap)->bitmapPath = source;
+    }
+    add(hsBitmap)->bitmapPath = out.wpath() + L"home/"; // a folder
+    add(hsBitmap)->bitmapPath = L"/dev/zero";           // no plain file
+    ASSERT_NE(write(), 0);
+    QJsonArray entries = node()["hotspot"].toArray();
+    ASSERT_EQ(entries.size(), int(std::size(cases)) + 2);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(entries[int(i)].toObject()["bitmap"].toString(), QString::fromLatin1(cases[i].name));
+        EXPECT_EQ(QFile::exists(QString::fromStdWString(folder) + QString::fromLatin1(cases[i].name)), cases[i].copied);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdWString(folder) + "zero"));
 }
 
 // ------------------------------------------------------------ write failures

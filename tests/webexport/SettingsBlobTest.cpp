@@ -429,4 +429,65 @@ TEST_F(SettingsBlob, FieldOfViewBlob)
     }
 }
 
+// The five numbers of a restored view are held as the settings blob's are:
+// finite (the record's view for one that is not a number), the zoom limits
+// within the panel's, the smaller first, the view's width between them,
+// the tilt up to the poles, the pan within one turn. The viewer's page
+// then never gets "tilt": null or a view that shows nothing.
+TEST_F(SettingsBlob, RestoredViewIsBounded)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* name;
+        double hfov, hfovMax, hfovMin, pan, tilt; // blob order
+        double wantHfov, wantMax, wantMin, wantPan, wantTilt;
+    };
+    const Case cases[] = {
+        {"as stored", 70, 120, 10, 33, -5, 70, 120, 10, 33, -5},
+        {"not numbers", nan, nan, nan, nan, nan, 90, 140, 5, 180, 0},
+        {"infinities", inf, inf, -inf, -inf, inf, 90, 140, 5, 180, 0},
+        {"absurd", 1e300, 1e300, -1e300, 1e300, -1e300, 165, 165, 0.1, std::fmod(1e300, 360.0), -90},
+        {"limits the wrong way round", 50, 10, 120, -30, 0, 50, 120, 10, 330, 0},
+        {"view outside the limits", 3, 100, 20, 720, 10, 20, 100, 20, 0, 10},
+        {"zero and negative", 0, -5, -10, -360, -0.0, 0.1, 0.1, 0.1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b(48, 0);
+        const int32_t length = 48;
+        std::memcpy(b.data(), &length, 4);
+        const double values[5] = {c.hfov, c.hfovMax, c.hfovMin, c.pan, c.tilt};
+        std::memcpy(b.data() + 8, values, 40);
+        Settings::setFovFromBinary(b.data());
+        EXPECT_TRUE(Settings::fovFromProject);
+        const kvl::_FovSettings& f = Settings::fovconfig;
+        for (double v : {f.hfov, f.hfovMin, f.hfovMax, f.pan, f.tilt}) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LE(f.hfovMin, f.hfov);
+        EXPECT_LE(f.hfov, f.hfovMax);
+        EXPECT_DOUBLE_EQ(f.hfov, c.wantHfov);
+        EXPECT_DOUBLE_EQ(f.hfovMax, c.wantMax);
+        EXPECT_DOUBLE_EQ(f.hfovMin, c.wantMin);
+        EXPECT_DOUBLE_EQ(f.pan, c.wantPan);
+        EXPECT_DOUBLE_EQ(f.tilt, c.wantTilt);
+    }
+}
+
+// A title is cut to its bound when a blob is read; a shorter one stays.
+TEST_F(SettingsBlob, RestoredTitleIsBounded)
+{
+    for (size_t length : {size_t(0), size_t(5), kvl::kSettingsBlobMaxTitleChars, size_t(30001), size_t(1) << 20}) {
+        Settings::initConfig();
+        Settings::aconfig.Title = L"<" + std::wstring(length, L'\u00e4');
+        const uint8_t* out = Settings::getConfigAsBinary();
+        int32_t size = 0;
+        std::memcpy(&size, out, 4);
+        Bytes b(out, out + size);
+        Settings::freeBinaryConfig();
+        Settings::setConfigFromBinary(b.data());
+        ASSERT_TRUE(Settings::configFromProject);
+        EXPECT_EQ(Settings::aconfig.Title.size(), std::min(length + 1, kvl::kSettingsBlobMaxTitleChars));
+        EXPECT_EQ(Settings::aconfig.Title[0], L'<');
+    }
+}
+
 } // namespace
