@@ -1,11 +1,19 @@
 #include "app/ImportedPanoProperties.h"
 
+#include "singlerow/PanoramaSingleRow.h"
+
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace {
 
+using kvl::singlerow::PanoramaSingleRow;
+
+constexpr double kPi = 3.141592653589793;
+// Computed and stored tilt limits may differ by this much (degrees).
+constexpr double kTiltTolerance = 2.0;
 // At most this much of the property text is read.
 constexpr size_t kMaxPropertyText = 1023;
 
@@ -55,9 +63,19 @@ std::vector<std::string> tokens(const std::string& text)
     return list;
 }
 
-double clamped(const std::string& value, double low, double high)
+// A value is a decimal number only when the whole token is one, written
+// with a point whatever the locale; anything else ("", "abc", "12abc",
+// "nan", "inf") leaves the option unset.
+bool number(const std::string& value, double low, double high, double* out)
 {
-    return std::clamp(std::atof(value.c_str()), low, high);
+    const char* begin = value.data();
+    const char* end = begin + value.size();
+    if (begin != end && *begin == '+') ++begin;
+    double v = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, v);
+    if (error != std::errc() || stop != end || !std::isfinite(v)) return false;
+    *out = std::clamp(v, low, high);
+    return true;
 }
 
 } // namespace
@@ -72,17 +90,13 @@ ImportedPanoProperties readImportedPanoProperties(const std::string& xmpPacket)
         const std::string& name = list[i];
         const std::string& value = list[i + 1];
         if (name == "-minpan") {
-            p.minPan = clamped(value, 0.0, 360.0);
-            minPan = true;
+            minPan = number(value, 0.0, 360.0, &p.minPan);
         } else if (name == "-maxpan") {
-            p.maxPan = clamped(value, 0.0, 360.0);
-            maxPan = true;
+            maxPan = number(value, 0.0, 360.0, &p.maxPan);
         } else if (name == "-mintilt") {
-            p.minTilt = clamped(value, -90.0, 90.0);
-            minTilt = true;
+            minTilt = number(value, -90.0, 90.0, &p.minTilt);
         } else if (name == "-maxtilt") {
-            p.maxTilt = clamped(value, -90.0, 90.0);
-            maxTilt = true;
+            maxTilt = number(value, -90.0, 90.0, &p.maxTilt);
         } else if (name == "-projection") {
             if (value == "spherical" || value == "cylindrical") {
                 p.spherical = value == "spherical";
@@ -90,6 +104,38 @@ ImportedPanoProperties readImportedPanoProperties(const std::string& xmpPacket)
             }
         }
     }
-    p.complete = minPan && maxPan && minTilt && maxTilt && projection;
+    // A pan range that is empty or runs backwards describes no picture: the
+    // dialog asks rather than set up a panorama of no or negative width.
+    p.complete = minPan && maxPan && minTilt && maxTilt && projection && p.maxPan > p.minPan;
     return p;
+}
+
+bool applyImportedPanoProperties(PanoramaSingleRow& p, const ImportedPanoProperties& props)
+{
+    if (!props.complete || !p.options) return false;
+    kvl::_panoconfig& cfg = p.options->config;
+    const double hfov = props.maxPan - props.minPan;
+    cfg.repeatFirst = std::fabs(hfov - 360.0) < 0.0001;
+    cfg.spherical = props.spherical;
+    p.section.panLeft = 0.0;
+    p.section.panRight = hfov;
+    p.section.tiltTop = props.minTilt;
+    p.section.tiltBottom = props.maxTilt;
+    double horizon;
+    if (props.spherical && props.maxTilt != props.minTilt) {
+        horizon = -props.minTilt / (props.maxTilt - props.minTilt);
+    } else if (props.minTilt == 0.0) {
+        horizon = 0.0;
+    } else {
+        p.SizeUpdate();
+        horizon = std::tan(-props.minTilt * kPi / 180.0) * (double(p.width) / std::max(1, int(p.height)));
+        if (hfov > 0) horizon /= hfov * kPi / 180.0;
+    }
+    p.importedPanoFlag = true;
+    p.importedFov = hfov;
+    p.importedHorizon = horizon;
+    cfg.repeatFirst = hfov >= 359.9999;
+    p.CalcFOV(kvl::tPanoEditMode(0));
+    return std::fabs(p.section.tiltTop - props.minTilt) < kTiltTolerance &&
+           std::fabs(p.section.tiltBottom - props.maxTilt) < kTiltTolerance;
 }

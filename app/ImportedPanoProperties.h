@@ -11,7 +11,9 @@ class PanoramaSingleRow;
 }
 
 struct ImportedPanoProperties {
-    bool complete = false; // all five were given, the projection with a known value
+    // All five were given, the four limits as numbers and the projection with
+    // a known value, and the pan range runs forwards.
+    bool complete = false;
     double minPan = 0.0, maxPan = 0.0;
     double minTilt = 0.0, maxTilt = 0.0;
     bool spherical = false;

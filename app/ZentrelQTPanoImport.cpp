@@ -35,10 +35,6 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-// Computed and stored tilt limits may differ by this much (degrees).
-constexpr double kTiltTolerance = 2.0;
-
 // The imported-panorama defaults: half a turn, the horizon in the middle.
 void importDefaults(PanoramaSingleRow& p)
 {
@@ -49,36 +45,6 @@ void importDefaults(PanoramaSingleRow& p)
 }
 
 } // namespace
-
-bool applyImportedPanoProperties(PanoramaSingleRow& p, const ImportedPanoProperties& props)
-{
-    if (!props.complete || !p.options) return false;
-    kvl::_panoconfig& cfg = p.options->config;
-    const double hfov = props.maxPan - props.minPan;
-    cfg.repeatFirst = std::fabs(hfov - 360.0) < 0.0001;
-    cfg.spherical = props.spherical;
-    p.section.panLeft = 0.0;
-    p.section.panRight = hfov;
-    p.section.tiltTop = props.minTilt;
-    p.section.tiltBottom = props.maxTilt;
-    double horizon;
-    if (props.spherical && props.maxTilt != props.minTilt) {
-        horizon = -props.minTilt / (props.maxTilt - props.minTilt);
-    } else if (props.minTilt == 0.0) {
-        horizon = 0.0;
-    } else {
-        p.SizeUpdate();
-        horizon = std::tan(-props.minTilt * kPi / 180.0) * (double(p.width) / std::max(1, int(p.height)));
-        if (hfov > 0) horizon /= hfov * kPi / 180.0;
-    }
-    p.importedPanoFlag = true;
-    p.importedFov = hfov;
-    p.importedHorizon = horizon;
-    cfg.repeatFirst = hfov >= 359.9999;
-    p.CalcFOV(kvl::tPanoEditMode(0));
-    return std::fabs(p.section.tiltTop - props.minTilt) < kTiltTolerance &&
-           std::fabs(p.section.tiltBottom - props.maxTilt) < kTiltTolerance;
-}
 
 void ZentrelQT::on_actionImportPanoImage_triggered() { importPanoImage(false); }
 

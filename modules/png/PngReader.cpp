@@ -19,6 +19,11 @@ namespace {
 
 // An interlaced PNG is decoded whole; refuse more than this many bytes.
 constexpr uint64_t kMaxInterlacedBytes = uint64_t(1) << 31;
+// Deflate codes a run of 258 bytes in no fewer than 2 bits, so the image
+// data cannot inflate to more than 1032 times the bytes of the file. A
+// header that claims more pixels than that is a lie: the file would run out
+// of data part way, after an interlaced read had paid for the whole picture.
+constexpr uint64_t kMaxDeflateRatio = 1032;
 // Largest chunk other than IDAT that is read (libpng buffers such a chunk
 // whole), and libpng's limit on what a compressed chunk may inflate to.
 constexpr png_alloc_size_t kMaxChunkBytes = 32u << 20;
@@ -177,6 +182,9 @@ bool readPng(_FormatRecord* r)
 
     png_uint_32 w = png_get_image_width(f.png, f.info), h = png_get_image_height(f.png, f.info);
     int depth = png_get_bit_depth(f.png, f.info);
+    // The samples as stored, before any expansion; filter bytes and pass
+    // padding only add to what the file must hold.
+    const uint64_t storedBytes = (uint64_t(w) * png_get_channels(f.png, f.info) * uint64_t(depth) + 7) / 8 * h;
     r->width = int32_t(w);
     r->height = int32_t(h);
     r->filePixelType = depth == 16 ? 4096 : 4;
@@ -187,6 +195,11 @@ bool readPng(_FormatRecord* r)
     LineSink sink(r);
     if (!sink.wanted())
         return true;
+    // Refused at the read, not at the probe: the file is a PNG, and the user
+    // is told it could not be loaded rather than that its format is unknown.
+    // The program's target image takes no memory before the first line.
+    if (storedBytes > f.guard.fileBytes * kMaxDeflateRatio)
+        return false;
 
     png_set_expand(f.png);
     if (depth == 16)

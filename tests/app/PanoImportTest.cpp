@@ -65,6 +65,38 @@ TEST(ImportedProperties, ReadFromTheElementOrTheAttributeBoundedAndClamped)
         {"none", "<x:xmpmeta/>", false, 0, 0, 0, 0, false},
         {"empty", "", false, 0, 0, 0, 0, false},
         {"unclosed element", "<ZentrelXMP:properties>" + kSphere, true, 0, 360, -90, 90, true},
+        {"leading plus", "<ZentrelXMP:properties>-minpan +10 -maxpan 190.5 -mintilt -30.25 -maxtilt 20 -projection "
+                         "cylindrical</ZentrelXMP:properties>",
+         true, 10, 190.5, -30.25, 20, false},
+        // Geometry that describes no picture, and values that are no numbers,
+        // leave the properties incomplete.
+        {"pan backwards", "<ZentrelXMP:properties>-minpan 200 -maxpan 100 -mintilt -90 -maxtilt 90 -projection "
+                          "spherical</ZentrelXMP:properties>",
+         false, 200, 100, -90, 90, true},
+        {"pan empty", "<ZentrelXMP:properties>-minpan 90 -maxpan 90 -mintilt -90 -maxtilt 90 -projection "
+                      "spherical</ZentrelXMP:properties>",
+         false, 90, 90, -90, 90, true},
+        {"pan empty after clamping", "<ZentrelXMP:properties>-minpan 400 -maxpan 361 -mintilt -90 -maxtilt 90 "
+                                     "-projection spherical</ZentrelXMP:properties>",
+         false, 360, 360, -90, 90, true},
+        {"word", "<ZentrelXMP:properties>-minpan abc -maxpan 360 -mintilt -90 -maxtilt 90 -projection spherical"
+                 "</ZentrelXMP:properties>",
+         false, 0, 360, -90, 90, true},
+        {"number and more", "<ZentrelXMP:properties>-minpan 0 -maxpan 360deg -mintilt -90 -maxtilt 90 -projection "
+                            "spherical</ZentrelXMP:properties>",
+         false, 0, 0, -90, 90, true},
+        {"decimal comma", "<ZentrelXMP:properties>-minpan 0 -maxpan 360 -mintilt -45,5 -maxtilt 90 -projection "
+                          "spherical</ZentrelXMP:properties>",
+         false, 0, 360, 0, 90, true},
+        {"not a number", "<ZentrelXMP:properties>-minpan 0 -maxpan 360 -mintilt -90 -maxtilt nan -projection "
+                         "spherical</ZentrelXMP:properties>",
+         false, 0, 360, -90, 0, true},
+        {"infinite", "<ZentrelXMP:properties>-minpan 0 -maxpan inf -mintilt -90 -maxtilt 90 -projection spherical"
+                     "</ZentrelXMP:properties>",
+         false, 0, 0, -90, 90, true},
+        {"empty quoted value", "<ZentrelXMP:properties>-minpan \"\" -maxpan 360 -mintilt -90 -maxtilt 90 "
+                               "-projection spherical</ZentrelXMP:properties>",
+         false, 0, 360, -90, 90, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +334,37 @@ TEST_F(ImportWindow, WithoutUsablePropertiesTheDialogAsksAndClosingGoesOn)
     EXPECT_DOUBLE_EQ(p->images[0]->projection.yaw, 180.0);
     EXPECT_EQ(window->project->editor->editMode, kvl::tPanoEditMode(5)) << "the render step";
     EXPECT_EQ(triggered, QStringList({"actionRender"}));
+}
+
+// Properties that are all there but describe no picture once took the
+// automatic set-up, which showed a field of view of -1,0° x 180,0°; now the
+// dialog asks, each time in a fresh project.
+TEST_F(ImportWindow, PropertiesWithoutAUsableGeometryLetTheDialogAsk)
+{
+    const char* const properties[] = {
+        "-minpan 181 -maxpan 180 -mintilt -90 -maxtilt 90 -projection spherical",
+        "-minpan 90 -maxpan 90 -mintilt -90 -maxtilt 90 -projection cylindrical",
+        "-minpan 0 -maxpan wide -mintilt -90 -maxtilt 90 -projection spherical",
+        "-minpan 0 -maxpan 360 -mintilt -90 -maxtilt nan -projection spherical",
+    };
+    MDIChildWin* into = window;
+    for (const char* text : properties) {
+        SCOPED_TRACE(text);
+        const std::wstring file = panorama("<x:xmpmeta><rdf:Description ZentrelXMP:properties=\"" +
+                                           std::string(text) + "\"/></x:xmpmeta>");
+        ASSERT_TRUE(main->importPanoramaFile(into, file, false));
+        auto* dialog = static_cast<PanoImportDialog*>(main->panoImportDialog);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(triggered.isEmpty()) << "no render step without the user";
+        auto* p = dynamic_cast<PanoramaSingleRow*>(into->project->document);
+        EXPECT_GT(p->section.panRight - p->section.panLeft, 0.0);
+        EXPECT_TRUE(dialog->typeButton1->isChecked()) << "the dialog's own 2:1 defaults";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        main->onNewProject();
+        into = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        ASSERT_NE(into, nullptr);
+    }
 }
 
 TEST_F(ImportWindow, TheHorizonButtonGoesOnToStraighteningAndEscapeReenablesTheWindow)

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the camera database reader as "camdb.dat". What
 // it accepts must be saved so that it reads back the same rows, and a second
 // save gives the same bytes; the rows must be in order and the lookups of
-// every row must find a row.
+// every row must find a row. The reader only reads files: they go to a
+// RAM-backed folder (FuzzScratch.h).
+#include "FuzzScratch.h"
 #include "core/PathUtils.h"
 #include "imageio/CamDB.h"
 
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -23,12 +24,6 @@ bool sameRow(const _digicam& a, const _digicam& b)
            a.exifModel == b.exifModel && sameValue(a.focalMin, b.focalMin) && sameValue(a.focalMax, b.focalMax) &&
            sameValue(a.focal35Min, b.focal35Min) && sameValue(a.focal35Max, b.focal35Max) &&
            sameValue(a.cropFactor, b.cropFactor) && a.conversionMode == b.conversionMode;
-}
-
-std::string scratch(const char* name)
-{
-    const char* root = std::getenv("TMPDIR");
-    return std::string(root ? root : "/tmp") + "/zentrel-fuzz-" + std::to_string(getpid()) + "-" + name;
 }
 
 std::string slurp(const std::string& path)
@@ -48,8 +43,8 @@ std::string slurp(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string input = scratch("camdb.dat"), saved = scratch("camdb-saved.dat"),
-                             again = scratch("camdb-again.dat");
+    static const std::string input = fuzzscratch::file("camdb.dat"), saved = fuzzscratch::file("camdb-saved.dat"),
+                             again = fuzzscratch::file("camdb-again.dat");
     std::FILE* f = std::fopen(input.c_str(), "wb");
     if (!f || std::fwrite(data, 1, size, f) != size)
         std::abort();

@@ -3,7 +3,9 @@
 // others follow), through the InputImage every import creates: the probe,
 // then the full read with EXIF and ICC profile. The answer must be one of the
 // load results, and a photo that loads has a size the engine can hold.
-// The first byte picks the extension; the rest is the file.
+// The input is the whole file, so that any image is a seed as it stands; its
+// length picks the extension, so a mutation that adds or drops a byte also
+// tries the file under the next loader first.
 // Seeds: small images of every format, e.g. the fixtures under
 // tests/data/formats and copies of the sample row written at a small size:
 //   fuzz_PhotoImportFuzz -max_total_time=120 -timeout=10 CORPUS tests/data/formats
@@ -34,14 +36,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > kMaxInputBytes)
+    if (size > kMaxInputBytes)
         return 0;
-    const char* extension = kExtensions[data[0] % (sizeof kExtensions / sizeof *kExtensions)];
+    const char* extension = kExtensions[size % (sizeof kExtensions / sizeof *kExtensions)];
     const std::string path = fuzzrow::photoFolder + "input" + extension;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         std::abort();
-    if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1)
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
         std::abort();
     std::fclose(f);
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "../support/FreshSettings.h"
+#include "FuzzScratch.h"
 #include "core/Config.h"
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
@@ -39,8 +40,7 @@ inline int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
 
 inline bool makeFolder(std::string& path, const char* name)
 {
-    const char* root = std::getenv("TMPDIR");
-    path = std::string(root ? root : "/tmp") + "/" + name + "XXXXXX";
+    path = fuzzscratch::root() + "/" + name + "XXXXXX";
     if (!mkdtemp(path.data()))
         return false;
     path += "/";
