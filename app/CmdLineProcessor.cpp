@@ -330,7 +330,12 @@ static CommandLine parseProgramArguments(const QStringList& arguments)
         bytes = file.readAll();
         return true;
     };
-    const auto isProject = [](const QString& path) { return kvl::ProjectFile::isProject(fromQString(path)); };
+    // A project name that is not there is still a project, so that the
+    // message names what is missing rather than calling it a photo.
+    const auto isProject = [](const QString& path) {
+        if (!QFileInfo::exists(path) && path.endsWith(QLatin1String(".dud"), Qt::CaseInsensitive)) return true;
+        return kvl::ProjectFile::isProject(fromQString(path));
+    };
     return parseCommandLine(arguments, readFile, isProject);
 }
 
@@ -355,12 +360,30 @@ bool CmdLineProcessor::process(const QStringList& arguments, int& exitCode)
     return runImages(line, exitCode);
 }
 
+// The folder of an output that is not there, checked before the project is
+// loaded or rendered, so that a mistyped path costs no work.
+static std::wstring missingOutputFolder(const CommandLine& line)
+{
+    for (const QString& output : {line.jpegPath, line.webPath}) {
+        if (output.isEmpty()) continue;
+        const QFileInfo target(output);
+        if (!target.absoluteDir().exists())
+            return sentence(QT_TRANSLATE_NOOP("QObject", "Der Ordner %1 wurde nicht gefunden."), target.absolutePath());
+    }
+    return std::wstring();
+}
+
 bool CmdLineProcessor::runProject(const CommandLine& line, int& exitCode)
 {
     if (main) main->startupPending = false;
     const std::wstring path = fromQString(line.project);
     const bool outputs = !line.webPath.isEmpty() || !line.jpegPath.isEmpty();
-    std::wstring why;
+    std::wstring why = missingOutputFolder(line);
+    if (!why.empty()) {
+        consoleLog(true, L"%ls\n", why.c_str());
+        exitCode = 1;
+        return line.quit;
+    }
     // A batch run (quit after the outputs) needs no window: the engine loads
     // and writes alone, and nothing can stop at a message box.
     if (opener && !line.quit) {

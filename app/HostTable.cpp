@@ -71,9 +71,16 @@ void horzImportEditUpdate()
     if (mainWindow() && mainWindow()->panoImportDialog) mainWindow()->panoImportDialog->repaintHorizonEdit();
 }
 
+// The engine has one box for what it must tell; a text it titles "Hinweis"
+// (a photo given twice, left out) is a notice, not an error, and gets the
+// information icon rather than the red one.
 int messageBoxError(const wchar_t* message, const wchar_t* caption)
 {
-    return QMessageBox::critical(mainWindow(), text(caption), text(message), QMessageBox::Ok, QMessageBox::Ok);
+    const QString title = text(caption);
+    const bool notice = title == QCoreApplication::translate("kvl::PanoramaBase", "Hinweis");
+    QMessageBox box(notice ? QMessageBox::Information : QMessageBox::Critical, title, text(message), QMessageBox::Ok,
+                    mainWindow());
+    return box.exec();
 }
 
 int messageBoxQuestion(const wchar_t* message, const wchar_t* caption)

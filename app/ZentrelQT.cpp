@@ -267,8 +267,9 @@ void ZentrelQT::alternativePath(const wchar_t* path, wchar_t* buffer)
             .arg(toQString(missing));
     const std::wstring text = fromQString(question);
     if (kvl::panoInterface.messageBoxQuestion(text.c_str(), L"") != kvl::kAnswerYes) return;
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, qo("Ordner auswählen:"), QString(), QFileDialog::ShowDirsOnly);
+    // The search starts where photos were last taken from.
+    const QString folder = QFileDialog::getExistingDirectory(this, qo("Ordner auswählen:"),
+                                                             toQString(globalConfig.importDir), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
     std::wstring chosen = fromQString(QDir::toNativeSeparators(folder));
     if (chosen.size() > kBuffer - 1) chosen.resize(kBuffer - 1);

@@ -253,7 +253,7 @@ void ZentrelQT::on_actionResetPano_triggered()
     if (!window || window->project->state.stage < kvl::singlerow::kStageStarted) return;
     if (QMessageBox::warning(this, qo("Achtung"),
                              qo("Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen am Panorama verloren! "
-                                "Fortfahren ?"),
+                                "Fortfahren?"),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

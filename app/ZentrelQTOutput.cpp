@@ -188,14 +188,14 @@ std::wstring chooseLayerFile(kvl::PanoramaBase& panorama, const std::wstring& ti
     return chosen;
 }
 
-// A file the module did not write gets both boxes; a panorama with nothing
-// to export (no layers, no panorama in memory) only the first, as no disk
-// was at fault.
+// One box for one failure: a file the module did not write says the disk
+// would not take it; a panorama with nothing to export (no layers, no
+// panorama in memory) only that nothing was saved, as no disk was at fault.
 void tellLayerResult(QWidget* parent, kvl::ExportLayers::ExportResult result)
 {
     if (result == kvl::ExportLayers::ExportResult::ok) return;
-    notSavedBox(parent);
     if (result == kvl::ExportLayers::ExportResult::writeFailed) writeFailedBox(parent);
+    else notSavedBox(parent);
 }
 
 // The busy state of a layer export: wait cursor, progress without Cancel
@@ -273,11 +273,11 @@ void ZentrelQT::on_actionSaveAsImage_triggered()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool saved = Formats->save(image, metadata.get(), chosen.c_str(), id, xmp.c_str(), profile, profileLength);
     QApplication::restoreOverrideCursor();
+    // A failed save has already told the user (the format registry shows
+    // its error box); a second box would only repeat it.
     if (saved) {
         project.state.saveFormat = id;
         rememberOutputName(*window, chosen);
-    } else {
-        writeFailedBox(this);
     }
     repaintView(window);
     QDir::setCurrent(previous);

@@ -374,8 +374,13 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
                 fromQString(qo("Das Projekt wurde nicht vollständig geladen und bleibt ohne Dateinamen.")).c_str(), L"");
         Progress::Close();
     } else {
-        const QString message = loadFailureMessage(result, path, missing);
-        if (!message.isEmpty()) Progress::MessageBoxCritical(fromQString(message).c_str(), L"");
+        // The box names the file that failed, whatever the reason says.
+        QString message = loadFailureMessage(result, path, missing);
+        if (!message.isEmpty() && !message.contains(toQString(path)))
+            message = qo("Das Projekt %1 konnte nicht geöffnet werden.").arg(toQString(path)) + QStringLiteral("\n\n") +
+                      message;
+        if (!message.isEmpty())
+            Progress::MessageBoxCritical(fromQString(message).c_str(), fromQString(qo("Fehler")).c_str());
         Progress::Close();
         if (project) project->state.modified = false;
         nameAfterFailedLoad(window);

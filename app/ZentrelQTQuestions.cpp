@@ -29,22 +29,22 @@ bool askYes(QWidget* parent, const QString& text)
 bool ZentrelQT::DiscardWarning(kvl::PanoramaBase* panorama)
 {
     const char* text = QT_TRANSLATE_NOOP("QObject", "Das bereits erstellte Panoramabild wird bei einer Änderung "
-                                                    "oder Neuberechung verworfen!\nFortfahren?");
+                                                    "oder Neuberechnung verworfen!\nFortfahren?");
     if (panorama && panorama->state && panorama->state->stage >= kvl::singlerow::kStageRendered) {
         const bool hotspots = panorama->hotspots && !panorama->hotspots->list.empty();
         const bool edits = panorama->result && !panorama->resultHistory.records.empty();
         if (hotspots && edits)
             text =
                 QT_TRANSLATE_NOOP("QObject", "Das bereits erstellte Panoramabild wird bei einer Änderung oder "
-                                             "Neuberechung verworfen!\n"
+                                             "Neuberechnung verworfen!\n"
                                              "Eingefügte Hotspots und Nachbearbeitungen gehen verloren.\nFortfahren?");
         else if (hotspots)
             text = QT_TRANSLATE_NOOP("QObject", "Das bereits erstellte Panoramabild wird bei einer Änderung oder "
-                                                "Neuberechung verworfen!\n"
+                                                "Neuberechnung verworfen!\n"
                                                 "Eingefügte Hotspots gehen verloren.\nFortfahren?");
         else if (edits)
             text = QT_TRANSLATE_NOOP("QObject", "Das bereits erstellte Panoramabild wird bei einer Änderung oder "
-                                                "Neuberechung verworfen!\n"
+                                                "Neuberechnung verworfen!\n"
                                                 "Nachbearbeitungen gehen verloren.\nFortfahren?");
     }
     return !askYes(this, qo(text));

@@ -134,7 +134,7 @@ bool MaskDialog::loadMaskFile(MaskPanel& panel, const QString& chosen)
                                                      nullptr, true, 0, nullptr, false);
     if (!known) {
         QMessageBox::critical(this, tr("Fehler"),
-                              tr("Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1 !").arg(path),
+                              tr("Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!").arg(path),
                               QMessageBox::Ok);
         return false;
     }

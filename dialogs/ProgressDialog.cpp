@@ -66,7 +66,7 @@ bool ProgressDialog::askToCancel()
         const QMessageBox::StandardButton answer = QMessageBox::warning(
             this, QCoreApplication::translate("QObject", "Hinweis"),
             QCoreApplication::translate("QObject", "Bei Abbruch werden die Einzelbilder wiederhergestellt.\n"
-                                                   "Alle Berechnungen am Panorama gehen verloren !\n"
+                                                   "Alle Berechnungen am Panorama gehen verloren!\n"
                                                    "Wirklich abbrechen?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (!self || answer != QMessageBox::Yes)

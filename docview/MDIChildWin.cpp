@@ -243,7 +243,7 @@ void MDIChildWin::closeEvent(QCloseEvent* event)
     PanoramaBase* panorama = project ? project->document : nullptr;
     if (panorama && project->state.modified) {
         const std::wstring text =
-            formatWide(kMaxQuestionChars, QObject::tr("Änderungen am Projekt %ls speichern ?"), panorama->name.c_str());
+            formatWide(kMaxQuestionChars, QObject::tr("Änderungen am Projekt %ls speichern?"), panorama->name.c_str());
         QWidget* owner = host && host->eventReceiver() && host->eventReceiver()->isWidgetType()
                              ? static_cast<QWidget*>(host->eventReceiver())
                              : this;

@@ -107,7 +107,7 @@ bool checkTempSpace(QWidget* parent, PanoramaProject* project, FreeSpaceQuery fr
         QObject::tr("Auf Laufwerk %ls: ist möglicherweise nicht ausreichend Speicherplatz zum Zwischenspeichern von "
                     "Panoramadaten verfügbar.\nEs werden ungefähr %d MB benötigt, %d MB stehen zur Verfügung.\n"
                     "Möchten Sie ein temporäres Verzeichnis auf einem anderen Laufwerk zum Zwischenspeichern von "
-                    "Daten einstellen ?")
+                    "Daten einstellen?")
             .toStdWString();
     std::wstring text(kMaxWarningChars, L'\0');
     const std::string saved = std::setlocale(LC_CTYPE, nullptr) ? std::setlocale(LC_CTYPE, nullptr) : "C";

@@ -6,6 +6,7 @@
 #include "filters/Histogram.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -198,12 +199,17 @@ bool FXDlg::load(const std::string& path)
 
 bool FXDlg::saveAs(const std::string& path) { return kvl::writeCurveFile(path.c_str(), state().values); }
 
+// The folder a curve was last loaded from or saved to in this session:
+// both dialogs start there, where the user's curves are.
+static QString lastCurveFolder;
+
 void FXDlg::on_openButton_clicked()
 {
-    const QString name = QFileDialog::getOpenFileName(this, QObject::tr("Kurve laden..."), QString(),
+    const QString name = QFileDialog::getOpenFileName(this, QObject::tr("Kurve laden..."), lastCurveFolder,
                                                       QObject::tr("Tonkurve (*.pcv)"));
     if (name.isEmpty())
         return;
+    lastCurveFolder = QFileInfo(name).absolutePath();
     if (!load(WStringToString(name.toStdWString()))) {
         QMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Öffnen von '%1'").arg(name));
         return;
@@ -217,10 +223,11 @@ void FXDlg::on_openButton_clicked()
 
 void FXDlg::on_saveButton_clicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, QObject::tr("Kurve speichern..."), QString(),
+    const QString name = QFileDialog::getSaveFileName(this, QObject::tr("Kurve speichern..."), lastCurveFolder,
                                                       QObject::tr("Tonkurve (*.pcv)"));
     if (name.isEmpty())
         return;
+    lastCurveFolder = QFileInfo(name).absolutePath();
     if (!saveAs(WStringToString(name.toStdWString())))
         QMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Speichern von '%1'").arg(name));
 }

@@ -168,7 +168,9 @@ void RectilinearDialog::renderPreview()
 
     kvl::RenderInQImage destination(&canvas);
     const auto mode = kvl::tInterpolationMode(fastPreview ? kvl::ipNearest : s.interpolation);
-    previewRender->renderInto(&destination, std::max(0, x0), std::max(0, y0), W, h, mode, editorBackgroundColor());
+    // Where the panorama has no data (the corners of a little planet of a
+    // partial row) the preview shows what the saved file will hold: white.
+    previewRender->renderInto(&destination, std::max(0, x0), std::max(0, y0), W, h, mode, kWhite);
     if (displayTransform)
         kvl::ColorManagement::applyDisplayTransform(displayTransform, &canvas, 0, 0, cw, ch, true);
     preview->repaint();

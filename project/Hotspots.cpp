@@ -298,7 +298,7 @@ hotSpotv3* Hotspots::createHotspot(double x, double y, double w, double h, int32
             reader.path = path;
             if (!Formats || !Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, reader.options, nullptr,
                                                 nullptr, true, 0, nullptr, false)) {
-                errorBox(withPath(QT_TRANSLATE_NOOP("kvl::Hotspots", "Fehler beim Laden als Bild von %ls !"), path));
+                errorBox(withPath(QT_TRANSLATE_NOOP("kvl::Hotspots", "Fehler beim Laden als Bild von %ls!"), path));
                 return nullptr;
             }
             if (reader.options.width > kMaxBitmapSide || reader.options.height > kMaxBitmapSide) {

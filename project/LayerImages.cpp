@@ -28,7 +28,7 @@ const char* const kTrContext = "kvl::LayerImages";
 
 void loadErrorBox(const std::wstring& path)
 {
-    QString text = QCoreApplication::translate(kTrContext, "Fehler beim Laden als Bild von %ls !");
+    QString text = QCoreApplication::translate(kTrContext, "Fehler beim Laden als Bild von %ls!");
     const int at = text.indexOf(QStringLiteral("%ls"));
     if (at >= 0)
         text.replace(at, 3, toQString(path));

@@ -286,9 +286,9 @@ std::wstring PanoramaBase::imageLoadErrorText(const std::wstring& path, int stat
     switch (status) {
     case loadFileMissing: pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Datei %ls nicht gefunden!"); break;
     case loadUnknownFormat:
-        pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Unbekanntes Bildformat in Datei %ls !");
+        pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Unbekanntes Bildformat in Datei %ls!");
         break;
-    case loadFailed: pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Fehler beim Laden von %ls !"); break;
+    case loadFailed: pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Fehler beim Laden von %ls!"); break;
     default:
         return {};
     }

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QComboBox>
 #include <QIcon>
+#include <QLocale>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
@@ -292,6 +293,12 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     page = new QWidget(owner);
     page->hide();
     ui.setupUi(page);
+    // The camera line and the field of view are written with a decimal
+    // point in every language; the page's fields take the same mark, so
+    // that one panel never shows "33,00mm" beside "24.00mm".
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::OmitGroupSeparator);
+    page->setLocale(point);
 
     for (const char* text :
          {QT_TRANSLATE_NOOP("QObject", "Digitalkamera"), QT_TRANSLATE_NOOP("QObject", "Analog 35mm-Film"),

@@ -1089,7 +1089,7 @@ Change the brush size with [Alt]+[left mouse button to the left/right].</transla
         <translation>Error while saving! Disk full or write-protected!</translation>
     </message>
     <message>
-        <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1 !</source>
+        <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!</source>
         <translation>Unknown or unsuitable image format for a mask in file %1!</translation>
     </message>
 </context>
@@ -1934,7 +1934,7 @@ Should the images be searched for in another folder?</translation>
         <translation>Attention</translation>
     </message>
     <message>
-        <source>Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen am Panorama verloren! Fortfahren ?</source>
+        <source>Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen am Panorama verloren! Fortfahren?</source>
         <translation>Resetting to the source images discards all computations on the panorama! Continue?</translation>
     </message>
     <message>
@@ -2217,7 +2217,7 @@ in the folder %ls!</translation>
     </message>
     <message>
         <source>Bei Abbruch werden die Einzelbilder wiederhergestellt.
-Alle Berechnungen am Panorama gehen verloren !
+Alle Berechnungen am Panorama gehen verloren!
 Wirklich abbrechen?</source>
         <translation>On cancelling, the source images are restored.
 All computations on the panorama are lost!
@@ -2304,7 +2304,7 @@ Really cancel?</translation>
         <translation>Select several images with the left mouse button + Shift or Ctrl key</translation>
     </message>
     <message>
-        <source>Änderungen am Projekt %ls speichern ?</source>
+        <source>Änderungen am Projekt %ls speichern?</source>
         <translation>Save the changes to project %ls?</translation>
     </message>
     <message>
@@ -2366,7 +2366,7 @@ Really cancel?</translation>
     <message>
         <source>Auf Laufwerk %ls: ist möglicherweise nicht ausreichend Speicherplatz zum Zwischenspeichern von Panoramadaten verfügbar.
 Es werden ungefähr %d MB benötigt, %d MB stehen zur Verfügung.
-Möchten Sie ein temporäres Verzeichnis auf einem anderen Laufwerk zum Zwischenspeichern von Daten einstellen ?</source>
+Möchten Sie ein temporäres Verzeichnis auf einem anderen Laufwerk zum Zwischenspeichern von Daten einstellen?</source>
         <translation>Drive %ls: may not have enough space for buffering panorama data.
 About %d MB are needed, %d MB are available.
 Do you want to set a temporary folder on another drive for buffering data?</translation>
@@ -3054,13 +3054,13 @@ Do you want to replace it?</translation>
         <translation>Best height</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Fortfahren?</source>
         <translation>The panorama image already created will be discarded by a change or a new computation!
 Continue?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Eingefügte Hotspots und Nachbearbeitungen gehen verloren.
 Fortfahren?</source>
         <translation>The panorama image already created will be discarded by a change or a new computation!
@@ -3068,7 +3068,7 @@ Inserted hotspots and post-processing edits will be lost.
 Continue?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Eingefügte Hotspots gehen verloren.
 Fortfahren?</source>
         <translation>The panorama image already created will be discarded by a change or a new computation!
@@ -3076,7 +3076,7 @@ Inserted hotspots will be lost.
 Continue?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Nachbearbeitungen gehen verloren.
 Fortfahren?</source>
         <translation>The panorama image already created will be discarded by a change or a new computation!
@@ -7009,7 +7009,7 @@ The panorama image is then rendered in high quality.</translation>
         <translation>Error</translation>
     </message>
     <message>
-        <source>Fehler beim Laden als Bild von %ls !</source>
+        <source>Fehler beim Laden als Bild von %ls!</source>
         <translation>Error loading %ls as an image!</translation>
     </message>
     <message>
@@ -7055,7 +7055,7 @@ The panorama image is then rendered in high quality.</translation>
 <context>
     <name>kvl::LayerImages</name>
     <message>
-        <source>Fehler beim Laden als Bild von %ls !</source>
+        <source>Fehler beim Laden als Bild von %ls!</source>
         <translation>Error loading %ls as an image!</translation>
     </message>
     <message>
@@ -7078,11 +7078,11 @@ The panorama image is then rendered in high quality.</translation>
         <translation>File %ls not found!</translation>
     </message>
     <message>
-        <source>Unbekanntes Bildformat in Datei %ls !</source>
+        <source>Unbekanntes Bildformat in Datei %ls!</source>
         <translation>Unknown image format in file %ls!</translation>
     </message>
     <message>
-        <source>Fehler beim Laden von %ls !</source>
+        <source>Fehler beim Laden von %ls!</source>
         <translation>Error loading %ls!</translation>
     </message>
     <message>

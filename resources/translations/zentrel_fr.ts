@@ -1089,7 +1089,7 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
         <translation>Erreur lors de l&apos;enregistrement ! Disque plein ou protégé en écriture !</translation>
     </message>
     <message>
-        <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1 !</source>
+        <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!</source>
         <translation>Format d&apos;image inconnu ou inadapté pour un masque dans le fichier %1 !</translation>
     </message>
 </context>
@@ -1934,7 +1934,7 @@ Faut-il rechercher les images dans un autre dossier ?</translation>
         <translation>Attention</translation>
     </message>
     <message>
-        <source>Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen am Panorama verloren! Fortfahren ?</source>
+        <source>Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen am Panorama verloren! Fortfahren?</source>
         <translation>Le retour aux images sources supprime tous les calculs du panorama ! Continuer ?</translation>
     </message>
     <message>
@@ -2217,7 +2217,7 @@ dans le dossier %ls !</translation>
     </message>
     <message>
         <source>Bei Abbruch werden die Einzelbilder wiederhergestellt.
-Alle Berechnungen am Panorama gehen verloren !
+Alle Berechnungen am Panorama gehen verloren!
 Wirklich abbrechen?</source>
         <translation>En cas d&apos;annulation, les images sources sont restaurées.
 Tous les calculs du panorama seront perdus !
@@ -2304,7 +2304,7 @@ Vraiment annuler ?</translation>
         <translation>Sélectionnez plusieurs images avec le bouton gauche + touche Maj ou Ctrl</translation>
     </message>
     <message>
-        <source>Änderungen am Projekt %ls speichern ?</source>
+        <source>Änderungen am Projekt %ls speichern?</source>
         <translation>Enregistrer les modifications du projet %ls ?</translation>
     </message>
     <message>
@@ -2366,7 +2366,7 @@ Vraiment annuler ?</translation>
     <message>
         <source>Auf Laufwerk %ls: ist möglicherweise nicht ausreichend Speicherplatz zum Zwischenspeichern von Panoramadaten verfügbar.
 Es werden ungefähr %d MB benötigt, %d MB stehen zur Verfügung.
-Möchten Sie ein temporäres Verzeichnis auf einem anderen Laufwerk zum Zwischenspeichern von Daten einstellen ?</source>
+Möchten Sie ein temporäres Verzeichnis auf einem anderen Laufwerk zum Zwischenspeichern von Daten einstellen?</source>
         <translation>Le disque %ls: ne dispose peut-être pas d&apos;assez d&apos;espace pour les données temporaires du panorama.
 Environ %d Mo sont nécessaires, %d Mo sont disponibles.
 Voulez-vous choisir un dossier temporaire sur un autre disque ?</translation>
@@ -3054,13 +3054,13 @@ Voulez-vous le remplacer ?</translation>
         <translation>Hauteur optimale</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Fortfahren?</source>
         <translation>L&apos;image panoramique déjà générée sera supprimée par une modification ou un nouveau calcul !
 Continuer ?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Eingefügte Hotspots und Nachbearbeitungen gehen verloren.
 Fortfahren?</source>
         <translation>L&apos;image panoramique déjà générée sera supprimée par une modification ou un nouveau calcul !
@@ -3068,7 +3068,7 @@ Les hotspots insérés et les retouches seront perdus.
 Continuer ?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Eingefügte Hotspots gehen verloren.
 Fortfahren?</source>
         <translation>L&apos;image panoramique déjà générée sera supprimée par une modification ou un nouveau calcul !
@@ -3076,7 +3076,7 @@ Les hotspots insérés seront perdus.
 Continuer ?</translation>
     </message>
     <message>
-        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!
+        <source>Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!
 Nachbearbeitungen gehen verloren.
 Fortfahren?</source>
         <translation>L&apos;image panoramique déjà générée sera supprimée par une modification ou un nouveau calcul !
@@ -7009,7 +7009,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
         <translation>Erreur</translation>
     </message>
     <message>
-        <source>Fehler beim Laden als Bild von %ls !</source>
+        <source>Fehler beim Laden als Bild von %ls!</source>
         <translation>Erreur au chargement de %ls comme image !</translation>
     </message>
     <message>
@@ -7055,7 +7055,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
 <context>
     <name>kvl::LayerImages</name>
     <message>
-        <source>Fehler beim Laden als Bild von %ls !</source>
+        <source>Fehler beim Laden als Bild von %ls!</source>
         <translation>Erreur au chargement de %ls comme image !</translation>
     </message>
     <message>
@@ -7078,11 +7078,11 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
         <translation>Fichier %ls introuvable !</translation>
     </message>
     <message>
-        <source>Unbekanntes Bildformat in Datei %ls !</source>
+        <source>Unbekanntes Bildformat in Datei %ls!</source>
         <translation>Format d&apos;image inconnu dans le fichier %ls !</translation>
     </message>
     <message>
-        <source>Fehler beim Laden von %ls !</source>
+        <source>Fehler beim Laden von %ls!</source>
         <translation>Erreur au chargement de %ls !</translation>
     </message>
     <message>

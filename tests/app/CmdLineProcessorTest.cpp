@@ -415,7 +415,12 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
     const Case cases[] = {
         {"no rendered panorama", {"-x", "-o", "pano.jpg", project("stitched.dud")},
          "Das Projekt enthält kein berechnetes Panorama; es wurde nichts gespeichert."},
-        {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")}, "Das Bild "},
+        {"a missing project", {"-x", "-o", "pano.jpg", project("nothere.dud")}, "Die Projektdatei "},
+        // The output's folder is checked before the project is even read.
+        {"a missing folder before a missing project", {"-x", "-o", "nofolder/pano.jpg", project("nothere.dud")},
+         "Der Ordner "},
+        {"a missing web folder before a damaged project", {"-x", "-oi", "noweb/pano.html", project("cut.dud")},
+         "Der Ordner "},
         {"images that fail", {"-x", project("bad.jpg")}, "Die Bilder konnten nicht geladen werden"},
         {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Das Panorama-Projekt "},
         {"a damaged project and no output", {project("cut.dud"), "-x"}, "Das Panorama-Projekt "},

@@ -40,7 +40,7 @@ namespace {
 
 const QString kUnavailable = QString::fromUtf8("Diese Funktion ist in dieser Version nicht verfügbar.");
 const QString kDiscardHead =
-    QString::fromUtf8("Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\n");
+    QString::fromUtf8("Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!\n");
 
 struct EdgeCase {
     const char* name;
@@ -212,7 +212,7 @@ TEST_F(Commands, StitchedRowResetsAfterYesAndHotspotsOpenWithoutRollingBack)
     watcher.answer = QMessageBox::Yes;
     main->on_actionResetPano_triggered();
     EXPECT_EQ(watcher.texts.last(), QString::fromUtf8("Beim Zurücksetzen auf Einzelbilder gehen alle Berechnungen "
-                                                      "am Panorama verloren! Fortfahren ?"));
+                                                      "am Panorama verloren! Fortfahren?"));
     EXPECT_EQ(watcher.titles.last(), QStringLiteral("Achtung"));
     EXPECT_EQ(stage(), 1);
     EXPECT_EQ(editor().editMode, kvl::kEditSelect);

@@ -415,14 +415,13 @@ TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile
 
     const QString replace = QStringLiteral("Hinweis / ") + file +
                             QString::fromUtf8(" besteht bereits.\nMöchten Sie sie ersetzen?");
-    EXPECT_EQ(answers.boxes, (QStringList{replace, QStringLiteral("Fehler / ") + kImageNotSaved,
-                                          QStringLiteral("Fehler! / ") + kDiskFull}));
-    EXPECT_EQ(answers.critical, (QList<bool>{false, true, true}));
+    // The failure is told once.
+    EXPECT_EQ(answers.boxes, (QStringList{replace, QStringLiteral("Fehler / ") + kImageNotSaved}));
+    EXPECT_EQ(answers.critical, (QList<bool>{false, true}));
     EXPECT_EQ(contentOf(file), previous) << "the previous file keeps every byte";
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")}) << "no temporary is left";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    const QStringList names = {QStringLiteral("full-disk-image-replace.png"), QStringLiteral("full-disk-image-1.png"),
-                               QStringLiteral("full-disk-image-2.png")};
+    const QStringList names = {QStringLiteral("full-disk-image-replace.png"), QStringLiteral("full-disk-image-1.png")};
     for (int i = 0; i < answers.pictures.size() && i < names.size(); ++i)
         shots << qMakePair(names[i], answers.pictures[i]);
 

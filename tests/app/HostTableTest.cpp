@@ -93,6 +93,25 @@ TEST_F(Host, MessageBoxesAnswerTheToolkitsButtonCodes)
     EXPECT_EQ(main->statusBar()->currentMessage(), QStringLiteral("Bilder werden geladen"));
 }
 
+TEST_F(Host, AnEngineNoticeCarriesTheInformationIconAndAnErrorTheRedOne)
+{
+    const struct {
+        const wchar_t* caption;
+        QMessageBox::Icon icon;
+    } cases[] = {{L"Hinweis", QMessageBox::Information}, {L"Fehler", QMessageBox::Critical}};
+    for (const auto& c : cases) {
+        QMessageBox::Icon seen = QMessageBox::NoIcon;
+        dialogtest::ModalDriver press([&seen](QWidget* w) {
+            auto* mb = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(mb, nullptr);
+            seen = mb->icon();
+            mb->button(QMessageBox::Ok)->click();
+        });
+        panoInterface.messageBoxError(L"Diese Bilder wurden doppelt angegeben und werden weggelassen:", c.caption);
+        EXPECT_EQ(seen, c.icon) << QString::fromWCharArray(c.caption).toStdString();
+    }
+}
+
 TEST_F(Host, CursorNumbersFollowTheirTable)
 {
     struct Case {

@@ -382,9 +382,8 @@ TEST_F(OutputCommands, AnImageThatCannotBeWrittenIsToldAndChangesNothing)
     });
     action("actionSaveAsImage")->trigger();
     answers.stop();
-    EXPECT_EQ(answers.seen.mid(1),
-              (QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert."),
-                           QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")}));
+    // One box, not the same failure told twice.
+    EXPECT_EQ(answers.seen.mid(1), QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.")});
     EXPECT_EQ(name(), before);
     EXPECT_EQ(window->project->state.saveFormat, -1);
     expectNothingOpen();
@@ -567,8 +566,8 @@ TEST_F(OutputCommands, LayerFilesThatCannotBeWrittenAreTold)
         QStringList boxes;
     };
     const Case cases[] = {
-        {"actionExportMultipageTIFF", "pages.tif", {notSaved, diskFull}},
-        {"action_exportPSDLayers", "pano.psd", {notSaved, diskFull}},
+        {"actionExportMultipageTIFF", "pages.tif", {diskFull}},
+        {"action_exportPSDLayers", "pano.psd", {diskFull}},
         {"actionExportTIFFSeries", "pano.tif", {notSaved, notSaved, notSaved}},
     };
     for (const Case& c : cases) {

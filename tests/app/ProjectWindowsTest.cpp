@@ -63,6 +63,7 @@ public:
             if (w->inherits("ProgressDialog")) return;
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 texts << box->text();
+                titles << box->windowTitle();
                 box->close();
             } else {
                 classes << QString::fromLatin1(w->metaObject()->className());
@@ -77,6 +78,7 @@ public:
     QTimer timer;
     QStringList classes;
     QStringList texts;
+    QStringList titles;
 };
 
 class ProjectWindows : public ::testing::Test {
@@ -375,7 +377,7 @@ TEST_F(ProjectWindows, TheImportActionNamesUnreadablePhotosAndImportsTheOthers)
     timer.stop();
 
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("TFileDialog")});
-    const QString unreadable = QStringLiteral("Unbekanntes Bildformat in Datei %1 !");
+    const QString unreadable = QStringLiteral("Unbekanntes Bildformat in Datei %1!");
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Fehler / ") + unreadable.arg(folder + names[3]) + QLatin1Char('\n') +
                                  unreadable.arg(folder + names[4])});
     EXPECT_TRUE(critical);
@@ -575,7 +577,11 @@ TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
         ModalRecorder recorder;
         main->loadProject(r.path, false);
         QCoreApplication::processEvents();
-        EXPECT_EQ(recorder.texts, QStringList{r.message});
+        // One box, titled, that names the file and says why.
+        ASSERT_EQ(recorder.texts.size(), 1);
+        EXPECT_TRUE(recorder.texts[0].endsWith(r.message)) << recorder.texts[0].toStdString();
+        EXPECT_TRUE(recorder.texts[0].contains(QString::fromStdWString(r.path))) << recorder.texts[0].toStdString();
+        EXPECT_EQ(recorder.titles, QStringList{QStringLiteral("Fehler")});
         // Each load replaces the empty window the failed one before left.
         ASSERT_EQ(windows().size(), 1u);
         EXPECT_FALSE(windows().back()->project->state.modified);

@@ -27,7 +27,7 @@ namespace {
 
 const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
 const QString kDiscardQuestion = QString::fromUtf8(
-    "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechung verworfen!\nFortfahren?");
+    "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!\nFortfahren?");
 
 class RenderCommand : public ::testing::Test {
 protected:

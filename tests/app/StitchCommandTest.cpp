@@ -45,7 +45,7 @@ const QString kSingleQuestion =
     QString::fromUtf8("Ein Panorama muss aus mindestens zwei Bildern bestehen. Trotzdem fortfahren?");
 const QString kUnavailable = QString::fromUtf8("Diese Funktion ist in dieser Version nicht verfügbar.");
 const QString kCancelQuestion = QString::fromUtf8(
-    "Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle Berechnungen am Panorama gehen verloren !\n"
+    "Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle Berechnungen am Panorama gehen verloren!\n"
     "Wirklich abbrechen?");
 const QString kOutOfMemory = QString::fromUtf8("Nicht ausreichend Speicher im System verfügbar!\nVersuchen Sie das "
                                                "Panorama mit verkleinerten Ausgangsbildern neu zu erzeugen!");
@@ -495,7 +495,7 @@ TEST_F(StitchCommand, ClosingAWindowDuringTheStitchAsksFirstAndLosesNothing)
         import(3);
         options().presetsAsked = true;
         const QPointer<MDIChildWin> project(window);
-        const QString saveQuestion = QString::fromUtf8("Änderungen am Projekt %1 speichern ?")
+        const QString saveQuestion = QString::fromUtf8("Änderungen am Projekt %1 speichern?")
                                          .arg(QString::fromStdWString(window->project->document->name));
         Watcher watcher(*main);
         watcher.answers[kCancelQuestion] = c.cancel;

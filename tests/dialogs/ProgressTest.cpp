@@ -250,7 +250,7 @@ TEST_F(ProgressFacade, CancelAsksFirstAndNoChangesNothing)
         EXPECT_TRUE(driver.fired());
         EXPECT_EQ(caption, QString("Hinweis"));
         EXPECT_EQ(asked, QString("Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle Berechnungen am "
-                                 "Panorama gehen verloren !\nWirklich abbrechen?"));
+                                 "Panorama gehen verloren!\nWirklich abbrechen?"));
         EXPECT_EQ(bool(Progress::Canceled), c.canceled);
         EXPECT_EQ(cancel()->isEnabled(), !c.canceled);
         Progress::Close();

@@ -222,7 +222,7 @@ TEST_P(CloseChanged, AsksToSaveWithYesPreselected)
     flushDeletes();
     EXPECT_TRUE(driver->fired());
     EXPECT_EQ(seen.title, QString("Warnung"));
-    EXPECT_EQ(seen.text, QString::fromUtf8("Änderungen am Projekt Berge speichern ?"));
+    EXPECT_EQ(seen.text, QString::fromUtf8("Änderungen am Projekt Berge speichern?"));
     EXPECT_EQ(seen.preselected, QMessageBox::Yes);
     EXPECT_EQ(closed, c.closes);
     EXPECT_EQ(w.isNull(), c.closes);

@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,7 +64,8 @@ void stroke(QWidget* editor, QPoint a, QPoint b)
 
 // Answers the next file dialog with a path (empty: cancels it).
 std::unique_ptr<dialogtest::ModalDriver> answerFileDialog(QWidget* outer, const QString& path,
-                                                          QString* caption = nullptr, QStringList* filters = nullptr)
+                                                          QString* caption = nullptr, QStringList* filters = nullptr,
+                                                          QString* folder = nullptr)
 {
     return std::make_unique<dialogtest::ModalDriver>(
         [=](QWidget* w) {
@@ -71,6 +73,8 @@ std::unique_ptr<dialogtest::ModalDriver> answerFileDialog(QWidget* outer, const 
             ASSERT_NE(fd, nullptr);
             if (caption)
                 *caption = fd->windowTitle();
+            if (folder)
+                *folder = fd->directory().absolutePath();
             if (filters)
                 *filters = fd->nameFilters();
             if (path.isEmpty()) {
@@ -188,10 +192,12 @@ TEST_F(CurveDialogs, CurveFilesThroughTheFileDialogs)
     // file's tables; the point lists stay.
     runDialog(kCurve, [&](QWidget* w) {
         const auto pointsBefore = curve().blue.points.size();
-        QString caption;
-        auto driver = answerFileDialog(w, manual, &caption);
+        QString caption, folder;
+        auto driver = answerFileDialog(w, manual, &caption, nullptr, &folder);
         QTest::mouseClick(child<QPushButton>(w, "openButton"), Qt::LeftButton);
         EXPECT_EQ(caption, QStringLiteral("Kurve laden..."));
+        // The dialog starts where the last curve was saved.
+        EXPECT_EQ(folder, QFileInfo(manual).absolutePath());
         const kvl::_CurveStruct c = curve();
         EXPECT_EQ(c.mode, 0);
         EXPECT_EQ(child<QComboBox>(w, "modeBox")->currentIndex(), 0);

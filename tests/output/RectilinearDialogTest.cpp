@@ -481,6 +481,29 @@ TEST_F(FlatView, RenderingPutsTheChosenDirectionAtTheResultsCentre)
     EXPECT_EQ(dialog->zoomStep, 9);
 }
 
+// A little planet of a partial row has corners without data: the preview
+// shows them as the saved result holds them.
+TEST_F(FlatView, TheLittlePlanetsPreviewShowsWhereNoDataIsAsTheResultDoes)
+{
+    pano = plainPanorama(360, 180);
+    dialog->setPano(pano.get(), 180, -45, 45, true, false, nullptr, nullptr);
+    showAt();
+    dialog->projectionWidget->setCurrentWidget(dialog->littlePlanetTab);
+    settings().maxWidth = 200;
+    settings().maxHeight = 200;
+    settings().interpolation = 12;
+    dialog->preview->resize(202, 202);
+    dialog->testConstraints();
+    dialog->renderPreview();
+    const QImage& canvas = dialog->preview->image;
+    const QRgb previewCorner = canvas.pixel(2, 2) & 0xffffff;
+    dialog->on_renderButton_clicked();
+    ASSERT_NE(dialog->resultImage, nullptr);
+    const uint32_t resultCorner = rgbAt(*dialog->resultImage, 0, 0);
+    ASSERT_NE(resultCorner, kGrey) << "the corner lies outside the partial row";
+    EXPECT_EQ(previewCorner, resultCorner);
+}
+
 TEST_F(FlatView, RenderingFillsTheLastUsedListWhichRestoresViews)
 {
     openSphere();

@@ -115,7 +115,7 @@ TEST(LayerImages, AnUnreadablePictureGivesAnErrorBoxAndNoRecord)
         return 0;
     };
     EXPECT_EQ(LayerImages::loadLayerImage(L"/nowhere/logo.png"), nullptr);
-    EXPECT_EQ(shown, L"Fehler beim Laden als Bild von /nowhere/logo.png !");
+    EXPECT_EQ(shown, L"Fehler beim Laden als Bild von /nowhere/logo.png!");
     resetPanoInterface();
 }
 

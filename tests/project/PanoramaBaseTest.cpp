@@ -167,8 +167,8 @@ TEST_F(PanoramaBaseTest, LoadMessagesKeepAnyPathWithoutTouchingTheLocale)
         std::wstring text;
     } cases[] = {
         {1, L"Datei " + path + L" nicht gefunden!"},
-        {2, L"Fehler beim Laden von " + path + L" !"},
-        {3, L"Unbekanntes Bildformat in Datei " + path + L" !"},
+        {2, L"Fehler beim Laden von " + path + L"!"},
+        {3, L"Unbekanntes Bildformat in Datei " + path + L"!"},
         {0, L""},
         {4, L""},
     };

@@ -284,7 +284,7 @@ TEST_F(PanoramaLoadFiles, BadPhotosAreNamedAndTheOthersLoad)
         for (const auto& [i, missing] : bad) {
             const std::wstring path = wide(paths[size_t(i)]);
             if (!expected.empty()) expected += L"\n";
-            expected += missing ? L"Datei " + path + L" nicht gefunden!" : L"Unbekanntes Bildformat in Datei " + path + L" !";
+            expected += missing ? L"Datei " + path + L" nicht gefunden!" : L"Unbekanntes Bildformat in Datei " + path + L"!";
         }
         EXPECT_EQ(lastError, expected);
         std::vector<std::wstring> loaded, wanted;
@@ -316,7 +316,7 @@ TEST_F(PanoramaLoadFiles, AfterAnUnreadableFirstPhotoTheNextOneSettlesScaleAndPr
     bool ok = true;
     load(doc, paths, 1, ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(lastError, L"Unbekanntes Bildformat in Datei " + wide(paths[0]) + L" !");
+    EXPECT_EQ(lastError, L"Unbekanntes Bildformat in Datei " + wide(paths[0]) + L"!");
     ASSERT_EQ(doc.images.size(), 2u);
     EXPECT_NEAR(project.options.workScale, 1.0 / std::sqrt(2.0), 1e-12);
     for (const InputImage* img : doc.images) {
@@ -626,7 +626,7 @@ TEST_F(PanoramaLoadFiles, HotspotPicturesFromFiles)
     const std::wstring brokenName = Utf8ToWString(broken);
     ASSERT_NE(brokenName.find(L"\u00e4\u20ac"), std::wstring::npos);
     EXPECT_EQ(Hotspots::createHotspot(0.5, 0.5, 0.1, 0.1, hsSprite, 0, 0, 0, brokenName), nullptr);
-    EXPECT_EQ(lastError, L"Fehler beim Laden als Bild von " + brokenName + L" !");
+    EXPECT_EQ(lastError, L"Fehler beim Laden als Bild von " + brokenName + L"!");
 
     // A sheet whose file is not among the known animations is a still picture.
     hotSpotv3* still = Hotspots::createHotspot(0.2, 0.2, 0.1, 0.1, hsSprite, 0, 0, 0, wide(sheet));
@@ -668,7 +668,7 @@ TEST_F(PanoramaLoadFiles, AFailedPreparationFailsThatPhotoAlone)
         EXPECT_FALSE(ok);
         ASSERT_EQ(doc.images.size(), 3u);
         for (const InputImage* img : doc.images) EXPECT_NE(img->image->_fileInfo.path, doc.failPreparing);
-        EXPECT_EQ(lastError, L"Fehler beim Laden von " + wide(paths[size_t(failing)]) + L" !");
+        EXPECT_EQ(lastError, L"Fehler beim Laden von " + wide(paths[size_t(failing)]) + L"!");
     }
 }
 

@@ -186,6 +186,13 @@ TEST_F(FocalPage, TheFieldOfViewHasADecimalPointInEveryLocale)
     focal->updateHFovLabel();
     const double f = std::hypot(3000.0, 2000.0) / std::hypot(36.0, 24.0) * 35.0;
     EXPECT_EQ(ui->hfovLabel1->text(), QString::asprintf("(\u00a0HFoV: %.2f°\u00a0)", 3000.0 / f * 180.0 / M_PI));
+    // The page's fields show the same mark as its captions, not the comma
+    // of a German desktop beside them.
+    config().focalLength = 33.0;
+    focal->parentFormUpdate();
+    EXPECT_TRUE(ui->focalLength->text().startsWith(QStringLiteral("33.00"))) << ui->focalLength->text().toStdString();
+    ui->converterEdit->setValue(1.4);
+    EXPECT_TRUE(ui->converterEdit->text().contains(QStringLiteral("1.4"))) << ui->converterEdit->text().toStdString();
     if (numeric) std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(before);
 }
