@@ -3707,6 +3707,10 @@ Show it in the browser now?</translation>
         <source>Die Datei %ls kann nicht geschrieben werden!</source>
         <translation>The file %ls cannot be written!</translation>
     </message>
+    <message>
+        <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -7092,6 +7096,10 @@ The panorama image is then rendered in high quality.</translation>
     <message>
         <source>Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.</source>
         <translation>The file %ls is damaged: faulty image data, parts of the image are gray.</translation>
+    </message>
+    <message>
+        <source>Hinweis</source>
+        <translation type="unfinished">Note</translation>
     </message>
 </context>
 <context>

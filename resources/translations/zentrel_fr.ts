@@ -3707,6 +3707,10 @@ L&apos;afficher maintenant dans le navigateur ?</translation>
         <source>Die Datei %ls kann nicht geschrieben werden!</source>
         <translation>Impossible d&apos;écrire le fichier %ls !</translation>
     </message>
+    <message>
+        <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -7092,6 +7096,10 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     <message>
         <source>Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.</source>
         <translation>Le fichier %ls est endommagé : données d&apos;image erronées, des parties de l&apos;image sont grises.</translation>
+    </message>
+    <message>
+        <source>Hinweis</source>
+        <translation type="unfinished">Remarque</translation>
     </message>
 </context>
 <context>
