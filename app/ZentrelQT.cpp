@@ -141,8 +141,10 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
 
 void ZentrelQT::disableActionsWithoutCommand()
 {
-    // A command whose window or dialog is not part of this build has no
-    // slot yet: its action stays off rather than doing nothing when chosen.
+    // A guard for the form: an action that no slot of its own name serves
+    // stays off rather than doing nothing when chosen. Every command of the
+    // form has its slot; the panorama-information entry, wired above to the
+    // properties command, is turned on by UpdateControls.
     for (QAction* action : findChildren<QAction*>()) {
         const QString name = action->objectName();
         if (!name.startsWith(QLatin1String("action")) && !name.startsWith(QLatin1String("window"))) continue;

@@ -102,8 +102,3 @@ void ZentrelQT::imageListClearSelection(MDIChildWin* window)
 {
     if (window && window->imgManager) window->imgManager->selectImages({});
 }
-
-void ZentrelQT::imageListResetMinimumSize(MDIChildWin* window)
-{
-    if (window && window->imgManager) window->imgManager->dockWidgetContents->setMinimumSize(0, 0);
-}

@@ -15,10 +15,6 @@ namespace kvl {
 class PanoramaBase;
 }
 
-// Answer of a host operation whose dialog is not available in this build:
-// the caller stops and changes nothing.
-constexpr int kImageListHostUnavailable = -1;
-
 class ImageListHost {
 public:
     // The main window's action of that object name; null when none.
@@ -32,7 +28,7 @@ public:
     // scroll position) with one value (kvl::tToolControl) focused.
     virtual void openImageAlign(MDIChildWin* window, int image, int control) = 0;
     // Asks whether the finished panorama may be discarded: 0 yes, non-zero
-    // when the user declined, kImageListHostUnavailable when it cannot ask.
+    // when the user declined.
     virtual int discardWarning(kvl::PanoramaBase* panorama) = 0;
 
 protected:

@@ -401,11 +401,6 @@ void MDIChildWin::windowStateChanged(Qt::WindowStates, Qt::WindowStates newState
     adjustSize();
 }
 
-void MDIChildWin::resetMinDockSize()
-{
-    if (host) host->imageListResetMinimumSize(this);
-}
-
 void MDIChildWin::updateImgManagerSelection()
 {
     if (!host || !host->imageListVisible(this) || !project || !project->document) return;

@@ -125,7 +125,6 @@ public:
 public slots:
     void mainControlChanged(int);
     void windowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
-    void resetMinDockSize();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,6 +15,7 @@
 namespace kvl {
 
 using fx::BCLut;
+using fx::fill_gamma_lut;
 using fx::GammaLut;
 using fx::Lut;
 
@@ -31,7 +32,9 @@ struct BrightnessDescriptor {
 } ba_hk;
 static_assert(sizeof(BrightnessDescriptor) == 256);
 
-void fill_gamma_lut()
+} // namespace
+
+void fx::fill_gamma_lut()
 {
     const double gamma = Vals7.gamma;
     for (int i = 0; i < 256; ++i) {
@@ -41,6 +44,8 @@ void fill_gamma_lut()
         GammaLut[i] = int(v);
     }
 }
+
+namespace {
 
 template <class C, unsigned Max>
 void apply(const _EffectRecord* r, const fx::FrameArea& a)

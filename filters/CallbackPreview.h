@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/Rect.h"
+#include "filters/Export.h"
 
 #include <QImage>
 #include <QMutex>
@@ -122,5 +123,6 @@ private:
 
 // The native window handle of a widget (its window id), for code that hands
 // the preview to a platform drawing interface; null without a widget.
-// Creates the native window when the widget has none yet.
-void* NativeHandleFromWinId(QWidget* widget);
+// Creates the native window when the widget has none yet. Exported by the
+// library.
+FX_EXPORT void* NativeHandleFromWinId(QWidget* widget);

@@ -2,6 +2,7 @@
 // and blue shift separately in the shadows, midtones and highlights through
 // weight ramps over the level; optionally each pixel keeps its brightness
 // (its largest component), taking only hue and saturation from the shift.
+#include "filters/ColorConversion.h"
 #include "filters/EffectFrame.h"
 #include "filters/EntryCommon.h"
 #include "filters/FilterParams.h"
@@ -12,15 +13,6 @@
 #include <cstring>
 
 namespace kvl {
-
-struct _tRGBF {
-    float red, green, blue; // 0 .. 1
-};
-struct _tHSB {
-    float hue;        // degrees, 0 .. 360
-    float saturation; // 0 .. 1
-    float brightness; // 0 .. 1
-};
 
 namespace {
 
@@ -107,7 +99,9 @@ _tRGBF hsb2rgb(_tHSB h)
 
 uint32_t rgbf2rgb(_tRGBF c)
 {
-    const auto byte = [](float x) { return uint32_t(x * 255 + 0.5f) & 255u; };
+    // A component outside 0 .. 1 is held at the nearest end (NaN at 0), so
+    // that it neither spills into its neighbour nor converts out of range.
+    const auto byte = [](float x) { return x > 0 ? uint32_t(std::min(x, 1.0f) * 255 + 0.5f) : 0u; };
     return byte(c.red) | byte(c.green) << 8 | byte(c.blue) << 16;
 }
 

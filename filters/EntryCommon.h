@@ -1,11 +1,12 @@
 // What the six entries of the plug-in share: the export of the entry names
-// (the only symbols the library shows), the display names and batch labels
+// under their plain names, the display names and batch labels
 // translated through Qt and handed out as wide and UTF-8 strings, the copy of
 // fixed-size parameter blocks and the sanitising of values that arrive from
 // edit histories. GUI thread only.
 #pragma once
 
 #include "filters/EffectRecord.h"
+#include "filters/Export.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#define FX_ENTRY extern "C" __attribute__((visibility("default")))
+#define FX_ENTRY extern "C" FX_EXPORT
 
 namespace kvl::fx {
 

@@ -2,8 +2,7 @@
 // (written as GPS tags), its working profile (embedded in the file) and the
 // render stage that renders the panorama into a disk-streamed image, completes
 // the module's parameter block and issues the write itself. The panorama
-// document implements it once the single-row stitcher exists; until then only
-// tests do. Used on the GUI thread.
+// document (PanoramaBase) implements it, and tests do. Used on the GUI thread.
 #pragma once
 
 #include "imageio/FormatRecord.h"

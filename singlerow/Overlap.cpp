@@ -442,21 +442,6 @@ void Overlap::copyStripBack(PanoImage* source, const PanoImage* strip, bool left
         std::memcpy(pxw(source, ax, i + ay), strip->line(i), size_t(width) * bpp);
 }
 
-void Overlap::warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress)
-{
-    if (!canWarp(source, strip, leftSide) || !field || int64_t(field->width) < width ||
-        int64_t(field->height) < height)
-        return;
-    for (int i = 0; i < height; ++i) {
-        if (progress && i % kProgressRows == 0)
-            reportProgress(leftSide ? height + i : 3 * height + i, 5 * height);
-        warpRow(source, strip, reinterpret_cast<const float*>(field->rows[i]), i, leftSide);
-    }
-    // The whole strip is warped before any of it goes back: a row reads
-    // the photo a few rows above and below its own.
-    copyStripBack(source, strip, leftSide);
-}
-
 void Overlap::do_overlapping_hist(const PanoImage* l, const PanoImage* r)
 {
     leftStripHistogram.clearBins();

@@ -91,9 +91,6 @@ public:
     void tile_warp(timageMem* field, bool leftSide, bool progress);
     // A zeroed width x height field holding one side's tile displacements.
     std::unique_ptr<timageMem> displacementField(bool leftSide);
-    // Refuses (writes nothing) a strip, field or source that does not hold
-    // the overlap's width x height strip at its place.
-    void warp_overlap(PanoImage* source, PanoImage* strip, timageMem* field, bool leftSide, bool progress);
     void do_overlapping_hist(const PanoImage* leftStrip, const PanoImage* rightStrip);
     void multiband_overlap_blend();
     // The blend settings of a zone: the seam pass only with the Adaptive

@@ -80,8 +80,7 @@ public:
     MultiRowArrangement* arrangement() const;
     ToolboxWindowHost* windowHost() const { return host; }
 
-    // The panels, owned. The steps whose panels are not built here keep a
-    // null entry until their panel exists; their mode then shows no panel.
+    // The panels, owned; every step's panel is made by the constructor.
     ToolboxBase* focal = nullptr;
     ToolboxBlend* blend = nullptr;
     ToolboxAlign* align = nullptr;

@@ -115,7 +115,7 @@ int showDialog(_PAQTVRRecord* record)
         path = recordPath(record->initialPath);
     } else {
         ExportDialog* dialog = exportHooks().dialog;
-        if (!dialog) qWarning("web export: this build has no export dialog");
+        if (!dialog) qWarning("web export: no export dialog is wired");
         std::wstring chosen;
         if (!dialog || !dialog->run(record->parentWindow, recordPath(record->initialPath), props, chosen)) {
             if (record->initialPath) record->initialPath[0] = 0;

@@ -241,7 +241,7 @@ int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageF
     int result = kExportWriteFailed;
     ConfigurationWriter* writer = exportHooks().configuration;
     if (!writer) {
-        qWarning("web export: this build has no configuration writer; nothing can be exported");
+        qWarning("web export: no configuration writer is wired; nothing can be exported");
     } else if (copied && writer->createJSONandImageData(tilesFolder, pageFolder, resourceFolder, tileRefPrefix,
                                                          paramFile, controlsFile, std::wstring(), galleryFile,
                                                          record, viewerProps) != 0) {

@@ -107,7 +107,6 @@ private:
     QString pickFile(const QString& caption, const QString& filter);
     void editLocation();
     void showPageSizePair();
-    void setMenuEntries();
     PresetValues presetValues() const;
     void showPresetValues(const PresetValues& values, bool viewApplied);
     std::wstring presetFile(const std::wstring& name) const;

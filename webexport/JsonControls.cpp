@@ -44,7 +44,7 @@ QString filePath(const wchar_t* folder, const wchar_t* name)
 
 void warnMissingElements()
 {
-    qWarning("web export: this build has no viewer elements; the controls and gallery files lack them");
+    qWarning("web export: no viewer elements are wired; the controls and gallery files lack them");
 }
 
 } // namespace

@@ -98,15 +98,7 @@ int main(int argc, char** argv)
     t = benchsupport::bestSeconds(fresh, [&] {
         Overlap o(left.get(), right.get(), true, 0, 1);
         o.tiles = tiles;
-        std::unique_ptr<PanoImage> ls(new PanoImage(o.width, o.height, pxBGRA8));
-        std::unique_ptr<PanoImage> rs(new PanoImage(o.width, o.height, pxBGRA8));
-        for (bool side : {true, false}) {
-            timageMem field(uint32_t(o.width), uint32_t(o.height), 8);
-            for (int y = 0; y < o.height; ++y)
-                std::memset(field.rows[y], 0, size_t(o.width) * 8);
-            o.tile_warp(&field, side, false);
-            o.warp_overlap(side ? left.get() : right.get(), side ? ls.get() : rs.get(), &field, side, false);
-        }
+        o.makeBlendBuffers();
     }, rounds);
     std::printf("%-36s %7.3f s  %6.1f MP/s\n", "warp of both strips (one thread)", t, 2 * mp / t);
 

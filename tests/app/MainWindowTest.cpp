@@ -330,7 +330,7 @@ TEST(MainWindow, WithoutAProjectWindowTheWorkflowIsOff)
     EXPECT_FALSE(action(main, "actionSaveProject")->isEnabled());
     EXPECT_TRUE(action(main, "actionAbout")->isEnabled());
     EXPECT_TRUE(action(main, "actionQuit")->isEnabled());
-    // Commands whose windows this build lacks stay off.
+    // Importing a panorama picture needs an empty project window.
     EXPECT_FALSE(action(main, "actionImportPanoImage")->isEnabled());
     main.on_menuView_aboutToShow();
     EXPECT_FALSE(action(main, "actionZoomIn")->isEnabled());

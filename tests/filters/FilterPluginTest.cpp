@@ -2,11 +2,12 @@
 // through its entries with a host record over small 8- and 16-bit images.
 #include "FilterPlugin.h"
 
+#include "filters/ColorConversion.h"
 #include "filters/CurveBlock.h"
 
 #include <QFile>
-
-#include <elf.h>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -120,57 +121,122 @@ TEST_F(FilterPlugin, EntriesAnswerTheProtocol)
     }
 }
 
-// The names the plug-in's file defines in its dynamic symbol table, read
-// from the 64-bit little-endian ELF file itself; empty when the file is not
-// such a file or its tables do not fit in it.
+// The names the plug-in's file defines in its dynamic symbol table, as the
+// system's nm reads them (demangled), of every kind: code, data, weak and
+// unique symbols alike, so that a template instance that leaks counts too.
+// Only absolute symbols are left out: the linker's version markers.
 std::set<std::string> definedDynamicSymbols(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const uint64_t size = uint64_t(bytes.size());
-    const auto fits = [size](uint64_t offset, uint64_t length) { return offset <= size && length <= size - offset; };
-    Elf64_Ehdr head;
-    if (!fits(0, sizeof head)) return {};
-    std::memcpy(&head, data, sizeof head);
-    if (std::memcmp(head.e_ident, ELFMAG, SELFMAG) != 0 || head.e_ident[EI_CLASS] != ELFCLASS64 ||
-        head.e_shentsize != sizeof(Elf64_Shdr) || !fits(head.e_shoff, uint64_t(head.e_shnum) * sizeof(Elf64_Shdr)))
-        return {};
-    std::vector<Elf64_Shdr> sections(head.e_shnum);
-    std::memcpy(sections.data(), data + head.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-C"), path});
+    if (!nm.waitForFinished(30000) || nm.exitStatus() != QProcess::NormalExit || nm.exitCode() != 0) return {};
     std::set<std::string> names;
-    for (const Elf64_Shdr& table : sections) {
-        if (table.sh_type != SHT_DYNSYM || table.sh_link >= sections.size()) continue;
-        const Elf64_Shdr& strings = sections[table.sh_link];
-        if (!fits(table.sh_offset, table.sh_size) || !fits(strings.sh_offset, strings.sh_size)) return {};
-        for (uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
-            Elf64_Sym symbol;
-            std::memcpy(&symbol, data + table.sh_offset + at, sizeof symbol);
-            if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size) continue;
-            const char* name = reinterpret_cast<const char*>(data + strings.sh_offset + symbol.st_name);
-            names.insert(std::string(name, strnlen(name, size_t(strings.sh_size - symbol.st_name))));
-        }
+    static const QRegularExpression line(QStringLiteral("^[0-9a-fA-F]*\\s+(\\S)\\s+(.+)$"));
+    for (const QString& text : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (m.hasMatch() && m.captured(1) != QLatin1String("A")) names.insert(m.captured(2).toStdString());
     }
     return names;
 }
 
-// The library shows its six entries and nothing else: its helpers share
-// names with the program's and must not bind to them, and neither may the
-// standard library's code instantiated inside it.
-TEST_F(FilterPlugin, OnlyTheEntriesAreExported)
+// The names the version script lets out: the plain ones and the quoted,
+// demangled ones of its global part.
+std::set<std::string> scriptedExports(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    const int global = text.indexOf(QLatin1String("global:"));
+    const int local = text.indexOf(QLatin1String("local:"));
+    if (global < 0 || local < global) return {};
+    const QString part = text.mid(global + 7, local - global - 7);
+    std::set<std::string> names;
+    static const QRegularExpression entry(QStringLiteral("\"([^\"]+)\"\\s*;|([A-Za-z_][A-Za-z0-9_]*)\\s*;"));
+    for (auto it = entry.globalMatch(part); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names.insert((m.capturedLength(1) ? m.captured(1) : m.captured(2)).toStdString());
+    }
+    return names;
+}
+
+// The library shows its interface and nothing else: the six entries, its
+// class, the brightness filter's table builders, the colour conversions and
+// the native handle. Its other helpers share names with the program's and
+// must not bind to them, and neither may the standard library's code
+// instantiated inside it. What the file shows is what the version script
+// lists, and the script lists exactly the interface.
+TEST_F(FilterPlugin, ExportsItsInterfaceAndNothingElse)
 {
     const QString path = QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile);
-    const std::set<std::string> expected{"FXEntry", "FXEntry2", "FXEntry3", "FXEntry4", "FXEntry5", "FXEntry6"};
-    EXPECT_EQ(definedDynamicSymbols(path), expected);
+    const std::set<std::string> shown{
+        "FXEntry", "FXEntry2", "FXEntry3", "FXEntry4", "FXEntry5", "FXEntry6",
+        "filters::filters()", "filters::~filters()",
+        "kvl::fx::ContrastLut(int)", "kvl::fx::BCLut(int, int)", "kvl::fx::fill_gamma_lut()",
+        "kvl::fx::filllut(int, int, int, int)",
+        "kvl::rgb2hsb(kvl::_tRGBF)", "kvl::hsb2rgb(kvl::_tHSB)", "kvl::rgbf2rgb(kvl::_tRGBF)",
+        "kvl::rgb2rgbf(unsigned int)", "NativeHandleFromWinId(QWidget*)"};
+    const std::set<std::string> scripted = scriptedExports(QStringLiteral(ZENTREL_SOURCE_DIR "/filters/exports.map"));
+    EXPECT_EQ(scripted, shown);
+    EXPECT_EQ(definedDynamicSymbols(path), scripted);
 
     QLibrary library(path);
     ASSERT_TRUE(library.load());
     EXPECT_EQ(library.resolve("FXEntry7"), nullptr);
     for (const char* hidden : {"_ZN3kvl6pallocEi", "_ZN3kvl6rand_rEPj", "_ZN3kvl14readCurveBlockEPKhiRNS_12_CurveStructE",
-                               "effect2", "_ZN3kvl2fx13setBatchValueERNS_12FXBatchValueEiiiPKc",
+                               "effect2", "_ZN3kvl2fx13setBatchValueERNS_12FXBatchValueEiiiPKc", "_ZN3kvl2fx3LutE",
                                "_ZNSt6vectorIhSaIhEE17_M_realloc_insertIJhEEEvN9__gnu_cxx17__normal_iteratorIPhS1_EEDpOT_"})
         EXPECT_EQ(library.resolve(hidden), nullptr) << hidden;
+}
+
+// The exported colour conversions, called through the library as a caller
+// of it would: hue by the largest component, greys without hue, the way
+// back, and the packing into bytes (a component outside 0 .. 1 held at the
+// nearest end rather than spilling into its neighbour).
+TEST_F(FilterPlugin, ExportedColourConversions)
+{
+    QLibrary library(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile));
+    ASSERT_TRUE(library.load());
+    const auto toHsb = reinterpret_cast<kvl::_tHSB (*)(kvl::_tRGBF)>(library.resolve("_ZN3kvl7rgb2hsbENS_6_tRGBFE"));
+    const auto toRgb = reinterpret_cast<kvl::_tRGBF (*)(kvl::_tHSB)>(library.resolve("_ZN3kvl7hsb2rgbENS_5_tHSBE"));
+    const auto pack = reinterpret_cast<uint32_t (*)(kvl::_tRGBF)>(library.resolve("_ZN3kvl8rgbf2rgbENS_6_tRGBFE"));
+    const auto unpack = reinterpret_cast<kvl::_tRGBF (*)(uint32_t)>(library.resolve("_ZN3kvl8rgb2rgbfEj"));
+    ASSERT_TRUE(toHsb && toRgb && pack && unpack);
+
+    struct Case {
+        kvl::_tRGBF rgb;
+        kvl::_tHSB hsb;
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {0, 1, 1}},          {{0, 1, 0}, {120, 1, 1}},      {{0, 0, 1}, {240, 1, 1}},
+        {{1, 1, 0}, {60, 1, 1}},         {{1, 0, 0.5f}, {330, 1, 1}},   {{0.5f, 0.25f, 0.5f}, {300, 0.5f, 0.5f}},
+        {{0.4f, 0.4f, 0.4f}, {0, 0, 0.4f}}, {{0, 0, 0}, {0, 0, 0}},     {{0.2f, 0.6f, 0.4f}, {150, 2.0f / 3, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        const kvl::_tHSB h = toHsb(c.rgb);
+        EXPECT_NEAR(h.hue, c.hsb.hue, 1e-3) << c.rgb.red << ' ' << c.rgb.green << ' ' << c.rgb.blue;
+        EXPECT_NEAR(h.saturation, c.hsb.saturation, 1e-5);
+        EXPECT_NEAR(h.brightness, c.hsb.brightness, 1e-6);
+        const kvl::_tRGBF back = toRgb(h);
+        EXPECT_NEAR(back.red, c.rgb.red, 1e-5);
+        EXPECT_NEAR(back.green, c.rgb.green, 1e-5);
+        EXPECT_NEAR(back.blue, c.rgb.blue, 1e-5);
+    }
+    const kvl::_tRGBF full = toRgb({360, 1, 1});
+    EXPECT_EQ(full.red, 1.0f) << "a hue of 360 is red";
+    EXPECT_EQ(full.green, 0.0f);
+    EXPECT_EQ(full.blue, 0.0f);
+
+    EXPECT_EQ(pack({1, 0.5f, 0}), 0x0080FFu);
+    EXPECT_EQ(pack({0, 0, 1}), 0xFF0000u);
+    EXPECT_EQ(pack({0.001f, 0.003f, 0.998f}), 0xFE0100u) << "rounded to the nearest byte";
+    EXPECT_EQ(pack({2, -1, std::numeric_limits<float>::quiet_NaN()}), 0x0000FFu);
+    const kvl::_tRGBF u = unpack(0xFFFF8000u);
+    EXPECT_EQ(u.red, 0.0f);
+    EXPECT_EQ(u.green, 128.0f / 255);
+    EXPECT_EQ(u.blue, 1.0f) << "the top byte is not a component";
+    for (uint32_t c : {0x000000u, 0x123456u, 0xFFFFFFu, 0x80FF01u})
+        EXPECT_EQ(pack(unpack(c)), c);
 }
 
 TEST_F(FilterPlugin, DescriptorsCarryTheBatchValues)

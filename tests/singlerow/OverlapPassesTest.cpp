@@ -142,11 +142,10 @@ TEST(OverlapPasses, StripWiderThanItsPhotoIsRefused)
     ASSERT_TRUE(o.stripFitsPhotos());
     right.crop_left(95); // now 105 wide: the 150-column strip no longer fits
     ASSERT_FALSE(o.stripFitsPhotos());
-    std::unique_ptr<PanoImage> strip(new PanoImage(o.width, o.height, pxBGRA8));
-    const std::unique_ptr<timageMem> field = o.displacementField(false);
-    o.warp_overlap(&right, strip.get(), field.get(), false, false);
     EXPECT_EQ(o.warpRightStrip()->width, 150); // the strip is made, the photo left alone
     o.warpLeftStrip(nullptr);
+    o.warpStrips();
+    o.makeBlendBuffers();
     o.multiband_overlap_blend();
     for (int y = 0; y < right.height; ++y)
         for (int x = 0; x < right.width; ++x)

@@ -56,6 +56,35 @@ std::unique_ptr<timageMem> zeroField(int w, int h)
 
 float fieldAt(const timageMem& f, int x, int y, int c) { return reinterpret_cast<const float*>(f.rows[y])[2 * x + c]; }
 
+// The warp as a whole displacement field defines it: strip pixel (j, i) is
+// the photo sampled bilinearly at (j + dx, i + dy) from the strip's origin
+// (ox, oy) in the photo; the strip is then written over that part of the
+// photo. The reference the passes' row-by-row warp is held to.
+std::unique_ptr<PanoImage> fieldWarp(PanoImage& photo, const timageMem& field, int ox, int oy, int w, int h)
+{
+    std::unique_ptr<PanoImage> strip(new PanoImage(w, h, tPixelType(photo.pixelType)));
+    const size_t bpp = size_t(photo.bytesPerPixel);
+    for (int i = 0; i < h; ++i) {
+        const float* f = reinterpret_cast<const float*>(field.rows[i]);
+        for (int j = 0; j < w; ++j) {
+            const double x = double(float(j) + f[2 * j] + float(ox));
+            const double y = double(f[2 * j + 1] + float(i) + float(oy));
+            if (bpp == 8) {
+                pixel16 p;
+                photo.remapPixelWith<pixel16>(ipBilinear, x, y, p);
+                std::memcpy(strip->line(i) + 8 * size_t(j), &p, 8);
+            } else {
+                pixel8 p;
+                photo.remapPixelWith<pixel8>(ipBilinear, x, y, p);
+                std::memcpy(strip->line(i) + 4 * size_t(j), &p, 4);
+            }
+        }
+    }
+    for (int i = 0; i < h; ++i)
+        std::memcpy(photo.line(oy + i) + bpp * size_t(ox), strip->line(i), size_t(w) * bpp);
+    return strip;
+}
+
 // A w x h photo of pseudo-random colours (the same for the same seed), with
 // data everywhere but in a few "no data" pixels.
 std::unique_ptr<PanoImage> noise(int w, int h, tPixelType type, uint32_t seed)
@@ -155,10 +184,12 @@ TEST(Overlap, GeometryLeafEstimateAndTileWeights)
     EXPECT_NEAR(fieldAt(*g, 10, 10, 0), -4.0f * (1.0f - 10 / 40.0f), 1e-3);
 }
 
-// The warp of the blend passes makes each row's displacements just before
-// it warps the row; the strips and photos it leaves are the bytes the whole
-// displacement field gives, whatever the tiling: tents overlapping, reaching
-// the overlap's edges or lying inside it, in 8 and 16 bits.
+// The program's warps (the blend passes' two halves, one overlap's warp and
+// blend, the blend editor's buffers) make each row's displacements just
+// before they warp the row; the strips and photos they leave are the bytes
+// the whole displacement field gives, whatever the tiling: tents
+// overlapping, reaching the overlap's edges or lying inside it, in 8 and 16
+// bits.
 TEST(Overlap, RowByRowWarpGivesTheWholeFieldsBytes)
 {
     struct Case {
@@ -192,13 +223,12 @@ TEST(Overlap, RowByRowWarpGivesTheWholeFieldsBytes)
         a.tiles = b.tiles = c.tiles;
 
         // The whole fields, right side first as the passes warp.
-        std::unique_ptr<PanoImage> rsA(new PanoImage(40, 56, c.type)), lsA(new PanoImage(40, 56, c.type));
         auto fr = zeroField(40, 56);
         a.tile_warp(fr.get(), false, false);
-        a.warp_overlap(ra.get(), rsA.get(), fr.get(), false, false);
+        const std::unique_ptr<PanoImage> rsA = fieldWarp(*ra, *fr, 0, a.rightY0(), 40, 56);
         auto fl = zeroField(40, 56);
         a.tile_warp(fl.get(), true, false);
-        a.warp_overlap(la.get(), lsA.get(), fl.get(), true, false);
+        const std::unique_ptr<PanoImage> lsA = fieldWarp(*la, *fl, a.leftX0(), a.leftY0(), 40, 56);
 
         const std::unique_ptr<PanoImage> rsB = b.warpRightStrip();
         ASSERT_TRUE(rsB) << c.what;
@@ -209,6 +239,23 @@ TEST(Overlap, RowByRowWarpGivesTheWholeFieldsBytes)
         // The tiles did move pixels.
         if (!c.tiles.empty())
             EXPECT_FALSE(sameBytes(*la, *noise(100, 61, c.type, 1), 100, 61)) << c.what;
+
+        // One overlap's warp and blend warps both sides in one call, and the
+        // blend editor warps them into its buffers: the same bytes.
+        auto [lc, rc] = photos();
+        Overlap one(lc.get(), rc.get(), true, 0, 1);
+        one.tiles = c.tiles;
+        one.warpStrips();
+        EXPECT_TRUE(sameBytes(*la, *lc, 100, 61)) << c.what;
+        EXPECT_TRUE(sameBytes(*ra, *rc, 80, 70)) << c.what;
+        auto [ld, rd] = photos();
+        Overlap editor(ld.get(), rd.get(), true, 0, 1);
+        editor.tiles = c.tiles;
+        editor.makeBlendBuffers();
+        ASSERT_TRUE(editor.hasBlendBuffers()) << c.what;
+        EXPECT_TRUE(sameBytes(*lsA, *editor.leftBlendBuffer, 40, 56)) << c.what;
+        EXPECT_TRUE(sameBytes(*rsA, *editor.rightBlendBuffer, 40, 56)) << c.what;
+        EXPECT_TRUE(sameBytes(*la, *ld, 100, 61)) << c.what;
     }
 }
 
@@ -330,13 +377,9 @@ TEST(Overlap, TwoViewsOfARealPhotoAlignWarpAndBlendWithoutAStep)
         std::unique_ptr<PanoImage> l(new PanoImage(left.get())), r(new PanoImage(right.get()));
         Overlap c(l.get(), r.get(), true, 0, 1);
         c.tiles = tiles;
-        std::unique_ptr<PanoImage> ls(new PanoImage(ov, H, pxBGRA8)), rs(new PanoImage(ov, H, pxBGRA8));
-        auto fl = zeroField(ov, H);
-        c.tile_warp(fl.get(), true, false);
-        c.warp_overlap(l.get(), ls.get(), fl.get(), true, false);
-        auto fr = zeroField(ov, H);
-        c.tile_warp(fr.get(), false, false);
-        c.warp_overlap(r.get(), rs.get(), fr.get(), false, false);
+        c.makeBlendBuffers();
+        const PanoImage* ls = c.leftBlendBuffer;
+        const PanoImage* rs = c.rightBlendBuffer;
         double sum = 0;
         long count = 0;
         for (int y = 20; y < H - 20; ++y)

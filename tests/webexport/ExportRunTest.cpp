@@ -1,8 +1,7 @@
 // One web export driven through the entry point: the dialog step without a
 // dialog, the write step, the files and page it leaves, its result codes and
-// its summary. The configuration writer of this build is a stand-in here
-// that writes what the real one would name, so that the run can be followed
-// to the end.
+// its summary. The configuration writer is a stand-in here that writes what
+// the real one would name, so that the run can be followed to the end.
 #include "RecordFixture.h"
 #include "support/TempDir.h"
 #include "webexport/ExportApplet.h"

@@ -452,8 +452,7 @@ TEST(TwoExports, TheSecondGalleryListsBothThroughTheEntryPoint)
     exportHooks().configuration = nullptr;
     exportHooks().elements = nullptr;
     wireExportHooks();
-    if (!exportHooks().elements)
-        GTEST_SKIP() << "this build wires no viewer elements, so its exports write no gallery list";
+    ASSERT_NE(exportHooks().elements, nullptr) << "the library wires its own viewer elements";
 
     auto exportTo = [&](const std::wstring& base, const std::wstring& description) {
         fixture.setInitialPath(out.wpath() + base + L".html");

@@ -1,0 +1,5 @@
+#include "filters/Filters.h"
+
+filters::filters() = default;
+
+filters::~filters() = default;
