@@ -3709,7 +3709,7 @@ Show it in the browser now?</translation>
     </message>
     <message>
         <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>The project %1 could not be opened.</translation>
     </message>
 </context>
 <context>

@@ -3709,7 +3709,7 @@ L&apos;afficher maintenant dans le navigateur ?</translation>
     </message>
     <message>
         <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le projet %1 n&apos;a pas pu être ouvert.</translation>
     </message>
 </context>
 <context>
@@ -7099,7 +7099,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Hinweis</source>
-        <translation type="unfinished">Remarque</translation>
+        <translation>Remarque</translation>
     </message>
 </context>
 <context>
