@@ -35,19 +35,19 @@ protected:
         globalConfig.defaultFilmWidth = 36.0;
         globalConfig.defaultFilmHeight = 24.0;
         globalConfig.detailsViewMode = 0;
-        zentrel::programHooks().makeToolbox(*main);
-        ASSERT_NE(Toolbox, nullptr);
         import(2);
         row = dynamic_cast<PanoramaSingleRow*>(&panorama());
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(row->Stitch(false, false, nullptr, nullptr, true));
+        zentrel::programHooks().makeToolbox(*main);
+        ASSERT_NE(Toolbox, nullptr);
         main->UpdateControls();
-        // Zoomed in, so that the view has room to scroll either way.
-        window->view->zoom = -2;
-        window->view->UpdateScrollBars();
         action("actionEditDetails")->trigger();
         QCoreApplication::processEvents();
         ASSERT_EQ(editor().editMode, kvl::kEditDetails);
+        // Zoomed in, so that the view has room to scroll either way.
+        window->view->zoom = -2;
+        window->view->UpdateScrollBars();
         ASSERT_EQ(editor().selectedIndex, 0);
         overlap = row->overlaps[0];
         ASSERT_TRUE(overlap->inFineTuning());
@@ -85,6 +85,8 @@ protected:
     }
     void press(Qt::Key key) { QTest::keyClick(window->canvas, key); }
 
+    // Closes a window the steps may open on the way (none is expected).
+    apptest::ModalWatcher watcher;
     PanoramaSingleRow* row = nullptr;
     Overlap* overlap = nullptr;
 };
@@ -141,7 +143,7 @@ TEST_F(DetailKeys, KeysTheStepDoesNotUseAndArrowsInAnotherStepReachTheView)
     bar(false)->setValue(0);
     // A key the details step has no use for passes the view's filter.
     QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
-    EXPECT_FALSE(window->eventFilter(window->canvas, &home));
+    EXPECT_FALSE(static_cast<QObject*>(window)->eventFilter(window->canvas, &home));
     EXPECT_EQ(overlap->tiles[5].offset.x, 5);
 
     // In the scroll step the arrows scroll and leave the tiles alone.

@@ -3,6 +3,7 @@
 find_package(Qt5 REQUIRED COMPONENTS Test X11Extras)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test Qt5::X11Extras PkgConfig::XCB)
+add_dependencies(${TEST_TARGET} zentrel_translations)
 find_program(XVFB_RUN xvfb-run)
 if(XVFB_RUN AND NOT ZENTREL_SANITIZE)
   add_test(NAME ${TEST_TARGET}_Xvfb

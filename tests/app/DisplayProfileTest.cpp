@@ -25,6 +25,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 using kvl::ColorManagement;
 
@@ -116,7 +118,7 @@ protected:
         const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
         if (shot && !folder.isEmpty())
             EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/%1-%2.png")
-                                                        .arg(QLatin1String(shot), language.isEmpty() ? QStringLiteral("de") : language)));
+                                                        .arg(QString::fromLatin1(shot), language.isEmpty() ? QStringLiteral("de") : language)));
         const QString text = dialog.monitorProfileLabel_2->text();
         dialog.reject();
         QCoreApplication::removeTranslator(&translator);
