@@ -108,7 +108,8 @@ protected:
     {
         QTranslator translator;
         if (!language.isEmpty()) {
-            EXPECT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            EXPECT_TRUE(
+                translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
             QCoreApplication::installTranslator(&translator);
         }
         PrefsDialog dialog(nullptr);
@@ -116,9 +117,11 @@ protected:
         dialog.catList->setCurrentRow(4);
         QCoreApplication::processEvents();
         const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
-        if (shot && !folder.isEmpty())
-            EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/%1-%2.png")
-                                                        .arg(QString::fromLatin1(shot), language.isEmpty() ? QStringLiteral("de") : language)));
+        if (shot && !folder.isEmpty()) {
+            const QString name = QString::fromLatin1(shot) + QLatin1Char('-') +
+                                 (language.isEmpty() ? QStringLiteral("de") : language) + QStringLiteral(".png");
+            EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + name));
+        }
         const QString text = dialog.monitorProfileLabel_2->text();
         dialog.reject();
         QCoreApplication::removeTranslator(&translator);
