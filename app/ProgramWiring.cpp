@@ -13,6 +13,7 @@
 #include "dialogs/CropDialog.h"
 #include "dialogs/DialogShellServices.h"
 #include "dialogs/IOpenDialog.h"
+#include "dialogs/ISaveDialog.h"
 #include "dialogs/MaskDialog.h"
 #include "dialogs/PrefsDialog.h"
 #include "dialogs/Progress.h"
@@ -134,6 +135,7 @@ ProgramHooks programHooks()
     services.addDropShadow = &addDropShadow;
     installDialogShellServices(services);
     IOpenDialog::rawSettings = &RawSettingsDialog::run;
+    ISaveDialog::scaleForDisplay = &dpiScale;
 
     OutputDialogServices output = outputDialogServices();
     output.editorBackground = [] { return uint32_t(kvl::EditorColors::editor_background) & 0xFFFFFFu; };

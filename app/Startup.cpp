@@ -43,9 +43,6 @@ namespace zentrel {
 
 namespace {
 
-// Profiles of a million bytes or more are not display profiles.
-constexpr size_t kMaxMonitorProfileBytes = 999999;
-
 std::wstring withSlash(const QString& folder)
 {
     std::wstring text = fromQString(QDir::toNativeSeparators(folder));
@@ -85,15 +82,10 @@ void setProcessFolders()
 
 void openMonitorProfile()
 {
-    using kvl::ColorManagement;
-    ColorManagement::hMonitorProfile = nullptr;
-    ColorManagement::monitorProfileDescription = fromQString(qo("keines (sRGB)"));
-    const std::vector<uint8_t> data = kvl::platform::mainDisplayIccProfile();
-    if (data.empty() || data.size() > kMaxMonitorProfileBytes) return;
-    cmsHPROFILE profile = cmsOpenProfileFromMem(data.data(), cmsUInt32Number(data.size()));
-    if (!profile) return;
-    ColorManagement::hMonitorProfile = profile;
-    ColorManagement::monitorProfileDescription = ColorManagement::getProfileInfo(profile, cmsInfoDescription);
+    // The words "keines (sRGB)" are taken before any translator is installed;
+    // the preferences translate them when they show them.
+    const std::vector<uint8_t> data = kvl::platform::mainDisplayIccProfile(kvl::kMaxDisplayProfileBytes);
+    kvl::ColorManagement::openMonitorProfile(data.data(), data.size());
 }
 
 void computeTables()

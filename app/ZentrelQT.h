@@ -220,10 +220,11 @@ public:
     void toolboxClearPage() override;
     void toolboxShowStep(int mode, int action) override;
     void toolboxHide() override;
-    void tileMoveClick(int) override {}
-    void tileNext() override {}
-    void tilePrevious() override {}
-    void tileReset() override {}
+    // The details step's keys, handed to the tool box's details page.
+    void tileMoveClick(int direction) override;
+    void tileNext() override;
+    void tilePrevious() override;
+    void tileReset() override;
     void deleteHotspot() override;
     kvl::HotspotPanelLink* hotspotPanel() override { return hotspotLink; }
     // The image list dock of a window (ZentrelQTImageList.cpp).

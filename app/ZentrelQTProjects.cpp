@@ -36,6 +36,7 @@
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileSections.h"
+#include "toolbox/ToolboxDetails.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxHotspots.h"
 #include "ui_ZentrelQT.h"
@@ -198,6 +199,35 @@ void ZentrelQT::toolboxHide()
 void ZentrelQT::deleteHotspot()
 {
     if (Toolbox && Toolbox->hotspots) static_cast<ToolboxHotspots*>(Toolbox->hotspots)->delHSButtonClicked();
+}
+
+namespace {
+
+ToolboxDetails* detailsPage()
+{
+    return Toolbox && Toolbox->details ? static_cast<ToolboxDetails*>(Toolbox->details) : nullptr;
+}
+
+} // namespace
+
+void ZentrelQT::tileMoveClick(int direction)
+{
+    if (ToolboxDetails* page = detailsPage()) page->tileMoveClick(direction);
+}
+
+void ZentrelQT::tileNext()
+{
+    if (ToolboxDetails* page = detailsPage()) page->tileNextButtonClicked();
+}
+
+void ZentrelQT::tilePrevious()
+{
+    if (ToolboxDetails* page = detailsPage()) page->tilePrevButtonClicked();
+}
+
+void ZentrelQT::tileReset()
+{
+    if (ToolboxDetails* page = detailsPage()) page->tileResetButtonClicked();
 }
 
 void ZentrelQT::on_actionCloseProject_triggered()

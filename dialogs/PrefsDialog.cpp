@@ -206,8 +206,10 @@ void PrefsDialog::FormInit()
         CMSBox->setChecked(kvl::ColorManagement::cmsEnabled);
         monitorCMSBox->setCurrentIndex(kvl::ColorManagement::displayTransformEnabled ? 1 : 0);
     }
-    // Without a display profile the form's "keines (sRGB)" stays.
-    if (!kvl::ColorManagement::monitorProfileDescription.empty())
+    // Without a display profile the form's "keines (sRGB)" stays, in the
+    // language chosen: the description set at start-up is the untranslated
+    // one, taken before any translator was installed.
+    if (kvl::ColorManagement::hMonitorProfile)
         monitorProfileLabel_2->setText(QString::fromStdWString(kvl::ColorManagement::monitorProfileDescription));
     updateCmsControls();
 }

@@ -92,7 +92,7 @@ void ColorManagement::startUp()
 {
     static std::once_flag registered;
     std::call_once(registered, [] { registerLineEvaluators(nullptr); });
-    std::vector<uint8_t> display = platform::mainDisplayIccProfile();
+    std::vector<uint8_t> display = platform::mainDisplayIccProfile(kMaxDisplayProfileBytes);
     openMonitorProfile(display.data(), display.size());
 }
 

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   imagemagick libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools
   xvfb xauth xdotool locales poppler-utils python3 python3-numpy
+  libqt5x11extras5-dev libxcb1-dev
   ca-certificates chromium fonts-dejavu-core
 )
 # A machine may carry its own Node.js build, whose nodejs package brings npm and

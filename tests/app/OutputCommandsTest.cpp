@@ -23,6 +23,8 @@
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "widgets/DpiScale.h"
+#include "ui_SaveBoxDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -270,16 +272,29 @@ TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName
     globalConfig.suggestNameFromSrc = true;
     const QString ownName = name();
     QString proposed;
+    QSize shownMinimum, shownSize, shownEdit;
     Answers answers([&](QWidget* w) {
         auto* edit = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
         ASSERT_NE(edit, nullptr);
         proposed = edit->text();
+        shownMinimum = w->minimumSize();
+        shownSize = w->size();
+        shownEdit = edit->size();
         screenshot(w, "output-save-image.png");
         saveAs(w, SaveDialog, QStringLiteral("TIFF"), folder() + QStringLiteral("pano.tif"));
     });
     action("actionSaveAsImage")->trigger();
     answers.stop();
     EXPECT_TRUE(proposed.startsWith(folder() + QStringLiteral("img01_pano."))) << proposed.toStdString();
+    // Scaled for the display as every other dialog of the program.
+    QDialog bare;
+    Ui::SaveBoxDialog form;
+    form.setupUi(&bare);
+    const auto scaled = [](QSize size) { return QSize(int(size.width() * kDpiScale), int(size.height() * kDpiScale)); };
+    EXPECT_EQ(shownMinimum, scaled(bare.minimumSize()));
+    EXPECT_GE(shownSize.width(), shownMinimum.width());
+    EXPECT_GE(shownSize.height(), shownMinimum.height());
+    EXPECT_EQ(shownEdit, scaled(form.filenameEdit->size()));
     ASSERT_EQ(tiffPages(contentOf(folder() + QStringLiteral("pano.tif"))).value(0),
               QSize(int(row->result->width), int(row->result->height)));
     // No project file was written: the project keeps its name and title,

@@ -12,6 +12,7 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/PathUtils.h"
 #include "dialogs/IOpenDialog.h"
+#include "dialogs/ISaveDialog.h"
 #include "dialogs/PrefsDialog.h"
 #include "dialogs/RawSettingsDialog.h"
 #include "core/ThreadPool.h"
@@ -20,6 +21,7 @@
 #include "singlerow/EngineStart.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
+#include "widgets/DpiScale.h"
 #include "widgets/SliderPopupLabel.h"
 #include "support/Deadline.h"
 
@@ -211,6 +213,7 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     EXPECT_EQ(IOpenDialog::rawSettings, &RawSettingsDialog::run) << "the RAW question opens its dialog";
     EXPECT_NE(installedActiveCanvasSource(), nullptr) << "the slider pop-ups find the active canvas";
     EXPECT_NE(PrefsDialog::tempFolder, nullptr) << "the preferences can move the temporary folder";
+    EXPECT_EQ(ISaveDialog::scaleForDisplay, &dpiScale) << "the save-as-image dialog is scaled like the others";
     EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
     EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());

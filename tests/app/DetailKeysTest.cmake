@@ -1,0 +1,5 @@
+# The real main window stitching sample photos read through the built
+# modules; keys pressed offscreen with QTest.
+find_package(Qt5 REQUIRED COMPONENTS Test)
+target_link_libraries(${TEST_TARGET} PRIVATE ui Qt5::Test)
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
