@@ -7099,7 +7099,7 @@ The panorama image is then rendered in high quality.</translation>
     </message>
     <message>
         <source>Hinweis</source>
-        <translation type="unfinished">Note</translation>
+        <translation>Note</translation>
     </message>
 </context>
 <context>
