@@ -99,6 +99,8 @@ StitchProgress::StitchProgress(const int32_t* stage)
     current->status = savedStatus;
     kvl::panoInterface.setProgress = progressProc;
     kvl::panoInterface.setStatus = statusProc;
+    savedClear = kvl::panoInterface.clear;
+    kvl::panoInterface.clear = clearProc;
     // The first phase is named at once: its first report may come late (the
     // photos are backed up without one).
     const int first = firstPhaseOf(stageNow(stage));
@@ -116,6 +118,7 @@ StitchProgress::~StitchProgress()
 {
     kvl::panoInterface.setProgress = savedProgress;
     kvl::panoInterface.setStatus = savedStatus;
+    kvl::panoInterface.clear = savedClear;
     delete current;
     current = nullptr;
 }
@@ -155,6 +158,10 @@ void StitchProgress::progressProc(int done, int total)
     if (!restate.empty() && run->status) run->status(restate.c_str());
     if (run->progress) run->progress(value, kBarSteps);
 }
+
+// The bar of the whole stitch never runs back; the next phase's status
+// replaces the line.
+void StitchProgress::clearProc() {}
 
 void StitchProgress::statusProc(const wchar_t* text)
 {

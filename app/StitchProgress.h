@@ -7,8 +7,9 @@
 // and a phase the stitch passes over is not counted. How many loops a phase
 // runs is not known ahead: each loop fills half of what is left of the
 // phase's share, so the bar never runs back and never passes the phase's
-// end. The engine's progress and status slots of the host table are
-// replaced for the object's lifetime (GUI thread); the replacements may be
+// end. The engine's progress, status and clear slots of the host table are
+// replaced for the object's lifetime (a stage's loop that clears the bar
+// when it ends leaves the one bar where it is) (GUI thread); the replacements may be
 // called from any thread.
 #pragma once
 
@@ -38,8 +39,10 @@ public:
 
 private:
     static void progressProc(int done, int total);
+    static void clearProc();
     static void statusProc(const wchar_t* text);
 
     void (*savedProgress)(int, int) = nullptr;
     void (*savedStatus)(const wchar_t*) = nullptr;
+    void (*savedClear)() = nullptr;
 };

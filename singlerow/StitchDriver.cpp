@@ -398,6 +398,8 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
         if (storedTilesDamaged) return false;
         if (details) {
             const auto warpStart = std::chrono::steady_clock::now();
+            // The stage counter tells the progress window the blend has begun.
+            state->stage = kStageBlended;
             WarpNBlendAll();
             debug_message("WarpNBlend: %d ms", elapsedMs(warpStart));
         }
@@ -416,9 +418,8 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
     if (!ok || storedTilesDamaged || cancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
-    if (!WarpNBlendAll()) return false;
     state->stage = kStageBlended;
-    return true;
+    return WarpNBlendAll();
 }
 
 bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffset>>* tiles,

@@ -405,6 +405,8 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
     ASSERT_TRUE(QFile::copy(kRow + QStringLiteral("img02.jpg"), folder + QStringLiteral("kopie.jpg")));
     const QImage small = QImage(kRow + QStringLiteral("img04.jpg")).scaled(560, 420);
     ASSERT_TRUE(small.save(folder + QStringLiteral("klein.jpg"), "JPEG", 92));
+    // Photos come in path order: this one lies between the first two.
+    ASSERT_TRUE(small.save(folder + QStringLiteral("img01b.jpg"), "JPEG", 92));
     auto path = [&](const char* name) { return fromQString(folder + QLatin1String(name)); };
     // Yes to leaving a photo out: where the row now has its gap, before a
     // stitch joins its neighbours.
@@ -446,13 +448,13 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
           QStringLiteral("Hinweis / ") + gapNotice(QStringLiteral(
               "klein.jpg: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen img02.jpg und img01.jpg"))},
          {path("img01.jpg"), path("img02.jpg")}},
-        {"another size in the middle, left out", {path("img01.jpg"), path("klein.jpg"), path("img02.jpg")}, {},
+        {"another size in the middle, left out", {path("img01.jpg"), path("img01b.jpg"), path("img02.jpg")}, {},
          QMessageBox::Yes,
          {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"
                          "%1: 560 x 420 Pixel\n\nBilder verschiedener Größe ergeben kein richtiges Panorama. "
                          "Diese Bilder weglassen?")
-              .arg(folder + QStringLiteral("klein.jpg")),
-          QStringLiteral("Hinweis / ") + gapNotice(QStringLiteral("klein.jpg: zwischen img01.jpg und img02.jpg"))},
+              .arg(folder + QStringLiteral("img01b.jpg")),
+          QStringLiteral("Hinweis / ") + gapNotice(QStringLiteral("img01b.jpg: zwischen img01.jpg und img02.jpg"))},
          {path("img01.jpg"), path("img02.jpg")}},
         {"another size, kept", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {}, QMessageBox::No,
          {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"

@@ -206,11 +206,12 @@ TEST_F(RenderCommand, OkRendersOrSaysWhyNot)
         const char* said;    // what the user is told; null: the panorama is rendered
     };
     const std::vector<Case> cases = {
-        {"the tool box has the focus and no project window is active",
+        // (Whether the host then names no window depends on the platform;
+        // the tool box's own tests take the host's window away.)
+        {"the tool box has the focus, no sub-window active",
          [&] {
              main->mdiArea->setActiveSubWindow(nullptr);
              QApplication::setActiveWindow(Toolbox);
-             EXPECT_EQ(Toolbox->activeWindow(), nullptr) << "the case needs a host without an active window";
          },
          nullptr, nullptr},
         {"an empty crop", [&] { row->cropQuad = decltype(row->cropQuad){}; }, "ToolboxRender",
