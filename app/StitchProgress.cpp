@@ -26,6 +26,8 @@ struct Run {
     void (*progress)(int, int) = nullptr;
     void (*status)(const wchar_t*) = nullptr;
     int phase = -1;         // the phase of the last report
+    int shownPhases = 0;    // phases named in the status text so far
+    int lastNamed = -1;     // the phase named last
     double loopBase = 0.0;  // where the current loop of the phase starts (0 .. 1 of the phase)
     double loopShare = 0.5; // the part of the phase the current loop fills
     double lastFraction = 0.0;
@@ -45,11 +47,18 @@ double phaseStart(int phase)
 }
 
 // "Schritt 2 von 5: " and what the stitch does; the phase's name when the
-// engine has said nothing since the phase began.
-std::wstring phaseText(const QString& text, int phase)
+// engine has said nothing since the phase began. Steps are the phases the
+// user is shown, counted in order: a phase the stitch passed over without a
+// word is not counted, and the total is what was shown plus what is left.
+// Called with the run's lock held.
+std::wstring phaseText(Run& run, const QString& text, int phase)
 {
-    const QString line =
-        qo("Schritt %1 von %2: %3").arg(phase + 1).arg(StitchProgress::phaseCount).arg(text);
+    if (phase != run.lastNamed) {
+        run.lastNamed = phase;
+        ++run.shownPhases;
+    }
+    const int total = run.shownPhases - 1 + (StitchProgress::phaseCount - phase);
+    const QString line = qo("Schritt %1 von %2: %3").arg(run.shownPhases).arg(total).arg(text);
     return kvl::fromQString(line);
 }
 
@@ -57,13 +66,27 @@ int32_t stageNow(const int32_t* stage) { return stage ? __atomic_load_n(stage, _
 
 } // namespace
 
+// The driver sets each stage as it begins that stage's work: 3 when the
+// global alignment starts, 6 and 7 for the overlaps, 8 when their details
+// are aligned, 9 when they are warped and blended, 10 when the exposure is
+// matched.
 int StitchProgress::phaseOf(int32_t stage)
 {
-    if (stage < 3) return 0; // photos backed up
-    if (stage < 5) return 1; // global alignment and the warped photos
-    if (stage < 8) return 2; // overlap checks, records and details
-    if (stage < 9) return 3; // warp and blend of the overlaps
-    return 4;                // exposure matching and levels
+    if (stage < 3) return 0; // the photos as loaded backed up
+    if (stage < 6) return 1; // global alignment and the warped photos
+    if (stage < 9) return 2; // overlap checks, records and details
+    if (stage < 10) return 3; // warp and blend of the overlaps
+    return 4;                 // exposure matching and levels
+}
+
+// A stage reached is done: a resumed stitch goes on with the next one.
+int StitchProgress::firstPhaseOf(int32_t stage)
+{
+    if (stage < 2) return 0;
+    if (stage < 5) return 1; // the alignment runs again up to the warped stage
+    if (stage < 8) return 2;
+    if (stage < 9) return 3;
+    return 4;
 }
 
 StitchProgress::StitchProgress(const int32_t* stage)
@@ -76,12 +99,26 @@ StitchProgress::StitchProgress(const int32_t* stage)
     current->status = savedStatus;
     kvl::panoInterface.setProgress = progressProc;
     kvl::panoInterface.setStatus = statusProc;
+    savedClear = kvl::panoInterface.clear;
+    kvl::panoInterface.clear = clearProc;
+    // The first phase is named at once: its first report may come late (the
+    // photos are backed up without one).
+    const int first = firstPhaseOf(stageNow(stage));
+    std::wstring line;
+    {
+        std::lock_guard<std::mutex> hold(current->lock);
+        current->phase = first;
+        current->textPhase = first;
+        line = phaseText(*current, qo(kPhaseName[first]), first);
+    }
+    if (savedStatus) savedStatus(line.c_str());
 }
 
 StitchProgress::~StitchProgress()
 {
     kvl::panoInterface.setProgress = savedProgress;
     kvl::panoInterface.setStatus = savedStatus;
+    kvl::panoInterface.clear = savedClear;
     delete current;
     current = nullptr;
 }
@@ -115,12 +152,16 @@ void StitchProgress::progressProc(int done, int total)
         run->shown = value;
         if (run->textPhase != phase) {
             run->textPhase = phase;
-            restate = phaseText(qo(kPhaseName[phase]), phase);
+            restate = phaseText(*run, qo(kPhaseName[phase]), phase);
         }
     }
     if (!restate.empty() && run->status) run->status(restate.c_str());
     if (run->progress) run->progress(value, kBarSteps);
 }
+
+// The bar of the whole stitch never runs back; the next phase's status
+// replaces the line.
+void StitchProgress::clearProc() {}
 
 void StitchProgress::statusProc(const wchar_t* text)
 {
@@ -131,7 +172,7 @@ void StitchProgress::statusProc(const wchar_t* text)
         std::lock_guard<std::mutex> hold(run->lock);
         run->text = text ? text : L"";
         run->textPhase = std::max(phaseOf(stageNow(run->stage)), run->phase);
-        line = run->text.empty() ? run->text : phaseText(kvl::toQString(run->text), run->textPhase);
+        line = run->text.empty() ? run->text : phaseText(*run, kvl::toQString(run->text), run->textPhase);
     }
     if (run->status) run->status(line.c_str());
 }

@@ -199,7 +199,16 @@ void ZentrelQT::stitchRow(bool closedRow)
     bool outOfMemory = false;
     stitchingWindow = window;
     closeAfterStitch = nullptr;
-    const bool stitched = runStitch(*row, closedRow, outOfMemory);
+    bool stitched = runStitch(*row, closedRow, outOfMemory);
+    // A click on Cancel that is still waiting (the last steps report
+    // nothing) is answered before the result is shown: Yes gives the stitch
+    // up as a cancel during it would.
+    QCoreApplication::processEvents();
+    if (stitched && Progress::Canceled) {
+        Progress::Canceled = false;
+        row->reset();
+        stitched = false;
+    }
     stitchingWindow = nullptr;
     EnableAll();
     Progress::Close();

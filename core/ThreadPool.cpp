@@ -2,6 +2,7 @@
 #include "core/ThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace kvl {
@@ -21,6 +22,8 @@ std::atomic<ParallelLoop*> ComputeParallel::loop{nullptr};
 
 // Largest number of pool threads and of workers of one loop.
 constexpr int kMaxWorkers = 32;
+// The longest a waiting loop's progress callback goes uncalled.
+constexpr std::chrono::milliseconds kProgressTick{50};
 
 int idealThreadCount()
 {
@@ -108,7 +111,13 @@ void ThreadProgress::waitForFinish()
     for (;;) {
         if (progressFn) progressFn(itemsDone.load(), total);
         if (finished == expected) return;
-        condition.wait(lock);
+        // A callback is woken at least this often, also while a long item
+        // reports nothing: on the GUI thread it is what keeps the window
+        // answering (a click on Cancel among them).
+        if (progressFn)
+            condition.wait_for(lock, kProgressTick);
+        else
+            condition.wait(lock);
     }
 }
 

@@ -2,7 +2,8 @@
 // a file with the same bytes under another name) would be stitched as a
 // photo of its own and bend the row, so it is left out and named; a photo
 // whose pixel size differs from the row's breaks the stitch, so the user is
-// told which one differs and how, and decides whether it stays.
+// told which one differs and how, and decides whether it stays; one left
+// out leaves a gap in the row, and the user is told where.
 #include "project/ImportScreening.h"
 
 #include "project/PanoramaBase.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -30,7 +32,8 @@ constexpr int kMaxNamedPhotos = 20;
 // Files are hashed in reads of this many bytes.
 constexpr qint64 kHashChunk = 1 << 20;
 
-QString tr(const char* text) { return QCoreApplication::translate("kvl::PanoramaBase", text); }
+// Not named tr: lupdate would not look inside it for the texts.
+QString trImport(const char* text) { return QCoreApplication::translate("kvl::PanoramaBase", text); }
 
 const std::wstring& sourcePath(const InputImage* in)
 {
@@ -71,6 +74,29 @@ QString listed(const QStringList& lines)
     return named.join(QLatin1Char('\n'));
 }
 
+// For each photo left out of the row for its size, where the row now has a
+// gap: between the kept photos on either side of it, or at an end, where a
+// closed 360-degree row joins its last photo to its first.
+QStringList gapsLeft(const InputImages& images, const std::vector<bool>& leaveOut, const std::vector<size_t>& odd)
+{
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < images.size(); ++i)
+        if (!leaveOut[i]) kept.push_back(i);
+    if (kept.size() < 2) return {};
+    QStringList lines;
+    for (size_t i : odd) {
+        const QString name = shown(sourcePath(images[i]));
+        const auto next = std::upper_bound(kept.begin(), kept.end(), i);
+        if (next != kept.begin() && next != kept.end())
+            lines << trImport("%1: zwischen %2 und %3")
+                         .arg(name, shown(sourcePath(images[*(next - 1)])), shown(sourcePath(images[*next])));
+        else
+            lines << trImport("%1: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen %2 und %3")
+                         .arg(name, shown(sourcePath(images[kept.back()])), shown(sourcePath(images[kept.front()])));
+    }
+    return lines;
+}
+
 } // namespace
 
 int screenImport(PanoramaBase& doc, size_t first, bool quiet)
@@ -96,9 +122,9 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet)
         leaveOut[i] = true;
         const std::wstring& original = sourcePath(images[known->second]);
         if (QFileInfo(toQString(original)).canonicalFilePath() == canonical)
-            twice << tr("%1 (zweimal angegeben)").arg(toQString(path));
+            twice << trImport("%1 (zweimal angegeben)").arg(toQString(path));
         else
-            twice << tr("%1 (gleicher Inhalt wie %2)").arg(toQString(path), shown(original));
+            twice << trImport("%1 (gleicher Inhalt wie %2)").arg(toQString(path), shown(original));
     }
 
     // The row's size is the one most of its photos have (the first such
@@ -121,25 +147,38 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet)
         const auto size = stitchedSize(images[i]);
         if (leaveOut[i] || size == rowSize) continue;
         odd.push_back(i);
-        oddLines << tr("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(size.first).arg(size.second);
+        oddLines << trImport("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(size.first).arg(size.second);
     }
 
     if (!quiet && !twice.isEmpty() && panoInterface.messageBoxError) {
         const std::wstring text =
-            fromQString(tr("Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1").arg(listed(twice)));
-        const std::wstring caption = fromQString(tr("Hinweis"));
+            fromQString(trImport("Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1").arg(listed(twice)));
+        const std::wstring caption = fromQString(trImport("Hinweis"));
         panoInterface.messageBoxError(text.c_str(), caption.c_str());
     }
     if (!odd.empty() && !quiet && panoInterface.messageBoxQuestion) {
         const std::wstring text = fromQString(
-            tr("Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):\n%3\n\n"
+            trImport("Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):\n%3\n\n"
                "Bilder verschiedener Größe ergeben kein richtiges Panorama. Diese Bilder weglassen?")
                 .arg(rowSize.first)
                 .arg(rowSize.second)
                 .arg(listed(oddLines)));
-        const std::wstring caption = fromQString(tr("Achtung"));
-        if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) == kAnswerYes)
+        const std::wstring caption = fromQString(trImport("Achtung"));
+        if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) == kAnswerYes) {
             for (size_t i : odd) leaveOut[i] = true;
+            // Where a photo is left out its neighbours meet without it: the
+            // user hears where, before a stitch joins them with a hard seam.
+            const QStringList gaps = gapsLeft(images, leaveOut, odd);
+            if (!gaps.isEmpty() && panoInterface.messageBoxError) {
+                const std::wstring notice = fromQString(
+                    trImport("Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n%1\n\nDie Nachbarbilder einer "
+                       "Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. "
+                       "Für ein lückenloses Panorama laden Sie das Bild in der Größe der übrigen.")
+                        .arg(listed(gaps)));
+                const std::wstring title = fromQString(trImport("Hinweis"));
+                panoInterface.messageBoxError(notice.c_str(), title.c_str());
+            }
+        }
     }
 
     int removed = 0;

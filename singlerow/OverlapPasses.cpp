@@ -275,9 +275,12 @@ bool OverlapPasses::WarpNBlendAll()
         if (a && b && a->right == b->left && a->width > b->leftX0())
             apart = false;
     }
-    auto blend = [this](int k) {
+    auto cancelledNow = [] { return panoInterface.canceled && panoInterface.canceled(); };
+    auto blend = [this, &cancelledNow](int k) {
         Overlap* overlap = overlaps[size_t(k)];
-        if (!overlap)
+        // After a cancel the overlaps not yet begun are left: the stitch
+        // ends as soon as the ones under way are done.
+        if (!overlap || cancelledNow())
             return;
         overlap->adaptive = settings.blendOverlaps;
         if (!overlap->right->srState.blended) {
@@ -285,7 +288,6 @@ bool OverlapPasses::WarpNBlendAll()
             overlap->right->srState.blended = true;
         }
     };
-    auto cancelledNow = [] { return panoInterface.canceled && panoInterface.canceled(); };
     bool result = true;
     if (apart) {
         for (int parity = 0; parity < 2 && result; ++parity) {

@@ -45,6 +45,9 @@ bool cancelled()
     return panoInterface.canceled && panoInterface.canceled();
 }
 
+// The status line of the last step, which reports no progress of its own.
+constexpr char kExposureStepText[] = QT_TRANSLATE_NOOP("PanoramaSingleRow", "Belichtung angleichen...");
+
 // An overlap whose histogram counts fewer than its right image's pixels over
 // this divisor is not measured: too small a strip says little about exposure.
 constexpr int kMatchMinShareDivisor = 20;
@@ -175,6 +178,13 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     bool cancelledLevels = false;
     if (state->stage < kStitchedStage) {
         state->stage = kStitchedStage;
+        // The last step reports no progress of its own: it is named, so
+        // that the user sees it begin.
+        if (panoInterface.setStatus) {
+            const std::wstring text =
+                QCoreApplication::translate("PanoramaSingleRow", kExposureStepText).toStdWString();
+            panoInterface.setStatus(text.c_str());
+        }
         for (InputImage* in : images) {
             if (in->workImage) in->workImage->srState.lutValid = false;
             if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
@@ -388,6 +398,8 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
         if (storedTilesDamaged) return false;
         if (details) {
             const auto warpStart = std::chrono::steady_clock::now();
+            // The stage counter tells the progress window the blend has begun.
+            state->stage = kStageBlended;
             WarpNBlendAll();
             debug_message("WarpNBlend: %d ms", elapsedMs(warpStart));
         }
@@ -406,9 +418,8 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
     if (!ok || storedTilesDamaged || cancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
-    if (!WarpNBlendAll()) return false;
     state->stage = kStageBlended;
-    return true;
+    return WarpNBlendAll();
 }
 
 bool PanoramaSingleRow::AlignDetailsAll(const std::vector<std::vector<_tileoffset>>* tiles,

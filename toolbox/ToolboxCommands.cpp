@@ -20,6 +20,8 @@
 #include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
 
+#include <QMessageBox>
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,8 +39,16 @@ constexpr tTransformType kCylindrical = tTransformType(2), kSpherical = tTransfo
 
 void ToolboxDialog::on_OkButton_clicked()
 {
+    // The step belongs to the window it was opened for: while the tool box
+    // has the focus the host may see no active project window, and OK still
+    // ends that window's step.
     MDIChildWin* window = activeWindow();
+    if (!window) window = shownWindow();
     if (!window) {
+        QMessageBox::information(this, tr("Hinweis"),
+                                 tr("Das Projektfenster dieses Schritts ist nicht mehr geöffnet. Der Schritt wird "
+                                    "ohne Änderung geschlossen."),
+                                 QMessageBox::Ok);
         hide();
         return;
     }
@@ -57,15 +67,23 @@ void ToolboxDialog::on_OkButton_clicked()
     case kToolboxCropImage:
         cropImage(window);
         break;
-    case kToolboxRender:
-        if (render) {
-            // An image file whose format cannot hold the output, and a save
-            // dialog that did not change that: back to the panel, nothing
-            // rendered.
-            if (!render->outputWritable(window)) return;
-            render->okClicked(window);
+    case kToolboxRender: {
+        // What keeps the render from starting is said, and the panel stays
+        // open to mend it.
+        QString why = render ? render->whyNotRendered(window) : tr("Diese Funktion ist in dieser Version nicht verfügbar.");
+        // An image file whose format cannot hold the output, and a save
+        // dialog that did not change that: back to the panel, nothing
+        // rendered.
+        if (why.isEmpty() && !render->outputWritable(window))
+            why = tr("Das gewählte Dateiformat kann ein Panorama dieser Größe nicht aufnehmen. Bitte wählen Sie "
+                     "unter „Ausgabe“ eine Bilddatei in einem anderen Format.");
+        if (!why.isEmpty()) {
+            QMessageBox::information(this, tr("Hinweis"), why, QMessageBox::Ok);
+            return;
         }
+        render->okClicked(window);
         break;
+    }
     default:
         break;
     }

@@ -110,6 +110,12 @@ MDIChildWin* ToolboxDialog::activeWindow() const
     return window && window->project && window->project->document && window->project->editor ? window : nullptr;
 }
 
+MDIChildWin* ToolboxDialog::shownWindow() const
+{
+    MDIChildWin* window = shownFor.data();
+    return window && window->project && window->project->document && window->project->editor ? window : nullptr;
+}
+
 MultiRowArrangement* ToolboxDialog::arrangement() const
 {
     MDIChildWin* window = activeWindow();
@@ -164,6 +170,7 @@ void ToolboxDialog::SetMode(tPanoEditMode mode, int newAction)
 {
     MDIChildWin* window = activeWindow();
     if (!window) return;
+    shownFor = window;
     setCurrentTool(nullptr);
     editMode = mode;
     action = newAction;
@@ -400,6 +407,7 @@ void ToolboxDialog::showEvent(QShowEvent* event)
     pendingShow = false;
     if (host) host->disableAll();
     MDIChildWin* window = activeWindow();
+    if (window) shownFor = window;
     if (!window) {
         QDialog::showEvent(event);
         return;

@@ -7,7 +7,8 @@
 // entries (mainWindowSide). While it is visible the main window's menus and
 // tool bars are off. Everything it edits it finds through its
 // ToolboxWindowHost on every call; without an active document window its
-// operations do nothing. GUI thread only; there are no error messages.
+// operations do nothing, except OK, which ends the step of the window the
+// tool box was shown for, or says why it cannot. GUI thread only.
 #pragma once
 
 #include "toolbox/ToolboxHost.h"
@@ -16,6 +17,7 @@
 #include "toolbox/LensGroup.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include "ui_ToolboxDialog.h"
 
@@ -77,6 +79,9 @@ public:
 
     // The host's view of the moment, for the panels.
     MDIChildWin* activeWindow() const;
+    // The project window the tool box was last shown for, while it is open
+    // with its project; null otherwise.
+    MDIChildWin* shownWindow() const;
     MultiRowArrangement* arrangement() const;
     ToolboxWindowHost* windowHost() const { return host; }
 
@@ -167,6 +172,7 @@ private:
 
     ToolboxWindowHost* host = nullptr;
     MainWindowSide mainSide{*this};
+    QPointer<MDIChildWin> shownFor;
 };
 
 // The program's one tool box, null until the main window built it.

@@ -6,7 +6,9 @@
 // kInMemoryMegapixels, else straight into the chosen image file, followed by
 // the web page from the same render. GUI thread only; every operation acts on
 // the tool box's active document window and does nothing without one.
-// Render failures are shown by the document and the format registry.
+// Render failures are shown by the document and the format registry; a
+// render that ends without a result and without their word or a cancel is
+// reported by okClicked.
 #pragma once
 
 #include "toolbox/ToolboxBase.h"
@@ -58,6 +60,11 @@ public:
     // recrop: compute the crop even when the last render's is stored;
     // propose: a new output size factor from the proposed size.
     void initCropSize(bool recrop, bool propose);
+
+    // Why OK cannot render the window's panorama as the panel stands (no
+    // photos, an empty crop, an output too large for memory without a file
+    // to go to); empty when it can. The tool box shows it and stays open.
+    QString whyNotRendered(MDIChildWin* window) const;
 
     // Whether OK can go on: true unless the output goes straight to disk
     // into an image file whose format cannot hold it. Such a format opens

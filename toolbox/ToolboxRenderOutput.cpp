@@ -4,6 +4,7 @@
 #include "toolbox/ToolboxWindowHost.h"
 
 #include "core/Config.h"
+#include "core/HostInterface.h"
 #include "core/PathUtils.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ISaveDialog.h"
@@ -23,8 +24,10 @@
 #include "toolbox/ToolboxWindowHost.h"
 
 #include <QDir>
+#include <QMessageBox>
 #include <QFileInfo>
 
+#include <atomic>
 #include <memory>
 
 using namespace kvl;
@@ -44,7 +47,70 @@ double rgbSize(int width, int height, int bytesPerPixel)
     return double(width) * double(height) * (bytesPerPixel == 8 ? 6.0 : 3.0);
 }
 
+// While a render runs: whether the engine polled a cancel or showed an
+// error of its own. The engine clears the cancel flag when it gives up,
+// so the poll is what tells afterwards. GUI thread; the replacements may be
+// called from the render's workers.
+class RenderWatch {
+public:
+    RenderWatch() : savedCanceled(panoInterface.canceled), savedError(panoInterface.messageBoxError)
+    {
+        cancelSeen = false;
+        errorShown = false;
+        canceledSlot = savedCanceled;
+        errorSlot = savedError;
+        panoInterface.canceled = canceled;
+        panoInterface.messageBoxError = messageBoxError;
+    }
+    ~RenderWatch()
+    {
+        panoInterface.canceled = savedCanceled;
+        panoInterface.messageBoxError = savedError;
+    }
+    RenderWatch(const RenderWatch&) = delete;
+    RenderWatch& operator=(const RenderWatch&) = delete;
+
+    // Whether the user has heard why there is no panorama.
+    static bool told() { return cancelSeen || errorShown; }
+
+private:
+    static int canceled()
+    {
+        const int answer = canceledSlot ? canceledSlot() : 0;
+        if (answer) cancelSeen = true;
+        return answer;
+    }
+    static int messageBoxError(const wchar_t* text, const wchar_t* caption)
+    {
+        errorShown = true;
+        return errorSlot ? errorSlot(text, caption) : 0;
+    }
+
+    int (*savedCanceled)();
+    int (*savedError)(const wchar_t*, const wchar_t*);
+    static inline std::atomic<bool> cancelSeen{false};
+    static inline std::atomic<bool> errorShown{false};
+    static inline int (*canceledSlot)() = nullptr;
+    static inline int (*errorSlot)(const wchar_t*, const wchar_t*) = nullptr;
+};
+
 } // namespace
+
+QString ToolboxRender::whyNotRendered(MDIChildWin* window) const
+{
+    if (!window) return QString();
+    const PanoramaBase* doc = window->project->document;
+    if (doc->images.empty()) return tr("Das Projekt enthält keine Bilder: es gibt nichts zu berechnen.");
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    if (w <= 0 || h <= 0)
+        return tr("Der Ausschnitt des Panoramas ist leer. Bitte ziehen Sie die Markierungslinien im Panorama "
+                  "auseinander.");
+    if (!rendersInMemory(w, h) && imageFile.empty() && pageFile.empty())
+        return tr("Ein Panorama dieser Größe wird direkt in eine Datei berechnet. Bitte wählen Sie unter "
+                  "„Ausgabe“ eine Bilddatei oder eine Webpanorama-Seite.");
+    return QString();
+}
 
 void ToolboxRender::okClicked(MDIChildWin* window)
 {
@@ -73,12 +139,25 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     if (project.editor) project.editor->dropHeldRender();
     int w = 0, h = 0;
     outputSize(window, w, h);
+    QString failure;
     if (rendersInMemory(w, h)) {
         Progress::Show(1);
-        doc->render();
+        bool rendered = false;
+        bool told = false;
+        {
+            const RenderWatch watch;
+            rendered = doc->render();
+            told = RenderWatch::told();
+        }
         Progress::Close();
-    } else if (!imageFile.empty() || !pageFile.empty()) {
-        renderToFiles(window);
+        if (!rendered && !told)
+            failure = tr("Das Panorama konnte nicht berechnet werden. Bitte prüfen Sie den Ausschnitt und die "
+                         "Ausgabegröße und versuchen Sie es erneut.");
+    } else if (imageFile.empty() && pageFile.empty()) {
+        failure = whyNotRendered(window);
+    } else if (!renderToFiles(window)) {
+        failure = tr("Das Panorama wurde nicht berechnet: das gewählte Dateiformat kann ein Bild dieser Größe "
+                     "nicht aufnehmen.");
     }
 
     PanoramaEditorHelper* editor = project.editor;
@@ -92,6 +171,11 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     repaintView(window);
     if (toolbox->windowHost()) toolbox->windowHost()->updateControls();
     window->notifyHost(MDIChildWin::kOverviewEvent);
+    // The tool box is gone: a render that ended without a result and
+    // without a word from the engine or a cancel says so here.
+    if (!failure.isEmpty())
+        QMessageBox::warning(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr, tr("Hinweis"),
+                             failure, QMessageBox::Ok);
 }
 
 bool ToolboxRender::outputWritable(MDIChildWin* window)

@@ -1185,6 +1185,10 @@ Change the brush size with [Alt]+[left mouse button to the left/right].</transla
         <source>Nicht ausreichend Speicher im System verfügbar! Das Zusammenfügen wurde abgebrochen.</source>
         <translation>Not enough memory available in the system! Stitching was cancelled.</translation>
     </message>
+    <message>
+        <source>Belichtung angleichen...</source>
+        <translation>Matching exposure...</translation>
+    </message>
 </context>
 <context>
     <name>PicInfoDialog</name>
@@ -4319,6 +4323,22 @@ The panorama image is then rendered in high quality.</translation>
         <source>Sie können den Überblendbereich durch Ziehen der Markierungslinien verändern. Dadurch können z.B. Duplikate ausgeblendet werden, die etwa durch fahrende Autos oder laufende Personen entstehen.</source>
         <translation>Change the blending area by dragging the marker lines. This way you can, for example, hide duplicates caused by moving cars or walking people.</translation>
     </message>
+    <message>
+        <source>Hinweis</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Das Projektfenster dieses Schritts ist nicht mehr geöffnet. Der Schritt wird ohne Änderung geschlossen.</source>
+        <translation>The project window of this step is no longer open. The step is closed without changes.</translation>
+    </message>
+    <message>
+        <source>Diese Funktion ist in dieser Version nicht verfügbar.</source>
+        <translation>This function is not available in this version.</translation>
+    </message>
+    <message>
+        <source>Das gewählte Dateiformat kann ein Panorama dieser Größe nicht aufnehmen. Bitte wählen Sie unter „Ausgabe“ eine Bilddatei in einem anderen Format.</source>
+        <translation>The chosen file format cannot hold a panorama of this size. Please choose an image file in another format under “Output”.</translation>
+    </message>
 </context>
 <context>
     <name>ToolboxExposure</name>
@@ -4344,6 +4364,33 @@ The panorama image is then rendered in high quality.</translation>
     <message>
         <source>Drehen:</source>
         <translation>Rotate:</translation>
+    </message>
+</context>
+<context>
+    <name>ToolboxRender</name>
+    <message>
+        <source>Das Projekt enthält keine Bilder: es gibt nichts zu berechnen.</source>
+        <translation>The project contains no images: there is nothing to render.</translation>
+    </message>
+    <message>
+        <source>Der Ausschnitt des Panoramas ist leer. Bitte ziehen Sie die Markierungslinien im Panorama auseinander.</source>
+        <translation>The panorama&apos;s crop is empty. Please drag the marker lines in the panorama apart.</translation>
+    </message>
+    <message>
+        <source>Ein Panorama dieser Größe wird direkt in eine Datei berechnet. Bitte wählen Sie unter „Ausgabe“ eine Bilddatei oder eine Webpanorama-Seite.</source>
+        <translation>A panorama of this size is rendered straight into a file. Please choose an image file or a web panorama page under “Output”.</translation>
+    </message>
+    <message>
+        <source>Das Panorama konnte nicht berechnet werden. Bitte prüfen Sie den Ausschnitt und die Ausgabegröße und versuchen Sie es erneut.</source>
+        <translation>The panorama could not be rendered. Please check the crop and the output size and try again.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde nicht berechnet: das gewählte Dateiformat kann ein Bild dieser Größe nicht aufnehmen.</source>
+        <translation>The panorama was not rendered: the chosen file format cannot hold an image of this size.</translation>
+    </message>
+    <message>
+        <source>Hinweis</source>
+        <translation>Note</translation>
     </message>
 </context>
 <context>
@@ -7100,6 +7147,56 @@ The panorama image is then rendered in high quality.</translation>
     <message>
         <source>Hinweis</source>
         <translation>Note</translation>
+    </message>
+    <message>
+        <source>%1: zwischen %2 und %3</source>
+        <translation>%1: between %2 and %3</translation>
+    </message>
+    <message>
+        <source>%1: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen %2 und %3</source>
+        <translation>%1: at the end of the row; in a closed 360° row between %2 and %3</translation>
+    </message>
+    <message>
+        <source>%1 (zweimal angegeben)</source>
+        <translation>%1 (given twice)</translation>
+    </message>
+    <message>
+        <source>%1 (gleicher Inhalt wie %2)</source>
+        <translation>%1 (same content as %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 x %3 Pixel</source>
+        <translation>%1: %2 x %3 pixels</translation>
+    </message>
+    <message>
+        <source>Diese Bilder wurden doppelt angegeben und werden weggelassen:
+%1</source>
+        <translation>These images were given twice and are left out:
+%1</translation>
+    </message>
+    <message>
+        <source>Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):
+%3
+
+Bilder verschiedener Größe ergeben kein richtiges Panorama. Diese Bilder weglassen?</source>
+        <translation>These images have a different pixel size from the others (%1 x %2 pixels):
+%3
+
+Images of different sizes do not make a proper panorama. Leave these images out?</translation>
+    </message>
+    <message>
+        <source>Achtung</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie das Bild in der Größe der übrigen.</source>
+        <translation>The row now has a gap where these images are missing:
+%1
+
+The neighbouring images of a gap usually do not overlap and are joined there with a hard edge. For a panorama without gaps, load the image in the size of the others.</translation>
     </message>
 </context>
 <context>

@@ -1185,6 +1185,10 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
         <source>Nicht ausreichend Speicher im System verfügbar! Das Zusammenfügen wurde abgebrochen.</source>
         <translation>Mémoire système insuffisante ! L&apos;assemblage a été annulé.</translation>
     </message>
+    <message>
+        <source>Belichtung angleichen...</source>
+        <translation>Harmonisation de l&apos;exposition...</translation>
+    </message>
 </context>
 <context>
     <name>PicInfoDialog</name>
@@ -4319,6 +4323,22 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
         <source>Sie können den Überblendbereich durch Ziehen der Markierungslinien verändern. Dadurch können z.B. Duplikate ausgeblendet werden, die etwa durch fahrende Autos oder laufende Personen entstehen.</source>
         <translation>Modifiez la zone de fusion en faisant glisser les lignes de repère. Vous pouvez ainsi masquer p. ex. les doublons dus à des voitures ou des passants en mouvement.</translation>
     </message>
+    <message>
+        <source>Hinweis</source>
+        <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>Das Projektfenster dieses Schritts ist nicht mehr geöffnet. Der Schritt wird ohne Änderung geschlossen.</source>
+        <translation>La fenêtre du projet de cette étape n&apos;est plus ouverte. L&apos;étape est fermée sans modification.</translation>
+    </message>
+    <message>
+        <source>Diese Funktion ist in dieser Version nicht verfügbar.</source>
+        <translation>Cette fonction n&apos;est pas disponible dans cette version.</translation>
+    </message>
+    <message>
+        <source>Das gewählte Dateiformat kann ein Panorama dieser Größe nicht aufnehmen. Bitte wählen Sie unter „Ausgabe“ eine Bilddatei in einem anderen Format.</source>
+        <translation>Le format de fichier choisi ne peut pas contenir un panorama de cette taille. Veuillez choisir sous « Sortie » un fichier image dans un autre format.</translation>
+    </message>
 </context>
 <context>
     <name>ToolboxExposure</name>
@@ -4344,6 +4364,33 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     <message>
         <source>Drehen:</source>
         <translation>Pivoter :</translation>
+    </message>
+</context>
+<context>
+    <name>ToolboxRender</name>
+    <message>
+        <source>Das Projekt enthält keine Bilder: es gibt nichts zu berechnen.</source>
+        <translation>Le projet ne contient aucune image : il n&apos;y a rien à calculer.</translation>
+    </message>
+    <message>
+        <source>Der Ausschnitt des Panoramas ist leer. Bitte ziehen Sie die Markierungslinien im Panorama auseinander.</source>
+        <translation>Le cadrage du panorama est vide. Veuillez écarter les lignes de repère dans le panorama.</translation>
+    </message>
+    <message>
+        <source>Ein Panorama dieser Größe wird direkt in eine Datei berechnet. Bitte wählen Sie unter „Ausgabe“ eine Bilddatei oder eine Webpanorama-Seite.</source>
+        <translation>Un panorama de cette taille est calculé directement dans un fichier. Veuillez choisir sous « Sortie » un fichier image ou une page de panorama web.</translation>
+    </message>
+    <message>
+        <source>Das Panorama konnte nicht berechnet werden. Bitte prüfen Sie den Ausschnitt und die Ausgabegröße und versuchen Sie es erneut.</source>
+        <translation>Le panorama n&apos;a pas pu être calculé. Veuillez vérifier le cadrage et la taille de sortie, puis réessayer.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde nicht berechnet: das gewählte Dateiformat kann ein Bild dieser Größe nicht aufnehmen.</source>
+        <translation>Le panorama n&apos;a pas été calculé : le format de fichier choisi ne peut pas contenir une image de cette taille.</translation>
+    </message>
+    <message>
+        <source>Hinweis</source>
+        <translation>Remarque</translation>
     </message>
 </context>
 <context>
@@ -7100,6 +7147,56 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     <message>
         <source>Hinweis</source>
         <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>%1: zwischen %2 und %3</source>
+        <translation>%1 : entre %2 et %3</translation>
+    </message>
+    <message>
+        <source>%1: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen %2 und %3</source>
+        <translation>%1 : en fin de rangée ; dans une rangée fermée à 360° entre %2 et %3</translation>
+    </message>
+    <message>
+        <source>%1 (zweimal angegeben)</source>
+        <translation>%1 (indiquée deux fois)</translation>
+    </message>
+    <message>
+        <source>%1 (gleicher Inhalt wie %2)</source>
+        <translation>%1 (même contenu que %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 x %3 Pixel</source>
+        <translation>%1 : %2 x %3 pixels</translation>
+    </message>
+    <message>
+        <source>Diese Bilder wurden doppelt angegeben und werden weggelassen:
+%1</source>
+        <translation>Ces images ont été indiquées deux fois et sont écartées :
+%1</translation>
+    </message>
+    <message>
+        <source>Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):
+%3
+
+Bilder verschiedener Größe ergeben kein richtiges Panorama. Diese Bilder weglassen?</source>
+        <translation>Ces images n&apos;ont pas la même taille en pixels que les autres (%1 x %2 pixels) :
+%3
+
+Des images de tailles différentes ne donnent pas un vrai panorama. Écarter ces images ?</translation>
+    </message>
+    <message>
+        <source>Achtung</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie das Bild in der Größe der übrigen.</source>
+        <translation>La rangée présente maintenant un trou là où ces images manquent :
+%1
+
+Les images voisines d&apos;un trou ne se chevauchent généralement pas et y sont jointes par un bord net. Pour un panorama sans trou, chargez l&apos;image à la taille des autres.</translation>
     </message>
 </context>
 <context>

@@ -394,7 +394,8 @@ TEST_F(ProjectWindows, TheImportActionNamesUnreadablePhotosAndImportsTheOthers)
 
 // A photo given twice (the same file, or a copy under another name, also in
 // a later import) is left out and named; a photo of another pixel size is
-// named with its size and the row's, and the answer decides whether it stays.
+// named with its size and the row's, and the answer decides whether it stays;
+// when it goes, the user hears where the row now has its gap.
 TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize)
 {
     zentrel::installHostTable(zentrel::programHooks());
@@ -406,7 +407,18 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
     ASSERT_TRUE(QFile::copy(kRow + QStringLiteral("img02.jpg"), folder + QStringLiteral("kopie.jpg")));
     const QImage small = QImage(kRow + QStringLiteral("img04.jpg")).scaled(560, 420);
     ASSERT_TRUE(small.save(folder + QStringLiteral("klein.jpg"), "JPEG", 92));
+    // Photos come in path order: this one lies between the first two.
+    ASSERT_TRUE(small.save(folder + QStringLiteral("img01b.jpg"), "JPEG", 92));
     auto path = [&](const char* name) { return fromQString(folder + QLatin1String(name)); };
+    // Yes to leaving a photo out: where the row now has its gap, before a
+    // stitch joins its neighbours.
+    auto gapNotice = [](const QString& lines) {
+        return QStringLiteral("Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n%1\n\nDie Nachbarbilder "
+                              "einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante "
+                              "aneinandergefügt. Für ein lückenloses Panorama laden Sie das Bild in der Größe der "
+                              "übrigen.")
+            .arg(lines);
+    };
 
     struct Case {
         const char* what;
@@ -429,11 +441,22 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
          {QStringLiteral("Hinweis / Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1 (zweimal angegeben)")
               .arg(folder + QStringLiteral("img02.jpg"))},
          {path("img01.jpg"), path("img02.jpg"), path("img03.jpg")}},
-        {"another size, left out", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {}, QMessageBox::Yes,
+        {"another size at the end, left out", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {},
+         QMessageBox::Yes,
          {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"
                          "%1: 560 x 420 Pixel\n\nBilder verschiedener Größe ergeben kein richtiges Panorama. "
                          "Diese Bilder weglassen?")
-              .arg(folder + QStringLiteral("klein.jpg"))},
+              .arg(folder + QStringLiteral("klein.jpg")),
+          QStringLiteral("Hinweis / ") + gapNotice(QStringLiteral(
+              "klein.jpg: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen img02.jpg und img01.jpg"))},
+         {path("img01.jpg"), path("img02.jpg")}},
+        {"another size in the middle, left out", {path("img01.jpg"), path("img01b.jpg"), path("img02.jpg")}, {},
+         QMessageBox::Yes,
+         {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"
+                         "%1: 560 x 420 Pixel\n\nBilder verschiedener Größe ergeben kein richtiges Panorama. "
+                         "Diese Bilder weglassen?")
+              .arg(folder + QStringLiteral("img01b.jpg")),
+          QStringLiteral("Hinweis / ") + gapNotice(QStringLiteral("img01b.jpg: zwischen img01.jpg und img02.jpg"))},
          {path("img01.jpg"), path("img02.jpg")}},
         {"another size, kept", {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}, {}, QMessageBox::No,
          {QStringLiteral("Achtung / Diese Bilder haben eine andere Pixelgröße als die übrigen (800 x 600 Pixel):\n"

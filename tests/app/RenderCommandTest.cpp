@@ -13,11 +13,17 @@
 #include "singlerow/PanoramaSingleRow.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxRender.h"
+#include "imageio/ImageFormats.h"
+#include "widgets/Translate.h"
 
 #include <QAction>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include <functional>
 
 #include <memory>
 
@@ -175,6 +181,113 @@ TEST_F(RenderCommand, CancelInTheFinishingStepKeepsTheRenderedPanorama)
     ASSERT_EQ(stage(), 12);
     EXPECT_NE(doc->result, nullptr);
     EXPECT_FALSE(window->project->editor->holdsRender());
+}
+
+// Every way from the finishing step's OK to the render either renders or
+// says why it does not: no click closes the tool box in silence.
+TEST_F(RenderCommand, OkRendersOrSaysWhyNot)
+{
+    auto* row = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+    ASSERT_NE(row, nullptr);
+    kvl::PanoramaOptions& options = window->project->options;
+    const double scale = options.renderScale;
+    // ZENTREL_SCREENSHOT_LANG=en or fr: the boxes in that language (their
+    // pictures under ZENTREL_SCREENSHOT_DIR).
+    QTranslator translator;
+    const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+    if (!language.isEmpty()) {
+        ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* context; // where the text is translated
+        const char* said;    // what the user is told; null: the panorama is rendered
+    };
+    const std::vector<Case> cases = {
+        // (Whether the host then names no window depends on the platform;
+        // the tool box's own tests take the host's window away.)
+        {"the tool box has the focus, no sub-window active",
+         [&] {
+             main->mdiArea->setActiveSubWindow(nullptr);
+             QApplication::setActiveWindow(Toolbox);
+         },
+         nullptr, nullptr},
+        {"an empty crop", [&] { row->cropQuad = decltype(row->cropQuad){}; }, "ToolboxRender",
+         "Der Ausschnitt des Panoramas ist leer. Bitte ziehen Sie die Markierungslinien im Panorama "
+         "auseinander."},
+        {"too large for memory and no file to render into", [&] { options.renderScale = scale * 60; },
+         "ToolboxRender",
+         "Ein Panorama dieser Größe wird direkt in eine Datei berechnet. Bitte wählen Sie unter "
+         "„Ausgabe“ eine Bilddatei oder eine Webpanorama-Seite."},
+        {"an image file whose type cannot hold the output",
+         [&] {
+             options.renderScale = scale * 60;
+             Toolbox->render->imageFile = kvl::fromQString(folders.dir.path() + QStringLiteral("/gross.jpg"));
+             Toolbox->render->saveFormatId = Formats->jpegId;
+         },
+         "ToolboxDialog",
+         "Das gewählte Dateiformat kann ein Panorama dieser Größe nicht aufnehmen. Bitte wählen Sie "
+         "unter „Ausgabe“ eine Bilddatei in einem anderen Format."},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (stage() == 12) answer(QMessageBox::Yes);
+        render();
+        ASSERT_EQ(mode(), kvl::kEditCrop);
+        const auto crop = row->cropQuad;
+        ASSERT_TRUE(Toolbox->isVisible());
+        c.arrange();
+        // Every box is read and closed: a message box with its first
+        // button, any other window (the format notice, the save dialog)
+        // as cancelled.
+        QStringList told;
+        QTimer answers;
+        QObject::connect(&answers, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
+            modal->setProperty("answered", true);
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                told << box->text();
+                const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+                if (!shots.isEmpty())
+                    EXPECT_TRUE(box->grab().save(
+                        shots + QStringLiteral("/render-ok-%1%2.png").arg(language).arg(++shot)));
+                QMetaObject::invokeMethod(box->buttons().value(0), "click", Qt::QueuedConnection);
+            } else {
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+        });
+        answers.start(10);
+        QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        answers.stop();
+        if (!c.said) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(stage(), 12);
+            EXPECT_NE(window->project->document->result, nullptr);
+            EXPECT_FALSE(Toolbox->isVisible());
+            // The project window active again for the next case.
+            main->mdiArea->setActiveSubWindow(window);
+            QApplication::setActiveWindow(main.get());
+            continue;
+        }
+        // (A file type chosen for a smaller output first brings the notice
+        // that not every type is offered, and the save dialog.)
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), QCoreApplication::translate(c.context, c.said))
+            << told.join(QLatin1Char('|')).toStdString();
+        // Nothing was rendered and the step stays open to be mended.
+        EXPECT_TRUE(Toolbox->isVisible());
+        EXPECT_EQ(mode(), kvl::kEditCrop);
+        EXPECT_NE(stage(), 12);
+        options.renderScale = scale;
+        row->cropQuad = crop;
+        Toolbox->render->imageFile.clear();
+        QTest::mouseClick(Toolbox->CancelButton, Qt::LeftButton);
+    }
 }
 
 } // namespace

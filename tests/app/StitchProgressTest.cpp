@@ -9,18 +9,30 @@
 #include "app/StitchProgress.h"
 #include "app/ZentrelQT.h"
 #include "core/HostInterface.h"
+#include "dialogs/Progress.h"
 #include "dialogs/ProgressDialog.h"
 #include "docview/MDIChildWin.h"
 #include "project/PanoramaProject.h"
+#include "singlerow/PanoramaSingleRow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +49,7 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
     lines.clear();
     kvl::panoInterface.setProgress = recordBar;
     kvl::panoInterface.setStatus = recordLine;
-    int32_t stage = 2;
+    int32_t stage = 1;
     {
         StitchProgress whole(&stage);
         kvl::panoInterface.setStatus(L"Bilder sichern");
@@ -51,6 +63,8 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
         for (int i = 0; i <= 100; i += 10) kvl::panoInterface.setProgress(i, 100);
         stage = 8;
         for (int i = 0; i <= 6; ++i) kvl::panoInterface.setProgress(i, 6);
+        stage = 9;
+        for (int i = 0; i <= 9; ++i) kvl::panoInterface.setProgress(i, 9);
         stage = 10;
         for (int i = 0; i <= 12; ++i) kvl::panoInterface.setProgress(i, 12);
     }
@@ -71,22 +85,88 @@ TEST(StitchProgress, TheStagesLoopsFillOneBarInTheirPhasesShares)
     EXPECT_NEAR(bars[10 + 18].first, (0.05 + 0.45 * 0.875) * StitchProgress::kBarSteps, 1.0);
     EXPECT_GT(bars.back().first, 9000);
     EXPECT_LT(bars.back().first, StitchProgress::kBarSteps);
-
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], L"Schritt 1 von 5: Bilder sichern");
-    EXPECT_EQ(lines[1], L"Schritt 2 von 5: Bilder ausrichten");
-    // The phase follows the stage even when the engine says nothing new.
-    EXPECT_EQ(lines.back(), L"Schritt 5 von 5: Belichtung");
     kvl::resetPanoInterface();
+}
+
+// The status lines a stitch shows, in order: its steps count 1, 2, 3 ...
+// from the first phase it runs, and the phase follows the stage even when
+// the engine says nothing new.
+TEST(StitchProgress, TheStepsAreCountedAsTheUserSeesThem)
+{
+    struct Step {
+        int32_t stage;
+        const wchar_t* status; // null: a report of progress only
+    };
+    struct Case {
+        const char* what;
+        int32_t start;
+        std::vector<Step> steps;
+        std::vector<std::wstring> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a first stitch",
+         1,
+         {{1, L"Bilder sichern"}, {3, L"Bilder ausrichten"}, {3, nullptr}, {6, nullptr}, {8, L"Details anpassen..."},
+          {9, L"Überblenden..."}, {9, nullptr}, {10, L"Belichtung angleichen..."}, {10, nullptr}},
+         {L"Schritt 1 von 5: Vorbereiten", L"Schritt 1 von 5: Bilder sichern", L"Schritt 2 von 5: Bilder ausrichten",
+          L"Schritt 3 von 5: Details", L"Schritt 3 von 5: Details anpassen...", L"Schritt 4 von 5: Überblenden...",
+          L"Schritt 5 von 5: Belichtung angleichen..."}},
+        {"a stitch resumed after the alignment was edited",
+         5,
+         {{5, nullptr}, {8, L"Details anpassen..."}, {9, L"Überblenden..."}, {10, L"Belichtung angleichen..."}},
+         {L"Schritt 1 von 3: Details", L"Schritt 1 von 3: Details anpassen...", L"Schritt 2 von 3: Überblenden...",
+          L"Schritt 3 von 3: Belichtung angleichen..."}},
+        {"a stitch resumed after the details were aligned",
+         8,
+         {{9, L"Überblenden..."}, {10, nullptr}},
+         {L"Schritt 1 von 2: Überblenden", L"Schritt 1 von 2: Überblenden...", L"Schritt 2 von 2: Belichtung"}},
+        {"one photo: no overlaps to align or blend",
+         1,
+         {{3, L"Bilder ausrichten"}, {10, L"Belichtung angleichen..."}},
+         {L"Schritt 1 von 5: Vorbereiten", L"Schritt 2 von 5: Bilder ausrichten",
+          L"Schritt 3 von 3: Belichtung angleichen..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        kvl::panoInterface.setProgress = recordBar;
+        kvl::panoInterface.setStatus = recordLine;
+        int32_t stage = c.start;
+        {
+            StitchProgress whole(&stage);
+            for (const Step& step : c.steps) {
+                stage = step.stage;
+                if (step.status)
+                    kvl::panoInterface.setStatus(step.status);
+                else
+                    kvl::panoInterface.setProgress(1, 2);
+            }
+        }
+        EXPECT_EQ(lines, c.expected);
+        kvl::resetPanoInterface();
+    }
 }
 
 TEST(StitchProgress, PhasesFollowTheStages)
 {
-    const int phases[] = {0, 0, 0, 1, 1, 2, 2, 2, 3, 4, 4};
-    for (int stage = 0; stage <= 10; ++stage) EXPECT_EQ(StitchProgress::phaseOf(stage), phases[stage]) << stage;
+    const int phases[] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 4};
+    const int first[] = {0, 0, 1, 1, 1, 2, 2, 2, 3, 4, 4};
+    for (int stage = 0; stage <= 10; ++stage) {
+        EXPECT_EQ(StitchProgress::phaseOf(stage), phases[stage]) << stage;
+        EXPECT_EQ(StitchProgress::firstPhaseOf(stage), first[stage]) << stage;
+    }
 }
 
 const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+
+// The status lines the stitch command puts into its progress window, on
+// their way to it.
+void (*windowStatus)(const wchar_t*) = nullptr;
+void recordAndShow(const wchar_t* text)
+{
+    recordLine(text);
+    if (windowStatus) windowStatus(text);
+}
 
 TEST(StitchProgressWindow, TheStitchCommandsBarOnlyGrows)
 {
@@ -118,15 +198,107 @@ TEST(StitchProgressWindow, TheStitchCommandsBarOnlyGrows)
         }
     });
     watch.start(2);
+    lines.clear();
+    windowStatus = kvl::panoInterface.setStatus;
+    kvl::panoInterface.setStatus = recordAndShow;
     main->findChild<QAction*>(QStringLiteral("actionStitch360"))->trigger();
+    kvl::panoInterface.setStatus = windowStatus;
     QCoreApplication::processEvents();
     watch.stop();
+    // Every step of the five is shown, in order, from the first.
+    std::vector<int> steps;
+    const QRegularExpression step(QStringLiteral("^Schritt (\\d+) von 5: "));
+    for (const std::wstring& line : lines) {
+        const QRegularExpressionMatch m = step.match(QString::fromStdWString(line));
+        if (m.hasMatch() && (steps.empty() || steps.back() != m.captured(1).toInt()))
+            steps.push_back(m.captured(1).toInt());
+    }
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(window->project->state.stage, 10);
     ASSERT_GT(values.size(), 5u);
     for (size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i], values[i - 1]) << i;
     bool named = false;
     for (const QString& s : statuses) named = named || s.contains(QStringLiteral("von 5:"));
     EXPECT_TRUE(named) << statuses.join(QLatin1Char('|')).toStdString();
+    apptest::closeMainWindow(main, saved);
+}
+
+// A click on Cancel is answered with the question while the work it
+// interrupts still runs: during the blend of a row whose blend takes
+// seconds (the photos scaled up), and during the last step, which reports
+// no progress, before the result is shown. Yes gives the stitch up. The
+// click is queued from another thread, as the window system would, at the
+// moment the stage counter reaches the step.
+TEST(StitchProgressWindow, CancelIsAskedDuringTheBlendAndBeforeTheResult)
+{
+    apptest::Folders folders;
+    const QString big = folders.dir.path() + QStringLiteral("/gross/");
+    ASSERT_TRUE(QDir().mkpath(big));
+    std::vector<std::wstring> paths;
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        const QImage photo(kRow + name);
+        ASSERT_FALSE(photo.isNull());
+        ASSERT_TRUE(photo.scaled(photo.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .save(big + name, "JPEG", 92));
+        paths.push_back(kvl::fromQString(big + name));
+    }
+    std::unique_ptr<ZentrelQT> main;
+    const apptest::FreeSpaceQuery saved = apptest::buildMainWindow(main);
+    MDIChildWin* window = apptest::startMainWindow(*main);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(main->importImageFiles(paths));
+    window->project->options.presetsAsked = true;
+    int32_t* stage = &window->project->state.stage;
+
+    for (const int32_t clickAt : {int32_t(kvl::singlerow::kStageBlended), int32_t(kvl::singlerow::kStageStitched)}) {
+        SCOPED_TRACE(clickAt);
+        ASSERT_EQ(*stage, kvl::kStageImagesLoaded);
+        std::atomic<bool> stitching{true};
+        std::atomic<bool> clicked{false};
+        // Stands for the window system: it queues the click the moment the
+        // step begins, whatever the GUI thread is doing.
+        std::thread user([&] {
+            while (stitching && __atomic_load_n(stage, __ATOMIC_RELAXED) < clickAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!stitching) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    if (ProgressDialog* progress = Progress::dialog())
+                        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+            clicked = true;
+        });
+        int32_t askedAt = -1;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            askedAt = __atomic_load_n(stage, __ATOMIC_RELAXED);
+            const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!shots.isEmpty()) {
+                QWidget* progress = Progress::dialog();
+                if (progress) EXPECT_TRUE(progress->grab().save(shots + QStringLiteral("/stitch-cancel-%1.png").arg(clickAt)));
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/stitch-cancel-question-%1.png").arg(clickAt)));
+            }
+            QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
+        });
+        answer.start(5);
+        main->findChild<QAction*>(QStringLiteral("actionStitchPartial"))->trigger();
+        stitching = false;
+        user.join();
+        QCoreApplication::processEvents();
+        answer.stop();
+        ASSERT_TRUE(clicked) << "the stitch never reached the step";
+        // The question comes, at the latest before the result is shown.
+        EXPECT_GE(askedAt, clickAt);
+        EXPECT_EQ(*stage, kvl::kStageImagesLoaded) << "Yes gave the stitch up";
+        EXPECT_FALSE(Progress::Canceled);
+        EXPECT_EQ(Progress::dialog(), nullptr);
+    }
     apptest::closeMainWindow(main, saved);
 }
 

@@ -159,6 +159,25 @@ TEST_F(ThreadPoolTest, ProgressRunsOnTheWaitingThread)
     EXPECT_EQ(lastDone, 200);
 }
 
+// A long item that reports nothing does not silence the waiting thread:
+// its callback keeps being called (the GUI thread answers clicks there).
+// The item ends once it has seen the callback run five times.
+TEST_F(ThreadPoolTest, ProgressIsCalledWhileALongItemReportsNothing)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> seen{false};
+    ComputeParallel::forBlocks(
+        2, 2,
+        [&](int, void*) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (calls.load() < 5 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = calls.load() >= 5;
+        },
+        nullptr, [&](int, int) { calls++; });
+    EXPECT_TRUE(seen.load()) << calls.load() << " calls";
+}
+
 TEST_F(ThreadPoolTest, ExceptionOfAPoolBodyReachesTheCaller)
 {
     EXPECT_THROW(ComputeParallel::forInterleaved(0, 16, 4, [](int i, void*) {

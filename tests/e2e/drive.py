@@ -51,17 +51,45 @@ class Program:
     def alive(self):
         return self.proc.poll() is None
 
+    # However much the program moves, a wait gives up after this many times
+    # its timeout: a bar that runs round and round is a fault as well.
+    WORK_LIMIT = 20
+
+    @staticmethod
+    def progress_shown(entries):
+        """What the program's progress window shows (its bar and status
+        line), None while it shows none."""
+        shown = [(e.get("name"), e.get("value"), e.get("maximum"), e.get("text"))
+                 for e in entries if e.get("name") in ("ProgressDialog", "progressBar", "statusLabel")]
+        return tuple(sorted(shown, key=repr)) or None
+
     def wait(self, what, predicate, timeout=60.0, interval=0.2):
-        """Polls the map until predicate(entries) answers something true."""
-        end = time.time() + timeout
-        while time.time() < end:
+        """Polls the map until predicate(entries) answers something true.
+        timeout is how long nothing may move: while the program shows its
+        progress and the bar or the status line changes, the wait goes on,
+        so a slow machine is no failure; a program whose progress stands
+        still (or shows none) for timeout seconds is."""
+        start = last_move = time.time()
+        shown = None
+        while True:
             if not self.alive():
                 raise RoadError("the program ended (%s) while waiting for %s" % (self.proc.returncode, what))
-            found = predicate(self.entries())
+            entries = self.entries()
+            found = predicate(entries)
             if found:
                 return found
+            now = time.time()
+            progress = self.progress_shown(entries)
+            if progress != shown:
+                shown = progress
+                last_move = now
+            if now - last_move > timeout:
+                if shown:
+                    raise RoadError("the progress stood still for %.0f s waiting for %s" % (timeout, what))
+                raise RoadError("timed out after %.0f s waiting for %s" % (timeout, what))
+            if now - start > timeout * self.WORK_LIMIT:
+                raise RoadError("still working after %.0f s waiting for %s" % (now - start, what))
             time.sleep(interval)
-        raise RoadError("timed out after %.0f s waiting for %s" % (timeout, what))
 
     @staticmethod
     def pick(entries, **want):

@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "toolbox/ToolboxGraphics.h"
 
+#include <QMessageBox>
 #include <QTest>
 
 #include <cstring>
@@ -67,13 +68,36 @@ protected:
     int deactivations = 0; // outlives the window, whose tool counts into it
 };
 
-TEST_F(Commands, OkWithoutAWindowOnlyHides)
+// While the tool box has the focus the host may name no active project
+// window: OK still ends the step of the window it was shown for. When that
+// window is gone, OK says so and only hides.
+TEST_F(Commands, OkWithoutAnActiveWindowEndsTheStepOfItsWindow)
 {
     open(kEditGraphics, kToolboxStitchPartial);
     host.window = nullptr;
     toolbox->on_OkButton_clicked();
     EXPECT_FALSE(toolbox->isVisible());
-    EXPECT_FALSE(project().state.modified);
+    EXPECT_TRUE(project().state.modified);
+}
+
+TEST_F(Commands, OkWhenItsWindowIsGoneSaysSoAndHides)
+{
+    open(kEditGraphics, kToolboxStitchPartial);
+    host.window = nullptr;
+    delete window;
+    window = nullptr;
+    QString told;
+    dialogtest::ModalDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        told = box->text();
+        box->accept();
+    });
+    toolbox->on_OkButton_clicked();
+    EXPECT_TRUE(driver.fired());
+    EXPECT_EQ(told, QString::fromUtf8("Das Projektfenster dieses Schritts ist nicht mehr geöffnet. Der Schritt wird "
+                                      "ohne Änderung geschlossen."));
+    EXPECT_FALSE(toolbox->isVisible());
 }
 
 TEST_F(Commands, OkOfHotspotEditingEndsTheToolAndTheMode)

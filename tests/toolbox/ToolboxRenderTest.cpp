@@ -16,13 +16,16 @@
 #include "toolbox/ToolboxRender.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdlib>
@@ -376,9 +379,23 @@ TEST_F(RenderOutputFile, AFormatThatCannotHoldTheOutputAsksAgainAndACancelRender
     EXPECT_EQ(panel().imageFile, tiff); // the cancelled dialog kept the choice
     EXPECT_EQ(panel().saveFormatId, formats.tiffId);
 
-    // OK returns to the panel: nothing is rendered, the choice stays.
+    // OK returns to the panel and says why: nothing is rendered, the
+    // choice stays.
     answer(false);
+    QString told;
+    QTimer notice;
+    QObject::connect(&notice, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !told.isEmpty()) return;
+        told = box->text();
+        QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+    });
+    notice.start(10);
     QTest::mouseClick(toolbox->OkButton, Qt::LeftButton);
+    notice.stop();
+    EXPECT_TRUE(driver->fired());
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8("Das gewählte Dateiformat kann ein Panorama dieser Größe nicht")))
+        << told.toStdString();
     EXPECT_TRUE(toolbox->isVisible());
     EXPECT_EQ(editor().editMode, kEditCrop);
     EXPECT_EQ(project().state.stage, kStageStitched);
