@@ -12,6 +12,7 @@
 #include "ToolWindowFixture.h"
 
 #include "../view3d/MultiRowFixture.h"
+#include "dialogs/PaintCanvas.h"
 #include "docview/PanoPreviewThumb.h"
 #include "view3d/PanoramaMultiRow.h"
 #include "view3d/Renderer3D.h"

@@ -411,7 +411,7 @@ TEST_F(MultiRowPanel, AnglesGoInSevenHundredMillisecondsAfterTheLastEdit)
     arrangement.changed.clear();
     ui().mrYawEdit->setValue(10.0);
     ui().mrRollEdit->setValue(3.0);
-    emit timer->timeout();
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
     EXPECT_EQ(p.yaw, 10.0);
     EXPECT_EQ(p.roll, 3.0);
     EXPECT_EQ(p.pitch, 14.0);
