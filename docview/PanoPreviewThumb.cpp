@@ -10,6 +10,8 @@
 #include "docview/PreviewRenderer.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
+#include "view3d/PanoramaMultiRow.h"
+#include "view3d/Renderer3D.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -39,10 +41,26 @@ kvl::PanoramaBase* panoramaOf(MDIChildWin* w)
                                                                                              : nullptr;
 }
 
-// The size the overview shows: the result's, else the preview layout's.
+// A multi-row project's overview is the whole sphere, 360 by 180 degrees,
+// at this size; its 3D and flat views have no panorama picture of their own.
+constexpr int kSphereWidth = 800, kSphereHeight = 400;
+// The pop-up shows the sphere of a multi-row project from this stage on.
+constexpr int kPopupSphereStage = 5;
+
+bool isMultiRow(const kvl::PanoramaBase* p) { return p && p->type == kvl::panoMultiRow; }
+bool isMultiRow(const MDIChildWin* w) { return w && w->project && isMultiRow(w->project->document); }
+int stageOf(const kvl::PanoramaBase* p) { return p && p->state ? p->state->stage : 0; }
+int viewModeOf(const kvl::PanoramaBase* p) { return p && p->state ? p->state->viewMode : kvl::mrViewArrangement; }
+
+// The size the overview shows: the result's, else the preview layout's; for
+// a multi-row project the sphere while editing in its 3D or flat view, and
+// nothing before or on the image tab.
 QSize sourceSize(kvl::PanoramaBase* p)
 {
     if (!p) return {};
+    if (isMultiRow(p))
+        return stageOf(p) >= 2 && viewModeOf(p) != kvl::mrViewArrangement ? QSize(kSphereWidth, kSphereHeight)
+                                                                          : QSize();
     if (p->result && p->result->hasMemory()) return {p->result->width, p->result->height};
     p->SizeUpdate();
     return {p->width, p->height};
@@ -144,42 +162,32 @@ void PanoPreviewThumb::DrawViewRect()
 {
     MDIChildWin* w = document();
     if (!w || saveBuffer.empty() || !hasPicture() || picture.isNull()) return;
-    const int eh = hostScroll(w, 1, 3), ev = hostScroll(w, 0, 3);
-    if (eh == 0 || ev == 0) return;
-    const double rx = double(eh) / fitWidth, ry = double(ev) / fitHeight;
-    const QSize visible = visibleSize(w);
-    const int h = hostScroll(w, 1, 1), v = hostScroll(w, 0, 1);
-    int L = int(h / rx + 0.5 + picLeft), T = int(v / ry + 0.5 + picTop);
-    int R = int((h + visible.width()) / rx + 0.5 + picLeft), B = int((v + visible.height()) / ry + 0.5 + picTop);
+    int L, T, R, B;
+    if (isMultiRow(w)) {
+        if (!multiRowViewRect(w, L, T, R, B)) {
+            removeViewRect();
+            return;
+        }
+    } else {
+        const int eh = hostScroll(w, 1, 3), ev = hostScroll(w, 0, 3);
+        if (eh == 0 || ev == 0) return;
+        const double rx = double(eh) / fitWidth, ry = double(ev) / fitHeight;
+        const QSize visible = visibleSize(w);
+        const int h = hostScroll(w, 1, 1), v = hostScroll(w, 0, 1);
+        L = int(h / rx + 0.5 + picLeft);
+        T = int(v / ry + 0.5 + picTop);
+        R = int((h + visible.width()) / rx + 0.5 + picLeft);
+        B = int((v + visible.height()) / ry + 0.5 + picTop);
+    }
     L = std::clamp(L, picLeft, picRight - 1);
     R = std::clamp(R, picLeft, picRight - 1);
     T = std::clamp(T, picTop, picBottom - 1);
     B = std::clamp(B, picTop, picBottom - 1);
     if (rectDrawn && L == drawnRect[0] && T == drawnRect[1] && R == drawnRect[2] && B == drawnRect[3]) return;
 
-    // The outline's pixels in one fixed order: the side columns without the
-    // corners, then the top and bottom rows.
-    const auto walk = [this](int l, int t, int r, int b, const auto& at) {
-        size_t k = 0;
-        const auto visit = [&](int x, int y) {
-            if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height() || k >= saveBuffer.size()) return;
-            at(reinterpret_cast<uint32_t*>(picture.scanLine(y))[x], saveBuffer[k++]);
-        };
-        for (int y = t + 1; y <= b - 1; ++y) {
-            visit(l, y);
-            visit(r, y);
-        }
-        for (int x = l; x <= r; ++x) {
-            visit(x, t);
-            visit(x, b);
-        }
-    };
-    if (rectDrawn)
-        walk(drawnRect[0], drawnRect[1], drawnRect[2], drawnRect[3], [](uint32_t& pixel, uint32_t& saved) {
-            pixel = saved;
-        });
+    removeViewRect();
     const uint32_t colour = kvl::EditorColors::img_selected ? 0xffff2a00u : 0xffff0000u;
-    walk(L, T, R, B, [colour](uint32_t& pixel, uint32_t& saved) {
+    walkOutline(L, T, R, B, [colour](uint32_t& pixel, uint32_t& saved) {
         saved = pixel;
         pixel = colour;
     });
@@ -189,6 +197,64 @@ void PanoPreviewThumb::DrawViewRect()
     drawnRect[2] = R;
     drawnRect[3] = B;
     update();
+}
+
+template <class Visit>
+void PanoPreviewThumb::walkOutline(int l, int t, int r, int b, const Visit& at)
+{
+    // The outline's pixels in one fixed order: the side columns without the
+    // corners, then the top and bottom rows.
+    size_t k = 0;
+    const auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height() || k >= saveBuffer.size()) return;
+        at(reinterpret_cast<uint32_t*>(picture.scanLine(y))[x], saveBuffer[k++]);
+    };
+    for (int y = t + 1; y <= b - 1; ++y) {
+        visit(l, y);
+        visit(r, y);
+    }
+    for (int x = l; x <= r; ++x) {
+        visit(x, t);
+        visit(x, b);
+    }
+}
+
+void PanoPreviewThumb::removeViewRect()
+{
+    if (!rectDrawn) return;
+    walkOutline(drawnRect[0], drawnRect[1], drawnRect[2], drawnRect[3],
+                [](uint32_t& pixel, uint32_t& saved) { pixel = saved; });
+    rectDrawn = false;
+    update();
+}
+
+bool PanoPreviewThumb::multiRowViewRect(MDIChildWin* w, int& L, int& T, int& R, int& B) const
+{
+    kvl::Renderer3D* r = w->renderer3D;
+    const int mode = viewModeOf(w->project->document);
+    if (!r || (mode != kvl::mrView3D && mode != kvl::mrViewFlat)) return false;
+    double pan = 0, tilt = 0, hfov = 0, vfov = 0;
+    if (!r->getView(&pan, &tilt, &hfov, &vfov, w->view)) return false;
+    // Pan 0..360 degrees runs across the picture, tilt +90..-90 down it.
+    pan = std::fmod(pan, 360.0);
+    if (pan < 0) pan += 360.0;
+    const double sx = fitWidth / 360.0, sy = fitHeight / 180.0;
+    L = int((pan - hfov / 2) * sx + 0.5 + picLeft);
+    R = int((pan + hfov / 2) * sx + 0.5 + picLeft);
+    T = int((90.0 - (tilt + vfov / 2)) * sy + 0.5 + picTop);
+    B = int((90.0 - (tilt - vfov / 2)) * sy + 0.5 + picTop);
+    return true;
+}
+
+void PanoPreviewThumb::SetMRView(int px, int py)
+{
+    MDIChildWin* w = document();
+    kvl::Renderer3D* r = isMultiRow(w) ? w->renderer3D : nullptr;
+    if (!r || !hasPicture()) return;
+    r->viewTo(double(px) / fitWidth * 2 * M_PI, M_PI / 2 - double(py) / fitHeight * M_PI, w->view);
+    r->setInvalid();
+    if (w->canvas) w->canvas->viewport()->repaint();
+    notifyViewChanged();
 }
 
 void PanoPreviewThumb::notifyViewChanged()
@@ -237,7 +303,9 @@ void PanoPreviewThumb::mousePressEvent(QMouseEvent* e)
 {
     const QPoint at = e->localPos().toPoint();
     if (!document() || !hasPicture() || !inPicture(at.x(), at.y())) return;
-    if (e->button() == Qt::LeftButton) {
+    if (e->button() == Qt::LeftButton && isMultiRow(document())) {
+        SetMRView(at.x() - picLeft, at.y() - picTop);
+    } else if (e->button() == Qt::LeftButton) {
         dragging = true;
         dragStartX = at.x();
         dragStartY = at.y();
@@ -267,6 +335,10 @@ void PanoPreviewThumb::mouseMoveEvent(QMouseEvent* e)
     setCursor(Qt::PointingHandCursor);
     MDIChildWin* w = document();
     if (!(e->buttons() & Qt::LeftButton) || !w) return;
+    if (isMultiRow(w)) {
+        SetMRView(at.x() - picLeft, at.y() - picTop);
+        return;
+    }
     if (dragStartX == INT_MAX) {
         dragging = true;
         dragStartX = at.x();
@@ -324,7 +396,8 @@ void PopupOverviewDialog::showEvent(QShowEvent* e)
     const QRect main = host->mainWindowGeometry ? host->mainWindowGeometry() : QRect(0, 0, 800, 600);
     const int b = std::max(kPopupMinWidth, int(kPopupWidthShare * main.width()));
     const int c = b / 2;
-    const QSize source = sourceSize(p);
+    const QSize source = isMultiRow(p) && stageOf(p) >= kPopupSphereStage ? QSize(kSphereWidth, kSphereHeight)
+                                                                         : sourceSize(p);
     if (source.isEmpty()) return;
     const double aspect = double(source.width()) / source.height();
     int g = std::min(b, source.width()), h = std::min(c, source.height());

@@ -46,6 +46,10 @@ public:
     void DrawViewRect();
     // Centres the document view on picture point (px, py).
     void SetStartPos(int px, int py);
+    // Multi-row projects: turns the 3D view (or scrolls the flat view) to the
+    // direction of picture point (px, py), the picture spanning 360 by 180
+    // degrees.
+    void SetMRView(int px, int py);
 
     std::vector<uint32_t> saveBuffer;
     bool rectDrawn = false;
@@ -75,6 +79,13 @@ private:
     // The visible size of the document's canvas (without shown scroll bars).
     QSize visibleSize(MDIChildWin* w) const;
     void togglePopup();
+    // The rectangle of a multi-row window's 3D or flat view over the sphere
+    // picture; false on the image tab or without its 3D renderer.
+    bool multiRowViewRect(MDIChildWin* w, int& L, int& T, int& R, int& B) const;
+    // Puts the pixels under the drawn rectangle back.
+    void removeViewRect();
+    template <class Visit>
+    void walkOutline(int l, int t, int r, int b, const Visit& at);
     void notifyViewChanged();
 };
 

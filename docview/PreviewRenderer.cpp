@@ -25,6 +25,7 @@
 #include "render/RenderPath.h"
 #include "render/Renderer.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "view3d/PanoramaMultiRow.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
@@ -429,10 +430,55 @@ void PreviewRenderer::drawLayerImageBand(PanoramaBase* document, DisplayProps* v
     drawer->drawPolygon(corners, colour, thick, !spherical);
 }
 
+namespace {
+
+// A multi-row panorama before it is rendered: its images projected onto the
+// whole sphere, 360 by 180 degrees, at the thumbnail's size.
+void renderMultiRowThumb(PanoramaBase* document, const _trect& rect, RenderDestination* destination, int width,
+                         int height, int fullWidth, int fullHeight)
+{
+    const uint32_t background = uint32_t(EditorColors::editor_background) & 0xffffffu;
+    // The render path leaves pixels without a sample marked empty (alpha 255).
+    constexpr uint32_t kEmpty = 0xff000000u;
+    const auto eachPixel = [&](const auto& visit) {
+        for (int y = rect.top; y < rect.top + height; ++y) {
+            if (y < 0 || y >= destination->height()) continue;
+            auto* row = reinterpret_cast<uint32_t*>(destination->getLine(y, false));
+            if (!row) continue;
+            const int x0 = std::max(0, rect.left), x1 = std::min(destination->width(), rect.left + width);
+            for (int x = x0; x < x1; ++x) visit(row[x]);
+            destination->unlockLine(y);
+        }
+    };
+    eachPixel([&](uint32_t& pixel) { pixel = background | kEmpty; });
+    const auto* multiRow = dynamic_cast<const PanoramaMultiRow*>(document);
+    const std::vector<InputImage*>& inputs = multiRow ? multiRow->panoramaList : document->images;
+    std::vector<RenderImage> sources;
+    RenderImage::getRenderImages(inputs, sources, inputWork, false, false, ipNearest, document->colorManagement);
+    const _tFOVSection sphere{0.0, 360.0, -90.0, 90.0};
+    const int stage = document->state ? document->state->stage : 0;
+    Renderer::projectImages(sources, destination, makeImageDimension(width, height), nullptr, nullptr, &sphere,
+                            kTransformSpherical, nullptr, nullptr, document->colorManagement,
+                            stage < 9 ? blendOver : blendCopy, rect.left, rect.top);
+    eachPixel([&](uint32_t& pixel) {
+        if ((pixel & kEmpty) == kEmpty) pixel = background;
+    });
+    if (document->colorManagement)
+        document->colorManagement->applyDisplayTransform(destination, fullWidth, fullHeight, rect.left, rect.top,
+                                                         rect.left + width, rect.top + height, true);
+}
+
+} // namespace
+
 void PreviewRenderer::renderThumb(PanoramaBase* document, _trect rect, RenderDestination* destination, int width,
                                   int height, int fullWidth, int fullHeight)
 {
     if (!document) return;
+    if (document->type == panoMultiRow && (!document->state || document->state->stage < 12)) {
+        if (destination && destination->bpp() == 4 && width > 0 && height > 0)
+            renderMultiRowThumb(document, rect, destination, width, height, fullWidth, fullHeight);
+        return;
+    }
     bool keepFirst = false;
     int blendBelow = 0;
     const auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(document);

@@ -58,6 +58,12 @@ private:
     QString headline() const;
     QString infoText() const;
     QString remark() const;
+    // The multi-row project's texts before and during editing.
+    QString multiRowImportText() const;
+    QString multiRowEditingText() const;
+    // The open box of a multi-row project being edited in its 3D or flat
+    // view shows a picture under the headline.
+    bool showsPicture() const;
     void drawIcon(const QImage& icon);
 };
 

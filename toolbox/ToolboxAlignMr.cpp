@@ -9,8 +9,10 @@
 #include "project/PanoramaProject.h"
 #include "toolbox/MultiRowArrangement.h"
 #include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxWindowHost.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace kvl;
 
@@ -23,7 +25,7 @@ const QString kDarkLink = QStringLiteral("#d0d0d0");
 constexpr int kAngleStep = 100, kAnglePage = 1000;
 constexpr int kOffsetStep = 10, kOffsetPage = 100;
 
-const InputImage* selectedImage(MDIChildWin* window)
+InputImage* selectedImage(MDIChildWin* window)
 {
     const auto& images = window->project->document->images;
     const int s = window->project->editor->selectedIndex;
@@ -72,6 +74,10 @@ ToolboxAlignMr::ToolboxAlignMr(ToolboxDialog* owner) : ToolboxBase(owner)
         "QGroupBox::indicator:checked { image: url(:/treeBranch/BMPS/png/branchOpen.png); }\n"
         "QGroupBox::indicator:checked:hover { image: url(:/treeBranch/BMPS/png/branchOpenHover.png); }"));
     updateStyle();
+    intTimer = new QTimer(this);
+    intTimer->setSingleShot(true);
+    intTimer->setInterval(kUpdateDelayMs);
+    connect(intTimer, &QTimer::timeout, this, &ToolboxAlignMr::intTimerUpdate);
     connect(ui.mrYawEdit, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &ToolboxAlignMr::mrYawEditValueChanged);
     connect(ui.mrPitchEdit, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
@@ -113,6 +119,12 @@ void ToolboxAlignMr::updateStyle()
 
 void ToolboxAlignMr::formUpdate(PanoramaProject*)
 {
+    // Edits still waiting for their delay go into the image they were made
+    // for before the boxes show another one.
+    if (intTimer->isActive()) {
+        intTimer->stop();
+        intTimerUpdate();
+    }
     MDIChildWin* window = toolbox->activeWindow();
     if (!window) return;
     updating = true;
@@ -141,31 +153,110 @@ void ToolboxAlignMr::formUpdate(PanoramaProject*)
     updating = false;
 }
 
-void ToolboxAlignMr::store(QDoubleSpinBox* box)
+namespace {
+
+// The values a box holds in the image's projection record: yaw 0 .. VP-Z 7.
+double* projectionField(tImageProjection& p, size_t i)
 {
-    if (updating || !box) return;
-    MDIChildWin* window = toolbox->activeWindow();
-    if (!window) return;
-    const int s = window->project->editor->selectedIndex;
-    auto& images = window->project->document->images;
-    if (s < 0 || s >= int(images.size())) return;
-    // Only the edited value goes in: a box may show another value clamped
-    // to its range, which must not overwrite the image's own.
-    tImageProjection& p = images[size_t(s)]->projection;
     double* const fields[8] = {&p.yaw, &p.pitch, &p.roll, &p.vpYaw, &p.vpPitch, &p.vpX, &p.vpY, &p.vpZ};
-    const auto all = boxes();
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i] == box) *fields[i] = box->value();
-    if (MultiRowArrangement* arrangement = toolbox->arrangement()) arrangement->imageChanged(s);
+    return fields[i];
+}
+
+bool isMultiRow(const MDIChildWin* window)
+{
+    return window && window->project && window->project->document &&
+           window->project->document->type == panoMultiRow;
+}
+
+} // namespace
+
+void ToolboxAlignMr::refresh(MDIChildWin* window, int image)
+{
+    if (MultiRowArrangement* arrangement = toolbox->windowHost() ? toolbox->windowHost()->arrangement(window) : nullptr)
+        arrangement->imageChanged(image);
     if (window->canvas) window->canvas->viewport()->update();
 }
 
-void ToolboxAlignMr::mrYawEditValueChanged(double) { store(ui.mrYawEdit); }
-void ToolboxAlignMr::mrPitchEditValueChanged(double) { store(ui.mrPitchEdit); }
-void ToolboxAlignMr::mrRollEditValueChanged(double) { store(ui.mrRollEdit); }
-void ToolboxAlignMr::valEditValueChanged(double) { store(qobject_cast<QDoubleSpinBox*>(sender())); }
+void ToolboxAlignMr::angleEdited(int which)
+{
+    if (updating) return;
+    MDIChildWin* window = toolbox->activeWindow();
+    if (!isMultiRow(window)) return;
+    const int s = window->project->editor->selectedIndex;
+    // Edits of another window or image than those pending: the pending ones
+    // go in first.
+    if (intTimer->isActive() && (pendingWindow != window || pendingIndex != s)) {
+        intTimer->stop();
+        intTimerUpdate();
+    }
+    pendingWindow = window;
+    pendingIndex = s;
+    anglesEdited[size_t(which)] = true;
+    intTimer->start();
+}
 
-void ToolboxAlignMr::displacementBox_toggled(bool open) { ui.displacementContents->setVisible(open); }
+InputImage* ToolboxAlignMr::pendingImage() const
+{
+    MDIChildWin* window = pendingWindow.data();
+    if (!isMultiRow(window) || !window->project->editor) return nullptr;
+    auto& images = window->project->document->images;
+    return pendingIndex >= 0 && pendingIndex < int(images.size()) ? images[size_t(pendingIndex)] : nullptr;
+}
+
+void ToolboxAlignMr::intTimerUpdate()
+{
+    const std::array<bool, 3> edited = anglesEdited;
+    anglesEdited = {};
+    InputImage* image = pendingImage();
+    MDIChildWin* window = pendingWindow.data();
+    pendingWindow = nullptr;
+    if (!image) return;
+    tImageProjection& p = image->projection;
+    const auto all = boxes();
+    for (size_t i = 0; i < 3; ++i) {
+        double* field = projectionField(p, i);
+        // A box the user did not touch shows the image's value rounded to
+        // its decimals and clamped to its range, or a value the view's
+        // tool has changed since: it must not overwrite the image's own.
+        if (!edited[i] || *field == all[i]->value()) continue;
+        *field = all[i]->value();
+        refresh(window, pendingIndex);
+    }
+}
+
+void ToolboxAlignMr::mrYawEditValueChanged(double) { angleEdited(0); }
+void ToolboxAlignMr::mrPitchEditValueChanged(double) { angleEdited(1); }
+void ToolboxAlignMr::mrRollEditValueChanged(double) { angleEdited(2); }
+
+void ToolboxAlignMr::valEditValueChanged(double)
+{
+    if (updating) return;
+    MDIChildWin* window = toolbox->activeWindow();
+    if (!isMultiRow(window)) return;
+    InputImage* shown = selectedImage(window);
+    if (!shown) return;
+    tImageProjection& p = shown->projection;
+    // Only the edited value goes in: the other boxes show the image's values
+    // rounded and clamped, which must not overwrite them.
+    const auto all = boxes();
+    const QObject* edited = sender();
+    bool differs = false;
+    for (size_t i = 3; i < all.size(); ++i) {
+        double* field = projectionField(p, i);
+        if (all[i] != edited || *field == all[i]->value()) continue;
+        *field = all[i]->value();
+        differs = true;
+    }
+    if (!differs) return;
+    refresh(window, window->project->editor->selectedIndex);
+}
+
+void ToolboxAlignMr::displacementBox_toggled(bool open)
+{
+    ui.displacementContents->setVisible(open);
+    page->setFixedHeight(open ? kOpenHeight : kClosedHeight);
+    toolbox->adjustSize();
+}
 
 QAbstractSpinBox* ToolboxAlignMr::focusBox(int control)
 {

@@ -3715,6 +3715,180 @@ Show it in the browser now?</translation>
         <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
         <translation>The project %1 could not be opened.</translation>
     </message>
+    <message>
+        <source>Mehrreihiges Panorama - Einzelbilder importieren</source>
+        <translation>Multi-row panorama - import images</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Bildausrichtung bearbeiten</source>
+        <translation>Multi-row panorama - edit image alignment</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Helligkeitskorrektur ändern</source>
+        <translation>Multi-row panorama - change brightness correction</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Horizont begradigen</source>
+        <translation>Multi-row panorama - straighten horizon</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Grafiken einfügen</source>
+        <translation>Multi-row panorama - insert graphics</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Bearbeiten und fertigstellen</source>
+        <translation>Multi-row panorama - edit and finish</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Nachbearbeiten und ausgeben</source>
+        <translation>Multi-row panorama - post-process and output</translation>
+    </message>
+    <message>
+        <source>Mit &apos;Importieren...&apos; können die Einzelbilder für das Panorama geladen werden.
+
+Die Bilder können in beliebiger Reihenfolge und Lage vorliegen.
+
+Fahren Sie dann mit dem Einstellen der &apos;Vorgaben&apos; oder &apos;Ausrichten&apos; zum Panorama fort.</source>
+        <translation>Load the images for the panorama with &apos;Import...&apos;.
+
+The images may be in any order and orientation.
+
+Then continue with setting the &apos;Presets&apos; or with &apos;Align&apos; to the panorama.</translation>
+    </message>
+    <message>
+        <source>Übersicht über die Einzelbilder.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>Overview of the images.
+
+You can correct the panorama with the functions under &apos;Edit&apos; or finish it with &apos;Render/Crop&apos;.</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste:
+Bild greifen und verschieben oder an der Ecke eines Bildes greifen und drehen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>3D view controls:
+
+-(A) Left mouse button:
+Grab an image and move it, or grab an image by a corner and rotate it
+-(B) Right mouse button: move the camera
+- Mouse wheel: zoom in/zoom out</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste: Einzelbild auswählen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>3D view controls:
+
+-(A) Left mouse button: select an image
+-(B) Right mouse button: move the camera
+- Mouse wheel: zoom in/zoom out</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste:
+Grafik greifen und verschieben, an einer Ecke greifen und drehen oder an einer Kante greifen und die Größe ändern
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>3D view controls:
+
+-(A) Left mouse button:
+Grab a graphic and move it, grab it by a corner and rotate it, or grab it by an edge and resize it
+-(B) Right mouse button: move the camera
+- Mouse wheel: zoom in/zoom out</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste: Kamera bewegen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen
+
+Die Darstellung zeigt eine Vorschau des Panoramas.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>3D view controls:
+
+-(A) Left mouse button: move the camera
+-(B) Right mouse button: move the camera
+- Mouse wheel: zoom in/zoom out
+
+The view shows a preview of the panorama.
+
+You can correct the panorama with the functions under &apos;Edit&apos; or finish it with &apos;Render/Crop&apos;.</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste:
+Bild greifen und verschieben oder an der Ecke eines Bildes greifen und drehen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>2D view controls:
+
+-(A) Left mouse button:
+Grab an image and move it, or grab an image by a corner and rotate it
+-(B) Right mouse button: scroll the view</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Einzelbild auswählen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>2D view controls:
+
+-(A) Left mouse button: select an image
+-(B) Right mouse button: scroll the view</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Panorama greifen und verschieben oder drehen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>2D view controls:
+
+-(A) Left mouse button: grab the panorama and move or rotate it
+-(B) Right mouse button: scroll the view</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste:
+Grafik greifen und verschieben, an einer Ecke greifen und drehen oder an einer Kante greifen und die Größe ändern
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>2D view controls:
+
+-(A) Left mouse button:
+Grab a graphic and move it, grab it by a corner and rotate it, or grab it by an edge and resize it
+-(B) Right mouse button: scroll the view</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Ansicht scrollen
+-(B) Rechte Maustaste: Ansicht scrollen
+
+Die Darstellung zeigt eine Vorschau des Panoramas.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>2D view controls:
+
+-(A) Left mouse button: scroll the view
+-(B) Right mouse button: scroll the view
+
+The view shows a preview of the panorama.
+
+You can correct the panorama with the functions under &apos;Edit&apos; or finish it with &apos;Render/Crop&apos;.</translation>
+    </message>
+    <message>
+        <source>Die Darstellung zeigt die ausgerichteten Bilder in reduzierter Auflösung, noch nicht die endgültige Qualität des Panoramas. Diese wird erst mit &apos;Berechnen/Zuschneiden&apos; erreicht.</source>
+        <translation>The view shows the aligned images at reduced resolution, not yet the final quality of the panorama. That is reached only with &apos;Render/Crop&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

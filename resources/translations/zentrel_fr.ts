@@ -3715,6 +3715,180 @@ L&apos;afficher maintenant dans le navigateur ?</translation>
         <source>Das Projekt %1 konnte nicht geöffnet werden.</source>
         <translation>Le projet %1 n&apos;a pas pu être ouvert.</translation>
     </message>
+    <message>
+        <source>Mehrreihiges Panorama - Einzelbilder importieren</source>
+        <translation>Panorama à plusieurs rangées - importer les images</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Bildausrichtung bearbeiten</source>
+        <translation>Panorama à plusieurs rangées - modifier l&apos;alignement des images</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Helligkeitskorrektur ändern</source>
+        <translation>Panorama à plusieurs rangées - modifier la correction de luminosité</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Horizont begradigen</source>
+        <translation>Panorama à plusieurs rangées - redresser l&apos;horizon</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Grafiken einfügen</source>
+        <translation>Panorama à plusieurs rangées - insérer des graphiques</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Bearbeiten und fertigstellen</source>
+        <translation>Panorama à plusieurs rangées - modifier et finaliser</translation>
+    </message>
+    <message>
+        <source>Mehrreihiges Panorama - Nachbearbeiten und ausgeben</source>
+        <translation>Panorama à plusieurs rangées - retoucher et exporter</translation>
+    </message>
+    <message>
+        <source>Mit &apos;Importieren...&apos; können die Einzelbilder für das Panorama geladen werden.
+
+Die Bilder können in beliebiger Reihenfolge und Lage vorliegen.
+
+Fahren Sie dann mit dem Einstellen der &apos;Vorgaben&apos; oder &apos;Ausrichten&apos; zum Panorama fort.</source>
+        <translation>Chargez les images du panorama avec « Importer... ».
+
+Les images peuvent être dans n&apos;importe quel ordre et n&apos;importe quelle orientation.
+
+Continuez ensuite avec les « Préréglages » ou « Aligner » pour créer le panorama.</translation>
+    </message>
+    <message>
+        <source>Übersicht über die Einzelbilder.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>Vue d&apos;ensemble des images.
+
+Vous pouvez corriger le panorama avec les fonctions de « Modifier » ou le finaliser avec « Calculer/Recadrer ».</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste:
+Bild greifen und verschieben oder an der Ecke eines Bildes greifen und drehen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>Commandes de la vue 3D :
+
+-(A) Bouton gauche :
+saisir une image et la déplacer, ou la saisir par un coin et la faire pivoter
+-(B) Bouton droit : déplacer la caméra
+- Molette : zoom avant/zoom arrière</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste: Einzelbild auswählen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>Commandes de la vue 3D :
+
+-(A) Bouton gauche : sélectionner une image
+-(B) Bouton droit : déplacer la caméra
+- Molette : zoom avant/zoom arrière</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste:
+Grafik greifen und verschieben, an einer Ecke greifen und drehen oder an einer Kante greifen und die Größe ändern
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen</source>
+        <translation>Commandes de la vue 3D :
+
+-(A) Bouton gauche :
+saisir un graphique et le déplacer, le saisir par un coin et le faire pivoter, ou par un bord et le redimensionner
+-(B) Bouton droit : déplacer la caméra
+- Molette : zoom avant/zoom arrière</translation>
+    </message>
+    <message>
+        <source>Steuerung der 3D-Ansicht:
+
+-(A) Linke Maustaste: Kamera bewegen
+-(B) Rechte Maustaste: Kamera bewegen
+- Mausrad: einzoomen/auszoomen
+
+Die Darstellung zeigt eine Vorschau des Panoramas.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>Commandes de la vue 3D :
+
+-(A) Bouton gauche : déplacer la caméra
+-(B) Bouton droit : déplacer la caméra
+- Molette : zoom avant/zoom arrière
+
+L&apos;affichage montre un aperçu du panorama.
+
+Vous pouvez corriger le panorama avec les fonctions de « Modifier » ou le finaliser avec « Calculer/Recadrer ».</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste:
+Bild greifen und verschieben oder an der Ecke eines Bildes greifen und drehen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>Commandes de la vue 2D :
+
+-(A) Bouton gauche :
+saisir une image et la déplacer, ou la saisir par un coin et la faire pivoter
+-(B) Bouton droit : faire défiler la vue</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Einzelbild auswählen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>Commandes de la vue 2D :
+
+-(A) Bouton gauche : sélectionner une image
+-(B) Bouton droit : faire défiler la vue</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Panorama greifen und verschieben oder drehen
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>Commandes de la vue 2D :
+
+-(A) Bouton gauche : saisir le panorama et le déplacer ou le faire pivoter
+-(B) Bouton droit : faire défiler la vue</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste:
+Grafik greifen und verschieben, an einer Ecke greifen und drehen oder an einer Kante greifen und die Größe ändern
+-(B) Rechte Maustaste: Ansicht scrollen</source>
+        <translation>Commandes de la vue 2D :
+
+-(A) Bouton gauche :
+saisir un graphique et le déplacer, le saisir par un coin et le faire pivoter, ou par un bord et le redimensionner
+-(B) Bouton droit : faire défiler la vue</translation>
+    </message>
+    <message>
+        <source>Steuerung der 2D-Ansicht:
+
+-(A) Linke Maustaste: Ansicht scrollen
+-(B) Rechte Maustaste: Ansicht scrollen
+
+Die Darstellung zeigt eine Vorschau des Panoramas.
+
+Sie können Korrekturen am Panorama mit den Funktionen unter &apos;Bearbeiten&apos; vornehmen oder das Panorama mittels &apos;Berechnen/Zuschneiden&apos; fertigstellen.</source>
+        <translation>Commandes de la vue 2D :
+
+-(A) Bouton gauche : faire défiler la vue
+-(B) Bouton droit : faire défiler la vue
+
+L&apos;affichage montre un aperçu du panorama.
+
+Vous pouvez corriger le panorama avec les fonctions de « Modifier » ou le finaliser avec « Calculer/Recadrer ».</translation>
+    </message>
+    <message>
+        <source>Die Darstellung zeigt die ausgerichteten Bilder in reduzierter Auflösung, noch nicht die endgültige Qualität des Panoramas. Diese wird erst mit &apos;Berechnen/Zuschneiden&apos; erreicht.</source>
+        <translation>L&apos;affichage montre les images alignées en résolution réduite, pas encore la qualité finale du panorama. Celle-ci n&apos;est atteinte qu&apos;avec « Calculer/Recadrer ».</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

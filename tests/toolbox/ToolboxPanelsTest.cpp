@@ -383,17 +383,99 @@ TEST_F(MultiRowPanel, NoSelectionHidesTheGroupAndZeroesTheBoxes)
     EXPECT_EQ(project().document->images[0]->projection.yaw, 120.5); // nothing written
 }
 
-TEST_F(MultiRowPanel, EditingABoxWritesOnlyThatValue)
+TEST_F(MultiRowPanel, AnglesGoInSevenHundredMillisecondsAfterTheLastEdit)
 {
     project().document->images[0]->projection.roll = -5; // shows clamped to 0
+    project().document->images[0]->projection.yaw = 120.123456; // shows rounded
     toolbox->FormUpdate();
+    QTimer* timer = toolbox->alignMr->intTimer;
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 700);
+    const tImageProjection& p = project().document->images[0]->projection;
     ui().mrPitchEdit->setValue(12.0);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(p.pitch, -30.25); // not yet
+    QTest::qWait(100);
+    ui().mrPitchEdit->setValue(14.0); // starts the delay again
+    EXPECT_GT(timer->remainingTime(), 600);
+    EXPECT_EQ(p.pitch, -30.25);
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
+    EXPECT_EQ(p.pitch, 14.0);
+    // The untouched boxes did not overwrite the exact or the clamped value.
+    EXPECT_EQ(p.yaw, 120.123456);
+    EXPECT_EQ(p.roll, -5);
+    EXPECT_EQ(arrangement.changed, (std::vector<int>{0}));
+
+    // Two angles edited within the delay: each goes in, each refreshes the
+    // view once.
+    arrangement.changed.clear();
+    ui().mrYawEdit->setValue(10.0);
+    ui().mrRollEdit->setValue(3.0);
+    EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
+    EXPECT_EQ(p.yaw, 10.0);
+    EXPECT_EQ(p.roll, 3.0);
+    EXPECT_EQ(p.pitch, 14.0);
+    EXPECT_EQ(arrangement.changed, (std::vector<int>{0, 0}));
+}
+
+TEST_F(MultiRowPanel, AnEditPendingWhenAnotherImageIsShownGoesIntoItsOwnImage)
+{
+    ui().mrYawEdit->setValue(200.0);
+    editor().selectedIndex = 1;
+    toolbox->FormUpdate();
+    const auto& images = project().document->images;
+    EXPECT_EQ(images[0]->projection.yaw, 200.0);
+    EXPECT_EQ(images[1]->projection.yaw, 0.0);
+    EXPECT_EQ(ui().mrYawEdit->value(), 0.0); // the boxes show image 2
+    EXPECT_FALSE(toolbox->alignMr->intTimer->isActive());
+}
+
+TEST_F(MultiRowPanel, ViewpointValuesGoInAtOnce)
+{
+    project().document->images[0]->projection.vpY = -0.2501234; // shows rounded
+    project().document->images[0]->projection.vpZ = 3.5;        // shows clamped to 2
+    toolbox->FormUpdate();
     ui().vpXEdit->setValue(-1.0);
     const tImageProjection& p = project().document->images[0]->projection;
-    EXPECT_EQ(p.pitch, 12.0);
     EXPECT_EQ(p.vpX, -1.0);
-    EXPECT_EQ(p.roll, -5); // the clamped box did not overwrite it
-    EXPECT_EQ(arrangement.changed, (std::vector<int>{0, 0}));
+    EXPECT_EQ(p.vpYaw, 1.5);
+    EXPECT_EQ(p.vpY, -0.2501234);
+    EXPECT_EQ(p.vpZ, 3.5);
+    EXPECT_EQ(arrangement.changed, (std::vector<int>{0}));
+    EXPECT_FALSE(toolbox->alignMr->intTimer->isActive());
+}
+
+TEST_F(MultiRowPanel, EditsDoNothingOnOtherKindsOfProject)
+{
+    for (tPanoramaType kind : {panoSingleRow, panoDocument}) {
+        project().document->type = kind;
+        toolbox->alignMr->formUpdate(&project());
+        ui().mrYawEdit->setValue(33.0);
+        ui().vpXEdit->setValue(1.5);
+        EXPECT_FALSE(toolbox->alignMr->intTimer->isActive()) << kind;
+        toolbox->alignMr->intTimerUpdate();
+        EXPECT_EQ(project().document->images[0]->projection.yaw, 120.5) << kind;
+        EXPECT_EQ(project().document->images[0]->projection.vpX, 0.125) << kind;
+    }
+    EXPECT_TRUE(arrangement.changed.empty());
+}
+
+TEST_F(MultiRowPanel, TheViewpointGroupFixesThePanelHeight)
+{
+    toolbox->show();
+    QWidget* page = toolbox->alignMr->getWidget();
+    ui().displacementBox->setChecked(false);
+    EXPECT_EQ(page->height(), 216);
+    EXPECT_EQ(page->minimumHeight(), 216);
+    EXPECT_EQ(page->maximumHeight(), 216);
+    EXPECT_TRUE(ui().displacementContents->isHidden());
+    const int closedDialog = toolbox->height();
+    ui().displacementBox->setChecked(true);
+    EXPECT_EQ(page->height(), 418);
+    EXPECT_EQ(page->maximumHeight(), 418);
+    EXPECT_FALSE(ui().displacementContents->isHidden());
+    EXPECT_EQ(toolbox->height() - closedDialog, 418 - 216); // the tool box follows
+    toolbox->hide();
 }
 
 TEST_F(MultiRowPanel, ThemeSwapsTheLinkColour)
