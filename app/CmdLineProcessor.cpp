@@ -493,7 +493,7 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
     in->read(reinterpret_cast<char*>(&header), sizeof header);
     if (!in->good() || !kvl::headerIsReadable(header)) {
         delete in;
-        return projectLoadFailure(2, projectPath, nullptr);
+        return projectLoadFailure(QFileInfo::exists(toQString(projectPath)) ? 2 : 1, projectPath, nullptr);
     }
     kvl::PanoramaProject project(1);
     project.document = new kvl::singlerow::PanoramaSingleRow(&project, kvl::panoSingleRow,

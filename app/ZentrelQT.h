@@ -151,6 +151,15 @@ public:
     QAction* stitchTBAction = nullptr;
     QMenu* stitchPopup = nullptr;
     QAction* saveTBAction = nullptr;
+    // Shows the main tool bar's captions for the project's step; where the
+    // bar is too narrow for all of them, the rarer commands show icons only.
+    void setMainToolTexts(bool document, bool busy, int stage);
+    // What the main tool bar's captions were last set for; a resize sets
+    // them again for the new width.
+    struct ToolTextState {
+        bool document = false, busy = false;
+        int stage = 0;
+    } toolTexts;
     QMenu* savePopup = nullptr;
     QWidget* overviewThumb = nullptr; // the overview thumbnail of the thumbnail tool bar
     // What the overview thumbnails reach of this window, and the pop-up.
@@ -379,6 +388,7 @@ protected:
     void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void firstShow();
@@ -392,7 +402,6 @@ private:
     void insertPopupButton(QAction* action, QAction* before);
     void clearLeftoverImages();
     void setupStreamManager();
-    void setMainToolTexts(bool document, bool busy, int stage);
     void disableActionsWithoutCommand();
     void stitchRow(bool closedRow);
     // A stitch stopped because the photos do not run left to right: the

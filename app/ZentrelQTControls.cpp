@@ -157,6 +157,24 @@ void ZentrelQT::setMainToolTexts(bool document, bool busy, int stage)
     const bool none = !document || busy;
     for (QAction* a : early) setTBTextVisible(a, !none && stage <= 9);
     for (QAction* a : late) setTBTextVisible(a, !none && stage >= 10);
+    toolTexts = {document, busy, stage};
+    // A language with long captions may not fit them all beside each other:
+    // the rarer commands give up their captions first, so that no command
+    // (above all "Speichern" after a render) hides behind the overflow
+    // button.
+    QToolBar* bar = ui->mainToolBar;
+    QAction* yielding[] = {ui->actionPrintPanorama, ui->actionHotspots, ui->menuOptimize->menuAction(),
+                           ui->actionScalePano};
+    for (QAction* a : yielding) {
+        if (!bar->isVisible() || bar->layout()->sizeHint().width() <= bar->width()) break;
+        setTBTextVisible(a, false);
+    }
+}
+
+void ZentrelQT::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    setMainToolTexts(toolTexts.document, toolTexts.busy, toolTexts.stage);
 }
 
 void ZentrelQT::UpdateControls()

@@ -29,6 +29,7 @@
 #include "view3d/Renderer3D.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -387,9 +388,52 @@ void MDIChildWin::setViewBlend(bool blend)
     r->flat.blend = blend;
 }
 
-void MDIChildWin::mainControlChanged(int)
+void MDIChildWin::mainControlChanged(int index)
 {
     // Display sub-modes belong to multi-row projects only.
+    kvl::PanoramaBase* panorama = project ? project->document : nullptr;
+    if (!panorama || panorama->type != panoMultiRow) return;
+    kvl::ProjectState& state = project->state;
+    QWidget* page = DisplayModeTab->widget(index);
+    const int next = page == View3DTab ? mrView3D : page == View2DTab ? mrViewFlat : mrViewArrangement;
+    const int previous = std::clamp(state.viewMode, 0, 2);
+    contextMenuEnabled = next == mrViewArrangement && state.stage < 2;
+
+    // Each sub-mode keeps its own scroll position and, in 3D and flat, the
+    // direction it looked in, so that coming back shows what was left.
+    QAbstractScrollArea* area = viewCanvas();
+    tabScroll[previous][0] = area->horizontalScrollBar()->value();
+    tabScroll[previous][1] = area->verticalScrollBar()->value();
+    double hfov = 0.0, vfov = 0.0;
+    double pan = 0.0, tilt = 0.0;
+    if (renderer3D && previous != mrViewArrangement && renderer3D->getView(&pan, &tilt, &hfov, &vfov, view)) {
+        tabAngles[previous][0] = pan;
+        tabAngles[previous][1] = tilt;
+    }
+    state.viewMode = next;
+    if (next == mrViewArrangement) panorama->SizeUpdate();
+    if (view) view->UpdateScrollBars();
+    area->horizontalScrollBar()->setValue(tabScroll[next][0]);
+    area->verticalScrollBar()->setValue(tabScroll[next][1]);
+    if (renderer3D && next != mrViewArrangement) {
+        // The flat view first shown from the thumbnails looks where the
+        // 3D view looked.
+        if (next == mrViewFlat && previous == mrViewArrangement && !flatViewShown) {
+            tabAngles[mrViewFlat][0] = tabAngles[mrView3D][0];
+            tabAngles[mrViewFlat][1] = tabAngles[mrView3D][1];
+        }
+        constexpr double kRadians = M_PI / 180.0;
+        renderer3D->viewTo(tabAngles[next][0] * kRadians, tabAngles[next][1] * kRadians, view);
+    }
+    if (next == mrViewFlat) flatViewShown = true;
+    if (renderer) {
+        renderer->setInvalid();
+        if (TooltipWindow* help = renderer->helpWindow()) help->rendered = false;
+    }
+    if (host) host->UpdateControls();
+    UpdateTitle();
+    notifyHost(kOverviewEvent);
+    area->viewport()->update();
 }
 
 void MDIChildWin::windowStateChanged(Qt::WindowStates, Qt::WindowStates newState)

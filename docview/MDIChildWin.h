@@ -101,6 +101,10 @@ public:
     QMainWindow* inner = nullptr;
     int lastScrollX = 0, lastScrollY = 0;
     int tabScroll[3][2] = {};
+    // Per display sub-mode of a multi-row project: the pan and tilt the 3D
+    // and flat views looked at when last left (degrees).
+    double tabAngles[3][2] = {};
+    bool flatViewShown = false;
     kvl::PanoramaProject* project = nullptr;
     kvl::DisplayProps* view = nullptr;
     kvl::ViewRenderer* renderer = nullptr;

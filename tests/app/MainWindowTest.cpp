@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolBar>
+#include <QLayout>
 #include <QToolButton>
 
 #include <string>
@@ -304,6 +305,54 @@ TEST(MainWindow, ThumbnailFaceShowsTheSliderWithoutCountingAsAUserChange)
     EXPECT_EQ(label->text(), QStringLiteral("Ansicht: "));
     EXPECT_TRUE(main.viewBoxAction->isVisible());
     kvl::ViewFlags::showImgNumber = false;
+}
+
+// After a render every command of the main bar shows captions; on a bar
+// too narrow for all of them the rarer ones give theirs up, and none (least
+// of all "Speichern") is left behind the overflow button.
+TEST(MainWindow, AfterARenderNoMainCommandHidesBehindTheOverflow)
+{
+    apptest::Folders folders;
+    ZentrelQT main;
+    main.resize(1344, 800);
+    main.show();
+    QApplication::processEvents();
+    auto* bar = main.findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+    const QList<QAction*> yielding = {action(main, "actionPrintPanorama"), action(main, "actionHotspots"),
+                                      main.findChild<QMenu*>(QStringLiteral("menuOptimize"))->menuAction(),
+                                      action(main, "actionScalePano")};
+    // A window a little narrower than all captions need, whatever the
+    // fonts: without giving some up the last commands would overflow.
+    main.resize(2600, 800);
+    QApplication::processEvents();
+    main.setMainToolTexts(true, false, 10);
+    const int full = bar->layout()->sizeHint().width();
+    const int tight = main.width() - bar->width() + full - 40;
+    for (int width : {1344, tight}) {
+        main.resize(width, 800);
+        QApplication::processEvents();
+        main.setMainToolTexts(true, false, 10);
+        QApplication::processEvents();
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            QWidget* w = bar->widgetForAction(a);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->isVisible()) << width << " " << a->objectName().toStdString();
+        }
+        // The render command keeps its caption; only the rarer ones give
+        // theirs up.
+        auto* render = qobject_cast<QToolButton*>(bar->widgetForAction(action(main, "actionRender")));
+        EXPECT_EQ(render->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << width;
+        auto* save = qobject_cast<QToolButton*>(bar->widgetForAction(main.saveTBAction));
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isVisible()) << width;
+    }
+    // With room again the captions come back.
+    main.resize(1900, 800);
+    QApplication::processEvents();
+    for (QAction* a : yielding)
+        EXPECT_EQ(qobject_cast<QToolButton*>(bar->widgetForAction(a))->toolButtonStyle(), Qt::ToolButtonTextBesideIcon)
+            << a->objectName().toStdString();
 }
 
 TEST(MainWindow, WithoutAProjectWindowTheWorkflowIsOff)

@@ -174,6 +174,43 @@ TEST_F(MultiRowViews, HelpBoxNamesTheStepAndTheMouseOfTheTabShown)
     }
 }
 
+// The window's tabs choose what a multi-row window shows; each view comes
+// back looking where it was left, and the thumbnails offer their menu only
+// before the photos are placed.
+TEST_F(MultiRowViews, TheTabsSwitchTheViewAndEachKeepsItsDirection)
+{
+    w->setTabVisible(w->View3DTab, true);
+    w->setTabVisible(w->View2DTab, true);
+    w->DisplayModeTab->setCurrentWidget(w->InputImagesTab);
+    EXPECT_EQ(w->project->state.viewMode, mrViewArrangement);
+    EXPECT_FALSE(w->contextMenuEnabled) << "stage 5: the photos are placed";
+
+    w->DisplayModeTab->setCurrentWidget(w->View3DTab);
+    EXPECT_EQ(w->project->state.viewMode, mrView3D);
+    w->renderer3D->viewTo(100.0 * M_PI / 180.0, 20.0 * M_PI / 180.0, w->view);
+    double pan = 0, tilt = 0, hfov = 0, vfov = 0;
+    ASSERT_TRUE(w->renderer3D->getView(&pan, &tilt, &hfov, &vfov, w->view));
+    const double panLeft = pan, tiltLeft = tilt;
+
+    // The flat view first shown from the thumbnails looks where 3D looked.
+    w->DisplayModeTab->setCurrentWidget(w->InputImagesTab);
+    EXPECT_EQ(w->project->state.viewMode, mrViewArrangement);
+    w->DisplayModeTab->setCurrentWidget(w->View2DTab);
+    EXPECT_EQ(w->project->state.viewMode, mrViewFlat);
+    w->renderer3D->viewTo(300.0 * M_PI / 180.0, -30.0 * M_PI / 180.0, w->view);
+
+    // Back in 3D: the direction 3D was left in, not the flat view's.
+    w->DisplayModeTab->setCurrentWidget(w->View3DTab);
+    ASSERT_TRUE(w->renderer3D->getView(&pan, &tilt, &hfov, &vfov, w->view));
+    EXPECT_NEAR(pan, panLeft, 0.5);
+    EXPECT_NEAR(tilt, tiltLeft, 0.5);
+
+    // Before the photos are placed the thumbnails have their menu.
+    w->project->state.stage = 1;
+    w->DisplayModeTab->setCurrentWidget(w->InputImagesTab);
+    EXPECT_TRUE(w->contextMenuEnabled);
+}
+
 TEST_F(MultiRowViews, HelpBoxShowsItsPictureInTheThreeDAndFlatViewsWhileEditing)
 {
     showView(mrView3D);
