@@ -398,6 +398,9 @@ void MDIChildWin::mainControlChanged(int index)
     const int next = page == View3DTab ? mrView3D : page == View2DTab ? mrViewFlat : mrViewArrangement;
     const int previous = std::clamp(state.viewMode, 0, 2);
     contextMenuEnabled = next == mrViewArrangement && state.stage < 2;
+    // The tab shown again (the window's own steps call this after choosing
+    // a tab): nothing to save or restore, and the views' pictures stand.
+    if (next == state.viewMode) return;
 
     // Each sub-mode keeps its own scroll position and, in 3D and flat, the
     // direction it looked in, so that coming back shows what was left.
