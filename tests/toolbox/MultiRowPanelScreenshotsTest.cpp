@@ -20,16 +20,6 @@ using namespace kvl;
 
 namespace {
 
-class InOrder : public MultiRowArrangement {
-public:
-    int orderPosition(int image) const override { return image; }
-    int previousConnected(int image) const override { return image - 1; }
-    int getNextConnected(int image) const override { return image + 1 < 3 ? image + 1 : -1; }
-    void imageChanged(int) override {}
-    void keepArrangement() override {}
-    void restoreArrangement() override {}
-};
-
 class MultiRowPanelScreenshots : public ToolboxTest {
 protected:
     void SetUp() override
@@ -74,7 +64,7 @@ protected:
 
     QString language;
     QTranslator translator;
-    InOrder arrangement;
+    ArrangementInOrder arrangement;
 };
 
 TEST_F(MultiRowPanelScreenshots, ClosedAndOpenViewpointGroup)

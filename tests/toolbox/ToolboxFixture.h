@@ -86,6 +86,18 @@ inline void installLanguage(QTranslator& translator, const QString& language)
     QCoreApplication::installTranslator(&translator);
 }
 
+// Three photos of a multi-row project connected in their own order, for the
+// panels that step along the arrangement.
+class ArrangementInOrder : public kvl::MultiRowArrangement {
+public:
+    int orderPosition(int image) const override { return image; }
+    int previousConnected(int image) const override { return image - 1; }
+    int getNextConnected(int image) const override { return image + 1 < 3 ? image + 1 : -1; }
+    void imageChanged(int) override {}
+    void keepArrangement() override {}
+    void restoreArrangement() override {}
+};
+
 class ToolboxTest : public ::testing::Test {
 protected:
     void SetUp() override

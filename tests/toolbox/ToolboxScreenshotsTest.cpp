@@ -20,16 +20,6 @@ using namespace kvl;
 
 namespace {
 
-class NoArrangement : public MultiRowArrangement {
-public:
-    int orderPosition(int image) const override { return image; }
-    int previousConnected(int image) const override { return image - 1; }
-    int getNextConnected(int image) const override { return image + 1 < 3 ? image + 1 : -1; }
-    void imageChanged(int) override {}
-    void keepArrangement() override {}
-    void restoreArrangement() override {}
-};
-
 class ToolboxScreenshots : public ToolboxTest {
 protected:
     void grab(const char* name)
@@ -78,7 +68,7 @@ TEST_F(ToolboxScreenshots, EveryStateGrabs)
     toolbox->SetMode(kEditCrop, kToolboxCropImage);
     grab("crop");
 
-    NoArrangement arrangement;
+    ArrangementInOrder arrangement;
     host.multiRow = &arrangement;
     project().document->type = panoMultiRow;
     images[1]->projection.yaw = 36.5;
