@@ -88,7 +88,7 @@ inline void installLanguage(QTranslator& translator, const QString& language)
 
 // Three photos of a multi-row project connected in their own order, for the
 // panels that step along the arrangement.
-class ArrangementInOrder : public kvl::MultiRowArrangement {
+class ArrangementInOrder : public MultiRowArrangement {
 public:
     int orderPosition(int image) const override { return image; }
     int previousConnected(int image) const override { return image - 1; }
