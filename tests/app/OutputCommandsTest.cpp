@@ -345,7 +345,12 @@ TEST_F(OutputCommands, TheWrittenTypeFollowsTheTypedExtension)
             if (auto* panel = qobject_cast<QFileDialog*>(w)) {
                 for (const QString& filter : panel->nameFilters())
                     if (filter.contains(QLatin1String(c.chosenType))) panel->selectNameFilter(filter);
-                panel->selectFile(folder() + QLatin1String(c.typed));
+                // Typed into the panel's name field, as a person types it.
+                panel->setDirectory(folder());
+                if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QLatin1String(c.typed));
+                else
+                    panel->selectFile(folder() + QLatin1String(c.typed));
                 QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
                 return;
             }
