@@ -109,7 +109,14 @@ void ThreadProgress::waitForFinish()
 {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        if (progressFn) progressFn(itemsDone.load(), total);
+        if (progressFn) {
+            // Called without the lock: on the GUI thread the callback may
+            // ask the user a question in an event loop of its own, and the
+            // workers must be free to report and finish meanwhile.
+            lock.unlock();
+            progressFn(itemsDone.load(), total);
+            lock.lock();
+        }
         if (finished == expected) return;
         // A callback is woken at least this often, also while a long item
         // reports nothing: on the GUI thread it is what keeps the window
@@ -203,8 +210,13 @@ void ComputeParallel::run(int first, int last, int threads, const LoopBody& body
     if (n <= 0) return;
     int w = std::min(std::min(n, threads), kMaxWorkers);
 
+    // A loop whose caller is woken to report (a callback without an item
+    // interval) goes to the pool even for a single worker: run inline, one
+    // long item would keep the caller, on the GUI thread the window and its
+    // Cancel, silent until it ends.
+    const bool wake = progress && progressInterval <= 0;
     bool claimed = false;
-    if (w > 1) {
+    if (w > 1 || wake) {
         bool expected = false;
         claimed = running.compare_exchange_strong(expected, true);
         // Without started workers the queued tasks would never run.

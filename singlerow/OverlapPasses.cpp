@@ -300,10 +300,13 @@ bool OverlapPasses::WarpNBlendAll()
             result = !cancelledNow();
         }
     } else {
+        // One overlap after the other, each still on a worker: the caller
+        // keeps reporting, and so answering, while one blends.
         for (int i = 1; i <= n; ++i) {
-            if (panoInterface.setProgress)
-                panoInterface.setProgress(n + i - 1, 2 * n - 1);
-            blend(i - 1);
+            ComputeParallel::forBlocks(1, 1, [&](int, void*) { blend(i - 1); }, nullptr, [n, i](int, int) {
+                if (panoInterface.setProgress)
+                    panoInterface.setProgress(n + i - 1, 2 * n - 1);
+            });
             if (cancelledNow()) {
                 result = false;
                 break;

@@ -9,6 +9,7 @@
 #include "app/StitchProgress.h"
 #include "app/ZentrelQT.h"
 #include "core/HostInterface.h"
+#include "core/ThreadPool.h"
 #include "dialogs/Progress.h"
 #include "dialogs/ProgressDialog.h"
 #include "docview/MDIChildWin.h"
@@ -225,41 +226,52 @@ TEST(StitchProgressWindow, TheStitchCommandsBarOnlyGrows)
 
 // A click on Cancel is answered with the question while the work it
 // interrupts still runs: during the blend of a row whose blend takes
-// seconds (the photos scaled up), and during the last step, which reports
-// no progress, before the result is shown. Yes gives the stitch up. The
-// click is queued from another thread, as the window system would, at the
-// moment the stage counter reaches the step.
-TEST(StitchProgressWindow, CancelIsAskedDuringTheBlendAndBeforeTheResult)
+// seconds (the photos scaled up), on a row of several overlaps and on one
+// of a single overlap (blended as one item), and during the last step,
+// which reports no progress, before the result is shown. Yes gives the
+// stitch up. The click is queued from another thread, as the window system
+// would, the moment the stage counter reaches the step; the workers run as
+// in the program.
+TEST(StitchProgressWindow, CancelIsAskedInTheStepItIsClickedIn)
 {
     apptest::Folders folders;
     const QString big = folders.dir.path() + QStringLiteral("/gross/");
     ASSERT_TRUE(QDir().mkpath(big));
-    std::vector<std::wstring> paths;
+    std::vector<std::wstring> photos;
     for (int i = 1; i <= 5; ++i) {
         const QString name = QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
         const QImage photo(kRow + name);
         ASSERT_FALSE(photo.isNull());
         ASSERT_TRUE(photo.scaled(photo.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .save(big + name, "JPEG", 92));
-        paths.push_back(kvl::fromQString(big + name));
+        photos.push_back(kvl::fromQString(big + name));
     }
-    std::unique_ptr<ZentrelQT> main;
-    const apptest::FreeSpaceQuery saved = apptest::buildMainWindow(main);
-    MDIChildWin* window = apptest::startMainWindow(*main);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(main->importImageFiles(paths));
-    window->project->options.presetsAsked = true;
-    int32_t* stage = &window->project->state.stage;
-
-    for (const int32_t clickAt : {int32_t(kvl::singlerow::kStageBlended), int32_t(kvl::singlerow::kStageStitched)}) {
-        SCOPED_TRACE(clickAt);
+    kvl::ThreadPool::pool.start(4);
+    struct Case {
+        const char* name;
+        size_t photos;
+        int32_t clickAt;
+    } const cases[] = {
+        {"five photos, blending", 5, kvl::singlerow::kStageBlended},
+        {"two photos, blending", 2, kvl::singlerow::kStageBlended},
+        {"five photos, last step", 5, kvl::singlerow::kStageStitched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZentrelQT> main;
+        const apptest::FreeSpaceQuery saved = apptest::buildMainWindow(main);
+        MDIChildWin* window = apptest::startMainWindow(*main);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(main->importImageFiles({photos.begin(), photos.begin() + long(c.photos)}));
+        window->project->options.presetsAsked = true;
+        int32_t* stage = &window->project->state.stage;
         ASSERT_EQ(*stage, kvl::kStageImagesLoaded);
         std::atomic<bool> stitching{true};
         std::atomic<bool> clicked{false};
         // Stands for the window system: it queues the click the moment the
         // step begins, whatever the GUI thread is doing.
         std::thread user([&] {
-            while (stitching && __atomic_load_n(stage, __ATOMIC_RELAXED) < clickAt)
+            while (stitching && __atomic_load_n(stage, __ATOMIC_RELAXED) < c.clickAt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!stitching) return;
             QMetaObject::invokeMethod(
@@ -280,9 +292,10 @@ TEST(StitchProgressWindow, CancelIsAskedDuringTheBlendAndBeforeTheResult)
             askedAt = __atomic_load_n(stage, __ATOMIC_RELAXED);
             const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
             if (!shots.isEmpty()) {
+                const QString tag = QStringLiteral("%1-%2").arg(c.clickAt).arg(c.photos);
                 QWidget* progress = Progress::dialog();
-                if (progress) EXPECT_TRUE(progress->grab().save(shots + QStringLiteral("/stitch-cancel-%1.png").arg(clickAt)));
-                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/stitch-cancel-question-%1.png").arg(clickAt)));
+                if (progress) EXPECT_TRUE(progress->grab().save(shots + QStringLiteral("/stitch-cancel-%1.png").arg(tag)));
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/stitch-cancel-question-%1.png").arg(tag)));
             }
             QMetaObject::invokeMethod(box->button(QMessageBox::Yes), "click", Qt::QueuedConnection);
         });
@@ -293,13 +306,13 @@ TEST(StitchProgressWindow, CancelIsAskedDuringTheBlendAndBeforeTheResult)
         QCoreApplication::processEvents();
         answer.stop();
         ASSERT_TRUE(clicked) << "the stitch never reached the step";
-        // The question comes, at the latest before the result is shown.
-        EXPECT_GE(askedAt, clickAt);
+        EXPECT_EQ(askedAt, c.clickAt) << "asked in the step the click was made in";
         EXPECT_EQ(*stage, kvl::kStageImagesLoaded) << "Yes gave the stitch up";
         EXPECT_FALSE(Progress::Canceled);
         EXPECT_EQ(Progress::dialog(), nullptr);
+        apptest::closeMainWindow(main, saved);
     }
-    apptest::closeMainWindow(main, saved);
+    kvl::ThreadPool::pool.stop();
 }
 
 } // namespace

@@ -160,22 +160,30 @@ TEST_F(ThreadPoolTest, ProgressRunsOnTheWaitingThread)
 }
 
 // A long item that reports nothing does not silence the waiting thread:
-// its callback keeps being called (the GUI thread answers clicks there).
+// its callback keeps being called (the GUI thread answers clicks there),
+// also when the loop has a single item, which then runs on a pool thread.
 // The item ends once it has seen the callback run five times.
 TEST_F(ThreadPoolTest, ProgressIsCalledWhileALongItemReportsNothing)
 {
-    std::atomic<int> calls{0};
-    std::atomic<bool> seen{false};
-    ComputeParallel::forBlocks(
-        2, 2,
-        [&](int, void*) {
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (calls.load() < 5 && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            seen = calls.load() >= 5;
-        },
-        nullptr, [&](int, int) { calls++; });
-    EXPECT_TRUE(seen.load()) << calls.load() << " calls";
+    for (const int items : {1, 2}) {
+        SCOPED_TRACE(items);
+        std::atomic<int> calls{0};
+        std::atomic<int> seen{0};
+        std::atomic<int> onCaller{0};
+        const auto caller = std::this_thread::get_id();
+        ComputeParallel::forBlocks(
+            items, items,
+            [&](int, void*) {
+                if (std::this_thread::get_id() == caller) onCaller++;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (calls.load() < 5 && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (calls.load() >= 5) seen++;
+            },
+            nullptr, [&](int, int) { calls++; });
+        EXPECT_EQ(seen.load(), items) << calls.load() << " calls";
+        EXPECT_EQ(onCaller.load(), 0);
+    }
 }
 
 TEST_F(ThreadPoolTest, ExceptionOfAPoolBodyReachesTheCaller)
