@@ -68,6 +68,11 @@ public:
     void ZoomFullView();
     void ZoomFullHeight();
     void ScrollToOverlap(int overlap);
+    // The view's crop band in screen coordinates (its corners' bounding
+    // box, also where it runs past the view), empty when there is none; and
+    // the view itself on the screen.
+    QRect cropBandOnScreen() const;
+    QRect viewOnScreen() const;
     // Whether stitching may go on without asking about the temporary
     // folder; false when the user wants to choose another one.
     bool CheckTempDirSpace();

@@ -3,6 +3,8 @@
 #include "docview/DocumentHost.h"
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
+#include "docview/PreviewRenderer.h"
+#include "dialogs/PaintCanvas.h"
 #include "core/PanoImage.h"
 #include "project/PanoramaProject.h"
 
@@ -102,6 +104,21 @@ void MDIChildWin::ZoomFullHeight()
     UpdateTitle();
     repaintView();
     notifyHost(kViewChangedEvent);
+}
+
+QRect MDIChildWin::cropBandOnScreen() const
+{
+    if (!project || !view || !canvas || !canvas->paintCanvas || !canvas->paintCanvas->isVisible()) return {};
+    QRectF box;
+    if (!kvl::PreviewRenderer::cropBandInWindow(project->document, view, &box)) return {};
+    return box.toAlignedRect().translated(canvas->paintCanvas->mapToGlobal(QPoint(0, 0)));
+}
+
+QRect MDIChildWin::viewOnScreen() const
+{
+    if (!canvas || !canvas->paintCanvas || !canvas->paintCanvas->isVisible()) return {};
+    const QWidget* shown = canvas->paintCanvas;
+    return QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
 }
 
 void MDIChildWin::ScrollToOverlap(int i)

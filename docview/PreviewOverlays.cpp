@@ -19,6 +19,7 @@
 #include "singlerow/PanoramaSingleRow.h"
 
 #include <QPainter>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
@@ -287,17 +288,53 @@ void PreviewRenderer::drawHorizon(PanoramaBase* p, DisplayProps* view, QPainter*
     }
 }
 
+namespace {
+
+// A panorama coordinate in the view's window at its zoom and scroll.
+double toWindow(double v, int zoom, int scroll)
+{
+    return (zoom > 0 ? v / (zoom + 1) : zoom < 0 ? v * (1 - zoom) : v) - scroll;
+}
+
+const _tRotatedRect* cropBandOf(PanoramaBase* p)
+{
+    const singlerow::PanoramaSingleRow* row = singleRow(p);
+    if (!row) return nullptr;
+    const _tRotatedRect& band = row->cropQuad;
+    return band.p[2].x == 0 && band.p[2].y == 0 ? nullptr : &band;
+}
+
+} // namespace
+
+bool PreviewRenderer::cropBandInWindow(PanoramaBase* p, const DisplayProps* view, QRectF* box)
+{
+    const _tRotatedRect* band = cropBandOf(p);
+    if (!band || !view || !box) return false;
+    const int z = view->zoom, sx = view->scrollPosition(true), sy = view->scrollPosition(false);
+    double left = toWindow(band->p[0].x, z, sx), right = left;
+    double top = toWindow(band->p[0].y, z, sy), bottom = top;
+    for (int k = 1; k < 4; ++k) {
+        const double x = toWindow(band->p[k].x, z, sx), y = toWindow(band->p[k].y, z, sy);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    *box = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return true;
+}
+
 void PreviewRenderer::drawCropBand(PanoramaBase* p, DisplayProps* view, QPainter* painter, int mode)
 {
+    const _tRotatedRect* found = cropBandOf(p);
+    if (!found) return;
     singlerow::PanoramaSingleRow* row = singleRow(p);
-    if (!row) return;
-    const _tRotatedRect& band = row->cropQuad;
-    if (band.p[2].x == 0 && band.p[2].y == 0) return;
+    const _tRotatedRect& band = *found;
     const int z = view->zoom, sx = view->scrollPosition(true), sy = view->scrollPosition(false);
-    const auto wx = [&](double v) { return int(z > 0 ? v / (z + 1) : z < 0 ? v * (1 - z) : v) - sx; };
-    const auto wy = [&](double v) { return int(z > 0 ? v / (z + 1) : z < 0 ? v * (1 - z) : v) - sy; };
-    const auto wxd = [&](double v) { return (z > 0 ? v / (z + 1) : z < 0 ? v * (1 - z) : v) - sx; };
-    const auto wyd = [&](double v) { return (z > 0 ? v / (z + 1) : z < 0 ? v * (1 - z) : v) - sy; };
+    const auto wx = [&](double v) { return int(toWindow(v, z, 0)) - sx; };
+    const auto wy = [&](double v) { return int(toWindow(v, z, 0)) - sy; };
+    const auto wxd = [&](double v) { return toWindow(v, z, sx); };
+    const auto wyd = [&](double v) { return toWindow(v, z, sy); };
     const auto line = [&](double x1, double y1, double x2, double y2) {
         painter->drawLine(int(x1), int(y1), int(x2), int(y2));
     };

@@ -24,6 +24,7 @@
 
 class QAbstractScrollArea;
 class QPainter;
+class QRectF;
 class QWidget;
 
 namespace kvl {
@@ -79,6 +80,9 @@ public:
     static void renderThumb(PanoramaBase* panorama, _trect rect, RenderDestination* destination, int width,
                             int height, int fullWidth, int fullHeight);
     // The outline of a layer image in the view.
+    // The bounding box of a single-row document's crop band in the view's
+    // window coordinates; false when the document shows no band.
+    static bool cropBandInWindow(PanoramaBase* panorama, const DisplayProps* view, QRectF* box);
     static void drawLayerImageBand(PanoramaBase* panorama, DisplayProps* view, _LayerImage* layer, int colour,
                                    bool thick, LineDrawer* drawer, int vw, int vh);
     // A layer's view placement as fractions of a vw x vh view, in place.

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -432,8 +433,33 @@ void ToolboxDialog::showEvent(QShowEvent* event)
         const int W = main->width();
         move(main->x() + W / 9 + (2 * W) / 3 - width() / 2, y());
     }
+    if (action == kToolboxRender) keepCropEdgeFree(*window);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setSizeGripEnabled(false);
+}
+
+// The finishing step opens over the view that shows the crop band; on a
+// narrow window the box's place would cover the band's right edge, which
+// the user is about to drag. The box then goes right of the edge where the
+// screen has room for it, else left of it.
+void ToolboxDialog::keepCropEdgeFree(const MDIChildWin& window)
+{
+    // Room kept free on either side of the edge to grab it.
+    constexpr int kGrip = 16;
+    const QRect band = window.cropBandOnScreen();
+    const QRect shown = window.viewOnScreen();
+    if (band.isEmpty() || shown.isEmpty()) return;
+    const int edge = band.right();
+    if (edge < shown.left() || edge > shown.right()) return; // scrolled out of the view
+    // A window's position is its frame's.
+    const QRect frame = frameGeometry();
+    const bool besideVertically = frame.bottom() < band.top() || frame.top() > band.bottom();
+    if (besideVertically || edge + kGrip < frame.left() || edge - kGrip > frame.right()) return;
+    const QScreen* on = screen();
+    const QRect room = on ? on->availableGeometry() : shown;
+    const int toRight = edge + kGrip;
+    const int toLeft = edge - kGrip - frame.width();
+    move(toRight + frame.width() <= room.right() + 1 ? toRight : std::max(room.left(), toLeft), y());
 }
 
 void ToolboxDialog::hideEvent(QHideEvent* event)

@@ -134,6 +134,9 @@ protected:
     void reject() override;
 
 private:
+    // Moves the box off the crop band's right edge where it would cover it.
+    void keepCropEdgeFree(const MDIChildWin& window);
+
     // The main window's view of the tool box.
     class MainWindowSide : public ToolboxHost {
     public:

@@ -7,7 +7,9 @@
 #include "app/ZentrelQT.h"
 #include "core/HostInterface.h"
 #include "dialogs/Progress.h"
+#include "dialogs/PaintCanvas.h"
 #include "docview/MDIChildWin.h"
+#include "docview/PanoScrollCanvas.h"
 #include "docview/PanoramaEditorHelper.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -18,6 +20,8 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +111,52 @@ TEST_F(RenderCommand, OpensTheFinishingStepAndItsOkRendersThePanorama)
     EXPECT_TRUE(window->project->state.modified);
     EXPECT_EQ(Progress::dialog(), nullptr);
     EXPECT_TRUE(main->isEnabled() && main->findChild<QAction*>(QStringLiteral("actionRender"))->isEnabled());
+}
+
+// The finishing step's box keeps the crop band's right edge free to drag:
+// where its usual place, right of the window's middle, would cover the
+// edge it moves aside; where it would not, it stays there. The edge is
+// found as the user sees it, as the band's bright red in the view.
+TEST_F(RenderCommand, TheFinishingBoxLeavesTheCropBandsRightEdgeFree)
+{
+    for (const int width : {1400, 1000, 760}) {
+        SCOPED_TRACE(width);
+        main->resize(width, 700);
+        QCoreApplication::processEvents();
+        window->ZoomFullView();
+        render();
+        ASSERT_TRUE(Toolbox->isVisible());
+        PaintCanvas* canvas = window->canvas->paintCanvas;
+        canvas->repaint();
+        QCoreApplication::processEvents();
+        const QImage shown = canvas->grab().toImage();
+        int edge = -1;
+        for (int x = shown.width() - 1; x >= 0 && edge < 0; --x)
+            for (int y = 0; y < shown.height() && edge < 0; ++y) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 80 && c.blue() < 80) edge = x;
+            }
+        ASSERT_GE(edge, 0) << "no crop band in the view";
+        const int onScreen = canvas->mapToGlobal(QPoint(edge, 0)).x();
+        const QRect box = Toolbox->frameGeometry();
+        EXPECT_TRUE(onScreen < box.left() || onScreen > box.right())
+            << "edge at " << onScreen << ", box " << box.left() << ".." << box.right();
+        const int W = main->width();
+        const int usual = main->x() + W / 9 + (2 * W) / 3 - Toolbox->width() / 2;
+        if (onScreen < usual || onScreen > usual + box.width()) EXPECT_EQ(box.left(), usual);
+        const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QImage screen(Toolbox->screen()->geometry().size(), QImage::Format_RGB32);
+            screen.fill(Qt::black);
+            QPainter painter(&screen);
+            painter.drawPixmap(main->geometry().topLeft(), main->grab());
+            painter.drawPixmap(box.topLeft(), Toolbox->grab());
+            painter.end();
+            EXPECT_TRUE(screen.save(shots + QStringLiteral("/render-box-%1.png").arg(width)));
+        }
+        QTest::mouseClick(Toolbox->CancelButton, Qt::LeftButton);
+        ASSERT_FALSE(Toolbox->isVisible());
+    }
 }
 
 TEST_F(RenderCommand, ARenderedPanoramaIsGivenUpOnlyWhenTheUserAgrees)
