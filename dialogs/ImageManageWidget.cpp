@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -240,6 +241,22 @@ ImageManageWidget* ImageManageWidget::open(MDIChildWin* window, ImageListHost* h
     return dock;
 }
 
+// The remembered width is the user's, but a width that cuts off the last
+// column's header hides what the list was opened for.
+void ImageManageWidget::fitColumns()
+{
+    if (!isVisible() || !window || !window->inner) return;
+    const Qt::DockWidgetArea area = window->inner->dockWidgetArea(this);
+    if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) return;
+    const QHeaderView* header = imageTree->header();
+    int columns = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c)) columns += header->sectionSize(c);
+    const int needed = width() - imageTree->viewport()->width() + columns;
+    const int wanted = std::min(needed, window->inner->width() / 2);
+    if (wanted > width()) window->inner->resizeDocks({this}, {wanted}, Qt::Horizontal);
+}
+
 void ImageManageWidget::showForEditMode(int mode)
 {
     if (mode == kEditScroll || mode == kEditSelect) {
@@ -353,6 +370,7 @@ void ImageManageWidget::showEvent(QShowEvent* event)
     updatePanoramaStatus(false, false);
     if (window) window->updateImgManagerSelection();
     QDockWidget::showEvent(event);
+    QTimer::singleShot(0, this, &ImageManageWidget::fitColumns);
 }
 
 void ImageManageWidget::resizeEvent(QResizeEvent* event)
@@ -462,6 +480,10 @@ void ImageManageWidget::updatePanoramaStatus(bool allTexts, bool groupTexts)
                     (categories & (kCategoryAlignment | kCategoryProperties));
     imageTree->setColumnHidden(kColumnViewpoint, !viewpoint);
     for (int c = 0; c < kIMColumnCount; ++c) imageTree->resizeColumnToContents(c);
+    if (categories != shownCategories) {
+        shownCategories = categories;
+        QTimer::singleShot(0, this, &ImageManageWidget::fitColumns);
+    }
     const int index = indexOfCategories(categories);
     if (index >= 0) {
         const QSignalBlocker block(columnsBox);

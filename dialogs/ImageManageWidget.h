@@ -71,6 +71,9 @@ public:
     // hidden in every editing mode; then refreshed.
     void showForEditMode(int mode);
     void updatePanoramaStatus(bool allTexts, bool groupTexts);
+    // Widens a dock at the window's side until the columns shown fit, up to
+    // half the project window; never narrows it.
+    void fitColumns();
     void storeSize();
     void updateImageItem(int group, int position);
     void updateItems(bool selectedOnly);
@@ -142,6 +145,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The categories whose columns were shown last (fitColumns follows a change).
+    int shownCategories = -1;
     kvl::PanoramaProject* record() const;
     int stage() const;
     bool multiRow() const;

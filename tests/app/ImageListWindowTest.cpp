@@ -19,9 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <memory>
 
@@ -57,6 +59,13 @@ class ImageListWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // ZENTREL_SCREENSHOT_LANG=en or fr pictures the list in that
+        // language; the window takes its texts when it is built.
+        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+        if (!language.isEmpty()) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&translator);
+        }
         main = std::make_unique<ZentrelQT>();
         globalConfig.autoUpdateCheck = false;
         globalConfig.showProjectDialog = false;
@@ -72,6 +81,7 @@ protected:
     MDIChildWin* active() { return qobject_cast<MDIChildWin*>(main->activeProjectWindow()->subWindow()); }
     QAction* imageListAction() { return main->findChild<QAction*>(QStringLiteral("actionImgManage")); }
 
+    QTranslator translator;
     apptest::Folders folders;
     std::unique_ptr<ZentrelQT> main;
 };
@@ -143,6 +153,72 @@ TEST_F(ImageListWindow, PicturesBeforeAndAfterStitching)
     EXPECT_TRUE(dock->imageTree->topLevelItem(0)->child(1)->data(kColumnAlignment, Qt::DisplayRole)
                     .toString()
                     .contains(QStringLiteral("href=\"yaw\"")));
+}
+
+// Every column the list shows is at least as wide as its header, for every
+// choice of columns, before and after stitching, in the program's three
+// languages (the window takes its texts when it is built).
+TEST_F(ImageListWindow, ColumnsAreWideEnoughForTheirHeaders)
+{
+    main.reset();
+    for (const QString language : {QString(), QStringLiteral("en"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.isEmpty() ? "de" : language.toStdString());
+        QTranslator words;
+        if (!language.isEmpty()) {
+            ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&words);
+        }
+        SetUp();
+        ASSERT_TRUE(main->importImageFiles(rowPaths(1, 4)));
+        MDIChildWin* window = active();
+        ASSERT_NE(window, nullptr);
+        window->showMaximized();
+        imageListAction()->trigger();
+        ImageManageWidget* dock = window->imgManager;
+        ASSERT_NE(dock, nullptr);
+        auto wide = [&](const std::string& when) {
+            QCoreApplication::processEvents();
+            const QHeaderView* header = dock->imageTree->header();
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c)) continue;
+                EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+                    << when << ", " << dock->columnsBox->currentText().toStdString() << ": "
+                    << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            }
+        };
+        // As the list opens, then every choice of columns.
+        // The dock opens wide enough to show its columns whole, where half
+        // the project window holds them.
+        auto whole = [&](const std::string& when) {
+            QTest::qWait(50);
+            const QHeaderView* header = dock->imageTree->header();
+            int right = 0;
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c)) right = std::max(right, header->sectionViewportPosition(c) + header->sectionSize(c));
+            const int spare = window->inner->width() / 2 - dock->width();
+            if (spare > 0) EXPECT_LE(right, dock->imageTree->viewport()->width()) << when;
+        };
+        auto check = [&](const std::string& when) {
+            whole(when);
+            wide(when + ", as shown");
+            for (int choice = 0; choice < dock->columnsBox->count(); ++choice) {
+                dock->columnsBox->setCurrentIndex(choice);
+                wide(when);
+            }
+        };
+        const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        const QString tag = language.isEmpty() ? QStringLiteral("de") : language;
+        if (!shots.isEmpty()) save(main.get(), shots + QStringLiteral("/imagelist-opened-%1.png").arg(tag));
+        check("imported");
+        auto* pano = static_cast<singlerow::PanoramaSingleRow*>(window->project->document);
+        dock->columnsBox->setCurrentIndex(0);
+        window->project->options.presetsAsked = true;
+        main->findChild<QAction*>(QStringLiteral("actionStitchPartial"))->trigger();
+        ASSERT_GE(window->project->state.stage, 10);
+        if (!shots.isEmpty()) save(main.get(), shots + QStringLiteral("/imagelist-stitched-%1.png").arg(tag));
+        check("stitched");
+        main.reset();
+    }
 }
 
 } // namespace
