@@ -38,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QImage>
 
 #include <memory>
 #include <string>
@@ -615,6 +617,68 @@ TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
         EXPECT_EQ(QString::fromStdWString(windows().back()->project->document->name), expected);
         EXPECT_EQ(windows().back()->windowTitle(), expected);
         EXPECT_FALSE(windows().back()->project->state.flagB);
+    }
+}
+
+// The import's questions about a photo of another size, the notice of the
+// gap it leaves and the failed-open box speak the user's language: in
+// English and French no German is left in them. Pictures of each go to
+// ZENTREL_SCREENSHOT_DIR, to be looked at.
+TEST_F(ProjectWindows, ImportAndOpenMessagesInEveryLanguage)
+{
+    const QString folder = folders.dir.path() + QStringLiteral("/photos/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"img01.jpg", "img02.jpg"})
+        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), folder + QLatin1String(name)));
+    ASSERT_TRUE(QImage(kRow + QStringLiteral("img03.jpg")).scaled(560, 420).save(folder + QStringLiteral("img01b.jpg"), "JPEG", 92));
+    QByteArray damaged("PAPF", 4);
+    damaged.append(char(46)).append(QByteArray(11, '\0')).append("kaputt");
+    QFile broken(folder + QStringLiteral("kaputt.dud"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(damaged);
+    broken.close();
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    // Words that only the German texts of these boxes hold.
+    const QStringList german{QStringLiteral("Bilder"), QStringLiteral("Lücke"), QStringLiteral("Fehler"),
+                             QStringLiteral("Panorama-Projekt")};
+    for (const QString language : {QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("fr")}) {
+        SCOPED_TRACE(language.toStdString());
+        TearDown();
+        QTranslator words;
+        if (language != QLatin1String("de")) {
+            ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+            QCoreApplication::installTranslator(&words);
+        }
+        SetUp();
+        zentrel::installHostTable(zentrel::programHooks());
+        startUp();
+        QStringList seen;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            seen << box->windowTitle() + QLatin1Char('\n') + box->text();
+            if (!shots.isEmpty())
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/messages-%1-%2.png").arg(language).arg(seen.size())));
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QMetaObject::invokeMethod(yes ? yes : box->buttons().value(0), "click", Qt::QueuedConnection);
+        });
+        answer.start(10);
+        main->importImageFiles({fromQString(folder + QStringLiteral("img01.jpg")),
+                                fromQString(folder + QStringLiteral("img01b.jpg")),
+                                fromQString(folder + QStringLiteral("img02.jpg"))});
+        main->loadProject(fromQString(broken.fileName()), false);
+        QCoreApplication::processEvents();
+        answer.stop();
+        ASSERT_EQ(seen.size(), 3) << seen.join(QStringLiteral(" | ")).toStdString();
+        for (const QString& text : seen)
+            for (const QString& word : german)
+                EXPECT_EQ(text.contains(word), language == QLatin1String("de") && text.contains(word))
+                    << text.toStdString();
+        EXPECT_TRUE(seen[1].contains(QStringLiteral("img01.jpg")) && seen[1].contains(QStringLiteral("img02.jpg")))
+            << "the gap is placed between its neighbours";
+        EXPECT_TRUE(seen[2].contains(broken.fileName())) << "the box names the file";
     }
 }
 
