@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <sys/resource.h>
@@ -73,6 +74,11 @@ protected:
     void SetUp() override
     {
         dialogtest::application();
+        // ZENTREL_SCREENSHOT_LANG=en or fr: the dialog in that language, for
+        // the pictures a person looks at.
+        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+        if (!language.isEmpty() && words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")))
+            QCoreApplication::installTranslator(&words);
         savedConfig = globalConfig;
         savedServices = outputDialogServices();
         savedSettings = RectilinearDialog::projectionSettings;
@@ -94,6 +100,7 @@ protected:
         installOutputDialogServices(savedServices);
         RectilinearDialog::projectionSettings = savedSettings;
     }
+    QTranslator words;
     void openSphere(PanoramaBase* owner = nullptr)
     {
         dialog->setPano(pano.get(), 360, -90, 90, true, true, nullptr, owner);
@@ -502,6 +509,13 @@ TEST_F(FlatView, TheLittlePlanetsPreviewShowsWhereNoDataIsAsTheResultDoes)
     const uint32_t resultCorner = rgbAt(*dialog->resultImage, 0, 0);
     ASSERT_NE(resultCorner, kGrey) << "the corner lies outside the partial row";
     EXPECT_EQ(previewCorner, resultCorner);
+    const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        dialog->tabWidget->setCurrentIndex(0);
+        QApplication::processEvents();
+        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+        dialog->grab().save(shots + QStringLiteral("/flatview-planet-%1.png").arg(language.isEmpty() ? QStringLiteral("de") : language));
+    }
 }
 
 TEST_F(FlatView, RenderingFillsTheLastUsedListWhichRestoresViews)
