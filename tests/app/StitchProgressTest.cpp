@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,14 @@ TEST(StitchProgressWindow, CancelIsAskedInTheStepItIsClickedIn)
         photos.push_back(kvl::fromQString(big + name));
     }
     kvl::ThreadPool::pool.start(4);
+    // ZENTREL_SCREENSHOT_LANG=en or fr: the windows in that language, for
+    // the pictures a person looks at.
+    QTranslator words;
+    const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+    if (!language.isEmpty()) {
+        ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+        QCoreApplication::installTranslator(&words);
+    }
     struct Case {
         const char* name;
         size_t photos;
@@ -292,7 +301,7 @@ TEST(StitchProgressWindow, CancelIsAskedInTheStepItIsClickedIn)
             askedAt = __atomic_load_n(stage, __ATOMIC_RELAXED);
             const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
             if (!shots.isEmpty()) {
-                const QString tag = QStringLiteral("%1-%2").arg(c.clickAt).arg(c.photos);
+                const QString tag = QStringLiteral("%1-%2-%3").arg(c.clickAt).arg(c.photos).arg(language.isEmpty() ? QStringLiteral("de") : language);
                 QWidget* progress = Progress::dialog();
                 if (progress) EXPECT_TRUE(progress->grab().save(shots + QStringLiteral("/stitch-cancel-%1.png").arg(tag)));
                 EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/stitch-cancel-question-%1.png").arg(tag)));
