@@ -17,6 +17,7 @@
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "imageio/ColorManagementTestProfiles.h"
+#include "support/Language.h"
 
 #include <QListWidget>
 #include <QTranslator>
@@ -107,11 +108,7 @@ protected:
     QString shownIn(const QString& language, const char* shot = nullptr)
     {
         QTranslator translator;
-        if (!language.isEmpty()) {
-            EXPECT_TRUE(
-                translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        EXPECT_TRUE(testsupport::installLanguage(translator, language));
         PrefsDialog dialog(nullptr);
         dialog.show();
         dialog.catList->setCurrentRow(4);

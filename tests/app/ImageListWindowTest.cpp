@@ -13,6 +13,7 @@
 #include "docview/MDIChildWin.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/Language.h"
 
 #include "../dialogs/DialogDriver.h"
 
@@ -61,11 +62,7 @@ protected:
     {
         // ZENTREL_SCREENSHOT_LANG=en or fr pictures the list in that
         // language; the window takes its texts when it is built.
-        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
-        if (!language.isEmpty()) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        ASSERT_TRUE(testsupport::installLanguage(translator, testsupport::screenshotLanguage()));
         main = std::make_unique<ZentrelQT>();
         globalConfig.autoUpdateCheck = false;
         globalConfig.showProjectDialog = false;
@@ -164,10 +161,7 @@ TEST_F(ImageListWindow, ColumnsAreWideEnoughForTheirHeaders)
     for (const QString language : {QString(), QStringLiteral("en"), QStringLiteral("fr")}) {
         SCOPED_TRACE(language.isEmpty() ? "de" : language.toStdString());
         QTranslator words;
-        if (!language.isEmpty()) {
-            ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&words);
-        }
+        ASSERT_TRUE(testsupport::installLanguage(words, language));
         SetUp();
         ASSERT_TRUE(main->importImageFiles(rowPaths(1, 4)));
         MDIChildWin* window = active();

@@ -20,6 +20,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
+#include "support/Language.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -645,10 +646,7 @@ TEST_F(ProjectWindows, ImportAndOpenMessagesInEveryLanguage)
         SCOPED_TRACE(language.toStdString());
         TearDown();
         QTranslator words;
-        if (language != QLatin1String("de")) {
-            ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&words);
-        }
+        ASSERT_TRUE(testsupport::installLanguage(words, language));
         SetUp();
         zentrel::installHostTable(zentrel::programHooks());
         startUp();

@@ -13,6 +13,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/Language.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxRender.h"
 #include "imageio/ImageFormats.h"
@@ -244,11 +245,8 @@ TEST_F(RenderCommand, OkRendersOrSaysWhyNot)
     // ZENTREL_SCREENSHOT_LANG=en or fr: the boxes in that language (their
     // pictures under ZENTREL_SCREENSHOT_DIR).
     QTranslator translator;
-    const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
-    if (!language.isEmpty()) {
-        ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-        QCoreApplication::installTranslator(&translator);
-    }
+    const QString language = testsupport::screenshotLanguage();
+    ASSERT_TRUE(testsupport::installLanguage(translator, language));
     struct Case {
         const char* what;
         std::function<void()> arrange;

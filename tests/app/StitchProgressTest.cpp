@@ -15,6 +15,7 @@
 #include "docview/MDIChildWin.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/Language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -251,11 +252,8 @@ TEST(StitchProgressWindow, CancelIsAskedInTheStepItIsClickedIn)
     // ZENTREL_SCREENSHOT_LANG=en or fr: the windows in that language, for
     // the pictures a person looks at.
     QTranslator words;
-    const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
-    if (!language.isEmpty()) {
-        ASSERT_TRUE(words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-        QCoreApplication::installTranslator(&words);
-    }
+    const QString language = testsupport::screenshotLanguage();
+    ASSERT_TRUE(testsupport::installLanguage(words, language));
     struct Case {
         const char* name;
         size_t photos;

@@ -16,6 +16,7 @@
 #include "docview/PanoPreviewThumb.h"
 #include "view3d/PanoramaMultiRow.h"
 #include "view3d/Renderer3D.h"
+#include "support/Language.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -37,12 +38,8 @@ protected:
         dialogtest::application();
         kvl::resetPanoInterface();
         installRecorders();
-        language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
-        if (!language.isEmpty()) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language,
-                                        QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        language = testsupport::screenshotLanguage();
+        ASSERT_TRUE(testsupport::installLanguage(translator, language));
         area = std::make_unique<MyMDIArea>();
         area->resize(1100, 800);
         area->show();

@@ -17,6 +17,7 @@
 #include "render/PanoramaTransform.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "support/TempDir.h"
+#include "support/Language.h"
 #include "tests/dialogs/DialogDriver.h"
 
 #include <QApplication>
@@ -76,9 +77,7 @@ protected:
         dialogtest::application();
         // ZENTREL_SCREENSHOT_LANG=en or fr: the dialog in that language, for
         // the pictures a person looks at.
-        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
-        if (!language.isEmpty() && words.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")))
-            QCoreApplication::installTranslator(&words);
+        ASSERT_TRUE(testsupport::installLanguage(words, testsupport::screenshotLanguage()));
         savedConfig = globalConfig;
         savedServices = outputDialogServices();
         savedSettings = RectilinearDialog::projectionSettings;
@@ -513,7 +512,7 @@ TEST_F(FlatView, TheLittlePlanetsPreviewShowsWhereNoDataIsAsTheResultDoes)
     if (!shots.isEmpty()) {
         dialog->tabWidget->setCurrentIndex(0);
         QApplication::processEvents();
-        const QString language = qEnvironmentVariable("ZENTREL_SCREENSHOT_LANG");
+        const QString language = testsupport::screenshotLanguage();
         dialog->grab().save(shots + QStringLiteral("/flatview-planet-%1.png").arg(language.isEmpty() ? QStringLiteral("de") : language));
     }
 }

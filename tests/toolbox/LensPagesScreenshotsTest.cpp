@@ -37,7 +37,7 @@ class LensScreenshots : public ToolboxTest {
 protected:
     void SetUp() override
     {
-        installLanguage(translator, QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG")));
+        installLanguage(translator, testsupport::screenshotLanguage());
         ToolboxTest::SetUp();
         AppDataDir = temp.wpath();
         globalConfig.useExifFocalLength = true;

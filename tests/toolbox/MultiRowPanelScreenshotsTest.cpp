@@ -24,7 +24,7 @@ class MultiRowPanelScreenshots : public ToolboxTest {
 protected:
     void SetUp() override
     {
-        language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
+        language = testsupport::screenshotLanguage();
         installLanguage(translator, language);
         ToolboxTest::SetUp();
         host.multiRow = &arrangement;

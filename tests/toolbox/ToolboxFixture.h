@@ -20,6 +20,7 @@
 #include "toolbox/MultiRowArrangement.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxWindowHost.h"
+#include "support/Language.h"
 
 #include <QLineEdit>
 #include <QTranslator>
@@ -81,9 +82,7 @@ public:
 // comes before the tool box is; the translator removes itself when it goes.
 inline void installLanguage(QTranslator& translator, const QString& language)
 {
-    if (language.isEmpty()) return;
-    ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-    QCoreApplication::installTranslator(&translator);
+    ASSERT_TRUE(testsupport::installLanguage(translator, language));
 }
 
 // Three photos of a multi-row project connected in their own order, for the

@@ -14,6 +14,7 @@
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
+#include "support/Language.h"
 
 #include <gtest/gtest.h>
 
@@ -934,10 +935,7 @@ TEST_F(Panel, CategoryNamesAreDistinctInEveryLanguage)
 {
     for (const char* language : {"", "en", "fr"}) {
         QTranslator translator;
-        if (*language) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        ASSERT_TRUE(testsupport::installLanguage(translator, QLatin1String(language)));
         auto dlg = dialog();
         QListWidget* list = dlg->settingsWidget->form.catList;
         QStringList names;
@@ -958,7 +956,7 @@ TEST_F(Panel, Screenshots)
     const char* folder = std::getenv("ZENTREL_SCREENSHOT_DIR");
     if (!folder) GTEST_SKIP() << "no screenshot folder";
     QTranslator translator;
-    const QString language = QString::fromLocal8Bit(qgetenv("ZENTREL_SCREENSHOT_LANG"));
+    const QString language = testsupport::screenshotLanguage();
     if (!language.isEmpty()) {
         ASSERT_TRUE(translator.load("zentrel_" + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
         QCoreApplication::installTranslator(&translator);
