@@ -271,7 +271,7 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfAPartialRowWithABarrelLens)
         const double withoutLens = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
         // The single-row stitch's tests of the lens terms and the shifts.
         adjust.shiftSignificance = 3.0;
-        adjust.lensTermSignificance = 6.0;
+        adjust.lensTermSignificance = 4.0;
         adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
         const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
         const double solved = rigCost(*rig, true);
