@@ -79,12 +79,11 @@ constexpr double kShiftSignificance = 3.0;
 // The same test for the terms of the distortion polynomial: a short row or
 // one of portrait photos does not tell its four terms apart, and terms fitted
 // to the noise of the feature positions change sign from one encoding of the
-// same photos to the next. A row whose points lie along one band (a tree line
-// under a clear sky) keeps at three standard errors higher terms that trade
-// the focal length against the lens; a row of open sea holds at six the
-// square term its barrel needs (5.9 standard errors). Over the public rows
-// and three draws of each short one, four puts the focal length closest to
-// the truth (0.061 % RMS, 0.068 % at six).
+// same photos to the next. At six standard errors a row of open sea holds the
+// square term its barrel needs (5.9) and is left with no lens; at three the
+// closed rows keep all four terms. Over the public rows and three draws of
+// each short one, four puts the focal length as close to the truth as three
+// (0.095 % RMS over 35 rows, 0.099 % at six).
 constexpr double kLensTermSignificance = 4.0;
 // A focal length whose standard error is above this fraction of it is one
 // the points do not pin down: a row whose texture lies along one band (waves
