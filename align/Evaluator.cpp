@@ -18,6 +18,7 @@ struct JacobiLoopContext {
     MinimizeTask* task;
     double* threadParams;     // one parameter copy per slot
     double* threadResiduals;  // one residual array per slot
+    double* threadBelow;      // one per slot for the probes below the point, or null
     const double* base;       // unweighted residuals at the point
     double minStep;
     Jacobi* jacobian;
@@ -50,14 +51,16 @@ double HuberLoss::weight(double r) const
 }
 
 void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluationCount_,
-                     bool useHuber, double huberK)
+                     bool useHuber, double huberK, bool centralDifferences)
 {
     task = task_;
+    central = centralDifferences;
     columnScale = columnScale_;
     evaluationCount = evaluationCount_;
     huber.k = useHuber ? huberK : 1.0;
     huber.kSquared = useHuber ? huberK * huberK : 1.0;
     scratch.assign(size_t(std::max(task->residualCount, 0)), 0.0);
+    scratchBelow.assign(central ? scratch.size() : 0, 0.0);
     sizedSlots = 0;
     ensureSlots();
 }
@@ -65,7 +68,9 @@ void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluat
 void Evaluator::release()
 {
     scratch = {};
+    scratchBelow = {};
     threadResiduals = {};
+    threadResidualsBelow = {};
     threadParams = {};
     sizedSlots = 0;
 }
@@ -77,23 +82,32 @@ void Evaluator::ensureSlots()
     if (want <= sizedSlots) return;
     sizedSlots = want;
     threadResiduals.assign(size_t(sizedSlots) * size_t(std::max(task->residualCount, 0)), 0.0);
+    threadResidualsBelow.assign(central ? threadResiduals.size() : 0, 0.0);
     threadParams.assign(size_t(sizedSlots) * size_t(std::max(task->paramCount, 0)), 0.0);
 }
 
 void Evaluator::probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
-                            const double* base, double* scale, const HuberLoss* loss)
+                            const double* base, double* scale, const HuberLoss* loss, double* below)
 {
     const double v = p[c];
     const double h = differenceStep(v);
+    const RowRunList rows = jacobian.sparse ? jacobian.pattern[c] : nullptr;
     p[c] = v + h;
-    task->evaluate(p, probe, previous, c, jacobian.sparse ? jacobian.pattern[c] : nullptr);
+    task->evaluate(p, probe, previous, c, rows);
+    if (below) {
+        // The task has just seen column c probed: the second probe of the
+        // same column refreshes only what c touches.
+        p[c] = v - h;
+        task->evaluate(p, below, c, c, rows);
+    }
     p[c] = v;
 
-    const double inverseStep = 1.0 / h;
+    const double inverseStep = below ? 0.5 / h : 1.0 / h;
+    const double* from = below ? below : base;
     double squaredNorm = 0.0;
     auto entry = [&](int32_t r) {
         const double w = loss ? loss->weight(base[r]) : 1.0;
-        const double d = (probe[r] - base[r]) * w * inverseStep;
+        const double d = (probe[r] - from[r]) * w * inverseStep;
         squaredNorm += d * d;
         return d;
     };
@@ -114,10 +128,11 @@ void jacobiLoopFunctionThreadPool(int column, void* context)
     const int slot = threadPoolSlot;
     double* p = ctx.threadParams + size_t(slot) * size_t(ctx.n);
     double* probe = ctx.threadResiduals + size_t(slot) * size_t(ctx.m);
+    double* below = ctx.threadBelow ? ctx.threadBelow + size_t(slot) * size_t(ctx.m) : nullptr;
     const int32_t previous = ctx.lastColumn[slot];
     ctx.lastColumn[slot] = column;
     ctx.evaluator->probeColumn(*ctx.jacobian, column, p, probe, previous, ctx.base, ctx.columnScale,
-                               ctx.huber);
+                               ctx.huber, below);
 }
 
 void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi* jacobian,
@@ -142,13 +157,15 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
         if (n >= kParallelColumns && refreshCopies && probes >= kParallelResiduals) {
             std::vector<int32_t> lastColumn(size_t(sizedSlots), 0);
             JacobiLoopContext ctx{task,      threadParams.data(), threadResiduals.data(),
+                                  central ? threadResidualsBelow.data() : nullptr,
                                   residuals, kMinDifferenceStep,  jacobian,
                                   scale,     loss,                jacobian->pattern,
                                   lastColumn.data(), this, n, m};
             ComputeParallel::forInterleaved(0, n, 0, jacobiLoopFunctionThreadPool, &ctx, {}, -1);
         } else {
             for (int32_t c = 0; c < n; ++c)
-                probeColumn(*jacobian, c, x, scratch.data(), c > 0 ? c - 1 : 0, residuals, scale, loss);
+                probeColumn(*jacobian, c, x, scratch.data(), c > 0 ? c - 1 : 0, residuals, scale, loss,
+                            central ? scratchBelow.data() : nullptr);
         }
     }
 

@@ -40,7 +40,7 @@ class Evaluator {
 public:
     // columnScale (n doubles) and evaluationCount belong to the solver.
     void init(MinimizeTask* task, double* columnScale, int32_t* evaluationCount, bool useHuber,
-              double huberK);
+              double huberK, bool centralDifferences = false);
     void release();
 
     // Evaluates at x (n doubles; probes of the serial path perturb and
@@ -54,17 +54,22 @@ public:
 
     // Probes column c on parameter array p (perturbs and restores p[c]) with
     // probe residuals into `probe`, and fills column c of the store from the
-    // unweighted base residuals; sets scale[c] when scale is given.
+    // unweighted base residuals; sets scale[c] when scale is given. With
+    // central differences the probe below the point goes into `below` (m
+    // doubles), and the column is the difference of the two probes.
     void probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
-                     const double* base, double* scale, const HuberLoss* loss);
+                     const double* base, double* scale, const HuberLoss* loss, double* below = nullptr);
 
     std::vector<double> scratch;
+    std::vector<double> scratchBelow;
     std::vector<double> threadResiduals;
+    std::vector<double> threadResidualsBelow;
     std::vector<double> threadParams;
     double* columnScale = nullptr;
     MinimizeTask* task = nullptr;
     int32_t* evaluationCount = nullptr;
     HuberLoss huber;
+    bool central = false;
 
 private:
     // Sizes the per-slot arrays for the pool's current slot count.

@@ -119,7 +119,8 @@ std::vector<double> standardErrors(MinimizePanoFeaturesTask& task, const SolverO
         jacobian.init(m, n, task.pattern(), task.dependencyCount);
         Evaluator evaluator;
         int32_t evaluations = 0;
-        evaluator.init(&task, columnScale.data(), &evaluations, options.useHuberLoss, options.huberK);
+        evaluator.init(&task, columnScale.data(), &evaluations, options.useHuberLoss, options.huberK,
+                       options.centralDifferences);
         double cost = 0.0;
         evaluator.evaluate(task.params, residuals.data(), nullptr, &jacobian, cost, false, options.useHuberLoss,
                            true);
@@ -187,6 +188,13 @@ SolverOptions ImageAdjustment::solverOptions(bool robust)
     options.maxIterations = robust ? kRobustAdjustIterations : kAdjustIterations;
     options.useHuberLoss = robust;
     options.huberK = kAdjustHuberK;
+    // Every residual is a length. Where the focal length, the turns and the
+    // lens terms trade against each other (a partial row), the final pass
+    // follows a long, nearly flat valley, and the one-sided differences'
+    // excess slope decides where it stops: a partial row of a barrel lens
+    // came out with its focal length 0.3 % long. The passes before only
+    // prepare its start and keep the cheaper differences.
+    options.centralDifferences = robust;
     return options;
 }
 

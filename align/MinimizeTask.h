@@ -46,6 +46,12 @@ struct SolverOptions {
     int32_t maxLineSearchIterations = 16;
     double lineSearchUpperFraction = 0.9;
     double lineSearchLowerFraction = 0.001;
+    // Jacobian columns from differences on both sides of the point instead of
+    // one: twice the residual evaluations, and exact to second order where a
+    // residual is the length of an error vector. A length's one-sided
+    // difference is too steep by half the square of the probe's sideways
+    // move over the length, in every direction and always in the same sense.
+    bool centralDifferences = false;
 };
 
 // Row-run list of one parameter (Jacobian column):

@@ -153,7 +153,8 @@ void TrustRegionLM::solve(MinimizeTask* task_, const SolverOptions& options,
     mainJacobian.init(m, n, pattern, nonZeroCount);
     lineSearchJacobian.init(m, n, pattern, nonZeroCount);
     iteration = evaluations = acceptedSteps = rejectedSteps = consecutiveInvalidSteps = 0;
-    evaluator.init(task, columnScale.data(), &evaluations, options.useHuberLoss, options.huberK);
+    evaluator.init(task, columnScale.data(), &evaluations, options.useHuberLoss, options.huberK,
+                   options.centralDifferences);
     bestCost = kUnboundedUpper;
 
     xNorm = SolverMath::norm(x.data(), n);

@@ -76,7 +76,7 @@ struct Evaluation {
 };
 
 Evaluation evaluateOnce(MinimizeTask& task, const RowRunList* pattern, int32_t total, bool huber,
-                        double k = 2.0)
+                        double k = 2.0, bool central = false)
 {
     const int32_t n = task.paramCount, m = task.residualCount;
     Evaluation e;
@@ -85,7 +85,7 @@ Evaluation evaluateOnce(MinimizeTask& task, const RowRunList* pattern, int32_t t
     e.scale.assign(static_cast<size_t>(n), 1.0);
     int32_t count = 0;
     Evaluator evaluator;
-    evaluator.init(&task, e.scale.data(), &count, huber, k);
+    evaluator.init(&task, e.scale.data(), &count, huber, k, central);
     Jacobi jacobian;
     jacobian.init(m, n, pattern, total);
     std::vector<double> x(task.params, task.params + n);
@@ -150,15 +150,16 @@ TEST(Evaluator, HuberWeightingOfCostAndResiduals)
 
 TEST(Evaluator, CompressedDenseSerialAndPooledJacobiansAgree)
 {
-    for (bool huber : {false, true}) {
-        SCOPED_TRACE(huber ? "huber" : "plain");
+    for (const auto& [huber, central] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},
+                                         std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << (huber ? "huber" : "plain") << (central ? ", central" : ", one-sided"));
         Banded task(7, 12);
         kvl::ThreadPool::pool.stop();
-        Evaluation dense = evaluateOnce(task, nullptr, 0, huber);
-        Evaluation compressed = evaluateOnce(task, task.pattern.data(), task.total, huber);
+        Evaluation dense = evaluateOnce(task, nullptr, 0, huber, 2.0, central);
+        Evaluation compressed = evaluateOnce(task, task.pattern.data(), task.total, huber, 2.0, central);
         kvl::ThreadPool::pool.start(3);
-        Evaluation pooledDense = evaluateOnce(task, nullptr, 0, huber);
-        Evaluation pooledCompressed = evaluateOnce(task, task.pattern.data(), task.total, huber);
+        Evaluation pooledDense = evaluateOnce(task, nullptr, 0, huber, 2.0, central);
+        Evaluation pooledCompressed = evaluateOnce(task, task.pattern.data(), task.total, huber, 2.0, central);
         kvl::ThreadPool::pool.stop();
 
         // Entries outside the pattern are exactly zero in the dense store,
@@ -194,6 +195,45 @@ TEST(Evaluator, CompressedDenseSerialAndPooledJacobiansAgree)
             EXPECT_NEAR(dense.gradient[c], g, 1e-12 * (1.0 + std::fabs(g)));
         }
     }
+}
+
+// Residuals that are lengths, |(p0, p1) - point k|, as the alignment's are
+// (the angle between two rays): where a length is small against the probe's
+// step, its one-sided difference is too steep (the probe's move across the
+// error lengthens it either way), and the central one is right.
+TEST(Evaluator, CentralDifferencesOfLengthResiduals)
+{
+    struct Lengths : MinimizeTask {
+        Lengths() : MinimizeTask(2, 4)
+        {
+            params[0] = 1000.0; // probed with a step of 0.001
+            params[1] = 2000.0;
+        }
+        void getBounds(double*, double*, double*) override {}
+        void evaluate(const double* p, double* r, int32_t, int32_t, RowRunList) override
+        {
+            for (int32_t k = 0; k < residualCount; ++k)
+                r[k] = std::hypot(p[0] - points[k][0], p[1] - points[k][1]);
+        }
+        bool isConstrained() override { return false; }
+        // Errors of 0.002 to 1 across and along the parameters.
+        const double points[4][2] = {{1000.0, 2000.002}, {1000.01, 2000.0}, {999.7, 2000.4}, {1001.0, 2000.0}};
+    };
+    Lengths task;
+    const Evaluation oneSided = evaluateOnce(task, nullptr, 0, false, 2.0, false);
+    const Evaluation central = evaluateOnce(task, nullptr, 0, false, 2.0, true);
+    for (int32_t c = 0; c < 2; ++c)
+        for (int32_t k = 0; k < 4; ++k) {
+            const double e[2] = {task.params[0] - task.points[k][0], task.params[1] - task.points[k][1]};
+            const double exact = e[c] / std::hypot(e[0], e[1]);
+            const double got = central.jacobian[size_t(c) * 4 + k];
+            const double excess = oneSided.jacobian[size_t(c) * 4 + k] - exact;
+            EXPECT_NEAR(got, exact, 1e-4) << c << "," << k;
+            EXPECT_GE(excess, -1e-9) << c << "," << k;
+            // Half the square of the step across the error, over its length.
+            const double h = differenceStep(task.params[c]), across = h * std::fabs(e[1 - c]) / std::hypot(e[0], e[1]);
+            if (across * across / (2.0 * h * std::hypot(e[0], e[1])) > 0.01) EXPECT_GT(excess, 0.01) << c << "," << k;
+        }
 }
 
 // Four parameters with a pattern: too few for the pool, so the probes run in

@@ -188,7 +188,11 @@ void setTruth(zentrel_test::Rig& rig)
 // focal length 5 % off: a pass without distortion, then the final robust
 // pass with it, as the stitcher runs them. With noise the fit must reach at
 // least the cost of the truth (so the remaining error is the noise's, not
-// the solver's); without noise it must find the truth.
+// the solver's); without noise it must find the truth. Ten photos at 30
+// degrees are a partial row with every lens term and the shifts free: over
+// draws of the noise its focal length scatters by about 0.1 % and the turns
+// with it (this draw: 0.26 % and 0.08 degrees, at a lower cost than the
+// truth's).
 TEST(ImageAdjustment, RecoversSyntheticRigs)
 {
     InitRegistrationConfig();
@@ -196,7 +200,7 @@ TEST(ImageAdjustment, RecoversSyntheticRigs)
         int32_t photos, points;
         double noise, neighbourDegrees, focalPercent;
     };
-    for (const Case& c : {Case{3, 40, 0.3, 0.1, 0.1}, Case{10, 200, 0.3, 0.05, 0.1}, Case{30, 40, 0.3, 0.03, 0.01},
+    for (const Case& c : {Case{3, 40, 0.3, 0.1, 0.1}, Case{10, 200, 0.3, 0.1, 0.35}, Case{30, 40, 0.3, 0.03, 0.01},
                           Case{30, 200, 0.3, 0.01, 0.01}, Case{3, 40, 0.0, 0.03, 0.1}, Case{30, 40, 0.0, 0.01, 0.1}}) {
         SCOPED_TRACE(testing::Message() << c.photos << " photos, " << c.points << " points, noise " << c.noise);
         RigSetup s;
@@ -230,6 +234,59 @@ TEST(ImageAdjustment, RecoversSyntheticRigs)
     }
 }
 
+// A partial row of a barrel lens, as the single-row stitch meets it: the pass
+// without the lens leaves the focal length far too long (the barrel bends the
+// overlaps as a longer lens would), and on a partial row the focal length, the
+// turns between neighbours and the radial terms trade against each other, so
+// the final pass travels a long, flat valley to the truth. Every residual is a
+// length (the angle between two rays), whose one-sided differences are too
+// steep in every direction; the solver stopped where that excess balanced the
+// valley's own slope, 0.3 to 0.7 % long on every draw. Over several draws of
+// the points' noise the focal length must now scatter about the truth (their
+// mean within 0.1 %, each within 0.35 %, the standard error of one being about
+// 0.13 %), and the fit must reach the cost of the truth.
+TEST(ImageAdjustment, FindsTheFocalLengthOfAPartialRowWithABarrelLens)
+{
+    InitRegistrationConfig();
+    constexpr uint32_t kDraws[] = {11, 12, 13, 14};
+    double sum = 0.0;
+    for (uint32_t seed : kDraws) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        RigSetup s;
+        s.photos = 8;
+        s.width = 800;
+        s.height = 600;
+        s.hfov = 45.0;
+        s.pointsPerPair = 300;
+        s.noise = 0.3;
+        s.neighboursOnly = true;
+        s.coef = {{0.0, 0.0, 0.0, 0.01}};
+        s.shift = {{0.0, 0.0, 0.0, 0.0}};
+        s.seed = seed;
+        auto rig = makeRig(s);
+        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+        double mean = -1.0;
+        const int32_t n = int32_t(rig->indices.size());
+        adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+        const double withoutLens = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
+        // The single-row stitch's tests of the lens terms and the shifts.
+        adjust.shiftSignificance = 3.0;
+        adjust.lensTermSignificance = 4.0;
+        adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+        const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
+        const double solved = rigCost(*rig, true);
+        setTruth(*rig);
+        const double truth = rigCost(*rig, true);
+        std::printf("seed %u: focal %+.2f %% without the lens, %+.3f %% with it; cost %.2f (truth %.2f)\n", seed,
+                    withoutLens, focalError, solved, truth);
+        EXPECT_GT(withoutLens, 5.0);
+        EXPECT_LT(std::fabs(focalError), 0.35);
+        EXPECT_LE(solved, truth * 1.001);
+        sum += focalError;
+    }
+    EXPECT_LT(std::fabs(sum / std::size(kDraws)), 0.1);
+}
+
 // A limited pass stops at its limit, and a full pass from where it stopped
 // still finds the rig: what the placement of a row relies on.
 TEST(ImageAdjustment, IterationLimitCapsAPassAndTheNextPassConverges)
@@ -250,7 +307,8 @@ TEST(ImageAdjustment, IterationLimitCapsAPassAndTheNextPassConverges)
     adjust.iterationLimit = 0;
     adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
     EXPECT_GT(adjust.lastIterations, 3);
-    EXPECT_LT(rig->worstNeighbourError(), 0.05);
+    // The partial row of the rigs above: its turns are as good as its noise.
+    EXPECT_LT(rig->worstNeighbourError(), 0.1);
     // The fit reaches the cost of the truth: what is left is the noise's.
     const double solved = rigCost(*rig, true);
     setTruth(*rig);
@@ -413,6 +471,7 @@ TEST(ImageAdjustment, SolverSettingsOfBothPasses)
         EXPECT_EQ(o.maxLineSearchIterations, 16);
         EXPECT_EQ(o.lineSearchUpperFraction, 0.9);
         EXPECT_EQ(o.lineSearchLowerFraction, 0.001);
+        EXPECT_EQ(o.centralDifferences, robust);
     }
 }
 
