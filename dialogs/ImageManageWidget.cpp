@@ -106,6 +106,11 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
                                       "oder deaktivieren. So können z.B. einzelne Bilder von der automatischen "
                                       "Belichtungskorrektur ausgeschlossen werden."));
     connect(prefsMenu, &QMenu::aboutToShow, this, &ImageManageWidget::prefsMenu_aboutToShow);
+    // Columns grow after the dock is shown (thumbnails and texts arrive
+    // later): the dock follows once the resizing settles.
+    fitTimer.setSingleShot(true);
+    connect(&fitTimer, &QTimer::timeout, this, &ImageManageWidget::fitColumns);
+    connect(imageTree->header(), &QHeaderView::sectionResized, this, [this] { fitTimer.start(0); });
     actionSelectiveParameters->setIcon(themeIcon("gear_preferences", false));
     actionSelectiveParameters->setMenu(prefsMenu);
 
@@ -370,7 +375,7 @@ void ImageManageWidget::showEvent(QShowEvent* event)
     updatePanoramaStatus(false, false);
     if (window) window->updateImgManagerSelection();
     QDockWidget::showEvent(event);
-    QTimer::singleShot(0, this, &ImageManageWidget::fitColumns);
+    fitTimer.start(0);
 }
 
 void ImageManageWidget::resizeEvent(QResizeEvent* event)
@@ -482,7 +487,7 @@ void ImageManageWidget::updatePanoramaStatus(bool allTexts, bool groupTexts)
     for (int c = 0; c < kIMColumnCount; ++c) imageTree->resizeColumnToContents(c);
     if (categories != shownCategories) {
         shownCategories = categories;
-        QTimer::singleShot(0, this, &ImageManageWidget::fitColumns);
+        fitTimer.start(0);
     }
     const int index = indexOfCategories(categories);
     if (index >= 0) {

@@ -15,6 +15,7 @@
 
 #include <QDockWidget>
 #include <QLocale>
+#include <QTimer>
 #include <QVector>
 
 #include <string>
@@ -147,6 +148,7 @@ protected:
 private:
     // The categories whose columns were shown last (fitColumns follows a change).
     int shownCategories = -1;
+    QTimer fitTimer;
     kvl::PanoramaProject* record() const;
     int stage() const;
     bool multiRow() const;

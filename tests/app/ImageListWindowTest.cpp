@@ -184,13 +184,23 @@ TEST_F(ImageListWindow, ColumnsAreWideEnoughForTheirHeaders)
         // The dock opens wide enough to show its columns whole, where half
         // the project window holds them.
         auto whole = [&](const std::string& when) {
-            QTest::qWait(50);
             const QHeaderView* header = dock->imageTree->header();
-            int right = 0;
-            for (int c = 0; c < header->count(); ++c)
-                if (!header->isSectionHidden(c)) right = std::max(right, header->sectionViewportPosition(c) + header->sectionSize(c));
-            const int spare = window->inner->width() / 2 - dock->width();
-            if (spare > 0) EXPECT_LE(right, dock->imageTree->viewport()->width()) << when;
+            auto columnsEnd = [&] {
+                int right = 0;
+                for (int c = 0; c < header->count(); ++c)
+                    if (!header->isSectionHidden(c))
+                        right = std::max(right, header->sectionViewportPosition(c) + header->sectionSize(c));
+                return right;
+            };
+            // The dock follows the columns once their sizes settle.
+            const bool fits = QTest::qWaitFor(
+                [&] {
+                    return columnsEnd() <= dock->imageTree->viewport()->width() ||
+                           dock->width() >= window->inner->width() / 2;
+                },
+                10000);
+            EXPECT_TRUE(fits) << when << ": columns end at " << columnsEnd() << ", view "
+                              << dock->imageTree->viewport()->width() << ", dock " << dock->width();
         };
         auto check = [&](const std::string& when) {
             whole(when);
