@@ -220,7 +220,12 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
     numberLocale = QLocale();
 }
 
-ImageManageWidget::~ImageManageWidget() = default;
+ImageManageWidget::~ImageManageWidget()
+{
+    // The tree goes after this object's members, and its header reports
+    // resized sections on the way: nothing may reach the fit timer then.
+    disconnect(imageTree->header(), nullptr, this, nullptr);
+}
 
 ImageManageWidget* ImageManageWidget::open(MDIChildWin* window, ImageListHost* host)
 {
