@@ -107,7 +107,8 @@ ImageManageWidget::ImageManageWidget(MDIChildWin* projectWindow, ImageListHost* 
                                       "Belichtungskorrektur ausgeschlossen werden."));
     connect(prefsMenu, &QMenu::aboutToShow, this, &ImageManageWidget::prefsMenu_aboutToShow);
     // Columns grow after the dock is shown (thumbnails and texts arrive
-    // later): the dock follows once the resizing settles.
+    // later, other columns are chosen; a column shown or hidden is resized
+    // too): the dock follows once the resizing settles.
     fitTimer.setSingleShot(true);
     connect(&fitTimer, &QTimer::timeout, this, &ImageManageWidget::fitColumns);
     connect(imageTree->header(), &QHeaderView::sectionResized, this, [this] { fitTimer.start(0); });
@@ -490,10 +491,6 @@ void ImageManageWidget::updatePanoramaStatus(bool allTexts, bool groupTexts)
                     (categories & (kCategoryAlignment | kCategoryProperties));
     imageTree->setColumnHidden(kColumnViewpoint, !viewpoint);
     for (int c = 0; c < kIMColumnCount; ++c) imageTree->resizeColumnToContents(c);
-    if (categories != shownCategories) {
-        shownCategories = categories;
-        fitTimer.start(0);
-    }
     const int index = indexOfCategories(categories);
     if (index >= 0) {
         const QSignalBlocker block(columnsBox);

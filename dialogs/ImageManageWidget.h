@@ -146,8 +146,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The categories whose columns were shown last (fitColumns follows a change).
-    int shownCategories = -1;
     QTimer fitTimer;
     kvl::PanoramaProject* record() const;
     int stage() const;
