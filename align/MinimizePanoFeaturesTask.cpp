@@ -104,6 +104,21 @@ double angleBetween(const double* a, const double* b)
     return std::acos(std::min(1.0, std::max(-1.0, c)));
 }
 
+// Twice the angle from a photo's centre to its side edge, the divisor of an
+// angle residual. Consecutive control points share their photo and its focal
+// length, so each thread keeps the last one it computed: one arc tangent per
+// run of points instead of one per point, the same value bit for bit.
+double fieldOfView(double halfWidth, double focal)
+{
+    thread_local double lastHalfWidth = std::nan(""), lastFocal = std::nan(""), lastField = 0.0;
+    if (halfWidth != lastHalfWidth || focal != lastFocal) {
+        lastHalfWidth = halfWidth;
+        lastFocal = focal;
+        lastField = 2.0 * std::atan(halfWidth / focal);
+    }
+    return lastField;
+}
+
 bool isFinite(double bound)
 {
     return bound != kUnboundedLower && bound != kUnboundedUpper;
@@ -309,6 +324,19 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
     } else {
         for (int32_t c : refreshSet(previous, index)) precomputeImageMatrix(c, params, withAxis);
     }
+    const bool full = previous < 0 || index < 0 || previous >= paramCount || index >= paramCount;
+    const bool angles = residualMode != kProjectedDistance;
+    if (full) {
+        pointCachePass = angles ? pass : 0;
+        if (angles) pointCache.resize(size_t(residualCount) * 4);
+    }
+    // Only a slot of its own says how its points are found: the shared
+    // overflow slot always corrects them.
+    using Points = _FeatureScratch::Points;
+    slotScratch().points = !ownSlot || !angles ? Points::compute
+                           : full             ? Points::keep
+                           : paramLens[size_t(index)] < 0 && pointCachePass == pass ? Points::reuse
+                                                                                   : Points::compute;
 
     using Worker = void (*)(int, void*);
     static constexpr Worker all[3][2] = {
@@ -387,13 +415,27 @@ double MinimizePanoFeaturesTask::angleResidual(int32_t k, const double* params, 
     const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
     if (fa <= 0.0 || fb <= 0.0) return kBadFocalAngle;
     double xa, ya, xb, yb, wa[3], wb[3];
-    correctedPoint(k, 0, params, fa, false, xa, ya);
-    correctedPoint(k, 1, params, fb, false, xb, yb);
+    double* kept = s.points == _FeatureScratch::Points::compute ? nullptr : pointCache.data() + size_t(k) * 4;
+    if (s.points == _FeatureScratch::Points::reuse) {
+        xa = kept[0];
+        ya = kept[1];
+        xb = kept[2];
+        yb = kept[3];
+    } else {
+        correctedPoint(k, 0, params, fa, false, xa, ya);
+        correctedPoint(k, 1, params, fb, false, xb, yb);
+        if (kept) {
+            kept[0] = xa;
+            kept[1] = ya;
+            kept[2] = xb;
+            kept[3] = yb;
+        }
+    }
     ray(s, cp.imageA, xa, ya, fa, wa);
     ray(s, cp.imageB, xb, yb, fb, wb);
     const double theta = angleBetween(wa, wb);
     // The angle in pixels of image A across its horizontal field of view.
-    const double r = theta * 2.0 * cp.halfWidthA / (2.0 * std::atan(cp.halfWidthA / fa));
+    const double r = theta * 2.0 * cp.halfWidthA / fieldOfView(cp.halfWidthA, fa);
     return weighted ? r * cp.weight : r;
 }
 

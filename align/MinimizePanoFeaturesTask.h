@@ -86,6 +86,11 @@ struct _FeatureScratch {
     std::vector<double> mat4;  // per image M and M^-1, row-major (4x4 mode)
     std::vector<double> axis4; // per image M (0, 0, 1, 0) (4x4 mode)
     uint64_t stamp = 0;
+    // What the slot's evaluation does with the control points' positions
+    // corrected for the lens: computes them, keeps them for the probes that
+    // follow, or takes the kept ones.
+    enum class Points { compute, keep, reuse };
+    Points points = Points::compute;
 };
 
 class MinimizePanoFeaturesTask : public MinimizeTask {
@@ -158,6 +163,12 @@ public:
     std::vector<_FeatureLens> lensRecords;
 
 private:
+    // The corrected positions (xa, ya, xb, yb per control point) of the last
+    // full evaluation of an angle residual, and its pass (0: none). A probe
+    // of a pose parameter moves no point within its photo, so it takes them
+    // instead of correcting every point for the lens again.
+    mutable std::vector<double> pointCache;
+    uint64_t pointCachePass = 0;
     using Vec3 = double[3];
     _FeatureScratch& slotScratch();
     const _FeatureScratch& slotScratch() const;
