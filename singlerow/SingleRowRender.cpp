@@ -44,19 +44,24 @@ namespace {
 
 // Stream-image blocks the in-memory copy of a render leaves to the levels.
 constexpr int kResultConversionBlocks = 14;
-// Stream-image blocks the final render keeps in memory. Its passes walk the
-// levels row by row, so a few blocks of each of its three pyramids are all
-// it works on at a time; more only keeps whole levels of a large panorama
-// resident without making it faster (twelve cost a 12-photo row of 12
-// megapixels 190 MB more and saved no time).
-constexpr int kRenderBlocks = 6;
+// Stream-image blocks the final render keeps in memory for its pyramid
+// passes. They walk the levels row by row, so a few blocks of each of its
+// three pyramids are all they work on at a time; a 12-photo row of 12
+// megapixels merges in 1.0 s with seven and 1.25 s with six, while twelve
+// cost 190 MB more and saved nothing beyond that.
+constexpr int kRenderBlocks = 7;
+// Blocks kept while the photos are mapped: the workers stay within a block
+// or two of level 0, and the memory the pyramid passes use goes to the
+// photos decoded ahead meanwhile.
+constexpr int kMapBlocks = 3;
 // Stream-image blocks kept in memory while a rendered panorama is written:
 // the writer reads its rows once, in order, a block's rows at a time.
 constexpr int kWriteBlocks = 4;
 // Full-size photos decoded ahead of the one being mapped take at most this
-// much memory together (two 8-megapixel photos, one of 12 megapixels);
-// the next one is decoded ahead whatever its size.
-constexpr int64_t kAheadBytes = 67108864;
+// much memory together (two photos of 12 megapixels): one photo ahead left
+// the workers waiting 0.1 s for each next one, as a photo takes longer to
+// decode than to map. The next one is decoded ahead whatever its size.
+constexpr int64_t kAheadBytes = 100663296;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -443,6 +448,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // level that one photo leaves in memory are the ones the next photo
         // (after the last, the pyramid's build from the top) starts in.
         auto mapLayer = [&](const std::vector<int>& photos, StreamImage* level0, int first, int span) {
+            const BlockCap mapCap(kMapBlocks);
             const int count = int(photos.size());
             for (int k = 0; k < count; ++k) {
                 progress(first + span * photos[size_t(k)] / n, 100);
