@@ -524,6 +524,7 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 resolve = resolve || std::isfinite(sigma[size_t(p)]);
             }
             if (!held) break;
+            task.buildDependencyRuns();
             if (!resolve) continue;
             TrustRegionLM solver;
             solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
@@ -554,6 +555,7 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 resolve = resolve || std::isfinite(sigma[size_t(p)]);
             }
         }
+        task.buildDependencyRuns();
         if (resolve) {
             TrustRegionLM solver;
             solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);

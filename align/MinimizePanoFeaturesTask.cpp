@@ -635,9 +635,27 @@ void MinimizePanoFeaturesTask::buildDependencyRuns()
     dependencyCount = 0;
     for (int32_t p = 0; p < paramCount; ++p) {
         const int32_t lens = paramLens[size_t(p)], image = paramImage[size_t(p)];
+        // A lens term or centre shift held at its value moves no point, and
+        // a shift pair moves only the points of photos of its orientation
+        // (pair 1 landscape, pair 0 the others): their probes would change
+        // nothing but cost a pass over every point of the lens.
+        bool held = false;
+        int32_t pair = -1;
+        if (lens >= 0) {
+            const _FeatureLens& L = lensRecords[size_t(lens)];
+            if (L.coefParam >= 0 && p >= L.coefParam && p < L.coefParam + 4) held = L.coefHeld[p - L.coefParam];
+            if (L.shiftParam >= 0 && p >= L.shiftParam && p < L.shiftParam + 4) {
+                held = L.shiftHeld[p - L.shiftParam];
+                pair = (p - L.shiftParam) / 2;
+            }
+        }
+        auto onLens = [&](int32_t imagePos, double halfWidth, double halfHeight) {
+            return imageRecords[size_t(imagePos)].lens == lens && (pair < 0 || (halfWidth > halfHeight ? 1 : 0) == pair);
+        };
         auto counts = [&](const _FeatureControlPoint& cp) {
             if (lens >= 0)
-                return imageRecords[size_t(cp.imageA)].lens == lens || imageRecords[size_t(cp.imageB)].lens == lens;
+                return !held && (onLens(cp.imageA, cp.halfWidthA, cp.halfHeightA) ||
+                                 onLens(cp.imageB, cp.halfWidthB, cp.halfHeightB));
             return cp.imageA == image || cp.imageB == image;
         };
         std::vector<int32_t>& list = dependencyRuns[size_t(p)];

@@ -126,8 +126,11 @@ public:
     double acosFitFunction4x4(int32_t k, const double* params) const;
     double acosFitFunctionNoWeight4x4(int32_t k, const double* params) const;
 
-    // Lists, per parameter, the control points that involve its lens or its
-    // image as runs of consecutive residuals; sets dependencyCount.
+    // Lists, per parameter, the control points whose residuals it moves
+    // (those of its image, or of its lens's photos) as runs of consecutive
+    // residuals; sets dependencyCount. A held lens term or shift moves none,
+    // a shift pair only the photos of its orientation: call again after
+    // holding some.
     void buildDependencyRuns();
     const RowRunList* pattern() const { return runPointers.data(); }
 
