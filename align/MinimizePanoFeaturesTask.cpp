@@ -308,13 +308,19 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
     const bool withAxis = residualMode == kProjectedDistance;
     const int slot = useThreadScratch ? threadPoolSlot : 0;
     const bool ownSlot = slot >= 0 && size_t(slot) < threadScratch.size();
+    const bool full = previous < 0 || index < 0 || previous >= paramCount || index >= paramCount;
+    // Angle residuals correct their points for the lens; projected ones
+    // work through the image axes instead and keep no points.
+    const bool angles = !withAxis;
 
-    if (previous < 0 || index < 0 || previous >= paramCount || index >= paramCount) {
+    if (full) {
         // A full evaluation starts a new pass: the probes that follow work
-        // on this point.
+        // on this point, and on the points it corrects.
         ++pass;
         refreshAll(params, withAxis);
         if (ownSlot) threadScratch[size_t(slot)].stamp = pass;
+        pointCachePass = angles ? pass : 0;
+        if (angles) pointCache.resize(size_t(residualCount) * 4);
     } else if (!ownSlot || threadScratch[size_t(slot)].stamp != pass) {
         // A slot's first probe of a pass may hold the matrices of an earlier
         // point (or none): bring every image up to date, not only the ones
@@ -323,12 +329,6 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
         if (ownSlot) threadScratch[size_t(slot)].stamp = pass;
     } else {
         for (int32_t c : refreshSet(previous, index)) precomputeImageMatrix(c, params, withAxis);
-    }
-    const bool full = previous < 0 || index < 0 || previous >= paramCount || index >= paramCount;
-    const bool angles = residualMode != kProjectedDistance;
-    if (full) {
-        pointCachePass = angles ? pass : 0;
-        if (angles) pointCache.resize(size_t(residualCount) * 4);
     }
     // Only a slot of its own says how its points are found: the shared
     // overflow slot always corrects them.
