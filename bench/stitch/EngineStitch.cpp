@@ -40,6 +40,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <string>
@@ -433,6 +434,9 @@ bool writeReport(const QString& path, const QStringList& files, const PanoramaSi
 // the fields a headless stitch reads: overlap limits, the focal-length and
 // film defaults, the project option defaults, exposure switches, blending,
 // detection and optimisation. New projects copy from it.
+// STITCH_AUTO_CORRECT=0 turns the automatic levels off, as the preference
+// does: the row's black and white levels stretch the panorama's tones, which
+// a score with one gain per channel counts as error.
 void useDefaultSettings()
 {
     _CONFIG& g = globalConfig;
@@ -451,7 +455,8 @@ void useDefaultSettings()
     std::copy(defaults1, defaults1 + 4, g.optionDefaults1);
     std::copy(defaults2, defaults2 + 4, g.optionDefaults2);
     g.exposureAutoMatch = 1;
-    g.exposureAutoCorrect = 1;
+    const char* autoCorrect = std::getenv("STITCH_AUTO_CORRECT");
+    g.exposureAutoCorrect = autoCorrect && std::strcmp(autoCorrect, "0") == 0 ? 0 : 1;
     g.whiteBalanceAutoCorrect = 1;
     g.interpolation = 0;
     g.fillGaps = 2;
@@ -643,8 +648,8 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                 std::printf("panorama %d x %d, %zu photos, focal %.3f mm\n", w, h, files.size(),
                             project.options.config.focalLength);
                 const _panoconfig& tone = project.options.config;
-                std::printf("levels black %d white %d, global factor %.4f\n", tone.autoBlackLevel,
-                            tone.autoWhiteLevel, tone.autoExposureFactor);
+                std::printf("levels black %d white %d, global factor %.4f%s\n", tone.autoBlackLevel,
+                            tone.autoWhiteLevel, tone.autoExposureFactor, tone.expCorr ? "" : " (not applied)");
                 for (size_t i = 0; i < doc->images.size(); ++i)
                     if (const ZTRegistration::ExposureCorrection* x = doc->images[i]->projection.exposure)
                         std::printf("photo %zu: exposure %+.3f EV%s\n", i, std::log2(x->exposure),

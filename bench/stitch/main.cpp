@@ -16,7 +16,9 @@
 // STITCH_BUDGET_MB (caps the memory the streamed images keep),
 // STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed),
 // STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
-// height from the top; the program starts from the middle).
+// height from the top; the program starts from the middle),
+// STITCH_AUTO_CORRECT=0 (the row's levels are not applied, as with the
+// automatic exposure correction turned off in the preferences).
 #include "align/RegistrationConfig.h"
 #include "bench/stitch/EngineStitch.h"
 #include "bench/stitch/PhotoFiles.h"
