@@ -135,20 +135,14 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
         previous = current;
         current = FunctionSample{alpha, 0.0, 0.0, false, false};
         for (int32_t i = 0; i < n; ++i) trialPoint[i] = x[i] + alpha * delta[i];
+        // The cost decides whether the trial is taken; the slope there only
+        // shapes the next trial's size. So the Jacobian, which costs one
+        // probe per parameter, is formed only for a trial that is followed
+        // by another: most searches take their first trial.
         double cost = 0.0;
-        evaluator.evaluate(trialPoint.data(), trialResiduals.data(), trialGradient.data(), &jacobian,
-                           cost, false, options.useHuberLoss, true);
-        double slope = 0.0;
-        for (int32_t i = 0; i < n; ++i) slope += delta[i] * trialGradient[i];
-        // A trial that is not a number says nothing about the shape of the
-        // cost; it stays out of every fit.
-        const bool finite = std::isfinite(cost) && std::isfinite(slope);
-        current.value = cost;
-        current.valueValid = finite;
-        current.slope = slope;
-        current.slopeValid = finite;
+        evaluator.evaluate(trialPoint.data(), trialResiduals.data(), nullptr, nullptr, cost, false,
+                           options.useHuberLoss, false);
         ++costEvaluations;
-        ++slopeEvaluations;
         ++iterations;
 
         // Armijo first, so the trial that uses up the budget can still be
@@ -159,6 +153,21 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
             return true;
         }
         if (iterations >= options.maxLineSearchIterations) return false;
+
+        // The same point again, now with its Jacobian: the cost comes out
+        // the same, and the gradient gives the slope.
+        evaluator.evaluate(trialPoint.data(), trialResiduals.data(), trialGradient.data(), &jacobian,
+                           cost, false, options.useHuberLoss, true);
+        ++slopeEvaluations;
+        double slope = 0.0;
+        for (int32_t i = 0; i < n; ++i) slope += delta[i] * trialGradient[i];
+        // A trial that is not a number says nothing about the shape of the
+        // cost; it stays out of every fit.
+        const bool finite = std::isfinite(cost) && std::isfinite(slope);
+        current.value = cost;
+        current.valueValid = finite;
+        current.slope = slope;
+        current.slopeValid = finite;
 
         const double lo = options.lineSearchLowerFraction * alpha;
         const double hi = options.lineSearchUpperFraction * alpha;

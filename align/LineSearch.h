@@ -50,8 +50,9 @@ public:
     // Searches from x (n) with cost f0 along delta (n, the projected step),
     // whose directional derivative is gradient . delta. On success delta is
     // multiplied by the accepted step size and true is returned; otherwise
-    // delta is unchanged. Trials are evaluated with `jacobian` (residuals,
-    // cost, Jacobian and gradient), Huber weighting as in the options.
+    // delta is unchanged. Each trial is evaluated for its cost; a trial that
+    // another one follows is evaluated again with `jacobian` for its slope.
+    // Huber weighting as in the options.
     bool search(const double* x, double f0, double* delta, const double* gradient,
                 const SolverOptions& options, Evaluator& evaluator, Jacobi& jacobian);
 

@@ -1,6 +1,7 @@
 // The line search: polynomial interpolation and minimisation, the Armijo
-// test (taken before the trial budget, a NaN cost never passing it), and the
-// contraction when the full step fails.
+// test (taken before the trial budget, a NaN cost never passing it), the
+// contraction when the full step fails, and the Jacobian formed only for a
+// trial that another one follows.
 #include "align/LineSearch.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,16 @@ public:
     void getBounds(double*, double*, double*) override {}
     void evaluate(const double* p, double* r, int32_t, int32_t index, RowRunList) override
     {
-        if (index < 0) ++fullEvaluations;
+        if (index < 0)
+            ++fullEvaluations;
+        else
+            ++probes;
         r[0] = f(p[0]);
     }
     bool isConstrained() override { return true; }
     std::function<double(double)> f;
     int fullEvaluations = 0;
+    int probes = 0;
 };
 
 struct SearchResult {
@@ -36,6 +41,7 @@ struct SearchResult {
     double delta;
     int trials;
     double finalStep;
+    int slopes; // trials whose Jacobian was formed
 };
 
 // Searches from x = 0 along delta with the cost r(x)^2 / 2.
@@ -54,10 +60,14 @@ SearchResult searchCurve(std::function<double(double)> f, double delta, int maxI
     options.maxLineSearchIterations = maxIterations;
     options.lineSearchSufficientDecrease = sufficientDecrease;
     LineSearch search;
-    task.fullEvaluations = 0;
+    task.fullEvaluations = task.probes = 0;
     const bool ok = search.search(&x, cost, &delta, &gradient, options, evaluator, lineJacobian);
-    EXPECT_EQ(search.iterations, task.fullEvaluations);
-    return {ok, delta, search.iterations, search.finalStep};
+    // Every trial is evaluated once for its cost; one whose slope is needed
+    // once more with its Jacobian, one probe for the one parameter.
+    EXPECT_EQ(search.costEvaluations, search.iterations);
+    EXPECT_EQ(task.fullEvaluations, search.iterations + search.slopeEvaluations);
+    EXPECT_EQ(task.probes, search.slopeEvaluations);
+    return {ok, delta, search.iterations, search.finalStep, search.slopeEvaluations};
 }
 
 } // namespace
@@ -148,6 +158,8 @@ TEST(LineSearch, ArmijoDecidesBeforeTheTrialBudget)
         EXPECT_EQ(r.success, c.success);
         EXPECT_EQ(r.trials, c.trials);
         EXPECT_DOUBLE_EQ(r.delta, c.finalDelta);
+        // A search that ends with its only trial needs no slope there.
+        EXPECT_EQ(r.slopes, 0);
     }
 }
 
@@ -158,6 +170,7 @@ TEST(LineSearch, FailedFullStepContractsIntoTheInterval)
     SearchResult r = searchCurve([](double x) { return x - 1.0; }, 3.0, 16);
     ASSERT_TRUE(r.success);
     EXPECT_EQ(r.trials, 2);
+    EXPECT_EQ(r.slopes, 1); // the failed full step's slope shapes the second trial
     EXPECT_NEAR(r.finalStep, 1.0 / 3.0, 1e-3);
     EXPECT_NEAR(r.delta, 1.0, 3e-3);
 
