@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -112,6 +113,13 @@ bool LineSearch::enabled(const SolverOptions& options)
            options.maxLineSearchIterations > 0;
 }
 
+bool LineSearch::lastTrialAt(const double* point, int32_t n) const
+{
+    // Bit for bit: the same point gives the same residuals.
+    return trialEvaluated && n >= 0 && size_t(n) == trialPoint.size() &&
+           std::memcmp(point, trialPoint.data(), size_t(n) * sizeof(double)) == 0;
+}
+
 bool LineSearch::search(const double* x, double f0, double* delta, const double* gradient,
                         const SolverOptions& options, Evaluator& evaluator, Jacobi& jacobian)
 {
@@ -128,6 +136,7 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
     }
     iterations = costEvaluations = slopeEvaluations = 0;
     finalStep = 1.0;
+    trialEvaluated = false;
     const FunctionSample initial{0.0, f0, g0, true, true};
     FunctionSample previous, current;
     double alpha = 1.0;
@@ -142,6 +151,8 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
         double cost = 0.0;
         evaluator.evaluate(trialPoint.data(), trialResiduals.data(), nullptr, nullptr, cost, false,
                            options.useHuberLoss, false);
+        trialCost = cost;
+        trialEvaluated = true;
         ++costEvaluations;
         ++iterations;
 

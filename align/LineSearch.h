@@ -56,6 +56,13 @@ public:
     bool search(const double* x, double f0, double* delta, const double* gradient,
                 const SolverOptions& options, Evaluator& evaluator, Jacobi& jacobian);
 
+    // The last trial evaluated: its point, residuals (m, Huber-weighted as
+    // the options say) and cost. The solver's candidate is often that very
+    // point, and then needs no evaluation of its own.
+    bool lastTrialAt(const double* point, int32_t n) const;
+    const std::vector<double>& lastResiduals() const { return trialResiduals; }
+    double lastCost() const { return trialCost; }
+
     int32_t iterations = 0;
     int32_t costEvaluations = 0;
     int32_t slopeEvaluations = 0;
@@ -65,6 +72,8 @@ private:
     std::vector<double> trialPoint;
     std::vector<double> trialResiduals;
     std::vector<double> trialGradient;
+    double trialCost = 0.0;
+    bool trialEvaluated = false;
 };
 
 } // namespace ZTRegistration

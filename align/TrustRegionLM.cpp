@@ -234,8 +234,15 @@ void TrustRegionLM::solve(MinimizeTask* task_, const SolverOptions& options,
                                   lineSearchJacobian);
         }
         project(candidate.data(), x.data(), delta.data());
-        evaluator.evaluate(candidate.data(), candidateResiduals.data(), nullptr, nullptr, candidateCost,
-                           false, options.useHuberLoss, false);
+        if (task->isConstrained() && LineSearch::enabled(options) && lineSearch.lastTrialAt(candidate.data(), n)) {
+            // The line search's last trial was this point.
+            std::copy(lineSearch.lastResiduals().begin(), lineSearch.lastResiduals().end(),
+                      candidateResiduals.begin());
+            candidateCost = lineSearch.lastCost();
+        } else {
+            evaluator.evaluate(candidate.data(), candidateResiduals.data(), nullptr, nullptr, candidateCost,
+                               false, options.useHuberLoss, false);
+        }
 
         double squaredStep = 0.0;
         for (int32_t i = 0; i < n; ++i) squaredStep += (x[i] - candidate[i]) * (x[i] - candidate[i]);

@@ -121,6 +121,43 @@ TEST(TrustRegionLM, RosenbrockConvergesWithAndWithoutActiveBound)
     }
 }
 
+TEST(TrustRegionLM, APointIsEvaluatedAgainOnlyForItsJacobian)
+{
+    // The line search's trial at the full step is the solver's candidate:
+    // its residuals are taken over, and the point is evaluated again only
+    // to start the Jacobian there.
+    struct Logged : Rosenbrock {
+        using Rosenbrock::Rosenbrock;
+        void evaluate(const double* p, double* r, int32_t previous, int32_t index, RowRunList rows) override
+        {
+            if (index < 0)
+                log.push_back({p[0], p[1], false});
+            else if (!log.empty())
+                log.back().probed = true;
+            Rosenbrock::evaluate(p, r, previous, index, rows);
+        }
+        struct Evaluation {
+            double x, y;
+            bool probed;
+        };
+        std::vector<Evaluation> log;
+    };
+    for (double bound : {kNaN, 0.5}) {
+        SCOPED_TRACE(bound);
+        Logged task(-1.2, 1.0);
+        task.hi[0] = bound;
+        TrustRegionLM solver;
+        solver.solve(&task, callerOptions(), nullptr);
+        EXPECT_NEAR(task.params[0], std::isnan(bound) ? 1.0 : bound, 1e-6);
+        ASSERT_GT(task.log.size(), 10u);
+        for (size_t k = 1; k < task.log.size(); ++k) {
+            const auto& a = task.log[k - 1];
+            const auto& b = task.log[k];
+            if (a.x == b.x && a.y == b.y) EXPECT_TRUE(b.probed) << "evaluation " << k;
+        }
+    }
+}
+
 TEST(TrustRegionLM, OverdeterminedLinearSystemReachesLeastSquaresSolution)
 {
     const int n = 4, m = 12;
