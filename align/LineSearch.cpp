@@ -147,7 +147,7 @@ bool LineSearch::search(const double* x, double f0, double* delta, const double*
         // The cost decides whether the trial is taken; the slope there only
         // shapes the next trial's size. So the Jacobian, which costs one
         // probe per parameter, is formed only for a trial that is followed
-        // by another: most searches take their first trial.
+        // by another: a search that takes its full step forms none.
         double cost = 0.0;
         evaluator.evaluate(trialPoint.data(), trialResiduals.data(), nullptr, nullptr, cost, false,
                            options.useHuberLoss, false);
