@@ -226,15 +226,18 @@ void TrustRegionLM::solve(MinimizeTask* task_, const SolverOptions& options,
         consecutiveInvalidSteps = 0;
         for (int32_t i = 0; i < n; ++i) delta[i] = scaledStep[i] * columnScale[i];
 
+        bool searched = false;
         if (task->isConstrained()) {
             project(candidate.data(), x.data(), delta.data());
             SolverMath::a_sub(delta.data(), candidate.data(), x.data(), n);
-            if (LineSearch::enabled(options))
+            if (LineSearch::enabled(options)) {
                 lineSearch.search(x.data(), cost, delta.data(), gradient.data(), options, evaluator,
                                   lineSearchJacobian);
+                searched = true;
+            }
         }
         project(candidate.data(), x.data(), delta.data());
-        if (task->isConstrained() && LineSearch::enabled(options) && lineSearch.lastTrialAt(candidate.data(), n)) {
+        if (searched && lineSearch.lastTrialAt(candidate.data(), n)) {
             // The line search's last trial was this point.
             std::copy(lineSearch.lastResiduals().begin(), lineSearch.lastResiduals().end(),
                       candidateResiduals.begin());
