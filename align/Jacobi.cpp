@@ -15,7 +15,27 @@ void columnItem(int c, void* context)
     (*static_cast<const std::function<void(int32_t)>*>(context))(c);
 }
 
+// Residuals in one run of a parallel evaluation.
+constexpr int32_t kResidualsPerRun = 128;
+
 } // namespace
+
+void runResiduals(int32_t count, int32_t parallelFrom, const std::function<void(int32_t, int32_t)>& body)
+{
+    if (count <= 0) return;
+    if (count < parallelFrom) {
+        body(0, count);
+        return;
+    }
+    const int32_t runs = int32_t((int64_t(count) + kResidualsPerRun - 1) / kResidualsPerRun);
+    ComputeParallel::forInterleaved(
+        0, runs, 0,
+        [&](int run, void*) {
+            const int32_t first = run * kResidualsPerRun;
+            body(first, std::min(count, first + kResidualsPerRun));
+        },
+        nullptr, {}, -1);
+}
 
 void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body)
 {

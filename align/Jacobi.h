@@ -25,13 +25,25 @@ namespace ZTRegistration {
 // never depends on the thread count.
 constexpr int32_t kParallelColumns = 5;
 constexpr int64_t kParallelWork = 200000;
-// Residual evaluations (a full evaluation's residuals, or a Jacobian's
-// probed entries) below which their loop stays on the calling thread. One
-// evaluation takes well under a microsecond, while waking the workers for a
-// loop costs tens of microseconds, more on a busy machine; a small row's
-// adjustment runs its loops thousands of times.
-constexpr int64_t kParallelResiduals = 20000;
+// A Jacobian's probed entries below which its columns are probed on the
+// calling thread. One probe takes well under a microsecond, while waking the
+// workers for a loop costs tens of microseconds (over a hundred on a virtual
+// machine); a small row's adjustment forms its Jacobian thousands of times.
+// Measured on the stitch of rows of 3 to 12 photos: from 2,000 the growth of
+// a row of 12 lost more than the small rows gained; at 5,000 the final pass
+// of a row of 3 to 5 photos takes about 40 % less time and no step takes more.
+constexpr int64_t kParallelResiduals = 5000;
 void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body);
+
+// A full evaluation's residuals from which it runs on the worker pool. Its
+// items are runs of neighbouring residuals, so workers neither share the
+// cache lines they write nor pay a call per residual, and a few thousand
+// residuals already repay waking the workers.
+constexpr int32_t kParallelFullEvaluation = 2000;
+// Runs body(first, end) over consecutive runs that together cover [0, count)
+// once: on the worker pool when count reaches parallelFrom, else as one run
+// on the calling thread. Runs must be independent.
+void runResiduals(int32_t count, int32_t parallelFrom, const std::function<void(int32_t, int32_t)>& body);
 
 class Jacobi {
 public:

@@ -1,5 +1,6 @@
 #include "align/MinimizeExposureTask.h"
 
+#include "align/Jacobi.h"
 #include "core/InvEMoR.h"
 #include "core/ThreadPool.h"
 
@@ -256,8 +257,9 @@ void MinimizeExposureTask::evaluate(const double* x, double* residuals, int32_t,
     };
 
     if (!perThread) {
-        ComputeParallel::forInterleaved(
-            0, residualCount, 0, [&](int i, void*) { residuals[i] = fit(i); }, nullptr, {}, -1);
+        runResiduals(residualCount, 0, [&](int32_t first, int32_t end) {
+            for (int32_t i = first; i < end; ++i) residuals[i] = fit(i);
+        });
         return;
     }
     const int32_t runs = rows[0];

@@ -354,11 +354,10 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
 
     if (!rows) {
         AllContext ctx{residuals, params, this};
-        if (residualCount < kParallelResiduals) {
-            for (int32_t k = 0; k < residualCount; ++k) all[mode][kind](k, &ctx);
-            return;
-        }
-        ComputeParallel::forInterleaved(0, residualCount, 0, all[mode][kind], &ctx, {}, -1);
+        const Worker one = all[mode][kind];
+        runResiduals(residualCount, kParallelFullEvaluation, [&](int32_t first, int32_t end) {
+            for (int32_t k = first; k < end; ++k) one(k, &ctx);
+        });
         return;
     }
     RunContext ctx{residuals, params, rows + 1, this};

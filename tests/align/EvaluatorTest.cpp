@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -350,4 +351,39 @@ TEST(Jacobi, ProductsOfDenseAndCompressedStoresAgree)
     std::vector<double> out(3, 7.0);
     empty.leftMultiply(out.data(), nullptr);
     EXPECT_EQ(out, std::vector<double>(3, 0.0));
+}
+
+// A full evaluation's runs cover every residual exactly once, also when the
+// count is not a multiple of the run length, and stay one run on the calling
+// thread below the threshold.
+TEST(Jacobi, ResidualRunsCoverEveryResidualOnce)
+{
+    struct Case {
+        int32_t count, parallelFrom;
+        bool pool;
+    } cases[] = {
+        {0, 0, true}, {1, 0, true}, {127, 0, true}, {128, 0, true}, {129, 0, true}, {5000, 0, true},
+        {5001, 2000, true}, {1999, 2000, true}, {5001, 2000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " from " << c.parallelFrom << (c.pool ? " pooled" : ""));
+        kvl::ThreadPool::pool.stop();
+        if (c.pool) kvl::ThreadPool::pool.start(3);
+        std::vector<int> seen(size_t(c.count), 0);
+        std::mutex lock;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        runResiduals(c.count, c.parallelFrom, [&](int32_t first, int32_t end) {
+            for (int32_t k = first; k < end; ++k) ++seen[size_t(k)];
+            std::lock_guard<std::mutex> hold(lock);
+            runs.emplace_back(first, end);
+        });
+        EXPECT_EQ(seen, std::vector<int>(size_t(c.count), 1));
+        for (const auto& [first, end] : runs) EXPECT_LT(first, end);
+        if (c.count > 0 && c.count < c.parallelFrom) {
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0], std::make_pair(0, c.count));
+        }
+        if (c.count == 0) EXPECT_TRUE(runs.empty());
+    }
+    kvl::ThreadPool::pool.stop();
 }

@@ -401,6 +401,39 @@ TEST(MinimizePanoFeaturesTask, PooledProbesMatchSerialProbesAtEveryPoint)
     }
 }
 
+// A full evaluation large enough for the pool computes every residual in
+// runs on the workers; each residual must come out as on one thread, in
+// every mode and with the lens points kept for the probes that follow.
+TEST(MinimizePanoFeaturesTask, PooledFullEvaluationMatchesSerialBitForBit)
+{
+    InitRegistrationConfig();
+    RigSetup s = smallRig();
+    s.pointsPerPair = 450;
+    for (const bool distortion : {false, true}) {
+        SCOPED_TRACE(distortion ? "with distortion" : "rotation and focal");
+        ThreadPool::pool.stop();
+        ThreadPool::pool.start(4);
+        Built b = build(s, distortion, false);
+        MinimizePanoFeaturesTask& t = *b.task;
+        ASSERT_GE(t.residualCount, kParallelFullEvaluation);
+        std::vector<double> x(t.params, t.params + t.paramCount);
+        for (size_t i = 0; i < x.size(); ++i) x[i] += 0.01 * double(i % 5);
+        std::vector<std::vector<double>> pooled;
+        for (int mode : {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle,
+                         MinimizePanoFeaturesTask::kProjectedDistance}) {
+            t.residualMode = mode;
+            pooled.push_back(fullEvaluation(t, x.data()));
+        }
+        ThreadPool::pool.stop();
+        int index = 0;
+        for (int mode : {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle,
+                         MinimizePanoFeaturesTask::kProjectedDistance}) {
+            t.residualMode = mode;
+            EXPECT_EQ(pooled[size_t(index++)], fullEvaluation(t, x.data())) << "mode " << mode;
+        }
+    }
+}
+
 TEST(MinimizePanoFeaturesTask, Bounds)
 {
     InitRegistrationConfig();
