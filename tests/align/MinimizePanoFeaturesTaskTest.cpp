@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using namespace kvl;
 using namespace kvl::ZTRegistration;
@@ -111,6 +112,23 @@ std::vector<double> fullEvaluation(MinimizePanoFeaturesTask& t, const double* x)
     std::vector<double> r(size_t(t.residualCount), 0.0);
     t.evaluate(x, r.data(), -1, -1, nullptr);
     return r;
+}
+
+// The compressed Jacobian of t at a point as the solver forms it: a full
+// evaluation, then the probes, on the pool (when pooled) or on this thread.
+std::vector<double> jacobianAt(MinimizePanoFeaturesTask& t, const std::vector<double>& at, bool pooled)
+{
+    const int32_t n = t.paramCount, m = t.residualCount;
+    std::vector<double> scale(size_t(n), 1.0);
+    Jacobi j;
+    j.init(m, n, t.pattern(), t.dependencyCount);
+    Evaluator e;
+    e.init(&t, scale.data(), nullptr, false, 1.0);
+    std::vector<double> point = at;
+    std::vector<double> r(static_cast<size_t>(m));
+    double cost;
+    e.evaluate(point.data(), r.data(), nullptr, &j, cost, false, false, pooled);
+    return j.ccs->values;
 }
 
 RigSetup smallRig()
@@ -373,42 +391,31 @@ TEST(MinimizePanoFeaturesTask, PooledProbesMatchSerialProbesAtEveryPoint)
         if (c.poolGrows) ThreadPool::pool.start(4);
         MinimizePanoFeaturesTask& t = *b.task;
         ASSERT_EQ(t.paramLens[0] >= 0, fitFirstLens);
-        const int32_t n = t.paramCount, m = t.residualCount;
-        std::vector<double> x(t.params, t.params + n);
-        std::vector<double> scale(size_t(n), 1.0);
-
-        auto jacobianAt = [&](const std::vector<double>& at, bool pooled) {
-            Jacobi j;
-            j.init(m, n, t.pattern(), t.dependencyCount);
-            Evaluator e;
-            e.init(&t, scale.data(), nullptr, false, 1.0);
-            std::vector<double> point = at;
-            std::vector<double> r(static_cast<size_t>(m));
-            double cost;
-            e.evaluate(point.data(), r.data(), nullptr, &j, cost, false, false, pooled);
-            return j.ccs->values;
-        };
+        std::vector<double> x(t.params, t.params + t.paramCount);
         std::vector<std::vector<double>> pooled;
         std::vector<std::vector<double>> points;
         for (int step = 0; step < 3; ++step) {
             std::vector<double> at = x;
             for (double& v : at) v += 0.3 * step;
             points.push_back(at);
-            pooled.push_back(jacobianAt(at, true));
+            pooled.push_back(jacobianAt(t, at, true));
         }
         ThreadPool::pool.stop();
-        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(pooled[i], jacobianAt(points[i], false)) << i;
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(pooled[i], jacobianAt(t, points[i], false)) << i;
     }
 }
 
 // A full evaluation large enough for the pool computes every residual in
 // runs on the workers; each residual must come out as on one thread, in
-// every mode and with the lens points kept for the probes that follow.
+// every mode. The lens-corrected points such an evaluation keeps are reused
+// by the pose probes that follow, so the Jacobian must agree too.
 TEST(MinimizePanoFeaturesTask, PooledFullEvaluationMatchesSerialBitForBit)
 {
     InitRegistrationConfig();
     RigSetup s = smallRig();
     s.pointsPerPair = 450;
+    const int32_t modes[] = {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle,
+                             MinimizePanoFeaturesTask::kProjectedDistance};
     for (const bool distortion : {false, true}) {
         SCOPED_TRACE(distortion ? "with distortion" : "rotation and focal");
         ThreadPool::pool.stop();
@@ -418,19 +425,26 @@ TEST(MinimizePanoFeaturesTask, PooledFullEvaluationMatchesSerialBitForBit)
         ASSERT_GE(t.residualCount, kParallelFullEvaluation);
         std::vector<double> x(t.params, t.params + t.paramCount);
         for (size_t i = 0; i < x.size(); ++i) x[i] += 0.01 * double(i % 5);
-        std::vector<std::vector<double>> pooled;
-        for (int mode : {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle,
-                         MinimizePanoFeaturesTask::kProjectedDistance}) {
-            t.residualMode = mode;
-            pooled.push_back(fullEvaluation(t, x.data()));
-        }
+        auto evaluations = [&](bool pooled) {
+            std::vector<std::vector<double>> out;
+            for (int32_t mode : modes) {
+                t.residualMode = mode;
+                out.push_back(fullEvaluation(t, x.data()));
+            }
+            t.residualMode = MinimizePanoFeaturesTask::kWeightedAngle;
+            out.push_back(jacobianAt(t, x, pooled));
+            return out;
+        };
+        const std::vector<std::vector<double>> pooled = evaluations(true);
+        // Every residual was computed, not only the same ones both ways
+        // (the second evaluation holds the unweighted angles).
+        for (int32_t k = 0; k < t.residualCount; ++k)
+            ASSERT_NEAR(pooled[1][size_t(k)], directAngle(t, k, x.data()), 1e-7) << k;
         ThreadPool::pool.stop();
-        int index = 0;
-        for (int mode : {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle,
-                         MinimizePanoFeaturesTask::kProjectedDistance}) {
-            t.residualMode = mode;
-            EXPECT_EQ(pooled[size_t(index++)], fullEvaluation(t, x.data())) << "mode " << mode;
-        }
+        const std::vector<std::vector<double>> serial = evaluations(false);
+        ASSERT_EQ(pooled.size(), serial.size());
+        for (size_t i = 0; i < pooled.size(); ++i)
+            EXPECT_EQ(pooled[i], serial[i]) << (i < std::size(modes) ? "mode " : "Jacobian ") << i;
     }
 }
 
