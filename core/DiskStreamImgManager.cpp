@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/HostInterface.h"
+#include "core/PixelPages.h"
 #include "core/StreamImage.h"
 #include "core/SwapFile.h"
 #include "platform/SystemInfo.h"
@@ -37,12 +37,6 @@ namespace {
 constexpr uint64_t kLargeMachineBytes = 161061273599; // 150 GiB - 1
 // Up to this size three quarters of the memory go to blocks, above it two thirds.
 constexpr uint64_t kSmallMachineBytes = 2147483647;
-
-size_t mappedSize(size_t bytes)
-{
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
 
 } // namespace
 
@@ -174,12 +168,13 @@ uint8_t* DiskStreamImgManager::codingBuffer()
 // Blocks are mapped directly rather than taken from the heap: freed blocks go
 // back to the system at once instead of piling up in per-thread arenas, and
 // the last few freed blocks are kept as spares, because a miss evicts one
-// block and loads another, and a freshly mapped block costs the system a
-// page fault and a cleared page for every page. The caller holds the
+// block and loads another, and a freshly mapped block costs the system page
+// faults and cleared pages. A spare serves any block of its mapped size,
+// which the large blocks of one render mostly share. The caller holds the
 // manager lock.
 uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
 {
-    const size_t size = mappedSize(bytes);
+    const size_t size = pixelMappingSize(bytes);
     for (int k = 0; k < kSpareBlocks; ++k)
         if (spareBlock[k] && spareBytes[k] == size) {
             uint8_t* block = spareBlock[k];
@@ -187,17 +182,13 @@ uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
             spareBytes[k] = 0;
             return block;
         }
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
+    uint8_t* block = mapPixels(bytes);
+    if (!block) {
         releaseSpare(); // perhaps the spare was in the way
-        block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
+        block = mapPixels(bytes);
+        if (!block) throw std::bad_alloc();
     }
-    // A block is filled or read whole right after it is mapped: large pages
-    // turn thousands of page faults into a few, which matters most on
-    // virtual machines. Only advice; without it the block works the same.
-    ::madvise(block, size, MADV_HUGEPAGE);
-    return static_cast<uint8_t*>(block);
+    return block;
 }
 
 void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
@@ -205,19 +196,19 @@ void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
     // The newest spare goes first; the oldest makes room when all are taken.
     int last = 0;
     while (last < kSpareBlocks - 1 && spareBlock[last]) ++last;
-    if (spareBlock[last]) ::munmap(spareBlock[last], spareBytes[last]);
+    unmapPixels(spareBlock[last], spareBytes[last]);
     for (int k = last; k > 0; --k) {
         spareBlock[k] = spareBlock[k - 1];
         spareBytes[k] = spareBytes[k - 1];
     }
     spareBlock[0] = block;
-    spareBytes[0] = mappedSize(bytes);
+    spareBytes[0] = pixelMappingSize(bytes);
 }
 
 void DiskStreamImgManager::releaseSpare()
 {
     for (int k = 0; k < kSpareBlocks; ++k) {
-        if (spareBlock[k]) ::munmap(spareBlock[k], spareBytes[k]);
+        unmapPixels(spareBlock[k], spareBytes[k]);
         spareBlock[k] = nullptr;
         spareBytes[k] = 0;
     }

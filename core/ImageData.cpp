@@ -3,6 +3,7 @@
 
 #include "core/HostInterface.h"
 #include "core/PathUtils.h"
+#include "core/PixelPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace kvl {
 
@@ -102,26 +99,6 @@ tbaseImageData& tbaseImageData::operator=(const tbaseImageData& other)
 
 namespace {
 
-// Photo-sized buffers are first touched line by line as they are filled;
-// with 4 KiB pages that costs one fault per page, which can take longer than
-// the work on the pixels. Large pages, where the system gives them on
-// request, cut the faults by a factor of 512. Only a hint: nothing depends on
-// whether it is taken.
-constexpr uint64_t kLargePageBytes = uint64_t(2) << 20;
-
-void adviseLargePages(uint8_t* buffer, uint64_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < 4 * kLargePageBytes) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~uintptr_t(kLargePageBytes - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)buffer;
-    (void)bytes;
-#endif
-}
-
 // Pixel areas of a megabyte and more are mapped from the system and
 // unmapped when freed. From the general allocator they would come from its
 // heaps as soon as one freed photo block has raised its mapping threshold
@@ -154,9 +131,8 @@ uint8_t* allocPixels(uint64_t bytes)
     uint8_t* base = nullptr;
 #if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
-        void* mapped = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return nullptr;
-        base = static_cast<uint8_t*>(mapped);
+        base = mapPixels(size_t(total));
+        if (!base) return nullptr;
     }
 #endif
     if (!base) base = new (std::nothrow) uint8_t[total];
@@ -173,7 +149,7 @@ void freePixels(uint8_t* pixels)
     std::memcpy(&total, base, sizeof total);
 #if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
-        ::munmap(base, size_t(total));
+        unmapPixels(base, size_t(total));
         return;
     }
 #endif
@@ -229,12 +205,10 @@ struct LineStore {
                     release();
                     throw std::bad_alloc();
                 }
-                adviseLargePages(blocks[i], uint64_t(stride) * lines);
             }
         } else {
             buffer = allocPixels(total);
             if (!buffer) throw std::bad_alloc();
-            adviseLargePages(buffer, total);
         }
         rows = new (std::nothrow) uint8_t*[height];
         if (!rows) {
