@@ -131,8 +131,13 @@ uint8_t* allocPixels(uint64_t bytes)
     uint8_t* base = nullptr;
 #if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
-        base = mapPixels(size_t(total));
-        if (!base) return nullptr;
+        // The size goes on a small page in front of the pixels: written into
+        // their first large page it would make the system give all of it,
+        // and a picture whose reader gives up early (a header that promises
+        // far more than the file holds) would cost 2 MiB a block.
+        uint8_t* pixels = mapPixels(size_t(bytes), size_t(kPixelHeaderBytes));
+        if (!pixels) return nullptr;
+        base = pixels - kPixelHeaderBytes;
     }
 #endif
     if (!base) base = new (std::nothrow) uint8_t[total];
@@ -149,7 +154,7 @@ void freePixels(uint8_t* pixels)
     std::memcpy(&total, base, sizeof total);
 #if defined(__linux__) && ZENTREL_MAP_PIXELS
     if (total >= kMappedPixelBytes) {
-        unmapPixels(base, size_t(total));
+        unmapPixels(pixels, size_t(total - kPixelHeaderBytes), size_t(kPixelHeaderBytes));
         return;
     }
 #endif

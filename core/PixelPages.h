@@ -19,11 +19,13 @@ constexpr size_t kLargePageBytes = size_t(2) << 20;
 // render are, share one mapping size.
 size_t pixelMappingSize(size_t bytes);
 
-// A zeroed mapping of pixelMappingSize(bytes), or null. A mapping of a large
-// page and more starts on a large-page boundary and asks for large pages
-// where it holds them whole.
-uint8_t* mapPixels(size_t bytes);
-// Releases a mapping of mapPixels(bytes); null releases nothing.
-void unmapPixels(uint8_t* pages, size_t bytes);
+// A zeroed mapping of pixelMappingSize(bytes) at the returned address, or
+// null. A mapping of a large page and more starts on a large-page boundary
+// and asks for large pages where it holds them whole. With `lead` (at most a
+// page) the mapping is preceded by that many bytes on a small page of their
+// own: a header written there does not cost a large page.
+uint8_t* mapPixels(size_t bytes, size_t lead = 0);
+// Releases a mapping of mapPixels(bytes, lead); null releases nothing.
+void unmapPixels(uint8_t* pages, size_t bytes, size_t lead = 0);
 
 } // namespace kvl

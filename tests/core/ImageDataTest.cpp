@@ -1,4 +1,5 @@
 #include "core/ImageData.h"
+#include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -160,14 +161,8 @@ TEST(ImageMem, PlainBlocksUseTheSmallerLimit)
 // Under the address sanitizer freed memory waits in its quarantine, and the
 // pixels come from its allocator on purpose.
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-// The process's resident memory, megabytes (0 when unknown).
-double residentMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+// The process's resident memory, megabytes (negative when unknown).
+double residentMegabytes() { return testsupport::processStatusKiB("VmRSS:") / 1024.0; }
 
 // Photos of a row are loaded side by side: each is decoded at full size,
 // scaled to its working copy and freed, while the copies made meanwhile

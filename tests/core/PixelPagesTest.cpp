@@ -1,11 +1,10 @@
 #include "core/PixelPages.h"
+#include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <unistd.h>
 
 using namespace kvl;
@@ -45,15 +44,6 @@ TEST(PixelPages, MappingSizes)
     }
 }
 
-// The process's address space, megabytes (0 when unknown).
-double virtualMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmSize:", 0) == 0) return std::stod(line.substr(7)) / 1024.0;
-    return 0;
-}
-
 // A large mapping is made by over-mapping and giving back both ends: what is
 // handed out must start on a large page, be zeroed and writable to its last
 // byte, and unmapping it must leave none of the over-mapping behind.
@@ -70,7 +60,7 @@ TEST(PixelPages, MappingsAreAlignedZeroedAndGiveEverythingBack)
         EXPECT_EQ(pages[mapped / 2], 0xA5);
         unmapPixels(pages, bytes);
     }
-    const double before = virtualMegabytes();
+    const long before = testsupport::processStatusKiB("VmSize:");
     ASSERT_GT(before, 0);
     for (int i = 0; i < 500; ++i) {
         uint8_t* pages = mapPixels(3 * kMiB + 5);
@@ -78,9 +68,36 @@ TEST(PixelPages, MappingsAreAlignedZeroedAndGiveEverythingBack)
         pages[0] = 1;
         unmapPixels(pages, 3 * kMiB + 5);
     }
-    EXPECT_LT(virtualMegabytes() - before, 64) << "the ends of the over-mapping were not given back";
+    EXPECT_LT(testsupport::processStatusKiB("VmSize:") - before, 64 * 1024)
+        << "the ends of the over-mapping were not given back";
     EXPECT_EQ(mapPixels(SIZE_MAX - 5), nullptr);
     unmapPixels(nullptr, kLargePageBytes); // nothing to release
+}
+
+// A reader that gives up early (a header that promises far more than the
+// file holds) has written only the sizes in front of its blocks. Those sit on
+// a small page of their own: in the first large page of each block they
+// would make the system give the whole 2 MiB.
+TEST(PixelPages, LeadBytesSitOnASmallPageOfTheirOwn)
+{
+    constexpr size_t kLead = 64, kBlocks = 16, kBytes = 32 * kMiB;
+    uint8_t* blocks[kBlocks] = {};
+    const long before = testsupport::processStatusKiB("VmRSS:");
+    ASSERT_GT(before, 0);
+    for (uint8_t*& pages : blocks) {
+        pages = mapPixels(kBytes, kLead);
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % kLargePageBytes, 0u);
+        std::memset(pages - kLead, 0x5A, kLead); // the header, and nothing else
+    }
+    EXPECT_LT(testsupport::processStatusKiB("VmRSS:") - before, 4 * 1024)
+        << "writing the lead bytes of " << kBlocks << " blocks took large pages";
+    for (uint8_t* pages : blocks) {
+        EXPECT_EQ(pages[-1], 0x5A);
+        pages[kBytes - 1] = 1; // the whole mapping is there
+        unmapPixels(pages, kBytes, kLead);
+    }
+    EXPECT_EQ(mapPixels(kMiB, 2 * size_t(sysconf(_SC_PAGESIZE))), nullptr) << "a lead of more than a page";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // Interlaced pictures, which the reader decodes whole, still load, the most
 // compressed of them too.
 #include "modules/ModuleHarness.h"
+#include "support/ProcessStatus.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,6 @@ using harness::host;
 // A refusal may cost the reader's own small buffers, never the chunk.
 constexpr long kMaxGrowthKiB = 8 * 1024;
 
-long statusKiB(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
-
 // Peak resident growth of fn in KiB: the kernel's high-water mark is reset
 // to the current size first, so earlier tests do not hide a peak.
 template <class F>
@@ -46,9 +37,9 @@ long peakGrowthKiB(F fn)
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";
     reset.close();
-    const long before = statusKiB("VmRSS:");
+    const long before = testsupport::processStatusKiB("VmRSS:");
     fn();
-    return statusKiB("VmHWM:") - before;
+    return testsupport::processStatusKiB("VmHWM:") - before;
 }
 
 bool peakResetWorks()
