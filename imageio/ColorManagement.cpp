@@ -131,14 +131,28 @@ void ColorManagement::deleteTransforms()
         if (*t) cmsDeleteTransform(*t);
         *t = nullptr;
     }
+    for (cmsHTRANSFORM t : retired) cmsDeleteTransform(t);
+    retired.clear();
+}
+
+// A view paints through the display transform while the photos of its
+// project load on the workers, and loading the first photo replaces the
+// transforms with ones for that photo's profile. Deleted at once, the one a
+// paint is still running through would be freed under it; kept until the
+// project closes, the paint finishes on it and the next one takes the new
+// transform. Each is replaced in one store, never through none. A project
+// replaces its transforms a few times at most.
+void ColorManagement::replaceTransform(cmsHTRANSFORM& slot, cmsHTRANSFORM fresh)
+{
+    if (slot) retired.push_back(slot);
+    slot = fresh;
 }
 
 void ColorManagement::initTransform()
 {
-    deleteTransforms();
-    displayTransform = createBGRA8(workingProfile, monitorProfile);
-    defaultToWorkingTransform = createBGRA8(defaultProfile, workingProfile);
-    workingToDefaultTransform = createBGRA8(workingProfile, defaultProfile);
+    replaceTransform(displayTransform, createBGRA8(workingProfile, monitorProfile));
+    replaceTransform(defaultToWorkingTransform, createBGRA8(defaultProfile, workingProfile));
+    replaceTransform(workingToDefaultTransform, createBGRA8(workingProfile, defaultProfile));
 }
 
 void ColorManagement::setMemoryInputProfile(const uint8_t* data, int size)

@@ -8,7 +8,9 @@
 //
 // Threads: the apply operations may run on any thread and only read the
 // object; setMemoryInputProfile and initTransform replace the transforms and
-// must not overlap an apply operation of the same project. startUp and
+// must not overlap each other. A transform they replace stays valid until
+// the object is destroyed, so that an apply operation under way (a view
+// painting while the photos load) finishes on it. startUp and
 // shutDown run once, on the GUI thread, before the first and after the last
 // transform.
 #pragma once
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QImage;
 class QSettings;
@@ -132,7 +135,10 @@ public:
     static void applyColorProfile(BaseImage* image, ColorManagement* cm);
 
 private:
+    // Transforms replaced while the project is open, deleted with it.
+    std::vector<cmsHTRANSFORM> retired;
     void deleteTransforms();
+    void replaceTransform(cmsHTRANSFORM& slot, cmsHTRANSFORM fresh);
     // True when the pixels were converted.
     static bool convertImage(const uint8_t* data, int32_t size, tbaseImageData* image, ColorManagement* cm);
     static void runLines(LineTransformJob& job, bool parallel);

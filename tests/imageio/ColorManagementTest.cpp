@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace kvl;
@@ -286,6 +287,47 @@ struct CountingDestination {
     uint8_t* getLine(int y, bool) { taken++; return image.rows[y]; }
     void unlockLine(int) { released++; }
 };
+
+// A view paints through the display transform while the photos load, and
+// the first photo's profile replaces the transforms on a worker. The paint
+// under way must finish on the transform it took, and one that reads the
+// transform anew must find one, never none.
+TEST_F(ColorManagementTest, APaintUnderWayOutlivesTheFirstPhotosProfile)
+{
+    const Bytes adobe = profileBytes(adobeRgb());
+    ColorManagement cm;
+    cm.setMemoryInputProfile(nullptr, 0); // the sRGB working space of a project without photos
+    cmsHTRANSFORM taken = cm.displayTransform;
+    ASSERT_NE(taken, nullptr);
+    QImage before = patternImage(QImage::Format_ARGB32);
+    ColorManagement::applyDisplayTransform(taken, &before, 0, 0, 40, 30, false);
+
+    // As loading the first photo does it.
+    cm.setMemoryInputProfile(adobe.data(), int(adobe.size()));
+    cm.initTransform();
+    EXPECT_NE(cm.displayTransform, taken);
+    QImage after = patternImage(QImage::Format_ARGB32);
+    ColorManagement::applyDisplayTransform(taken, &after, 0, 0, 40, 30, false);
+    EXPECT_TRUE(after == before) << "the transform the paint took was not kept";
+
+    std::atomic<bool> loading{true};
+    std::atomic<int> missing{0};
+    std::thread paint([&] {
+        while (loading) {
+            QImage image = patternImage(QImage::Format_ARGB32);
+            cmsHTRANSFORM t = cm.displayTransform;
+            if (!t) ++missing;
+            ColorManagement::applyDisplayTransform(t, &image, 0, 0, 40, 30, false);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        cm.setMemoryInputProfile(i % 2 ? adobe.data() : nullptr, i % 2 ? int(adobe.size()) : 0);
+        cm.initTransform();
+    }
+    loading = false;
+    paint.join();
+    EXPECT_EQ(missing, 0) << "a paint found no display transform while it was replaced";
+}
 
 TEST_F(ColorManagementTest, DestinationsAreTransformedLineByLine)
 {
