@@ -243,7 +243,7 @@ void ZentrelQT::on_actionPerspectiveProjection_triggered()
     MDIChildWin* window = projectWindow(activeProjectWindow());
     if (!window || !window->project->document->result) return;
     kvl::ColorManagement* cm = window->project->document->colorManagement;
-    void* transform = kvl::ColorManagement::displayTransformEnabled && cm ? cm->displayTransform : nullptr;
+    void* transform = kvl::ColorManagement::displayTransformEnabled && cm ? cm->displayTransform.load() : nullptr;
     openFlatView(this, window->project->document, transform);
 }
 

@@ -155,6 +155,10 @@ void RawSettingsDialog::OpenPreview()
             ColorProfile profile;
             if (previewImage->readFromFile(nullptr, &profile, false)) {
                 colorManagement->setMemoryInputProfile(profile.data, profile.size);
+                // The dialog paints on this thread alone, so the transforms
+                // of the previous preview are not in use: a user developing
+                // preview after preview does not pile them up.
+                colorManagement->dropRetiredTransforms();
             } else {
                 delete previewImage;
                 previewImage = nullptr;

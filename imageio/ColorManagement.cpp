@@ -127,10 +127,13 @@ void ColorManagement::writeSettings(QSettings& settings)
 
 void ColorManagement::deleteTransforms()
 {
-    for (cmsHTRANSFORM* t : {&displayTransform, &defaultToWorkingTransform, &workingToDefaultTransform}) {
-        if (*t) cmsDeleteTransform(*t);
-        *t = nullptr;
-    }
+    for (auto* t : {&displayTransform, &defaultToWorkingTransform, &workingToDefaultTransform})
+        if (cmsHTRANSFORM old = t->exchange(nullptr)) cmsDeleteTransform(old);
+    dropRetiredTransforms();
+}
+
+void ColorManagement::dropRetiredTransforms()
+{
     for (cmsHTRANSFORM t : retired) cmsDeleteTransform(t);
     retired.clear();
 }
@@ -142,10 +145,11 @@ void ColorManagement::deleteTransforms()
 // project closes, the paint finishes on it and the next one takes the new
 // transform. Each is replaced in one store, never through none. A project
 // replaces its transforms a few times at most.
-void ColorManagement::replaceTransform(cmsHTRANSFORM& slot, cmsHTRANSFORM fresh)
+void ColorManagement::replaceTransform(std::atomic<cmsHTRANSFORM>& slot, cmsHTRANSFORM fresh)
 {
-    if (slot) retired.push_back(slot);
-    slot = fresh;
+    // One writer: the old transform is kept before the new one is seen.
+    if (cmsHTRANSFORM old = slot.load()) retired.push_back(old);
+    slot.store(fresh);
 }
 
 void ColorManagement::initTransform()

@@ -8,10 +8,12 @@
 //
 // Threads: the apply operations may run on any thread and only read the
 // object; setMemoryInputProfile and initTransform replace the transforms and
-// must not overlap each other. A transform they replace stays valid until
-// the object is destroyed, so that an apply operation under way (a view
-// painting while the photos load) finishes on it. startUp and
-// shutDown run once, on the GUI thread, before the first and after the last
+// must not overlap each other. The transforms are atomic, so a thread that
+// reads one while the loading photos replace it gets the old or the new one.
+// A transform they replace stays valid until the object is destroyed (or
+// dropRetiredTransforms is called), so that an apply operation under way (a
+// view painting while the photos load) finishes on it. startUp and shutDown
+// run once, on the GUI thread, before the first and after the last
 // transform.
 #pragma once
 
@@ -20,6 +22,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,9 +62,9 @@ void mt_display_transform_interleaved(int line, void* job);
 
 class ColorManagement {
 public:
-    cmsHTRANSFORM displayTransform = nullptr;          // working -> monitor
-    cmsHTRANSFORM defaultToWorkingTransform = nullptr; // sRGB -> working
-    cmsHTRANSFORM workingToDefaultTransform = nullptr; // working -> sRGB (web tiles)
+    std::atomic<cmsHTRANSFORM> displayTransform{nullptr};          // working -> monitor
+    std::atomic<cmsHTRANSFORM> defaultToWorkingTransform{nullptr}; // sRGB -> working
+    std::atomic<cmsHTRANSFORM> workingToDefaultTransform{nullptr}; // working -> sRGB (web tiles)
     cmsHPROFILE workingProfile = nullptr;
     cmsHPROFILE monitorProfile = nullptr;
     cmsHPROFILE defaultProfile = nullptr;
@@ -99,6 +102,10 @@ public:
     // Bytes that do not open as an RGB profile are not kept: the working
     // profile is then sRGB without bytes, so nothing false is embedded later.
     void setMemoryInputProfile(const uint8_t* data, int size);
+    // Deletes the transforms replaced so far. Only for an owner that applies
+    // them on one thread and so knows that none is in use (a dialog that
+    // develops preview after preview).
+    void dropRetiredTransforms();
 
     // The profile's description in the system language ("keines (sRGB)",
     // translated, for a null profile). The type is not used.
@@ -138,7 +145,7 @@ private:
     // Transforms replaced while the project is open, deleted with it.
     std::vector<cmsHTRANSFORM> retired;
     void deleteTransforms();
-    void replaceTransform(cmsHTRANSFORM& slot, cmsHTRANSFORM fresh);
+    void replaceTransform(std::atomic<cmsHTRANSFORM>& slot, cmsHTRANSFORM fresh);
     // True when the pixels were converted.
     static bool convertImage(const uint8_t* data, int32_t size, tbaseImageData* image, ColorManagement* cm);
     static void runLines(LineTransformJob& job, bool parallel);
@@ -171,8 +178,9 @@ template <class Destination>
 void ColorManagement::applyDisplayTransform(Destination* dest, int width, int height, int x0, int y0, int x1,
                                             int y1, bool)
 {
-    if (!cmsEnabled || !displayTransformEnabled || !displayTransform || !dest || dest->bpp() != 4) return;
-    applyTransform(displayTransform, dest, width, height, x0, y0, x1, y1, 4);
+    const cmsHTRANSFORM transform = displayTransform.load();
+    if (!cmsEnabled || !displayTransformEnabled || !transform || !dest || dest->bpp() != 4) return;
+    applyTransform(transform, dest, width, height, x0, y0, x1, y1, 4);
 }
 
 } // namespace kvl

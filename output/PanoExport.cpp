@@ -332,7 +332,7 @@ int PanoExport::WriteJPEG(void* image, const wchar_t* file, int width, int heigh
     auto* pano = static_cast<kvl::PanoImage*>(image);
     if (!pano || !file || !Formats) return 0;
     auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
-    void* transform = cm && kvl::ColorManagement::cmsEnabled ? cm->workingToDefaultTransform : nullptr;
+    void* transform = cm && kvl::ColorManagement::cmsEnabled ? cm->workingToDefaultTransform.load() : nullptr;
     limitJpegSize(width, height);
     kvl::PanoImage* scaled = nullptr;
     try {
@@ -365,7 +365,7 @@ int PanoExport::WriteTiledImageData(void* image, int imageKind, const wchar_t* d
 {
     if (!image) return 0;
     auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
-    void* transform = cm ? cm->workingToDefaultTransform : nullptr;
+    void* transform = cm ? cm->workingToDefaultTransform.load() : nullptr;
     return kvl::ttiledImageExport::exportTiledImage(image, imageKind, destFolder, urlPrefix, baseName, json, width, height,
                                         notSpherical, outputKind, quality, hfov, minTilt, maxTilt, spherical,
                                         transform, planetSize, viewWidths, viewHeights);
@@ -435,7 +435,7 @@ int PanoExport::fovPreview(void* record, double* pan, double* tilt, double* hfov
     // chooser only for one (it hides the button for any other kind).
     if (!r || !r->image || r->imageKind != 0 || !pan || !tilt || !hfov || width < 1 || height < 1) return 0;
     auto* cm = static_cast<kvl::ColorManagement*>(colorManagement);
-    void* display = cm && kvl::ColorManagement::displayTransformEnabled ? cm->displayTransform : nullptr;
+    void* display = cm && kvl::ColorManagement::displayTransformEnabled ? cm->displayTransform.load() : nullptr;
 
     RectilinearDialog dialog(mainWindow);
     dialog.setWindowTitle(tr("Sichtfeld einstellen..."));

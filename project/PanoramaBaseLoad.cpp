@@ -77,7 +77,6 @@ void settleProfile(PanoramaBase* doc, const InputImage* photo)
 {
     if (ColorManagement::cmsEnabled && doc->colorManagement) {
         doc->colorManagement->setMemoryInputProfile(photo->image->iccProfile, photo->image->iccProfileSize);
-        doc->colorManagement->initTransform();
     }
 }
 

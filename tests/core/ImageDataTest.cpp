@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>

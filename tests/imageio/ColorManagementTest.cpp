@@ -101,16 +101,16 @@ TEST_F(ColorManagementTest, FirstPhotoSetsTheWorkingProfile)
         SCOPED_TRACE(c.name);
         ColorManagement cm;
         EXPECT_EQ(cm.workingProfile, nullptr);
-        EXPECT_EQ(cm.displayTransform, nullptr);
-        EXPECT_EQ(cm.defaultToWorkingTransform, nullptr);
-        EXPECT_EQ(cm.workingToDefaultTransform, nullptr);
+        EXPECT_EQ(cm.displayTransform.load(), nullptr);
+        EXPECT_EQ(cm.defaultToWorkingTransform.load(), nullptr);
+        EXPECT_EQ(cm.workingToDefaultTransform.load(), nullptr);
 
         cm.setMemoryInputProfile(c.bytes.empty() ? nullptr : c.bytes.data(), int(c.bytes.size()));
         ASSERT_NE(cm.workingProfile, nullptr);
         EXPECT_EQ(describe(cm.workingProfile), c.description);
-        EXPECT_NE(cm.displayTransform, nullptr);
-        EXPECT_NE(cm.defaultToWorkingTransform, nullptr);
-        EXPECT_NE(cm.workingToDefaultTransform, nullptr);
+        EXPECT_NE(cm.displayTransform.load(), nullptr);
+        EXPECT_NE(cm.defaultToWorkingTransform.load(), nullptr);
+        EXPECT_NE(cm.workingToDefaultTransform.load(), nullptr);
         if (c.kept) {
             ASSERT_EQ(cm.workingProfileSize, int32_t(c.bytes.size()));
             EXPECT_EQ(Bytes(cm.workingProfileData, cm.workingProfileData + cm.workingProfileSize), c.bytes);
@@ -234,7 +234,7 @@ TEST_F(ColorManagementTest, DisplayTransformCoversTheClampedRectangle)
     const Bytes adobe = profileBytes(adobeRgb());
     ColorManagement cm;
     cm.setMemoryInputProfile(adobe.data(), int(adobe.size()));
-    ASSERT_NE(cm.displayTransform, nullptr);
+    ASSERT_NE(cm.displayTransform.load(), nullptr);
 
     struct Case {
         int x0, y0, x1, y1;  // asked
@@ -304,8 +304,7 @@ TEST_F(ColorManagementTest, APaintUnderWayOutlivesTheFirstPhotosProfile)
 
     // As loading the first photo does it.
     cm.setMemoryInputProfile(adobe.data(), int(adobe.size()));
-    cm.initTransform();
-    EXPECT_NE(cm.displayTransform, taken);
+    EXPECT_NE(cm.displayTransform.load(), taken);
     QImage after = patternImage(QImage::Format_ARGB32);
     ColorManagement::applyDisplayTransform(taken, &after, 0, 0, 40, 30, false);
     EXPECT_TRUE(after == before) << "the transform the paint took was not kept";
@@ -322,11 +321,21 @@ TEST_F(ColorManagementTest, APaintUnderWayOutlivesTheFirstPhotosProfile)
     });
     for (int i = 0; i < 50; ++i) {
         cm.setMemoryInputProfile(i % 2 ? adobe.data() : nullptr, i % 2 ? int(adobe.size()) : 0);
-        cm.initTransform();
     }
     loading = false;
     paint.join();
     EXPECT_EQ(missing, 0) << "a paint found no display transform while it was replaced";
+
+    // An owner that paints on one thread drops what was replaced; the
+    // transforms in use stay.
+    const cmsHTRANSFORM live = cm.displayTransform;
+    QImage kept = patternImage(QImage::Format_ARGB32);
+    ColorManagement::applyDisplayTransform(live, &kept, 0, 0, 40, 30, false);
+    cm.dropRetiredTransforms();
+    ASSERT_EQ(cm.displayTransform.load(), live);
+    QImage afterDrop = patternImage(QImage::Format_ARGB32);
+    ColorManagement::applyDisplayTransform(cm.displayTransform, &afterDrop, 0, 0, 40, 30, false);
+    EXPECT_TRUE(afterDrop == kept);
 }
 
 TEST_F(ColorManagementTest, DestinationsAreTransformedLineByLine)
@@ -391,7 +400,7 @@ TEST_F(ColorManagementTest, MonitorProfileIsTakenWithinItsSizeLimit)
             ColorManagement cm;
             EXPECT_EQ(cm.monitorProfile, ColorManagement::hMonitorProfile);
             cm.setMemoryInputProfile(nullptr, 0);
-            EXPECT_NE(cm.displayTransform, nullptr);
+            EXPECT_NE(cm.displayTransform.load(), nullptr);
         }
         // The project did not close the shared display profile.
         EXPECT_EQ(describe(ColorManagement::hMonitorProfile), L"Compatible with Adobe RGB (1998)");
