@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace kvl;
