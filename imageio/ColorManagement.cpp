@@ -144,7 +144,8 @@ void ColorManagement::dropRetiredTransforms()
 // paint is still running through would be freed under it; kept until the
 // project closes, the paint finishes on it and the next one takes the new
 // transform. Each is replaced in one store, never through none. A project
-// replaces its transforms a few times at most.
+// replaces its transforms a few times at most; an owner that paints on one
+// thread may drop the kept ones sooner (dropRetiredTransforms).
 void ColorManagement::replaceTransform(std::atomic<cmsHTRANSFORM>& slot, cmsHTRANSFORM fresh)
 {
     // One writer: the old transform is kept before the new one is seen.

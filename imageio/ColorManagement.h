@@ -142,7 +142,8 @@ public:
     static void applyColorProfile(BaseImage* image, ColorManagement* cm);
 
 private:
-    // Transforms replaced while the project is open, deleted with it.
+    // Transforms replaced while the project is open, deleted with it or by
+    // dropRetiredTransforms.
     std::vector<cmsHTRANSFORM> retired;
     void deleteTransforms();
     void replaceTransform(std::atomic<cmsHTRANSFORM>& slot, cmsHTRANSFORM fresh);

@@ -319,9 +319,8 @@ TEST_F(ColorManagementTest, APaintUnderWayOutlivesTheFirstPhotosProfile)
             ColorManagement::applyDisplayTransform(t, &image, 0, 0, 40, 30, false);
         }
     });
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 50; ++i)
         cm.setMemoryInputProfile(i % 2 ? adobe.data() : nullptr, i % 2 ? int(adobe.size()) : 0);
-    }
     loading = false;
     paint.join();
     EXPECT_EQ(missing, 0) << "a paint found no display transform while it was replaced";
