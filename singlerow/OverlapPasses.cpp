@@ -71,10 +71,15 @@ bool tilesFitOverlap(const std::vector<_tileoffset>& tiles, int32_t width, int32
         return false;
     const int64_t area = int64_t(width) * height;
     const int64_t reach = kMaxTileOffsetFactor * std::max<int64_t>(std::max(width, height), 1);
+    // Neighbours set apart (a closed row that does not come round) leave an
+    // overlap without area, and its search leaves empty tiles on its edge.
+    const bool gap = area == 0;
     int64_t covered = 0;
     for (const _tileoffset& t : tiles) {
         const _trect& r = t.rect;
-        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > width || r.bottom > height)
+        if (r.left < 0 || r.top < 0 || r.left > r.right || r.top > r.bottom || r.right > width || r.bottom > height)
+            return false;
+        if (!gap && (r.left == r.right || r.top == r.bottom))
             return false;
         if (std::abs(int64_t(t.offset.x)) > reach || std::abs(int64_t(t.offset.y)) > reach)
             return false;

@@ -45,7 +45,8 @@ bool decodeTileBlock(const QByteArray& block, std::vector<_tileoffset>& tiles);
 QByteArray encodeTileBlock(const std::vector<_tileoffset>& tiles);
 // Tiles from a file are believed only when they could have come from the
 // search or the details editor on a width x height overlap: every tile a
-// non-empty rectangle inside it, together covering no more than it (the
+// non-empty rectangle inside it (an empty one on an overlap without area,
+// where neighbours are set apart), together covering no more than it (the
 // leaves of the search do not overlap), each offset within
 // kMaxTileOffsetFactor times the overlap's larger side.
 bool tilesFitOverlap(const std::vector<_tileoffset>& tiles, int32_t width, int32_t height);

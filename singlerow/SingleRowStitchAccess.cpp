@@ -12,7 +12,9 @@
 #include "singlerow/OldSRExposureCorrection.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
+#include "singlerow/RowPose.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +25,25 @@ constexpr double kCropUnit = kStoredCropUnit;
 // Largest tile count of one stored overlap: more than any overlap can hold
 // at 1-pixel tiles of a 65536-pixel-high strip is a damaged file.
 constexpr int32_t kMaxStoredTiles = 1 << 24;
+// The narrowest field of view a photo of a row is believed to have when a
+// stored gap is judged against the row's turn: narrower than the longest
+// lenses on the smallest sensors.
+constexpr double kNarrowestRowFieldOfView = 1.0;
+
+// How far a closed row's closing copy may be set apart from the last photo:
+// on a row that does not come round, the rest of one turn of the row's
+// surface at its focal length (the stitch places it a full turn after the
+// first photo), at least a photo's longer side.
+int64_t closingGapLimit(const PanoImage& first, const _panoconfig& config)
+{
+    const int64_t side = std::max(first.width, first.height);
+    const double hfov = rowFieldOfView(config, first.width, first.height);
+    if (!(hfov > 0.0))
+        return side;
+    const double half = std::clamp(hfov, kNarrowestRowFieldOfView, 179.0) * M_PI / 360.0;
+    const double turn = 2.0 * M_PI * first.width / (2.0 * std::tan(half));
+    return std::max(side, int64_t(std::ceil(turn)));
+}
 } // namespace
 
 void PanoramaSingleRow::StitchAccess::storedPlacements(std::vector<std::array<int32_t, 2>>& placements)
@@ -125,17 +146,22 @@ bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& d
     doc.storedTilesDamaged = false;
     // Sizes from the file are believed only within what the photos can make:
     // the render at most at full resolution, a neighbour overlapped (or set
-    // apart) and shifted by at most a photo's longer side.
+    // apart) and shifted by at most a photo's longer side, the closing copy
+    // of a closed row set apart by at most one turn.
     if (doc.options && !(doc.options->renderScale > 0.0 && doc.options->renderScale <= kMaxStoredRenderScale)) {
         doc.storedTilesDamaged = true;
         return false;
     }
     const size_t n = std::min(data.placements.size(), doc.images.size());
+    // A closed row of three images or more ends with the closing copy.
+    const PanoImage* first = doc.images.empty() ? nullptr : doc.images[0]->workImage;
+    const size_t closing = data.is360 && doc.images.size() > 2 && first && doc.options ? doc.images.size() - 1 : n;
     for (size_t i = 0; i < n; ++i)
         if (PanoImage* w = doc.images[i]->workImage) {
             const int64_t side = std::max(w->width, w->height);
+            const int64_t gap = i == closing ? closingGapLimit(*first, doc.options->config) : side;
             const int64_t x = data.placements[i][0], y = data.placements[i][1];
-            if (x < -side || x > side || y < -side || y > side) {
+            if (x < -gap || x > side || y < -side || y > side) {
                 doc.storedTilesDamaged = true;
                 return false;
             }

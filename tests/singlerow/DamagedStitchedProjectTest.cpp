@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -118,7 +119,9 @@ protected:
         static FormatFilterList openList, saveList;
         static ImageFormats formats{&openList, &saveList};
         ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        // Quarter-size neighbours of the sample row, stitched, rendered and saved.
+        // Quarter-size neighbours of the sample row, stitched, rendered and
+        // saved; once more stitched as a closed row, which three photos of a
+        // whole turn leave with a wide gap before the closing copy.
         std::vector<std::wstring> photos;
         for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"}) {
             const QImage full(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/" + name));
@@ -126,18 +129,24 @@ protected:
             ASSERT_TRUE(full.scaled(full.width() / 4, full.height() / 4).save(QString::fromStdString(path)));
             photos.push_back(Utf8ToWString(path));
         }
-        PanoramaProject project(1);
+        stitchAndSave(photos, false, "row.zpr", saved());
+        stitchAndSave(photos, true, "closed.zpr", savedClosed());
+    }
+    static void stitchAndSave(const std::vector<std::wstring>& photos, bool closed, const char* name,
+                              std::vector<uint8_t>& bytes)
+    {
+        PanoramaProject project(closed ? 3 : 1);
         auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
         project.document = doc;
         fillDocumentHooks(*doc);
         ASSERT_TRUE(doc->loadImages(photos, true, nullptr, 1, true));
-        ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_TRUE(doc->Stitch(closed, false, nullptr, nullptr, true));
         if (!doc->cropSet()) doc->calcCrop(false);
         ASSERT_TRUE(doc->render());
-        const std::string file = folder().file("row.zpr");
+        const std::string file = folder().file(name);
         ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
         std::ifstream in(file, std::ios::binary);
-        saved() = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void TearDownTestSuite()
     {
@@ -152,6 +161,11 @@ protected:
         return d;
     }
     static std::vector<uint8_t>& saved()
+    {
+        static std::vector<uint8_t> bytes;
+        return bytes;
+    }
+    static std::vector<uint8_t>& savedClosed()
     {
         static std::vector<uint8_t> bytes;
         return bytes;
@@ -184,6 +198,29 @@ TEST_F(DamagedStitchedProject, TheUndamagedFileLoadsRendered)
     int stage = 0;
     EXPECT_EQ(load(saved(), stage), kProjectReadOk);
     EXPECT_EQ(stage, kStageRendered);
+}
+
+// A closed row whose photos do not go round is stored with its closing copy
+// set apart from the last photo by the rest of the turn, farther than a
+// photo's side, and with empty tiles on that overlap: the program's own file
+// loads back rendered. Set apart by more than a turn, it is damaged.
+TEST_F(DamagedStitchedProject, AClosedRowThatDoesNotGoRoundLoadsRendered)
+{
+    ASSERT_FALSE(savedClosed().empty());
+    PanoramaOptions options;
+    ProjectContents contents;
+    ASSERT_EQ(readProjectBytes(savedClosed().data(), savedClosed().size(), options, contents), kProjectReadOk);
+    ASSERT_EQ(contents.entries.size(), 4u) << "three photos and the closing copy";
+    const QImage photo(QString::fromStdString(folder().file("img01.jpg")));
+    ASSERT_LT(contents.entries.back().x, -std::max(photo.width(), photo.height())) << "the row closed after all";
+    int stage = 0;
+    EXPECT_EQ(load(savedClosed(), stage), kProjectReadOk);
+    EXPECT_EQ(stage, kStageRendered);
+
+    contents.entries.back().x = -23700000;
+    stage = 0;
+    EXPECT_EQ(load(writeProjectContents(contents, options), stage), kProjectReadError);
+    EXPECT_LT(stage, kStageRendered);
 }
 
 TEST_P(DamagedStitchedProject, FailsWithTheReadError)

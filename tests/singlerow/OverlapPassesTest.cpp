@@ -110,6 +110,7 @@ TEST(OverlapPasses, StoredTilesMustFitTheirOverlap)
         const char* what;
         std::vector<_tileoffset> tiles;
         bool fits;
+        int32_t width = 100, height = 20;
     };
     const int32_t big = 1 << 30;
     const Case cases[] = {
@@ -123,9 +124,15 @@ TEST(OverlapPasses, StoredTilesMustFitTheirOverlap)
         {"int extremes", {{{-big, -big, big, big}, {0, 0}}}, false},
         {"offset far outside", {{{0, 0, 100, 20}, {201, 0}}}, false},
         {"covering the overlap twice", {{{0, 0, 100, 20}, {0, 0}}, {{0, 0, 100, 20}, {0, 0}}}, false},
+        // Neighbours set apart: the search leaves empty tiles on the edge.
+        {"empty tiles on a gap", {{{0, 0, 0, 24}, {0, 0}}, {{0, 24, 0, 49}, {0, 0}}}, true, 0, 792},
+        {"a tile wider than a gap", {{{0, 0, 1, 24}, {0, 0}}}, false, 0, 792},
+        {"upside down on a gap", {{{0, 24, 0, 0}, {0, 0}}}, false, 0, 792},
+        {"below a gap", {{{0, 780, 0, 800}, {0, 0}}}, false, 0, 792},
+        {"offset far outside a gap", {{{0, 0, 0, 24}, {0, 1585}}}, false, 0, 792},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tilesFitOverlap(c.tiles, 100, 20), c.fits) << c.what;
+        EXPECT_EQ(tilesFitOverlap(c.tiles, c.width, c.height), c.fits) << c.what;
 }
 
 // A strip wider than the photo it would be written into (the photo narrowed
