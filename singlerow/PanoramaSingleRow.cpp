@@ -303,10 +303,13 @@ bool PanoramaSingleRow::reloadAllWarped(bool markPending)
 {
     bool ok = true;
     const size_t n = images.size();
+    // What the left neighbour's right edge gave back to this image's overlap.
+    int32_t givenBack = 0;
     for (size_t i = 0; i < n; ++i) {
         PanoImage* w = images[i]->workImage;
         if (!w) {
             ok = false;
+            givenBack = 0;
             continue;
         }
         w->srState.blended = false;
@@ -315,7 +318,12 @@ bool PanoramaSingleRow::reloadAllWarped(bool markPending)
         w->srState.overlapX += l;
         // The last image has no right neighbour to give its right crop to.
         if (i + 1 < n && images[i + 1]->workImage) images[i + 1]->workImage->srState.overlapX += r;
-        if (markPending && i > 0) w->srState.checkPending = true;
+        // Only an overlap the check had cut back is checked again: its crops
+        // came back with the reload, and the check cuts it as before. One the
+        // stitch left whole (a row placed by its poses, a project read back)
+        // stays as it was, so that the restored row is the one stitched.
+        if (markPending && i > 0 && (l != 0 || givenBack != 0)) w->srState.checkPending = true;
+        givenBack = r;
     }
     return ok;
 }

@@ -134,6 +134,37 @@ TEST_F(Fixture, RestoreCroppedRebuildsFromWarpedBackupsAndLastImageKeepsItsRight
     EXPECT_TRUE(doc->cropSet());
 }
 
+// A restore checks again only the overlaps whose crops the reload gave back
+// (the check had cut them); one the stitch left whole, as a row placed by its
+// poses or a project read back leaves them, keeps its width.
+TEST_F(Fixture, RestoreCroppedChecksAgainOnlyTheOverlapsThatWereCutBack)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> crops; // per image: left, right
+        bool pending[3];
+    } cases[] = {
+        {"nothing cut", {{0, 0}, {0, 0}, {0, 0}}, {false, false, false}},
+        {"the first overlap cut on its left", {{0, 3}, {0, 0}, {0, 0}}, {false, true, false}},
+        {"the second overlap cut on its right", {{0, 0}, {0, 0}, {2, 0}}, {false, false, true}},
+        {"the last image's right crop has no overlap", {{0, 0}, {0, 0}, {0, 7}}, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int i = 0; i < 3; ++i)
+            addImage(100, 50, 80 * i, 0);
+        doc->images[1]->workImage->srState.overlapX = 20;
+        doc->images[2]->workImage->srState.overlapX = 20;
+        doc->reloadCrops = c.crops;
+        project.state.stage = kStageRendered;
+        EXPECT_TRUE(doc->restoreCropped()) << c.what;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(doc->images[size_t(i)]->workImage->srState.checkPending, c.pending[i]) << c.what << " " << i;
+        EXPECT_EQ(doc->images[1]->workImage->srState.overlapX, 20 + c.crops[0].second + c.crops[1].first) << c.what;
+        TearDown();
+    }
+}
+
 TEST_F(Fixture, RestoreBlendedReblendsReleasedPhotosAndSetsTheDetailsStage)
 {
     struct Case {
