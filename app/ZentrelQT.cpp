@@ -112,6 +112,12 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
         // attaching and detaching removes it; a live instance keeps it.
         if (instanceMarker->attach()) instanceMarker->detach();
         firstInstance = instanceMarker->create(kMarkerBytes);
+        // A later instance holds the marker as well, so that it outlives
+        // the first: an instance started after the first has quit must not
+        // take the images of one still running for left-overs. Gone between
+        // the two calls, it was held by nobody: this instance is the first.
+        if (!firstInstance && !instanceMarker->attach(QSharedMemory::ReadOnly))
+            firstInstance = instanceMarker->create(kMarkerBytes);
         if (firstInstance) clearLeftoverImages();
         loadSettingsStitch();
         setupStreamManager();

@@ -28,6 +28,7 @@
 #include <QLayout>
 #include <QToolButton>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -580,6 +581,48 @@ TEST(MainWindow, OnlyTheFirstInstanceClearsLeftOverImages)
         EXPECT_EQ(present(folder), QStringLiteral("a.bmp,b.jpg,keep.png,sub,swap0123"));
     }
     if (!first.firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
+}
+
+TEST(MainWindow, AnInstanceStartedAfterTheFirstQuitKeepsTheImagesOfOneStillRunning)
+{
+    // The first instance quits while a second one works on: a third one
+    // started then (a batch run, say) must not delete the second's images.
+    apptest::Folders folders;
+    const QString folder = kvl::toQString(ZentrelQT::systemTempFolder()) + QStringLiteral("pano_temp/");
+    QDir().mkpath(folder);
+    auto first = std::make_unique<ZentrelQT>();
+    if (!first->firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
+    ZentrelQT second;
+    EXPECT_FALSE(second.firstInstance);
+    first.reset();
+    QFile working(folder + QStringLiteral("working.bmp"));
+    ASSERT_TRUE(working.open(QIODevice::WriteOnly));
+    working.close();
+    {
+        ZentrelQT third;
+        EXPECT_FALSE(third.firstInstance);
+        EXPECT_TRUE(working.exists());
+    }
+    EXPECT_TRUE(working.exists()) << "the third instance took the marker with it";
+}
+
+TEST(MainWindow, TheFirstInstanceAfterAllHaveQuitClearsTheirImages)
+{
+    apptest::Folders folders;
+    const QString folder = kvl::toQString(ZentrelQT::systemTempFolder()) + QStringLiteral("pano_temp/");
+    QDir().mkpath(folder);
+    {
+        auto first = std::make_unique<ZentrelQT>();
+        if (!first->firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
+        ZentrelQT second;
+        first.reset();
+    }
+    QFile leftOver(folder + QStringLiteral("left.jpg"));
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+    ZentrelQT next;
+    EXPECT_TRUE(next.firstInstance);
+    EXPECT_FALSE(leftOver.exists());
 }
 
 TEST(MainWindow, DarkThemeInvertsTheImageListIconExactlyOnce)
