@@ -229,6 +229,9 @@ protected:
         bool storedDataDamaged() const override { return doc.storedTilesDamaged; }
 
     private:
+        // An opened imported panorama: its pixels turned again as the
+        // straightening had turned them.
+        bool restoreImportedTurn();
         PanoramaSingleRow& doc;
     };
     StitchAccess stitchAccess{*this};

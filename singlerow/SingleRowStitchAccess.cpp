@@ -13,6 +13,9 @@
 #include "singlerow/Overlap.h"
 #include "singlerow/OverlapPasses.h"
 #include "singlerow/RowPose.h"
+#include "align/PanoramaOrientation.h"
+#include "core/VirtualCamera.h"
+#include "singlerow/EngineStart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,12 @@ constexpr double kCropUnit = kStoredCropUnit;
 // Largest tile count of one stored overlap: more than any overlap can hold
 // at 1-pixel tiles of a 65536-pixel-high strip is a damaged file.
 constexpr int32_t kMaxStoredTiles = 1 << 24;
+constexpr double kDegToRad = M_PI / 180.0;
+constexpr double kRadToDeg = 180.0 / M_PI;
+const tP4D kOrigin{0, 0, 0, 1};
+// A stored turn of an imported panorama smaller than this, in degrees, is
+// the rounding of its matrix, not a turn.
+constexpr double kNeutralTurn = 1e-9;
 // The narrowest field of view a photo of a row is believed to have when a
 // stored gap is judged against the row's turn: narrower than the longest
 // lenses on the smallest sensors.
@@ -77,12 +86,16 @@ ImportedView PanoramaSingleRow::StitchAccess::importedView()
     v.hfov = doc.importedFov;
     v.verticalCentre = doc.importedHorizon;
     if (!doc.images.empty()) {
-        const tImageProjection& p = doc.images[0]->projection;
+        // The turn the straightening gave the panorama's pixels: the file
+        // keeps the photo as it was imported, so the turn is made again on
+        // opening.
+        double yaw = 0, pitch = 0, roll = 0;
+        VirtualCamera::getWorldAngles(&doc.horizonMatrix, &yaw, &pitch, &roll);
         v.hasAngles = true;
-        v.firstFov = p.fov;
-        v.yaw = p.yaw;
-        v.pitch = p.pitch;
-        v.roll = p.roll;
+        v.firstFov = doc.images[0]->projection.fov;
+        v.yaw = yaw * kRadToDeg;
+        v.pitch = pitch * kRadToDeg;
+        v.roll = roll * kRadToDeg;
     }
     return v;
 }
@@ -92,12 +105,17 @@ void PanoramaSingleRow::StitchAccess::setImportedView(const ImportedView& view)
     doc.importedPanoFlag = true;
     if (view.hfov > 0 && view.hfov <= 360) doc.importedFov = view.hfov;
     if (view.verticalCentre >= 0 && view.verticalCentre <= 1) doc.importedHorizon = view.verticalCentre;
-    if (view.hasAngles && !doc.images.empty()) {
+    // Angles that are not numbers (a damaged file) turn nothing.
+    const bool finite = std::isfinite(view.yaw) && std::isfinite(view.pitch) && std::isfinite(view.roll);
+    if (view.hasAngles && finite && !doc.images.empty() &&
+        (view.yaw != doc.importedFov / 2 || view.pitch != 0.0 || view.roll != 0.0)) {
         tImageProjection& p = doc.images[0]->projection;
-        if (view.firstFov > 0) p.fov = view.firstFov;
+        if (view.firstFov > 0 && view.firstFov <= 360) p.fov = view.firstFov;
         p.yaw = view.yaw;
         p.pitch = view.pitch;
         p.roll = view.roll;
+        doc.horizonMatrix = VirtualCamera::getWorldTransform(&kOrigin, view.yaw * kDegToRad, view.pitch * kDegToRad,
+                                                             view.roll * kDegToRad);
     }
 }
 
@@ -134,13 +152,52 @@ StoredCrop PanoramaSingleRow::StitchAccess::appliedCrop()
     return c;
 }
 
+bool PanoramaSingleRow::StitchAccess::restoreImportedTurn()
+{
+    // The stored turn, seen from the middle of the panorama as the
+    // straighten tool sees it.
+    const double c = (doc.section.panRight - doc.section.panLeft) / 2;
+    const tmatrix4x4 m = VirtualCamera::getWorldTransform(&kOrigin, c * kDegToRad, 0.0, 0.0) * doc.horizonMatrix;
+    double yaw = 0, pitch = 0, roll = 0;
+    VirtualCamera::getWorldAngles(&m, &yaw, &pitch, &roll);
+    tImageProjection& p = doc.images[0]->projection;
+    p.yaw = yaw * kRadToDeg;
+    p.pitch = pitch * kRadToDeg;
+    p.roll = roll * kRadToDeg;
+    // The angles come back from the matrix with rounding, and a yaw of half
+    // a turn either way: only a real turn resamples the panorama.
+    const double yawOff = std::remainder(p.yaw - c, 360.0);
+    if (std::fabs(yawOff) > kNeutralTurn || std::fabs(p.pitch) > kNeutralTurn || std::fabs(p.roll) > kNeutralTurn) {
+        doc.CalcFOV(tPanoEditMode(0));
+        PanoramaOrientation orientation(&doc.images, &engineReprojection());
+        const bool spherical = doc.options && doc.options->config.spherical;
+        if (!orientation.applyPanoramaStraightenHorizon(doc.images[0], doc.section,
+                                                        tTransformType(spherical ? 4 : 2)))
+            return false;
+    }
+    p.yaw = c;
+    p.pitch = 0.0;
+    p.roll = 0.0;
+    return true;
+}
+
 bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& data)
 {
     if (data.imported) {
+        // The panorama goes through the stitch as on its import: without
+        // it the render has no placed image to map and comes out empty.
         setImportedView(data.importedView);
-        if (doc.state) doc.state->stage = kStageStitched;
-        doc.SizeUpdate();
-        doc.calcCrop(false);
+        if (!doc.options) return false;
+        _panoconfig& cfg = doc.options->config;
+        const bool repeat = cfg.repeatFirst;
+        cfg.expMatch = false;
+        cfg.expCorr = false;
+        const bool ok = doc.Stitch(false, false, nullptr, nullptr, true);
+        cfg.repeatFirst = repeat;
+        if (!ok) return false;
+        if (!doc.images.empty() && !restoreImportedTurn()) return false;
+        cfg.repeatFirst = repeat; // the field of view worked out again may have cleared it
+        doc.UpdateImgLUTs();
         return true;
     }
     doc.storedTilesDamaged = false;
