@@ -583,46 +583,37 @@ TEST(MainWindow, OnlyTheFirstInstanceClearsLeftOverImages)
     if (!first.firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
 }
 
-TEST(MainWindow, AnInstanceStartedAfterTheFirstQuitKeepsTheImagesOfOneStillRunning)
+TEST(MainWindow, TheMarkerLivesWhileAnyInstanceRuns)
 {
     // The first instance quits while a second one works on: a third one
     // started then (a batch run, say) must not delete the second's images.
+    // Once every instance has quit, the next start clears what they left.
     apptest::Folders folders;
     const QString folder = kvl::toQString(ZentrelQT::systemTempFolder()) + QStringLiteral("pano_temp/");
     QDir().mkpath(folder);
-    auto first = std::make_unique<ZentrelQT>();
-    if (!first->firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
-    ZentrelQT second;
-    EXPECT_FALSE(second.firstInstance);
-    first.reset();
-    QFile working(folder + QStringLiteral("working.bmp"));
-    ASSERT_TRUE(working.open(QIODevice::WriteOnly));
-    working.close();
-    {
-        ZentrelQT third;
-        EXPECT_FALSE(third.firstInstance);
-        EXPECT_TRUE(working.exists());
-    }
-    EXPECT_TRUE(working.exists()) << "the third instance took the marker with it";
-}
-
-TEST(MainWindow, TheFirstInstanceAfterAllHaveQuitClearsTheirImages)
-{
-    apptest::Folders folders;
-    const QString folder = kvl::toQString(ZentrelQT::systemTempFolder()) + QStringLiteral("pano_temp/");
-    QDir().mkpath(folder);
+    auto touch = [&folder](const char* name) {
+        QFile file(folder + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return folder + QLatin1String(name);
+    };
     {
         auto first = std::make_unique<ZentrelQT>();
         if (!first->firstInstance) GTEST_SKIP() << "another program of this user held the first-instance marker";
         ZentrelQT second;
+        EXPECT_FALSE(second.firstInstance);
         first.reset();
+        const QString working = touch("working.bmp");
+        {
+            ZentrelQT third;
+            EXPECT_FALSE(third.firstInstance);
+            EXPECT_TRUE(QFile::exists(working));
+        }
+        EXPECT_TRUE(QFile::exists(working)) << "the third instance took the marker with it";
     }
-    QFile leftOver(folder + QStringLiteral("left.jpg"));
-    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
-    leftOver.close();
+    const QString leftOver = touch("left.jpg");
     ZentrelQT next;
     EXPECT_TRUE(next.firstInstance);
-    EXPECT_FALSE(leftOver.exists());
+    EXPECT_FALSE(QFile::exists(leftOver));
 }
 
 TEST(MainWindow, DarkThemeInvertsTheImageListIconExactlyOnce)

@@ -16,7 +16,7 @@
 #include "project/ProjectFileContents.h"
 #include "project/TileOffset.h"
 #include "singlerow/EngineStart.h"
-#include "support/FreshSettings.h"
+#include "support/AnsweringEngine.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -39,10 +39,6 @@ using namespace kvl::singlerow;
 
 namespace {
 
-std::wstring tempFolder;
-const wchar_t* tempPath() { return tempFolder.c_str(); }
-int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
-int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
 
 // The first stored tile of the first overlap that has one.
 _tileoffset* firstTile(ProjectContents& c)
@@ -106,19 +102,7 @@ class DamagedStitchedProject : public ::testing::TestWithParam<Damage> {
 protected:
     static void SetUpTestSuite()
     {
-        ThreadPool::pool.start(3);
-        tempFolder = Utf8ToWString(folder().path());
-        tPanoInterface host{};
-        host.panoTempPath = tempPath;
-        host.messageBoxError = answerOk;
-        host.progMsgBoxError = answerOk;
-        host.messageBoxQuestion = answerYes;
-        startEngine(&host);
-        testsupport::freshStitchSettings();
-        ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
-        static FormatFilterList openList, saveList;
-        static ImageFormats formats{&openList, &saveList};
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        ASSERT_TRUE(testsupport::startAnsweringEngine(Utf8ToWString(folder().path())));
         // Quarter-size neighbours of the sample row, stitched, rendered and
         // saved; once more stitched as a closed row, which three photos of a
         // whole turn leave with a wide gap before the closing copy.
@@ -148,13 +132,7 @@ protected:
         std::ifstream in(file, std::ios::binary);
         bytes = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static void TearDownTestSuite()
-    {
-        Formats = nullptr;
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-        resetPanoInterface();
-    }
+    static void TearDownTestSuite() { testsupport::stopAnsweringEngine(); }
     static testsupport::TempDir& folder()
     {
         static testsupport::TempDir d;

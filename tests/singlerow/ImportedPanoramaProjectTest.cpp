@@ -16,7 +16,7 @@
 #include "align/PanoramaOrientation.h"
 #include "core/VirtualCamera.h"
 #include "singlerow/EngineStart.h"
-#include "support/FreshSettings.h"
+#include "support/AnsweringEngine.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -35,10 +35,6 @@ using namespace kvl::singlerow;
 
 namespace {
 
-std::wstring tempFolder;
-const wchar_t* tempPath() { return tempFolder.c_str(); }
-int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
-int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
 
 struct ImportCase {
     const char* name;
@@ -81,32 +77,14 @@ class ImportedPanoramaProject : public ::testing::TestWithParam<ImportCase> {
 protected:
     static void SetUpTestSuite()
     {
-        ThreadPool::pool.start(3);
-        tempFolder = Utf8ToWString(folder().path());
-        tPanoInterface host{};
-        host.panoTempPath = tempPath;
-        host.messageBoxError = answerOk;
-        host.progMsgBoxError = answerOk;
-        host.messageBoxQuestion = answerYes;
-        startEngine(&host);
-        testsupport::freshStitchSettings();
-        ZTRenderer::DiskStreamImgManager::initialize(tempFolder);
-        static FormatFilterList openList, saveList;
-        static ImageFormats formats{&openList, &saveList};
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        ASSERT_TRUE(testsupport::startAnsweringEngine(Utf8ToWString(folder().path())));
         // A wide strip of the sample row stands in for a finished panorama.
         const QImage photo(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img01.jpg"));
         ASSERT_FALSE(photo.isNull());
         const QImage strip = photo.scaled(photo.width() / 2, photo.height() / 2).copy(0, 0, photo.width() / 2, 120);
         ASSERT_TRUE(strip.save(QString::fromStdString(folder().file("pano.jpg"))));
     }
-    static void TearDownTestSuite()
-    {
-        Formats = nullptr;
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        ThreadPool::pool.stop();
-        resetPanoInterface();
-    }
+    static void TearDownTestSuite() { testsupport::stopAnsweringEngine(); }
     static testsupport::TempDir& folder()
     {
         static testsupport::TempDir d;
