@@ -13,6 +13,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectFileContents.h"
 #include "align/PanoramaOrientation.h"
 #include "core/VirtualCamera.h"
 #include "singlerow/EngineStart.h"
@@ -23,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -90,27 +94,25 @@ protected:
         static testsupport::TempDir d;
         return d;
     }
-};
 
-TEST_P(ImportedPanoramaProject, OpensAgainWithTheSamePanorama)
-{
-    const std::string file = folder().file(std::string(GetParam().name) + ".zpr");
-    std::vector<std::vector<uint8_t>> rendered;
+    // What the import does: the panorama as the one image of a project of
+    // the imported kind, its field of view, perhaps straightened, stitched,
+    // rendered and saved. Gives the file's bytes and the rendered rows.
+    static std::vector<char> importAndSave(const ImportCase& c, std::vector<std::vector<uint8_t>>& rendered)
     {
-        // What the import does: the panorama as the one image of a project
-        // of the imported kind, its field of view, stitched and rendered.
+        const std::string file = folder().file(std::string(c.name) + ".zpr");
         PanoramaProject project(1);
         auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Import");
         project.document = doc;
         fillDocumentHooks(*doc);
         doc->importedPanoFlag = true;
         doc->importedHorizon = 0.5;
-        ASSERT_TRUE(doc->loadImages({Utf8ToWString(folder().file("pano.jpg"))}, false, nullptr, -1, false));
-        doc->importedFov = GetParam().fov;
-        project.options.config.repeatFirst = GetParam().fov >= 360.0;
+        EXPECT_TRUE(doc->loadImages({Utf8ToWString(folder().file("pano.jpg"))}, false, nullptr, -1, false));
+        if (doc->images.empty()) return {};
+        doc->importedFov = c.fov;
+        project.options.config.repeatFirst = c.fov >= 360.0;
         project.options.config.expMatch = false;
         project.options.config.expCorr = false;
-        const ImportCase& c = GetParam();
         if (c.yaw != 0 || c.pitch != 0 || c.roll != 0) {
             // What the straighten step leaves: the pixels turned, the turn
             // kept in the document's horizon matrix.
@@ -121,44 +123,75 @@ TEST_P(ImportedPanoramaProject, OpensAgainWithTheSamePanorama)
             p.pitch = c.pitch;
             p.roll = c.roll;
             PanoramaOrientation orientation(&doc->images, &engineReprojection());
-            ASSERT_TRUE(orientation.applyPanoramaStraightenHorizon(doc->images[0], doc->section, tTransformType(2)));
+            EXPECT_TRUE(orientation.applyPanoramaStraightenHorizon(doc->images[0], doc->section, tTransformType(2)));
             const tP4D origin{0, 0, 0, 1};
             doc->horizonMatrix = VirtualCamera::getWorldTransform(&origin, c.yaw * kDeg, c.pitch * kDeg, c.roll * kDeg);
             p.yaw = half;
             p.pitch = p.roll = 0.0;
         }
-        ASSERT_TRUE(doc->Stitch(project.options.config.repeatFirst, false, nullptr, nullptr, true));
+        EXPECT_TRUE(doc->Stitch(project.options.config.repeatFirst, false, nullptr, nullptr, true));
         if (!doc->cropSet()) doc->calcCrop(false);
-        ASSERT_TRUE(doc->render());
+        if (!doc->render() || !doc->result) {
+            ADD_FAILURE() << "the import itself did not render";
+            return {};
+        }
         rendered = colourRows(*doc->result);
-        ASSERT_GT(meanOf(rendered), 20.0) << "the import itself rendered no picture";
-        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+        EXPECT_GT(meanOf(rendered), 20.0) << "the import itself rendered no picture";
+        EXPECT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    ASSERT_EQ(chdir(folder().path().c_str()), 0);
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    pano_header header;
-    ASSERT_GE(bytes.size(), sizeof header);
-    std::memcpy(&header, bytes.data(), sizeof header);
-    auto* stream = new std::istringstream(std::string(bytes.data() + sizeof header, bytes.size() - sizeof header));
-    PanoramaProject project(2);
-    auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Import");
-    project.document = doc;
-    fillDocumentHooks(*doc);
-    wchar_t missing[1024] = {};
-    int level = -1;
-    ASSERT_EQ(ProjectFile::loadSingleRow(stream, header, &project, &level, missing, nullptr), kProjectReadOk);
-    EXPECT_EQ(level, 3);
-    EXPECT_TRUE(doc->importedPano());
-    EXPECT_EQ(project.options.config.repeatFirst, GetParam().fov >= 360.0);
-    ASSERT_NE(doc->result, nullptr);
-    const std::vector<std::vector<uint8_t>> opened = colourRows(*doc->result);
-    ASSERT_EQ(opened.size(), rendered.size());
-    ASSERT_EQ(opened[0].size(), rendered[0].size());
-    for (size_t y = 0; y < opened.size(); ++y)
-        ASSERT_EQ(opened[y], rendered[y]) << "row " << y << " (mean " << meanOf(opened) << " against "
-                                          << meanOf(rendered) << ")";
+    // Opens a saved project as the program does; its rendered rows and,
+    // when asked, the bytes of the project saved again.
+    static int open(const std::vector<char>& bytes, bool wholeTurn, std::vector<std::vector<uint8_t>>& opened,
+                    std::vector<uint8_t>* savedAgain = nullptr)
+    {
+        EXPECT_EQ(chdir(folder().path().c_str()), 0);
+        pano_header header;
+        if (bytes.size() < sizeof header) return -1;
+        std::memcpy(&header, bytes.data(), sizeof header);
+        auto* stream = new std::istringstream(std::string(bytes.data() + sizeof header, bytes.size() - sizeof header));
+        PanoramaProject project(2);
+        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Import");
+        project.document = doc;
+        fillDocumentHooks(*doc);
+        wchar_t missing[1024] = {};
+        int level = -1;
+        const int result = ProjectFile::loadSingleRow(stream, header, &project, &level, missing, nullptr);
+        if (result != kProjectReadOk) return result;
+        EXPECT_EQ(level, 3);
+        EXPECT_TRUE(doc->importedPano());
+        EXPECT_EQ(project.options.config.repeatFirst, wholeTurn);
+        if (doc->result) opened = colourRows(*doc->result);
+        if (savedAgain) {
+            const std::string file = folder().file("again.zpr");
+            EXPECT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+            std::ifstream in(file, std::ios::binary);
+            savedAgain->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return result;
+    }
+
+    static void expectSame(const std::vector<std::vector<uint8_t>>& opened,
+                           const std::vector<std::vector<uint8_t>>& rendered)
+    {
+        ASSERT_EQ(opened.size(), rendered.size()) << "the opened project holds no panorama of the saved size";
+        for (size_t y = 0; y < opened.size(); ++y)
+            ASSERT_EQ(opened[y], rendered[y]) << "row " << y << " (mean " << meanOf(opened) << " against "
+                                              << meanOf(rendered) << ")";
+    }
+};
+
+TEST_P(ImportedPanoramaProject, OpensAgainWithTheSamePanorama)
+{
+    const ImportCase& c = GetParam();
+    std::vector<std::vector<uint8_t>> rendered;
+    const std::vector<char> bytes = importAndSave(c, rendered);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::vector<uint8_t>> opened;
+    ASSERT_EQ(open(bytes, c.fov >= 360.0, opened), kProjectReadOk);
+    expectSame(opened, rendered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ImportedPanoramaProject,
@@ -167,5 +200,39 @@ INSTANTIATE_TEST_SUITE_P(Views, ImportedPanoramaProject,
                                            ImportCase{"StraightenedByPitchAndRoll", 180.0, 0.0, 4.0, -2.5},
                                            ImportCase{"AWholeTurnStraightenedAllWays", 360.0, 12.0, -3.0, 1.5}),
                          [](const ::testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+
+// Stored angles that are not numbers: the panorama opens as it was
+// imported, never turned by them, and saved again it stores no such angle.
+TEST_F(ImportedPanoramaProject, AnglesThatAreNotNumbersTurnNothing)
+{
+    std::vector<std::vector<uint8_t>> rendered;
+    const std::vector<char> bytes = importAndSave(ImportCase{"plain", 180.0}, rendered);
+    ASSERT_FALSE(HasFatalFailure());
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double yaw, pitch, roll;
+    } damages[] = {{"yaw", nan, 0, 0}, {"pitch", 0, inf, 0}, {"roll", 0, 0, -inf}, {"all", nan, nan, nan}};
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        PanoramaOptions options;
+        ProjectContents contents;
+        ASSERT_EQ(readProjectBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, contents),
+                  kProjectReadOk);
+        ASSERT_TRUE(contents.importedView.hasAngles);
+        contents.importedView.yaw = d.yaw;
+        contents.importedView.pitch = d.pitch;
+        contents.importedView.roll = d.roll;
+        const std::vector<uint8_t> damaged = writeProjectContents(contents, options);
+        std::vector<std::vector<uint8_t>> opened;
+        std::vector<uint8_t> again;
+        ASSERT_EQ(open(std::vector<char>(damaged.begin(), damaged.end()), false, opened, &again), kProjectReadOk);
+        expectSame(opened, rendered);
+        ASSERT_EQ(readProjectBytes(again.data(), again.size(), options, contents), kProjectReadOk);
+        const ImportedView& v = contents.importedView;
+        EXPECT_TRUE(std::isfinite(v.yaw) && std::isfinite(v.pitch) && std::isfinite(v.roll))
+            << v.yaw << " " << v.pitch << " " << v.roll;
+    }
+}
 
 } // namespace
