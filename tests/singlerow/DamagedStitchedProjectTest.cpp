@@ -153,18 +153,10 @@ protected:
     static int load(const std::vector<uint8_t>& bytes, int& stage)
     {
         EXPECT_EQ(chdir(folder().path().c_str()), 0);
-        pano_header header;
-        EXPECT_GE(bytes.size(), sizeof header);
-        std::memcpy(&header, bytes.data(), sizeof header);
-        auto* in = new std::istringstream(
-            std::string(reinterpret_cast<const char*>(bytes.data()) + sizeof header, bytes.size() - sizeof header));
         PanoramaProject project(2);
-        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
-        project.document = doc;
-        fillDocumentHooks(*doc);
-        wchar_t missing[1024] = {};
         int level = -1;
-        const int result = ProjectFile::loadSingleRow(in, header, &project, &level, missing, nullptr);
+        const int result =
+            testsupport::openProjectBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), project, level);
         stage = project.state.stage;
         return result;
     }

@@ -148,18 +148,11 @@ protected:
                     std::vector<uint8_t>* savedAgain = nullptr)
     {
         EXPECT_EQ(chdir(folder().path().c_str()), 0);
-        pano_header header;
-        if (bytes.size() < sizeof header) return -1;
-        std::memcpy(&header, bytes.data(), sizeof header);
-        auto* stream = new std::istringstream(std::string(bytes.data() + sizeof header, bytes.size() - sizeof header));
         PanoramaProject project(2);
-        auto* doc = new PanoramaSingleRow(&project, panoSingleRow, L"Import");
-        project.document = doc;
-        fillDocumentHooks(*doc);
-        wchar_t missing[1024] = {};
         int level = -1;
-        const int result = ProjectFile::loadSingleRow(stream, header, &project, &level, missing, nullptr);
+        const int result = testsupport::openProjectBytes(bytes.data(), bytes.size(), project, level);
         if (result != kProjectReadOk) return result;
+        PanoramaBase* doc = project.document;
         EXPECT_EQ(level, 3);
         EXPECT_TRUE(doc->importedPano());
         EXPECT_EQ(project.options.config.repeatFirst, wholeTurn);

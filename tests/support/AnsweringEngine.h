@@ -9,9 +9,14 @@
 #include "core/PathUtils.h"
 #include "core/ThreadPool.h"
 #include "imageio/ImageFormats.h"
+#include "project/PanoramaProject.h"
+#include "project/ProjectFile.h"
+#include "singlerow/PanoramaSingleRow.h"
 #include "singlerow/EngineStart.h"
 #include "support/FreshSettings.h"
 
+#include <cstring>
+#include <sstream>
 #include <string>
 
 namespace testsupport {
@@ -35,6 +40,23 @@ inline bool startAnsweringEngine(const std::wstring& tempFolder, int workers = 3
     static FormatFilterList openList, saveList;
     static ImageFormats formats{&openList, &saveList};
     return formats.setup(kvl::Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok();
+}
+
+// Opens a project file's bytes into a new single-row document of the
+// project, as the program opens a file; the loader's result, or -1 when the
+// bytes do not hold a header.
+inline int openProjectBytes(const char* bytes, size_t size, kvl::PanoramaProject& project, int& level)
+{
+    kvl::pano_header header;
+    if (size < sizeof header) return -1;
+    std::memcpy(&header, bytes, sizeof header);
+    auto* in = new std::istringstream(std::string(bytes + sizeof header, size - sizeof header));
+    auto* doc = new kvl::singlerow::PanoramaSingleRow(&project, kvl::panoSingleRow, L"Reihe");
+    project.document = doc;
+    kvl::fillDocumentHooks(*doc);
+    wchar_t missing[1024] = {};
+    level = -1;
+    return kvl::ProjectFile::loadSingleRow(in, header, &project, &level, missing, nullptr);
 }
 
 inline void stopAnsweringEngine()
