@@ -151,6 +151,8 @@ bool ToolboxDialog::straightenImported(MDIChildWin* window)
         window->project->state.flagC = true;
     }
     if (host) host->closeBusy();
+    // The message names work in progress: it goes when the work is done.
+    if (panoInterface.statusText) panoInterface.statusText(L"");
     return applied;
 }
 

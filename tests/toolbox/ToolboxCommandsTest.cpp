@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace kvl;
 using singlerow::PanoramaSingleRow;
@@ -188,9 +190,15 @@ TEST_F(Commands, ReadyBakesTheStraighteningIntoAnImportedPanorama)
     p.yaw = 190.0;
     p.pitch = 5.0;
     p.roll = -3.0;
+    static std::vector<std::wstring> status;
+    status.clear();
+    panoInterface.statusText = [](const wchar_t* text) { status.push_back(text); };
     open(kEditStraighten, kToolboxStraightenImport);
     toolbox->on_ReadyButton_clicked();
     EXPECT_TRUE(project().state.flagC);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.front(), L"Projektion anwenden...");
+    EXPECT_EQ(status.back(), L"") << "the message stays after the panorama is turned";
     EXPECT_DOUBLE_EQ(p.yaw, 180.0);
     EXPECT_DOUBLE_EQ(p.pitch, 0.0);
     EXPECT_DOUBLE_EQ(p.roll, 0.0);
