@@ -209,10 +209,7 @@ void ZentrelQT::on_actionScalePano_triggered()
     kvl::PanoramaMetadata& metadata = window->project->metadata;
     SizeDialog dialog(this);
     dialog.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-    SizeDialog::_dpi = int(metadata.resolution);
-    dialog.newWidth = dialog.origWidth = float(panorama.result->width);
-    dialog.newHeight = dialog.origHeight = float(panorama.result->height);
-    dialog.FormUpdate();
+    dialog.prepare(float(panorama.result->width), float(panorama.result->height), int(metadata.resolution));
     if (dialog.exec() != QDialog::Accepted) return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);

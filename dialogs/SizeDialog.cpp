@@ -28,6 +28,23 @@ int percentOf(int pixels, float original) { return int(float(pixels * 100 + 50) 
 
 SizeDialog::SizeDialog(QWidget* parent) : QDialog(parent) { setupUi(this); }
 
+void SizeDialog::prepare(float width, float height, int dpi)
+{
+    {
+        // The fields follow once FormUpdate has the new size.
+        const QSignalBlocker unitBlocker(mBox);
+        const QSignalBlocker ratioBlocker(ratioBox);
+        mBox->clear();
+        mBox->addItems({QStringLiteral("mm"), QStringLiteral("cm"), tr("Zoll")});
+        mBox->setCurrentIndex(std::clamp(_unit, 0, 2));
+        ratioBox->setChecked(_ratio != 0);
+    }
+    newWidth = origWidth = width;
+    newHeight = origHeight = height;
+    _dpi = dpi;
+    FormUpdate();
+}
+
 void SizeDialog::showEvent(QShowEvent* event)
 {
     FormUpdate();

@@ -16,6 +16,10 @@ class SizeDialog : public QDialog, public Ui::SizeDialog {
 public:
     explicit SizeDialog(QWidget* parent);
 
+    // The dialog as the scale command shows it for a panorama of width x
+    // height pixels at dpi: the print units, the remembered ratio lock and
+    // unit, the panorama's size as the new and the reference size.
+    void prepare(float width, float height, int dpi);
     // Fills the size and dpi fields from the members, then the print size.
     void FormUpdate();
     // Shows the print size of the new size at the dpi field's resolution.

@@ -4230,6 +4230,10 @@ You can correct the panorama with the functions under &apos;Edit&apos; or finish
         <source>Dpi</source>
         <translation>dpi</translation>
     </message>
+    <message>
+        <source>Zoll</source>
+        <translation>Inches</translation>
+    </message>
 </context>
 <context>
     <name>SplashDialog</name>

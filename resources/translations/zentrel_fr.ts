@@ -4230,6 +4230,10 @@ Vous pouvez corriger le panorama avec les fonctions de « Modifier » ou le fina
         <source>Dpi</source>
         <translation>ppp</translation>
     </message>
+    <message>
+        <source>Zoll</source>
+        <translation>Pouces</translation>
+    </message>
 </context>
 <context>
     <name>SplashDialog</name>

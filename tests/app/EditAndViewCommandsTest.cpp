@@ -13,6 +13,7 @@
 #include "core/Config.h"
 #include "core/EditorColors.h"
 #include "dialogs/ImageManageWidget.h"
+#include "dialogs/SizeDialog.h"
 #include "docview/PanoScrollCanvas.h"
 #include "project/Hotspots.h"
 #include "project/ImgHistory.h"
@@ -121,11 +122,24 @@ TEST_F(Commands, TheDiscardQuestionNamesWhatIsLostAndNoDeclines)
     }
 }
 
-// Drives the size dialog: the new width (0 keeps it) and the resolution.
-void driveSizeDialog(ModalWatcher& watcher, int width, int dpi)
+// What the size dialog showed before it was driven.
+struct SizeDialogShown {
+    bool ratioKept = false;
+    QStringList units;
+    QString unit;
+};
+
+// Drives the size dialog as it comes (the ratio lock as the dialog shows
+// it): the new width (0 keeps it) and the resolution.
+void driveSizeDialog(ModalWatcher& watcher, int width, int dpi, SizeDialogShown* shown = nullptr)
 {
     watcher.onWindow = [=](QWidget* dialog) {
-        dialog->findChild<QCheckBox*>(QStringLiteral("ratioBox"))->setChecked(true);
+        if (shown) {
+            const auto* units = dialog->findChild<QComboBox*>(QStringLiteral("mBox"));
+            for (int i = 0; i < units->count(); ++i) shown->units << units->itemText(i);
+            shown->unit = units->currentText();
+            shown->ratioKept = dialog->findChild<QCheckBox*>(QStringLiteral("ratioBox"))->isChecked();
+        }
         if (width) dialog->findChild<QSpinBox*>(QStringLiteral("pixelXEdit"))->setValue(width);
         dialog->findChild<QSpinBox*>(QStringLiteral("dpiEdit"))->setValue(dpi);
         dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
@@ -148,9 +162,16 @@ TEST_F(Commands, ScalingTheSameSizeRecordsNothingButANewSizeIsAPostEdit)
     EXPECT_EQ(window->project->metadata.resolution, 300.0);
 
     {
+        // A first use: the ratio is kept and the print size is in cm.
+        SizeDialog::_ratio = 1;
+        SizeDialog::_unit = 1;
         ModalWatcher watcher;
-        driveSizeDialog(watcher, 200, 150);
+        SizeDialogShown shown;
+        driveSizeDialog(watcher, 200, 150, &shown);
         main->on_actionScalePano_triggered();
+        EXPECT_TRUE(shown.ratioKept);
+        EXPECT_EQ(shown.units, QStringList({"mm", "cm", "Zoll"}));
+        EXPECT_EQ(shown.unit, QStringLiteral("cm"));
     }
     EXPECT_EQ(panorama().result->width, 200);
     EXPECT_EQ(panorama().result->height, 100);

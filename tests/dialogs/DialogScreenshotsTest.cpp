@@ -118,13 +118,9 @@ TEST_F(Screenshots, ScaleDialog)
         if (scaling)
             scaleLikeTheShell(&dialog, false);
         dialog.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
-        dialog.mBox->addItems({"mm", "cm", "Zoll"});
-        dialog.ratioBox->setChecked(true);
-        dialog.mBox->setCurrentIndex(1);
-        dialog.origWidth = dialog.newWidth = 12000;
-        dialog.origHeight = dialog.newHeight = 3000;
-        SizeDialog::_dpi = 300;
-        dialog.FormUpdate();
+        SizeDialog::_ratio = 1;
+        SizeDialog::_unit = 1;
+        dialog.prepare(12000, 3000, 300);
         dialog.show();
         dialog.pixelXEdit->setValue(8000);
         save(&dialog, scaling ? "scale" : "scale-unscaled");

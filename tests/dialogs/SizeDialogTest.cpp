@@ -25,15 +25,7 @@ protected:
     std::unique_ptr<SizeDialog> prepared(float width, float height, int dpi)
     {
         auto d = std::make_unique<SizeDialog>(nullptr);
-        d->mBox->addItem("mm");
-        d->mBox->addItem("cm");
-        d->mBox->addItem("Zoll");
-        d->ratioBox->setChecked(SizeDialog::_ratio != 0);
-        d->mBox->setCurrentIndex(SizeDialog::_unit);
-        d->origWidth = d->newWidth = width;
-        d->origHeight = d->newHeight = height;
-        SizeDialog::_dpi = dpi;
-        d->FormUpdate();
+        d->prepare(width, height, dpi);
         return d;
     }
     static void type(QSpinBox* field, int value)

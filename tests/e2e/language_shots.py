@@ -2,10 +2,10 @@
 """Pictures of the main windows and dialogs in English and in French, for a
 person to look at (no German left, no text cut off): the start dialog, the
 main window with a stitched and rendered panorama, the finishing tool box,
-the preferences pages, the web-export dialog and a filter dialog. Makes the
-sample project first (in German), then opens it once per language. Run by
-hand after changing texts or translations; the pictures land in
-WORK_DIR/shots.
+the scale dialog, the preferences pages, the web-export dialog and a filter
+dialog. Makes the sample project first (in German), then opens it once per
+language. Run by hand after changing texts or translations; the pictures
+land in WORK_DIR/shots.
 
 Usage: xvfb-run -a -s "-screen 0 1920x1080x24" language_shots.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
 """
@@ -91,6 +91,10 @@ class LanguageShots(Road):
         self.app.find(name="pixelYEdit", timeout=30)
         self.screen.shot("%s-toolbox-render" % lang, settle=1.0)
         self.render_ok("%s-rendered" % lang)
+
+        self.press("F6", lambda es: self.app.pick(es, name="SizeDialog"))
+        self.screen.shot("%s-scale" % lang, settle=1.0)
+        self.close_dialog("SizeDialog")
 
         self.open_menu_entry(0, action="actionPreferences")
         dialog = self.app.find(name="PrefsDialog", window=True, timeout=20)
