@@ -38,8 +38,9 @@ TEST_F(Scale, FormAsDesigned)
 {
     SizeDialog d(nullptr);
     EXPECT_EQ(d.windowTitle(), QString("Panorama skalieren"));
-    EXPECT_EQ(d.minimumSize(), QSize(320, 244));
-    EXPECT_EQ(d.maximumSize(), QSize(320, 244));
+    // Wider than the German texts need: the English and French ones fit too.
+    EXPECT_EQ(d.minimumSize(), QSize(360, 244));
+    EXPECT_EQ(d.maximumSize(), QSize(360, 244));
     EXPECT_EQ(d.groupBox->title(), QString("Neue Größe"));
     EXPECT_EQ(d.groupBox2->title(), QString("Reale Abmessungen"));
     EXPECT_EQ(d.ratioBox->text(), QString("Seitenverhältnis beibehalten"));
