@@ -7,6 +7,7 @@
 #include "dialogs/PanoInfoDialog.h"
 #include "project/InputImage.h"
 #include "project/PanoramaBase.h"
+#include "singlerow/EngineStart.h"
 #include "dialogs/PicInfoDialog.h"
 #include "dialogs/PrefsDialog.h"
 #include "docview/MDIChildWin.h"
@@ -182,6 +183,7 @@ ZentrelQT::~ZentrelQT()
     delete SaveLayerDialog;
     SaveLayerDialog = nullptr;
     delete Formats; // clears Formats itself
+    kvl::setEngineFilters(nullptr);
     delete FX;
     FX = nullptr;
     delete instanceMarker;

@@ -36,6 +36,7 @@
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileSections.h"
+#include "singlerow/EngineStart.h"
 #include "toolbox/ToolboxDetails.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxHotspots.h"
@@ -332,6 +333,11 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
     addProjectWindow(window);
     window->show();
     window->firstInit();
+
+    // Until it has loaded, the panorama goes by the file's name, as in a
+    // batch run: a message about its own edit history names it.
+    if (window->project && window->project->document)
+        window->project->document->name = fromQString(QFileInfo(toQString(path)).baseName());
 
     std::wstring altFolder;
     wchar_t missing[kPathBuffer] = {};
@@ -716,6 +722,8 @@ void ZentrelQT::firstShow()
         QCoreApplication::exit(0);
     }
     FX = bridge;
+    // Projects opened from now on replay their filter records through it.
+    kvl::setEngineFilters(bridge->count > 0 ? bridge->historyBridge() : nullptr);
     connectFilterActions();
     globalConfig.lastSaveFormat = Formats->jpegId;
 }

@@ -379,9 +379,3 @@ void fillFilterSlots(kvl::tPanoInterface& table)
     table.filterGetID = filterGetID;
     table.filterSetParams = filterSetParams;
 }
-
-void fillFilterHooks(kvl::DocumentHooks& hooks)
-{
-    if (FX && FX->count > 0)
-        hooks.filters = FX->historyBridge();
-}

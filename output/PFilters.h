@@ -20,7 +20,6 @@
 class QWidget;
 
 namespace kvl {
-struct DocumentHooks;
 class PanoramaBase;
 class tbaseImageData;
 struct tPanoInterface;
@@ -113,10 +112,6 @@ int filterGetID(int parameterId);
 void filterSetParams(kvl::RawFilterParams* params);
 // Puts the three slots into a host table.
 void fillFilterSlots(kvl::tPanoInterface& table);
-// Gives a document the bridge its edit-history replays apply filters
-// through, once the plug-in is loaded (FX set); without it filter steps are
-// reported as not applied.
-void fillFilterHooks(kvl::DocumentHooks& hooks);
 
 // The line sources the effects read and write through.
 const void* filterimg_get_line(int y);

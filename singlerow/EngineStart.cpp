@@ -39,6 +39,8 @@ Slots slotsOf(const tPanoInterface& table)
     return slots;
 }
 
+FilterBridge* engineFilters = nullptr;
+
 } // namespace
 
 int registryRawFormatId() { return Formats && Formats->entryOf(Formats->rawId) ? Formats->rawId : -1; }
@@ -46,6 +48,7 @@ int registryRawFormatId() { return Formats && Formats->entryOf(Formats->rawId) ?
 void startEngine(const tPanoInterface* host)
 {
     resetPanoInterface();
+    engineFilters = nullptr;
     tPanoInterface table = panoInterface; // the headless entries
     // The engine's own versions replace the headless stand-ins.
     table.writeJPG2Mem = moduleWriteJPG2Mem;
@@ -66,7 +69,11 @@ void fillDocumentHooks(DocumentHooks& hooks)
 {
     if (!hooks.crop)
         hooks.crop = &singlerow::SingleRowCrop::instance();
+    if (!hooks.filters)
+        hooks.filters = engineFilters;
 }
+
+void setEngineFilters(FilterBridge* bridge) { engineFilters = bridge; }
 
 void fillDocumentHooks(PanoramaBase& document)
 {

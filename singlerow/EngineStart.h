@@ -19,8 +19,8 @@
 //   their crop records),
 //   the overlay layer list (fillDocumentHooks of the document, which the
 //   single-row document calls itself when it is built, or the host), the
-//   filter plug-in's bridge
-//   (the application, once the plug-in is loaded);
+//   filter plug-in's bridge (fillDocumentHooks, from what the application
+//   gave setEngineFilters once the plug-in was loaded);
 // - the edit-mode snapshot `EditBackup`: the stitcher's overlaps and the
 //   layer images, by constructor (the layer images default to the
 //   document's layer store);
@@ -41,6 +41,7 @@ namespace kvl {
 
 struct tPanoInterface;
 struct DocumentHooks;
+class FilterBridge;
 class IPanoramaReprojection;
 class PanoramaBase;
 
@@ -50,12 +51,20 @@ class PanoramaBase;
 void startEngine(const tPanoInterface* host = nullptr);
 
 // Gives a document the engine's collaborators that need nothing of the
-// document: the crop of a rotated rectangle, unless one is set already.
+// document: the crop of a rotated rectangle and the filter plug-in's bridge,
+// each unless one is set already.
 void fillDocumentHooks(DocumentHooks& hooks);
 // The same for a document, which also gets a layer store of its own (the
 // project file's layer list and the graphics mode's snapshot) unless a
 // layer access is set already.
 void fillDocumentHooks(PanoramaBase& document);
+
+// The filter plug-in's bridge that documents built from now on replay the
+// filter records of their edit histories through: without it a project
+// whose panorama or photos were filtered cannot be opened again. The
+// application sets it once the plug-in is loaded and clears it before the
+// plug-in goes; startEngine clears it too. Null: no plug-in.
+void setEngineFilters(FilterBridge* bridge);
 
 // The re-projection the straightening renders through; one stateless
 // object for the whole process.

@@ -22,6 +22,7 @@
 #include "project/InputImage.h"
 #include "project/PanoramaOptions.h"
 #include "project/PanoramaProject.h"
+#include "singlerow/EngineStart.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "widgets/DpiScale.h"
 #include "ui_SaveBoxDialog.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -768,6 +770,54 @@ TEST_F(OutputCommands, AFilterCancelledChangesNothingAppliedIsRecordedAndMarksTh
     EXPECT_NE(pixelHash(*row->result), before);
     EXPECT_EQ(row->resultHistory.records.size(), records + 1);
     EXPECT_TRUE(window->project->state.modified);
+    expectNothingOpen();
+}
+
+// A filter applied to the panorama is kept in its edit history, which the
+// project file stores: opening the project replays it through the plug-in
+// the program loaded, and the same panorama comes back without a word.
+TEST_F(OutputCommands, AFilteredPanoramaOpensAgainAsItWasSaved)
+{
+    QAction* brightness = nullptr;
+    for (QAction* a : main->findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Helligkeit/Kontrast")) brightness = a;
+    ASSERT_NE(brightness, nullptr);
+    const QByteArray unfiltered = pixelHash(*row->result);
+    Answers apply([](QWidget* w) {
+        for (const char* name : {"brightEdit", "contrastEdit"})
+            if (auto* box = w->findChild<QSpinBox*>(QLatin1String(name))) box->setValue(30);
+        press(w, QDialogButtonBox::Ok);
+    });
+    brightness->trigger();
+    apply.stop();
+    ASSERT_EQ(apply.seen.size(), 1);
+    const QByteArray filtered = pixelHash(*row->result);
+    ASSERT_NE(filtered, unfiltered);
+
+    const std::wstring file = kvl::fromQString(folder() + QStringLiteral("gefiltert.dud"));
+    ASSERT_TRUE(main->saveProjectTo(window, file));
+    Answers opening([](QWidget* w) { w->close(); });
+    main->loadProject(file, false);
+    opening.stop();
+    EXPECT_TRUE(opening.seen.isEmpty()) << opening.seen.join(QLatin1Char('|')).toStdString();
+    auto* loaded = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded, window);
+    EXPECT_EQ(loaded->project->document->name, file);
+    ASSERT_TRUE(loaded->project->document->result && loaded->project->document->result->hasMemory());
+    EXPECT_EQ(pixelHash(*loaded->project->document->result), filtered);
+    expectNothingOpen();
+
+    // Without the plug-in the box says which step of which picture was left
+    // out, and the window stays open for a new project.
+    kvl::setEngineFilters(nullptr);
+    Answers unfilterable([](QWidget* w) { w->close(); });
+    main->loadProject(file, false);
+    unfilterable.stop();
+    ASSERT_EQ(unfilterable.seen.size(), 1);
+    EXPECT_TRUE(unfilterable.seen[0].contains(QStringLiteral("Die Bearbeitung des Bildes gefiltert konnte nicht "
+                                                              "wiederholt werden: Schritt 1, Filter")))
+        << unfilterable.seen[0].toStdString();
     expectNothingOpen();
 }
 

@@ -306,10 +306,6 @@ TEST_F(FilterBridge, DialogFillAndHooks)
         bridge().entryOf(1801 + i)->fn(kvl::fxDialog, &bridge().record, &io);
         EXPECT_EQ(io, kvl::kFilterDialogMissing);
     }
-
-    kvl::DocumentHooks hooks;
-    fillFilterHooks(hooks);
-    EXPECT_EQ(hooks.filters, bridge().historyBridge());
 }
 
 } // namespace
