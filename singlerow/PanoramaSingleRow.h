@@ -283,6 +283,11 @@ protected:
     // The transform type of the final render: planar for a document,
     // spherical or cylindrical after the options.
     tTransformType renderTransform() const;
+    // Sets the final render's placement of every 2D overlay layer from its
+    // panorama placement: moved into the crop that mapping renders (its
+    // corners at full scale, its size with the render scale) and turned with
+    // the crop's slope. Layers placed by viewing angles are left alone.
+    void placeOverlayLayers(const _tmapping& mapping);
     // The column shift a closed row rendered at pan offset `offset` gets in
     // an output of `width` columns; 0 for open rows and imported panoramas.
     int renderShift(int offset, int width) const;

@@ -9,6 +9,7 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
+#include "core/RenderDestination.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
@@ -18,7 +19,9 @@
 #include "imageio/ImgMetadata.h"
 #include "imageio/PanoramaMetadata.h"
 #include "platform/SystemInfo.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaOptions.h"
+#include "render/LayerRender.h"
 #include "project/ProjectFileRecords.h"
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/FinalRender.h"
@@ -263,6 +266,42 @@ tTransformType PanoramaSingleRow::renderTransform() const
     return tTransformType(options && options->config.spherical ? kTransformSpherical : kTransformCylindrical);
 }
 
+void PanoramaSingleRow::placeOverlayLayers(const _tmapping& mapping)
+{
+    if (!layers) return;
+    const double ws = options ? options->workScale : 1.0;
+    const double rs = options && options->renderScale > 0.0 ? options->renderScale : 1.0;
+    double W = width, H = height;
+    if (ws > 0.0 && ws < 1.0) {
+        W = std::floor(W / ws + 0.5);
+        H = std::floor(H / ws + 0.5);
+    }
+    const double cw = std::floor(mapping.width / rs + 0.5), ch = std::floor(mapping.height / rs + 0.5);
+    if (!(W > 0.0 && H > 0.0 && cw > 0.0 && ch > 0.0)) return;
+    // The mapping's corners: top left, top right, bottom left, bottom right.
+    const auto slope = [&mapping](int from, int to) {
+        const auto &a = mapping.p[from], &b = mapping.p[to];
+        return b.x != a.x ? double(b.y - a.y) / double(b.x - a.x) : 0.0;
+    };
+    const double a = std::atan((slope(0, 1) + slope(2, 3)) / 2.0);
+    const double c = std::cos(-a), s = std::sin(-a);
+    for (_LayerImage& layer : layers->layers) {
+        if (layer.is3D) continue;
+        // In widths of the panorama, from the crop's top left corner.
+        const double x = layer.viewX - mapping.p[0].x / W;
+        const double y = (layer.viewY - mapping.p[0].y / H) * H / W;
+        layer.renderX = (x * c - y * s) * W / cw;
+        layer.renderY = (x * s + y * c) * W / ch;
+        layer.renderWidth = layer.viewWidth * W / cw;
+        double angle = layer.viewAngle - a;
+        if (angle < 0.0)
+            angle += 2.0 * ZTRenderer::kPi;
+        else if (angle > 2.0 * ZTRenderer::kPi)
+            angle -= 2.0 * ZTRenderer::kPi;
+        layer.renderAngle = angle;
+    }
+}
+
 int PanoramaSingleRow::renderShift(int offset, int w) const
 {
     if (offset == 0 || !options || !options->config.repeatFirst || importedPanoFlag) return 0;
@@ -319,6 +358,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 order.push_back(i);
     }
     if (n > 1) prefetchAhead(rewarp, order);
+
+    placeOverlayLayers(mapping);
 
     std::unique_ptr<DiskBlendingSR> blender;
     const int w = mapping.width, h = mapping.height;
@@ -520,6 +561,16 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             PanoInpaint::fillColorRGBA16(output, colour);
         } else if (!collapse) {
             ZTRenderer::DiskBlending::setAlphaValid(output);
+        }
+        // The inserted graphics go on top of the finished panorama.
+        if (layers && !layers->layers.empty()) {
+            RenderInStreamImage destination(output);
+            LayerRender::renderLayers(layers->layers, &destination, tInterpolationMode(2), w, h, true,
+                                      &blendSection, transform, 0.0, whole, wrap, false);
+            if (output->ioError) {
+                delete output;
+                throw RenderFailure{kRenderDiskFull};
+            }
         }
         *out = output;
         result = 0;

@@ -9,6 +9,7 @@
 #include "imageio/BmpIO.h"
 #include "imageio/FormatRecord.h"
 #include "project/InputImage.h"
+#include "project/LayerImages.h"
 #include "project/PanoramaProject.h"
 #include "StreamPoolEnvironment.h"
 #include "support/TempDir.h"
@@ -221,6 +222,84 @@ TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels
             if (k % 4 == 3) ASSERT_EQ(memory[y][k], 0) << y;
             ASSERT_LE(std::abs(int(lines.rows[y][k]) - int(memory[y][k])), 1) << "row " << y << " byte " << k;
         }
+}
+
+// An opaque picture of pure red, as an overlay layer's record.
+InputImage* redPicture(int width, int height)
+{
+    auto* in = new InputImage();
+    in->image = new PanoImage(width, height, pxBGRA8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = in->image->line(y) + 4 * x;
+            p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 0; // alpha 0 is opaque
+        }
+    return in;
+}
+
+// The red columns of row y of the written 8-bit lines: first and last, or -1.
+std::pair<int, int> redSpan(const Lines& lines, int y)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < lines.width; ++x) {
+        const uint8_t* p = lines.rows[size_t(y)].data() + 4 * x;
+        if (p[2] > 200 && p[1] < 60 && p[0] < 60) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return {first, last};
+}
+
+// The graphics inserted on the panorama are drawn into the rendered
+// panorama where they were placed: at their share of the panorama, moved
+// with the crop's left edge, and at the render scale. A layer placed by
+// viewing angles keeps the placement it has.
+TEST_F(TwoPhotos, InsertedGraphicsLandInTheRenderWhereTheyWerePlaced)
+{
+    doc->layers = new LayerImages;
+    _LayerImage flat;
+    flat.image = redPicture(40, 20);
+    flat.viewX = 0.5;
+    flat.viewY = 0.5;
+    flat.viewWidth = 0.1;
+    doc->layers->layers.push_back(flat);
+    _LayerImage angular;
+    angular.is3D = true;
+    angular.renderX = 0.25;
+    doc->layers->layers.push_back(angular); // no picture: draws nothing
+
+    struct Case {
+        double cropShift, renderScale;
+        int centreX, centreY, width; // where the red patch lies in the output
+    } cases[] = {
+        {0, 1.0, 180, 75, 36},
+        {30, 1.0, 150, 75, 36},  // the crop's left edge 30 columns further right
+        {0, 0.5, 90, 37, 18},
+    };
+    const _tRotatedRect uncut = doc->cropQuad;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "shift " << c.cropShift << ", scale " << c.renderScale);
+        doc->cropQuad = uncut;
+        doc->cropQuad.p[0].x += c.cropShift;
+        doc->cropQuad.p[3].x += c.cropShift;
+        project.options.renderScale = c.renderScale;
+        // Written to disk the render goes back to the cropped stage, ready for the next case.
+        Lines lines;
+        g_lines = &lines;
+        _FormatRecord record{};
+        record.fileName = L"/nowhere/pano.tif";
+        FormatResultSlot out = ~FormatResultSlot(0);
+        ASSERT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
+        g_lines = nullptr;
+        ASSERT_EQ(int(lines.rows.size()), lines.height);
+        const auto [first, last] = redSpan(lines, c.centreY);
+        EXPECT_NEAR((first + last) / 2.0, c.centreX, 1.5);
+        EXPECT_NEAR(last - first + 1, c.width, 1.5);
+        EXPECT_EQ(redSpan(lines, 2).first, -1) << "the patch keeps its picture's shape";
+        EXPECT_DOUBLE_EQ(doc->layers->layers[1].renderX, 0.25);
+        EXPECT_DOUBLE_EQ(doc->layers->layers[0].viewX, 0.5) << "the panorama placement stays";
+    }
 }
 
 TEST_F(TwoPhotos, RestoreFromTheWarpedBackupsGivesTheCroppedColumnsBack)
