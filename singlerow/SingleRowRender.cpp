@@ -664,7 +664,13 @@ int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
         state->renderStarted = true;
         state->flagE = false;
     }
+    // Pictures placed by viewing angles are drawn in the crop's field of
+    // view, as the finishing step shows it, whichever step set the section
+    // last: a batch run or an opened project renders them where the window did.
+    const _tFOVSection kept = section;
+    if (!importedPanoFlag) CalcFOV(kEditModeRenderCrop);
     const int r = RenderSingleRow(out, mapping, wrap, mode, fillHoles);
+    if (!importedPanoFlag) section = kept;
     if (r == 0) {
         if (state) state->flagF = true;
         lastRender.hasRender = true;

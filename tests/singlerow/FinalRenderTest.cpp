@@ -302,6 +302,38 @@ TEST_F(TwoPhotos, InsertedGraphicsLandInTheRenderWhereTheyWerePlaced)
     }
 }
 
+// A picture placed by viewing angles is drawn in the crop's field of view,
+// whichever field of view the project last worked in: the finishing step
+// sets the crop's, an opened project or a batch run starts with the whole
+// panorama's, and all render the same panorama.
+TEST_F(TwoPhotos, AnAngularPictureRendersTheSameWhicheverFieldOfViewWasSetLast)
+{
+    doc->type = panoSingleRow;
+    doc->layers = new LayerImages;
+    _LayerImage angular;
+    angular.is3D = true;
+    angular.image = redPicture(40, 20);
+    ASSERT_TRUE(doc->CalcFOV(kEditModeRenderCrop));
+    angular.image->projection.yaw = (doc->section.panLeft + doc->section.panRight) / 2.0;
+    angular.image->projection.pitch = 0.0;
+    angular.image->projection.fov = (doc->section.panRight - doc->section.panLeft) / 6.0;
+    doc->layers->layers.push_back(angular);
+
+    std::vector<Lines> renders(2);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(doc->CalcFOV(k == 0 ? kEditModeRenderCrop : tPanoEditMode(0)));
+        g_lines = &renders[size_t(k)];
+        _FormatRecord record{};
+        record.fileName = L"/nowhere/pano.tif";
+        FormatResultSlot out = ~FormatResultSlot(0);
+        ASSERT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
+        g_lines = nullptr;
+    }
+    const auto [first, last] = redSpan(renders[0], renders[0].height / 2);
+    EXPECT_GT(last - first, 20) << "the picture is drawn";
+    EXPECT_TRUE(renders[0].rows == renders[1].rows);
+}
+
 TEST_F(TwoPhotos, RestoreFromTheWarpedBackupsGivesTheCroppedColumnsBack)
 {
     // The warped backups as the stitch leaves them; then the overlap checks
