@@ -1,4 +1,5 @@
 #include "app/CmdLineProcessor.h"
+#include "app/SavedPanoramaMetadata.h"
 
 #include "app/PanoApplication.h"
 #include "app/ZentrelQT.h"
@@ -533,10 +534,13 @@ std::wstring saveRenderedOutputs(kvl::PanoramaProject& project, const QString& w
         jpegStage = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(QStringLiteral(".zentrel-XXXXXX.jpg")));
         if (!jpegStage->open()) return cannotWrite(jpegPath);
         jpegStage->close();
-        kvl::ImgMetadata metadata;
-        metadata.dpi = project.metadata.resolution;
-        if (!Formats->save(image, &metadata, fromQString(jpegStage->fileName()).c_str(), Formats->jpegId, nullptr,
-                           nullptr, 0))
+        // The same metadata as the window's save gives the panorama.
+        const SavedPanoramaMetadata extra = savedPanoramaMetadata(project, *document);
+        kvl::ImgMetadata resolutionOnly;
+        resolutionOnly.dpi = project.metadata.resolution;
+        if (!Formats->save(image, extra.metadata ? extra.metadata.get() : &resolutionOnly,
+                           fromQString(jpegStage->fileName()).c_str(), Formats->jpegId, extra.xmp.c_str(),
+                           extra.profile, extra.profileLength))
             return withReason(cannotWrite(jpegPath));
     }
 

@@ -6,6 +6,7 @@
 // failure is told in a message box and leaves the project as it was.
 #include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
+#include "app/SavedPanoramaMetadata.h"
 #include "core/Config.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
@@ -123,39 +124,6 @@ void notSavedBox(QWidget* parent)
                           QMessageBox::Ok, QMessageBox::Ok);
 }
 
-// The metadata a saved panorama carries over from its first photo: a copy,
-// so that the resolution, the GPS tags and the program's name written into
-// it never reach the photo's own. Null when EXIF is not to be kept.
-std::unique_ptr<kvl::ImgMetadata> outputMetadata(kvl::PanoramaProject& project, kvl::PanoramaBase& panorama)
-{
-    if (!globalConfig.keepExif || panorama.images.empty() || !panorama.images.front()) return nullptr;
-    const kvl::ImgMetadata& photo = panorama.images.front()->metadata;
-    auto copy = std::make_unique<kvl::ImgMetadata>();
-    copy->text = photo.text;
-    copy->dpi = project.metadata.resolution;
-    if (photo.exif) {
-        copy->exif = photo.exif->clone();
-        if (kvl::LocationInformation* location = panorama.location()) location->insertGPSData(copy->exif);
-    }
-    return copy;
-}
-
-// The panorama's XMP properties: its projection, size, section and heading.
-std::string panoramaXmp(kvl::PanoramaBase& panorama)
-{
-    const kvl::PanoImage& image = *panorama.result;
-    kvl::tTransformType transform = kvl::kTransformCylindrical;
-    if (panorama.type == kvl::panoDocument) transform = kvl::kTransformFlat;
-    else if (panorama.options && panorama.options->config.spherical) transform = kvl::kTransformSpherical;
-    double heading = 0.0;
-    if (kvl::LocationInformation* location = panorama.location())
-        if (location->hasDirection) heading = location->direction;
-    kvl::_tFOVSection section{};
-    if (auto* row = dynamic_cast<kvl::singlerow::PanoramaSingleRow*>(&panorama)) section = row->section;
-    return kvl::PanoramaMetadata::createXMPZentrelProperties(globalConfig.photoSphereXmp, transform, int(image.width),
-                                                             int(image.height), section, heading);
-}
-
 // The dialog part every layer export shares: the proposed name and folder,
 // the dialog itself, and the folder remembered. Empty when cancelled.
 std::wstring chooseLayerFile(kvl::PanoramaBase& panorama, const std::wstring& title, const std::wstring& types,
@@ -262,16 +230,10 @@ void ZentrelQT::on_actionSaveAsImage_triggered()
     globalConfig.saveImgDir = folderOf(chosen);
     const int id = Formats->saveIndexToID(w, h, bytes, SaveDialog->GetFilterIndex());
 
-    std::unique_ptr<kvl::ImgMetadata> metadata = outputMetadata(project, panorama);
-    const std::string xmp = panoramaXmp(panorama);
-    uint8_t* profile = nullptr;
-    int32_t profileLength = 0;
-    if (panorama.colorManagement) {
-        profile = panorama.colorManagement->workingProfileData;
-        profileLength = panorama.colorManagement->workingProfileSize;
-    }
+    const SavedPanoramaMetadata extra = savedPanoramaMetadata(project, panorama);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = Formats->save(image, metadata.get(), chosen.c_str(), id, xmp.c_str(), profile, profileLength);
+    const bool saved = Formats->save(image, extra.metadata.get(), chosen.c_str(), id, extra.xmp.c_str(), extra.profile,
+                                     extra.profileLength);
     QApplication::restoreOverrideCursor();
     // A failed save has already told the user (the format registry shows
     // its error box); a second box would only repeat it.

@@ -8,6 +8,7 @@
 #include "core/HostInterface.h"
 #include "core/PathUtils.h"
 #include "imageio/ImageFormats.h"
+#include "imageio/LocationInformation.h"
 #include "project/PanoramaProject.h"
 #include "project/ProjectFile.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -170,6 +171,13 @@ protected:
             ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
             ASSERT_TRUE(doc->calcCrop(false));
             if (rendered) {
+                // Where the panorama was taken, as the location dialog sets it.
+                LocationInformation* location = doc->location();
+                ASSERT_NE(location, nullptr);
+                location->latitude = 47.5;
+                location->longitude = 11.25;
+                location->hasPosition = 1;
+                location->positionEdited = 1;
                 ASSERT_TRUE(doc->render());
                 panoramaWidth = doc->result->width;
                 panoramaHeight = doc->result->height;
@@ -308,6 +316,18 @@ TEST_F(Batch, ARenderedProjectIsSavedAsJpegOfThePanoramasSize)
         const QImage jpeg(out + QStringLiteral("/pano.jpg"));
         EXPECT_EQ(jpeg.width(), panoramaWidth);
         EXPECT_EQ(jpeg.height(), panoramaHeight);
+        // The metadata the window's save gives it: the photo's EXIF with the
+        // project's location (its latitude reference "N" in either byte
+        // order) and the panorama's XMP properties.
+        QFile file(out + QStringLiteral("/pano.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const int exif = bytes.indexOf(QByteArray("Exif\0\0", 6));
+        ASSERT_GT(exif, 0) << "an EXIF block";
+        EXPECT_TRUE(bytes.indexOf(QByteArray("\x00\x01\x00\x02\x00\x00\x00\x02N\x00", 10), exif) > exif ||
+                    bytes.indexOf(QByteArray("\x01\x00\x02\x00\x02\x00\x00\x00N\x00", 10), exif) > exif)
+            << "the GPS latitude reference";
+        EXPECT_GT(bytes.indexOf("http://ns.adobe.com/xap/1.0/"), 0) << "the XMP packet";
         // Written under a private temporary name first, the picture still
         // gets the mode of any new file of the user (a web server must be
         // able to read it).
