@@ -107,6 +107,19 @@ int32_t collectingWriter(int32_t command, void* block, void* result)
     return 0;
 }
 
+// Renders the document to disk through the writer that keeps every line;
+// the render then goes back to the cropped stage.
+bool renderToLines(PanoramaSingleRow& doc, Lines& lines, const wchar_t* file = L"/nowhere/pano.tif")
+{
+    g_lines = &lines;
+    _FormatRecord record{};
+    record.fileName = file;
+    FormatResultSlot out = ~FormatResultSlot(0);
+    const bool rendered = doc.renderToDisk(collectingWriter, &record, &out, nullptr, true);
+    g_lines = nullptr;
+    return rendered && out == 0;
+}
+
 struct TwoPhotos : ::testing::Test {
     PanoramaProject project{3};
     std::unique_ptr<PanoramaSingleRow> doc;
@@ -286,12 +299,7 @@ TEST_F(TwoPhotos, InsertedGraphicsLandInTheRenderWhereTheyWerePlaced)
         project.options.renderScale = c.renderScale;
         // Written to disk the render goes back to the cropped stage, ready for the next case.
         Lines lines;
-        g_lines = &lines;
-        _FormatRecord record{};
-        record.fileName = L"/nowhere/pano.tif";
-        FormatResultSlot out = ~FormatResultSlot(0);
-        ASSERT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
-        g_lines = nullptr;
+        ASSERT_TRUE(renderToLines(*doc, lines));
         ASSERT_EQ(int(lines.rows.size()), lines.height);
         const auto [first, last] = redSpan(lines, c.centreY);
         EXPECT_NEAR((first + last) / 2.0, c.centreX, 1.5);
@@ -322,12 +330,7 @@ TEST_F(TwoPhotos, AnAngularPictureRendersTheSameWhicheverFieldOfViewWasSetLast)
     std::vector<Lines> renders(2);
     for (int k = 0; k < 2; ++k) {
         ASSERT_TRUE(doc->CalcFOV(k == 0 ? kEditModeRenderCrop : tPanoEditMode(0)));
-        g_lines = &renders[size_t(k)];
-        _FormatRecord record{};
-        record.fileName = L"/nowhere/pano.tif";
-        FormatResultSlot out = ~FormatResultSlot(0);
-        ASSERT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
-        g_lines = nullptr;
+        ASSERT_TRUE(renderToLines(*doc, renders[size_t(k)]));
     }
     const auto [first, last] = redSpan(renders[0], renders[0].height / 2);
     EXPECT_GT(last - first, 20) << "the picture is drawn";
@@ -383,12 +386,7 @@ TEST_F(TwoPhotos, DiskRenderGivesTheStitchedWorkingCopiesBackAsTheyWere)
             before.emplace_back(w->line(y), w->line(y) + size_t(w->width) * 4);
     }
     Lines lines;
-    g_lines = &lines;
-    _FormatRecord record{};
-    record.fileName = L"/nowhere/pano.jpg";
-    FormatResultSlot out = ~FormatResultSlot(0);
-    EXPECT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, nullptr, true));
-    g_lines = nullptr;
+    EXPECT_TRUE(renderToLines(*doc, lines, L"/nowhere/pano.jpg"));
     EXPECT_EQ(project.state.stage, kStageStitched);
     size_t row = 0;
     for (size_t i = 0; i < doc->images.size(); ++i) {
