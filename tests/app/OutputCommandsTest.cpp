@@ -811,7 +811,10 @@ TEST_F(OutputCommands, AFilteredPanoramaOpensAgainAsItWasSaved)
     // Without the plug-in the box says which step of which picture was left
     // out, and the window stays open for a new project.
     kvl::setEngineFilters(nullptr);
-    Answers unfilterable([](QWidget* w) { w->close(); });
+    Answers unfilterable([this](QWidget* w) {
+        screenshot(w, "output-filter-not-replayed.png");
+        w->close();
+    });
     main->loadProject(file, false);
     unfilterable.stop();
     ASSERT_EQ(unfilterable.seen.size(), 1);
