@@ -66,8 +66,7 @@ bool GraphicsMouseHandler::anglesAt(int x, int y, double& pan, double& tilt) con
 {
     pan = tilt = -1.0;
     if (panorama->type == panoDocument) return false;
-    auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(panorama);
-    const _tFOVSection section = row ? row->section : _tFOVSection{0.0, 360.0, -90.0, 90.0};
+    const _tFOVSection section = Renderer2D::placementSection(panorama);
     if (Renderer2D::getAngleAt(spherical(), view, x, y, viewportWidth(), viewportHeight(), &tilt, &pan, &section))
         return true;
     pan = tilt = -1.0;
@@ -147,8 +146,7 @@ void GraphicsMouseHandler::turnProjected(_LayerImage& layer, int x, int y) const
     InputImage* image = layer.image;
     const PanoImage* p = pictureOf(layer);
     if (!p) return;
-    auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(panorama);
-    const _tFOVSection section = row ? row->section : _tFOVSection{0.0, 360.0, -90.0, 90.0};
+    const _tFOVSection section = Renderer2D::placementSection(panorama);
     const tTransformType type = spherical() ? kTransformSpherical : kTransformCylindrical;
     const ZTRenderer::Mapper mapper(false, image->projection.getMapping(makeImageDimension(p->width, p->height)),
                                     Renderer2D::getMapping(type, view, viewportWidth(), viewportHeight(), &section));

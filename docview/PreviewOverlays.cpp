@@ -475,8 +475,7 @@ void PreviewRenderer::drawHotspotFrame(PanoramaBase* p, DisplayProps* view, QPai
         pr.roll = -spot->rotate;
         pr.fov = spot->embeddedWidth * sx;
     } else {
-        singlerow::PanoramaSingleRow* row = singleRow(p);
-        section = row ? row->section : _tFOVSection{0.0, 360.0, -90.0, 90.0};
+        section = Renderer2D::placementSection(p);
         type = p->options && p->options->config.spherical ? kTransformSpherical : kTransformCylindrical;
         Hotspots::getOrientation3D(spot->picture, inputFull, spot, &section, type, {p->width, p->height});
     }

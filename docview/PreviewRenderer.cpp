@@ -70,8 +70,7 @@ tTransformType placementType(PanoramaBase* panorama, _tFOVSection& section)
         section = {0.0, double(panorama->width), 0.0, double(panorama->height)};
         return kPlanarType;
     }
-    auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(panorama);
-    section = row ? row->section : _tFOVSection{0.0, 360.0, -90.0, 90.0};
+    section = Renderer2D::placementSection(panorama);
     const bool spherical = panorama->options && panorama->options->config.spherical;
     return spherical ? kTransformSpherical : kTransformCylindrical;
 }

@@ -112,6 +112,12 @@ void Renderer2D::getCurrentViewSection(tTransformType type, int W, int H, int sx
     }
 }
 
+_tFOVSection Renderer2D::placementSection(const PanoramaBase* panorama)
+{
+    if (const auto* row = dynamic_cast<const singlerow::PanoramaSingleRow*>(panorama)) return row->shownSection();
+    return {0.0, 360.0, -90.0, 90.0};
+}
+
 _tFOVSection Renderer2D::viewSection(tTransformType type, const DisplayProps* view, int vw, int vh,
                                      const _tFOVSection* section)
 {
@@ -298,7 +304,7 @@ int Renderer2D::getLayerImageAt2D(PanoramaBase* panorama, const DisplayProps* vi
         const bool spherical = panorama->options && panorama->options->config.spherical;
         const tTransformType type = spherical ? kTransformSpherical : kTransformCylindrical;
         _tFOVSection section = defaultSection(type);
-        if (auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(panorama)) section = row->section;
+        if (dynamic_cast<singlerow::PanoramaSingleRow*>(panorama)) section = placementSection(panorama);
         double pu = -1.0, pv = -1.0, pu2 = -1.0, pv2 = -1.0;
         const int hit = getImageAt(sphere, inputFull, type, view, x, y, &pu, &pv, &pu2, &pv2, vw, vh, true, &section);
         if (hit >= 0) {

@@ -103,6 +103,11 @@ public:
     // spherical type.
     static _tFOVSection viewSection(tTransformType type, const DisplayProps* view, int vw, int vh,
                                     const _tFOVSection* section);
+
+    // The section of the panorama pictures and hotspots placed by viewing
+    // angles are shown in: the single-row document's own (the frame its
+    // render draws them in), else the whole sphere.
+    static _tFOVSection placementSection(const PanoramaBase* panorama);
 };
 
 } // namespace kvl

@@ -651,6 +651,51 @@ bool PanoramaSingleRow::calcCrop(bool closedRow)
     return true;
 }
 
+namespace {
+
+// The tilts of a picture H high whose horizon lies at t of its height, at f
+// pixels per radian: linear in a spherical panorama, by the tangent in a
+// cylindrical one. Tilts are degrees and grow downward.
+void setTilts(_tFOVSection& s, bool spherical, double t, double H, double f, bool clampPoles)
+{
+    if (spherical) {
+        s.tiltTop = -t * H / f * kDeg;
+        s.tiltBottom = (1 - t) * H / f * kDeg;
+        if (clampPoles) {
+            s.tiltTop = std::max(-90.0, s.tiltTop);
+            s.tiltBottom = std::min(90.0, s.tiltBottom);
+        }
+    } else {
+        s.tiltTop = -std::atan(t * H / f) * kDeg;
+        s.tiltBottom = std::atan((1 - t) * H / f) * kDeg;
+    }
+}
+
+} // namespace
+
+double PanoramaSingleRow::rowFocalPixels() const
+{
+    if (!options || images.empty()) return -1;
+    const _panoconfig& cfg = options->config;
+    double mw = 0, mh = 0;
+    int counted = 0;
+    for (const InputImage* in : images) {
+        const PanoImage* w = in->workImage;
+        if (!w) continue;
+        mw += double(w->width) + w->srState.cropLeft + w->srState.cropRight;
+        mh += double(w->height);
+        ++counted;
+    }
+    if (counted == 0) return -1;
+    mw /= counted;
+    mh /= counted;
+    if (mw == 0 || mh == 0) return -1;
+    const double f = std::sqrt(mw * mw + mh * mh) /
+                     std::max(1.0, std::sqrt(cfg.filmWidth * cfg.filmWidth + cfg.filmHeight * cfg.filmHeight)) *
+                     cfg.focalLength;
+    return f == 0 ? 1 : f;
+}
+
 bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
 {
     SizeUpdate();
@@ -659,19 +704,6 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
     const _tRotatedRect& q = cropQuad;
     const double cropW = std::hypot(q.p[0].x - q.p[1].x, q.p[0].y - q.p[1].y);
     const double cropH = std::hypot(q.p[0].x - q.p[3].x, q.p[0].y - q.p[3].y);
-    auto vertical = [&](double t, double H, double f, bool clampPoles) {
-        if (cfg.spherical) {
-            section.tiltTop = -t * H / f * kDeg;
-            section.tiltBottom = (1 - t) * H / f * kDeg;
-            if (clampPoles) {
-                section.tiltTop = std::max(-90.0, section.tiltTop);
-                section.tiltBottom = std::min(90.0, section.tiltBottom);
-            }
-        } else {
-            section.tiltTop = -std::atan(t * H / f) * kDeg;
-            section.tiltBottom = std::atan((1 - t) * H / f) * kDeg;
-        }
-    };
     if (!importedPanoFlag) {
         if (state->stage < kStageWarped) return false;
         double W = width, H = height;
@@ -683,32 +715,15 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
             W = cropW;
             H = cropH;
         }
-        if (images.empty()) return false;
-        double mw = 0, mh = 0;
-        int counted = 0;
-        for (InputImage* in : images) {
-            const PanoImage* w = in->workImage;
-            if (!w) continue;
-            mw += double(w->width) + w->srState.cropLeft + w->srState.cropRight;
-            mh += double(w->height);
-            ++counted;
-        }
-        if (counted == 0) return false;
-        mw /= counted;
-        mh /= counted;
-        if (mw == 0 || mh == 0) return false;
-        double f = std::sqrt(mw * mw + mh * mh) /
-                   std::max(1.0, std::sqrt(cfg.filmWidth * cfg.filmWidth + cfg.filmHeight * cfg.filmHeight)) *
-                   cfg.focalLength;
+        double f = rowFocalPixels();
         if (f < 0) return false;
-        if (f == 0) f = 1;
         section.panLeft = 0;
         section.panRight = W / f * kDeg;
         if (cfg.repeatFirst) {
             section.panRight = 360;
             f = W / (2 * kPi);
         }
-        vertical(cfg.verticalCentre, H, f, false);
+        setTilts(section, cfg.spherical, cfg.verticalCentre, H, f, false);
         return true;
     }
     // Imported panorama.
@@ -731,8 +746,54 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
         options->config.verticalCentre = t;
     }
     if (f <= 0) return false;
-    vertical(t, H, f, true);
+    setTilts(section, cfg.spherical, t, H, f, true);
     return true;
+}
+
+_tFOVSection PanoramaSingleRow::rowFrame(const _tRotatedRect& q) const
+{
+    _tFOVSection s{};
+    if (!options || width < 1 || height < 1) return s;
+    const _panoconfig& cfg = options->config;
+    const double w = std::hypot(q.p[0].x - q.p[1].x, q.p[0].y - q.p[1].y);
+    const double h = std::hypot(q.p[0].x - q.p[3].x, q.p[0].y - q.p[3].y);
+    // A closed row's crop is one turn; the stitched row reaches past it by
+    // the closing copy.
+    const _tRotatedRect& c = cropQuad;
+    const double turn = cropSet() ? std::hypot(c.p[0].x - c.p[1].x, c.p[0].y - c.p[1].y) : double(width);
+    const double f = cfg.repeatFirst ? turn / (2 * kPi) : rowFocalPixels();
+    if (!(f > 0) || !(w > 0) || !(h > 0)) return s;
+    // The left and top edges halfway along the (at most slightly) turned sides.
+    const double left = 0.5 * (q.p[0].x + q.p[3].x), top = 0.5 * (q.p[0].y + q.p[1].y);
+    const double horizon = cfg.verticalCentre * double(height);
+    const double a = (top - horizon) / f, b = (top + h - horizon) / f;
+    s.panLeft = left / f * kDeg;
+    s.panRight = (left + w) / f * kDeg;
+    s.tiltTop = (cfg.spherical ? a : std::atan(a)) * kDeg;
+    s.tiltBottom = (cfg.spherical ? b : std::atan(b)) * kDeg;
+    return s;
+}
+
+_tFOVSection PanoramaSingleRow::shownSection() const
+{
+    if (importedPanoFlag || !options || !state || state->stage < kStageWarped) return section;
+    if (state->stage >= kStageRendered) {
+        _tFOVSection s = renderedFrame;
+        if (!(s.panRight > s.panLeft) || !result || result->width < 1) return section;
+        // A closed row's result starts at the seam the user chose: its first
+        // column is the render's column `turn`.
+        const int w = int(result->width);
+        const int turn = (w - renderShift(renderedPanOffset, w)) % w;
+        const double d = turn * (s.panRight - s.panLeft) / w;
+        s.panLeft += d;
+        s.panRight += d;
+        return s;
+    }
+    // Without a crop there is no render for the editor to agree with.
+    if (!cropSet()) return section;
+    const double W = width, H = height;
+    const _tFOVSection s = rowFrame(_tRotatedRect{{{0, 0}, {W, 0}, {W, H}, {0, H}}});
+    return s.panRight > s.panLeft ? s : section;
 }
 
 } // namespace singlerow

@@ -75,6 +75,7 @@ public:
     int32_t renderedPanOffset = 0;
     _tRotatedRect cropQuad{};       // P0 TL, P1 TR, P2 BR, P3 BL at working scale
     _tRotatedRect renderedCropQuad{};
+    _tFOVSection renderedFrame{};   // the row frame over the crop of the last render
     bool importedPanoFlag = false;
     double importedFov = 180.0;
     double importedHorizon = 0.5;
@@ -139,6 +140,21 @@ public:
     // warped and blended again; ends at the details-aligned stage. False when
     // a reload failed.
     bool prepareDetailsEdit();
+
+    // The field of view of quadrilateral q of the stitched row in the row's
+    // own frame: pan 0 at the row's left edge, the horizon where the stitch
+    // put it, one scale over the whole row (a closed row's crop is one
+    // turn). Pictures placed by viewing angles are drawn in it, so that they
+    // stay on the scenery whichever crop the user chooses. Pan span 0 where
+    // the scale cannot be known. Reads the stitched size: before the render.
+    _tFOVSection rowFrame(const _tRotatedRect& q) const;
+    // The row's frame over the picture the document shows: the stitched row,
+    // or the result of the last render (turned like it for a closed row);
+    // `section` for an imported panorama or a row without a crop.
+    _tFOVSection shownSection() const;
+    // The stitched row's pixels per radian from the photos' mean size and the
+    // lens; below 0 when it cannot be known.
+    double rowFocalPixels() const;
 
     // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
     bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }

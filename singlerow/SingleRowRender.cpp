@@ -565,8 +565,11 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // The inserted graphics go on top of the finished panorama.
         if (layers && !layers->layers.empty()) {
             RenderInStreamImage destination(output);
-            LayerRender::renderLayers(layers->layers, &destination, tInterpolationMode(2), w, h, true,
-                                      &blendSection, transform, 0.0, whole, wrap, false);
+            // Pictures placed by angles stay on the scenery the editor showed them on.
+            const _tFOVSection frame =
+                type != panoDocument && renderedFrame.panRight > renderedFrame.panLeft ? renderedFrame : blendSection;
+            LayerRender::renderLayers(layers->layers, &destination, tInterpolationMode(2), w, h, true, &frame,
+                                      transform, 0.0, whole, wrap, false);
             if (output->ioError) {
                 delete output;
                 throw RenderFailure{kRenderDiskFull};
@@ -664,13 +667,13 @@ int PanoramaSingleRow::RenderDiskImage(StreamImage** out, bool fillHoles)
         state->renderStarted = true;
         state->flagE = false;
     }
-    // Pictures placed by viewing angles are drawn in the crop's field of
-    // view, as the finishing step shows it, whichever step set the section
-    // last: a batch run or an opened project renders them where the window did.
-    const _tFOVSection kept = section;
+    // The render works in the crop's field of view, as the finishing step
+    // shows it, whichever step set the section last: a batch run or an
+    // opened project writes the same panorama and metadata as the window.
+    // Pictures placed by angles keep to the row's own frame.
     if (!importedPanoFlag) CalcFOV(kEditModeRenderCrop);
+    renderedFrame = importedPanoFlag ? section : rowFrame(cropQuad);
     const int r = RenderSingleRow(out, mapping, wrap, mode, fillHoles);
-    if (!importedPanoFlag) section = kept;
     if (r == 0) {
         if (state) state->flagF = true;
         lastRender.hasRender = true;

@@ -92,7 +92,9 @@ void ToolboxGraphics::graphicsTypeBoxIndexChanged(int index)
     auto* row = dynamic_cast<singlerow::PanoramaSingleRow*>(document);
     const bool toProjected = index == 1;
     if (document->type == panoDocument || !layer || !layer->image || !row || toProjected == layer->is3D) return;
-    const _tFOVSection& s = row->section;
+    // The frame the editor shows placed pictures in; after the render it
+    // starts at the crop's left edge, not at pan 0.
+    const _tFOVSection s = row->shownSection();
     const double W = s.panRight - s.panLeft;
     const double T1 = s.tiltTop, T2 = s.tiltBottom;
     if (!(W > 0)) return;
@@ -104,7 +106,7 @@ void ToolboxGraphics::graphicsTypeBoxIndexChanged(int index)
         p.roll = layer->viewAngle / kRad;
         p.fov = std::min(kMaxLayerFov, layer->viewWidth * W);
         const double x = layer->viewX < 0 && W >= 360.0 ? layer->viewX + 1.0 : layer->viewX;
-        p.yaw = W * x;
+        p.yaw = s.panLeft + W * x;
         if (spherical) {
             p.pitch = -T1 - layer->viewY * (T2 - T1);
         } else {
@@ -116,8 +118,8 @@ void ToolboxGraphics::graphicsTypeBoxIndexChanged(int index)
         if (spherical && T2 == T1) return;
         layer->viewWidth = p.fov / W;
         layer->viewAngle = p.roll * kRad;
-        const double yaw = p.yaw < 0 && W * kRad >= 2.0 * kPi ? p.yaw + W : p.yaw;
-        layer->viewX = yaw / W;
+        const double along = p.yaw - s.panLeft;
+        layer->viewX = (along < 0 && W * kRad >= 2.0 * kPi ? along + W : along) / W;
         if (spherical) {
             layer->viewY = (-T1 - p.pitch) / (T2 - T1);
         } else {

@@ -11,6 +11,8 @@
 #include "project/InputImage.h"
 #include "project/LayerImages.h"
 #include "project/PanoramaProject.h"
+#include "render/Mapper.h"
+#include "render/Renderer.h"
 #include "StreamPoolEnvironment.h"
 #include "support/TempDir.h"
 
@@ -19,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kvl;
@@ -88,6 +93,7 @@ PanoImage* samplePhoto(const char* name, int width)
 struct Lines {
     std::vector<std::vector<uint8_t>> rows;
     int32_t width = 0, height = 0, type = 0;
+    std::string xmp; // the packet the render gave the writer
 };
 Lines* g_lines = nullptr;
 size_t bytesPerLine = 4; // bytes per pixel of the lines the writer keeps
@@ -99,6 +105,7 @@ int32_t collectingWriter(int32_t command, void* block, void* result)
     g_lines->width = r->width;
     g_lines->height = r->height;
     g_lines->type = r->linePixelType;
+    g_lines->xmp = r->xmpPacket ? r->xmpPacket : "";
     for (int y = 0; y < r->height; ++y) {
         const uint8_t* line = r->saveGetLine(r->saveLineContext, y);
         g_lines->rows.emplace_back(line, line + size_t(r->width) * bytesPerLine);
@@ -336,6 +343,139 @@ TEST_F(TwoPhotos, AnAngularPictureRendersTheSameWhicheverFieldOfViewWasSetLast)
     EXPECT_GT(last - first, 20) << "the picture is drawn";
     EXPECT_TRUE(renders[0].rows == renders[1].rows);
 }
+
+// The written panorama's metadata gives the field of view of the crop it
+// shows, whichever field of view the project last worked in (an opened
+// project or a batch run starts with the whole stitched row's): the
+// panorama import reads it back.
+TEST_F(TwoPhotos, TheWrittenPanoramaDescribesItsCropsFieldOfView)
+{
+    doc->type = panoSingleRow;
+    doc->cropQuad.p[0].y += 20;
+    doc->cropQuad.p[1].y += 20;
+    const _tRotatedRect crop = doc->cropQuad;
+    ASSERT_TRUE(doc->CalcFOV(kEditModeRenderCrop));
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "-minpan %.4f -maxpan %.4f -mintilt %.4f -maxtilt %.4f", 0.0,
+                  doc->section.panRight, doc->section.tiltTop, doc->section.tiltBottom);
+    for (const tPanoEditMode last : {kEditModeRenderCrop, tPanoEditMode(0)}) {
+        SCOPED_TRACE(last == kEditModeRenderCrop ? "the finishing step's" : "the whole row's");
+        doc->cropQuad = crop;
+        ASSERT_TRUE(doc->CalcFOV(last));
+        Lines lines;
+        ASSERT_TRUE(renderToLines(*doc, lines));
+        EXPECT_NE(lines.xmp.find(expected), std::string::npos) << lines.xmp;
+    }
+}
+
+// The red pixels of the lines: the centre of their box and the width of
+// their middle row; false when there are none.
+bool redBox(const Lines& lines, double& cx, double& cy, int& width)
+{
+    int top = -1, bottom = -1;
+    for (int y = 0; y < lines.height; ++y)
+        if (redSpan(lines, y).first >= 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    if (top < 0) return false;
+    cy = (top + bottom) / 2.0;
+    const auto [first, last] = redSpan(lines, int(cy));
+    cx = (first + last) / 2.0;
+    width = last - first + 1;
+    return true;
+}
+
+// Where the editor shows a picture placed by angles: its centre and width in
+// a picture of W x H at 1:1 showing `shown`.
+void shownAt(InputImage& picture, const _tFOVSection& shown, int W, int H, double& cx, double& cy, double& width)
+{
+    const PanoImage& p = *picture.image;
+    const ZTRenderer::Mapper m(false, picture.projection.getMapping(makeImageDimension(p.width, p.height)),
+                               Renderer::getMapping(W, H, &shown, kTransformCylindrical));
+    _t2DR centre{p.width / 2.0, p.height / 2.0, 0.0}, left{0.0, p.height / 2.0, 0.0},
+        right{double(p.width), p.height / 2.0, 0.0};
+    m.transform(centre);
+    m.transform(left);
+    m.transform(right);
+    cx = centre.x;
+    cy = centre.y;
+    width = right.x - left.x;
+}
+
+// A picture placed by angles in the editor lands in the rendered panorama
+// over the scenery it was shown on, whichever crop the user chose: before
+// the render the editor shows the whole stitched row, which reaches past the
+// crop (a closed row's crop is one turn of it), after the render the result,
+// which a closed row starts at the seam the user chose.
+struct PlacementCase {
+    bool closed;
+    double left, top; // how far the crop's edges lie inside the automatic crop's
+    int seam;         // the closed row's start column
+};
+std::ostream& operator<<(std::ostream& out, const PlacementCase& c)
+{
+    return out << (c.closed ? "closed" : "open") << " row, crop " << c.left << ", " << c.top << ", seam " << c.seam;
+}
+class AngularPlacement : public TwoPhotos, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(AngularPlacement, LandsWhereTheEditorShowedIt)
+{
+    const PlacementCase& c = GetParam();
+    doc->type = panoSingleRow;
+    doc->layers = new LayerImages;
+    _LayerImage angular;
+    angular.is3D = true;
+    angular.image = redPicture(40, 20);
+    doc->layers->layers.push_back(angular);
+    InputImage& picture = *doc->layers->layers[0].image;
+    project.options.config.repeatFirst = c.closed;
+    _tRotatedRect crop = doc->cropQuad;
+    crop.p[0].x += c.left;
+    crop.p[3].x += c.left;
+    crop.p[0].y += c.top;
+    crop.p[1].y += c.top;
+    doc->cropQuad = crop;
+    doc->panOffset = c.seam;
+    ASSERT_TRUE(doc->CalcFOV(tPanoEditMode(0)));
+    const _tFOVSection shown = doc->shownSection();
+    picture.projection.yaw = 0.55 * shown.panRight;
+    picture.projection.pitch = 2.0;
+    picture.projection.fov = 0.12 * shown.panRight;
+    double ex, ey, ew;
+    shownAt(picture, shown, int(doc->width), int(doc->height), ex, ey, ew);
+
+    // Written to disk, the render goes back to the stitched stage and the
+    // automatic crop; the finishing step puts the user's back.
+    Lines lines;
+    ASSERT_TRUE(renderToLines(*doc, lines));
+    double rx, ry;
+    int rw;
+    ASSERT_TRUE(redBox(lines, rx, ry, rw));
+    // The written panorama starts at the seam too.
+    EXPECT_NEAR(rx, std::fmod(ex - crop.p[0].x - c.seam + lines.width, lines.width), 1.5);
+    EXPECT_NEAR(ry, ey - crop.p[0].y, 1.5);
+    EXPECT_NEAR(rw, ew, 2.0);
+
+    doc->cropQuad = crop;
+    doc->panOffset = c.seam;
+    ASSERT_TRUE(doc->render());
+    const PanoImage& r = *doc->result;
+    Lines result;
+    result.width = r.width;
+    result.height = r.height;
+    for (int y = 0; y < int(r.height); ++y)
+        result.rows.emplace_back(r.line(y), r.line(y) + size_t(r.width) * 4);
+    shownAt(picture, doc->shownSection(), int(r.width), int(r.height), ex, ey, ew);
+    ASSERT_TRUE(redBox(result, rx, ry, rw));
+    EXPECT_NEAR(rx, ex, 1.5);
+    EXPECT_NEAR(ry, ey, 1.5);
+    EXPECT_NEAR(rw, ew, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenAndClosedRows, AngularPlacement,
+                         ::testing::Values(PlacementCase{false, 0, 0, 0}, PlacementCase{false, 30, 12, 0},
+                                           PlacementCase{true, 0, 0, 0}, PlacementCase{true, 30, 12, 50}));
 
 TEST_F(TwoPhotos, RestoreFromTheWarpedBackupsGivesTheCroppedColumnsBack)
 {
