@@ -44,25 +44,12 @@ void ScrollMouseHandler::release(int, int, _trect&, int, int)
 
 double ScrollMouseHandler::focalPixels(double sectionWidth) const
 {
-    const _panoconfig& c = panorama->options->config;
     double f = 0.0;
-    if (c.repeatFirst) {
+    if (panorama->options->config.repeatFirst)
         f = sectionWidth != 0.0 ? panorama->width / sectionWidth * kDegrees : 0.0;
-    } else {
-        double wm = 0.0, hm = 0.0;
-        const int n = imageCount();
-        for (const InputImage* image : panorama->images)
-            if (const PanoImage* w = image->workImage) {
-                wm += w->width + w->srState.cropLeft + w->srState.cropRight;
-                hm += w->height;
-            }
-        wm = n > 0 ? wm / n : 0.0;
-        hm = n > 0 ? hm / n : 0.0;
-        if (wm == 0.0) wm = 1.0;
-        if (hm == 0.0) hm = 1.0;
-        f = std::hypot(wm, hm) / std::max(1.0, std::hypot(c.filmWidth, c.filmHeight)) * c.focalLength;
-    }
-    return f == 0.0 || !std::isfinite(f) ? 1.0 : f;
+    else if (const singlerow::PanoramaSingleRow* row = singleRow())
+        f = row->rowFocalPixels();
+    return f <= 0.0 || !std::isfinite(f) ? 1.0 : f;
 }
 
 QString ScrollMouseHandler::statusAt(int x, int y) const
