@@ -366,6 +366,10 @@ protected:
     bool detailsAndBlend(StitchRun& run);
     void matchNeighbourExposures();
     void setGlobalLevels();
+    // The exposure step of the stitch: every photo's exposure matched to its
+    // neighbours' and the row's levels set, from the photos as they are now;
+    // the brightness the user set by hand stays.
+    void matchExposuresAndLevels();
     // Deletes the checkpoint files of every working copy.
     void removeCheckpoints();
 

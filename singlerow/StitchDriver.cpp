@@ -185,15 +185,12 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
                 QCoreApplication::translate("PanoramaSingleRow", kExposureStepText).toStdWString();
             panoInterface.setStatus(text.c_str());
         }
-        for (InputImage* in : images) {
-            if (in->workImage) in->workImage->srState.lutValid = false;
-            if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
-        }
-        cfg.autoBlackLevel = 0;
-        cfg.autoWhiteLevel = 255;
-        cfg.autoExposureFactor = 1.0;
-        matchNeighbourExposures();
-        if (!cancelled()) setGlobalLevels();
+        // A new stitch starts from every photo's own brightness; an opened
+        // project keeps what the user set by hand.
+        if (!run.fromProject)
+            for (InputImage* in : images)
+                if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
+        matchExposuresAndLevels();
         cancelledLevels = cancelled();
     }
 
@@ -542,6 +539,18 @@ void PanoramaSingleRow::refineReplacedImage(int index)
     backupImage(size_t(index), warpedCheckpointName(), true);
 }
 
+void PanoramaSingleRow::matchExposuresAndLevels()
+{
+    for (InputImage* in : images)
+        if (in->workImage) in->workImage->srState.lutValid = false;
+    _panoconfig& cfg = options->config;
+    cfg.autoBlackLevel = 0;
+    cfg.autoWhiteLevel = 255;
+    cfg.autoExposureFactor = 1.0;
+    matchNeighbourExposures();
+    if (!cancelled()) setGlobalLevels();
+}
+
 void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
 {
     if (!state || !options || images.size() < 2) return;
@@ -566,9 +575,13 @@ void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)
     reinitRecroppedOverlaps(passes);
     passes.WarpNBlendAll();
     // The rendered panorama shows the old photos: the project is stitched,
-    // not rendered.
+    // not rendered. Their exposures were matched on the old photos too: a
+    // stitched row matches them again, as opening the saved project does.
     state->stage = std::min(stage, int32_t(kStitchedStage));
-    if (stage >= kStitchedStage) UpdateImgLUTs();
+    if (stage >= kStitchedStage) {
+        matchExposuresAndLevels();
+        UpdateImgLUTs();
+    }
 }
 
 } // namespace singlerow

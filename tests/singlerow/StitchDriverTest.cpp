@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QStringList>
 
 #include <algorithm>
@@ -535,6 +536,37 @@ TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
     EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
 }
 
+// A photo's brightness set by hand in the exposure step comes back with the
+// saved project: opening it matches the photos again, but the user's own
+// factor stays.
+TEST_F(StitchDriver, ABrightnessSetByHandComesBackWithTheProject)
+{
+    stitched(3);
+    doc->images[1]->projection.exposure->gain2 = 1.5;
+    doc->UpdateImgLUTs();
+    ASSERT_TRUE(doc->calcCrop(false));
+    const std::string file = temp.file("bright.dud");
+    ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
+
+    PanoramaProject again(3);
+    auto* loaded = new Doc(&again, panoSingleRow, L"Reihe");
+    again.document = loaded;
+    {
+        auto* in = new std::ifstream(file, std::ios::binary);
+        pano_header header;
+        in->read(reinterpret_cast<char*>(&header), sizeof header);
+        ASSERT_TRUE(in->good() && headerIsReadable(header));
+        wchar_t message[1024] = {};
+        int level = -1;
+        ASSERT_EQ(ProjectFile::loadSingleRow(in, header, &again, &level, message, nullptr), kProjectReadOk);
+    }
+    EXPECT_DOUBLE_EQ(loaded->images[1]->projection.exposure->gain2, 1.5);
+    ASSERT_TRUE(loaded->calcCrop(false));
+    ASSERT_TRUE(doc->render());
+    ASSERT_TRUE(loaded->render());
+    EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
+}
+
 // Save, load, save again writes the same bytes, for projects the real
 // driver brought to each stage a project is saved at: photos loaded,
 // stitched, rendered. The user's own focal-length preset (40 mm) must come
@@ -730,6 +762,34 @@ TEST_F(StitchDriver, ReplacedPhotoIsBlendedIntoItsOverlapsAgain)
         EXPECT_TRUE(samePixels(*before[i], *doc->images[i]->workImage)) << i;
     EXPECT_FALSE(QFile::exists(QString::fromStdWString(oldCheckpoint)) && oldCheckpoint != replaced.secondBackup.path)
         << "the old warped checkpoint is not left behind";
+}
+
+// A photo replaced in a stitched row is matched to its neighbours again,
+// as opening the saved project matches it: a brighter copy of the middle
+// photo gets a larger factor, not the one the old photo was given.
+TEST_F(StitchDriver, AReplacedPhotoIsMatchedToItsNeighboursAgain)
+{
+    stitched(3);
+    const auto ratio = [&] {
+        return doc->images[1]->projection.exposure->exposure / doc->images[0]->projection.exposure->exposure;
+    };
+    const double before = ratio();
+    QImage photo(QString::fromStdString(std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/img02.jpg"));
+    photo = photo.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const auto up = [](int v) { return std::min(255, v * 13 / 10); };
+            line[x] = qRgb(up(qRed(line[x])), up(qGreen(line[x])), up(qBlue(line[x])));
+        }
+    }
+    testsupport::TempDir d;
+    const std::string brighter = d.file("img02.jpg");
+    ASSERT_TRUE(photo.save(QString::fromStdString(brighter), "JPEG", 95));
+    doc->images[1]->selected = true;
+    ASSERT_EQ(doc->replaceImages({Utf8ToWString(brighter)}), 1);
+    EXPECT_GT(ratio(), before * 1.2) << "matched on the old photo: " << before;
+    EXPECT_TRUE(doc->images[1]->workImage->srState.lutValid);
 }
 
 // The neighbour matching on strip histograms made up for the purpose: the
