@@ -499,9 +499,14 @@ TEST_F(StitchDriver, OutOfMemoryResetsTheProjectAndSaysSo)
     EXPECT_FALSE(doc->stitchRanOutOfMemory()) << "the mark is the last stitch's";
 }
 
+// A stitched project opens at its stage with its tiles and renders the
+// same panorama, a photo's brightness set by hand in the exposure step
+// included: opening matches the photos again, but the user's factor stays.
 TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
 {
     stitched(3);
+    doc->images[1]->projection.exposure->gain2 = 1.5;
+    doc->UpdateImgLUTs();
     ASSERT_TRUE(doc->calcCrop(false));
     const std::string file = temp.file("row.dud");
     ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
@@ -521,6 +526,7 @@ TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
     EXPECT_EQ(again.state.stage, kStageStitched);
     EXPECT_EQ(loaded->aligners, 1);
     EXPECT_EQ(again.options.config.focalSearch, 2);
+    EXPECT_DOUBLE_EQ(loaded->images[1]->projection.exposure->gain2, 1.5);
     ASSERT_EQ(loaded->overlaps.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(loaded->overlaps[i]->tiles, doc->overlaps[i]->tiles) << "stored tiles put back, not searched";
@@ -533,37 +539,6 @@ TEST_F(StitchDriver, StitchedProjectSavesLoadsAtItsStageAndRendersTheSame)
     ASSERT_TRUE(loaded->render());
     ASSERT_NE(doc->result, nullptr);
     ASSERT_NE(loaded->result, nullptr);
-    EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
-}
-
-// A photo's brightness set by hand in the exposure step comes back with the
-// saved project: opening it matches the photos again, but the user's own
-// factor stays.
-TEST_F(StitchDriver, ABrightnessSetByHandComesBackWithTheProject)
-{
-    stitched(3);
-    doc->images[1]->projection.exposure->gain2 = 1.5;
-    doc->UpdateImgLUTs();
-    ASSERT_TRUE(doc->calcCrop(false));
-    const std::string file = temp.file("bright.dud");
-    ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
-
-    PanoramaProject again(3);
-    auto* loaded = new Doc(&again, panoSingleRow, L"Reihe");
-    again.document = loaded;
-    {
-        auto* in = new std::ifstream(file, std::ios::binary);
-        pano_header header;
-        in->read(reinterpret_cast<char*>(&header), sizeof header);
-        ASSERT_TRUE(in->good() && headerIsReadable(header));
-        wchar_t message[1024] = {};
-        int level = -1;
-        ASSERT_EQ(ProjectFile::loadSingleRow(in, header, &again, &level, message, nullptr), kProjectReadOk);
-    }
-    EXPECT_DOUBLE_EQ(loaded->images[1]->projection.exposure->gain2, 1.5);
-    ASSERT_TRUE(loaded->calcCrop(false));
-    ASSERT_TRUE(doc->render());
-    ASSERT_TRUE(loaded->render());
     EXPECT_TRUE(samePixels(*doc->result, *loaded->result));
 }
 
