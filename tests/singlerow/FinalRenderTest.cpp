@@ -317,55 +317,41 @@ TEST_F(TwoPhotos, InsertedGraphicsLandInTheRenderWhereTheyWerePlaced)
     }
 }
 
-// A picture placed by viewing angles is drawn in the crop's field of view,
-// whichever field of view the project last worked in: the finishing step
-// sets the crop's, an opened project or a batch run starts with the whole
-// panorama's, and all render the same panorama.
-TEST_F(TwoPhotos, AnAngularPictureRendersTheSameWhicheverFieldOfViewWasSetLast)
-{
-    doc->type = panoSingleRow;
-    doc->layers = new LayerImages;
-    _LayerImage angular;
-    angular.is3D = true;
-    angular.image = redPicture(40, 20);
-    ASSERT_TRUE(doc->CalcFOV(kEditModeRenderCrop));
-    angular.image->projection.yaw = (doc->section.panLeft + doc->section.panRight) / 2.0;
-    angular.image->projection.pitch = 0.0;
-    angular.image->projection.fov = (doc->section.panRight - doc->section.panLeft) / 6.0;
-    doc->layers->layers.push_back(angular);
-
-    std::vector<Lines> renders(2);
-    for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(doc->CalcFOV(k == 0 ? kEditModeRenderCrop : tPanoEditMode(0)));
-        ASSERT_TRUE(renderToLines(*doc, renders[size_t(k)]));
-    }
-    const auto [first, last] = redSpan(renders[0], renders[0].height / 2);
-    EXPECT_GT(last - first, 20) << "the picture is drawn";
-    EXPECT_TRUE(renders[0].rows == renders[1].rows);
-}
-
-// The written panorama's metadata gives the field of view of the crop it
-// shows, whichever field of view the project last worked in (an opened
-// project or a batch run starts with the whole stitched row's): the
-// panorama import reads it back.
-TEST_F(TwoPhotos, TheWrittenPanoramaDescribesItsCropsFieldOfView)
+// A render is the same whichever field of view the project last worked in
+// (the finishing step sets the crop's, an opened project or a batch run
+// starts with the whole stitched row's): the same pixels, a picture placed
+// by angles included, and the metadata of the crop it shows, which the
+// panorama import reads back.
+TEST_F(TwoPhotos, ARenderIsTheSameWhicheverFieldOfViewWasSetLast)
 {
     doc->type = panoSingleRow;
     doc->cropQuad.p[0].y += 20;
     doc->cropQuad.p[1].y += 20;
     const _tRotatedRect crop = doc->cropQuad;
+    doc->layers = new LayerImages;
+    _LayerImage angular;
+    angular.is3D = true;
+    angular.image = redPicture(40, 20);
     ASSERT_TRUE(doc->CalcFOV(kEditModeRenderCrop));
     char expected[160];
     std::snprintf(expected, sizeof expected, "-minpan %.4f -maxpan %.4f -mintilt %.4f -maxtilt %.4f", 0.0,
                   doc->section.panRight, doc->section.tiltTop, doc->section.tiltBottom);
-    for (const tPanoEditMode last : {kEditModeRenderCrop, tPanoEditMode(0)}) {
-        SCOPED_TRACE(last == kEditModeRenderCrop ? "the finishing step's" : "the whole row's");
+    angular.image->projection.yaw = doc->section.panRight / 2.0;
+    angular.image->projection.pitch = 0.0;
+    angular.image->projection.fov = doc->section.panRight / 6.0;
+    doc->layers->layers.push_back(angular);
+
+    std::vector<Lines> renders(2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "the finishing step's" : "the whole row's");
         doc->cropQuad = crop;
-        ASSERT_TRUE(doc->CalcFOV(last));
-        Lines lines;
-        ASSERT_TRUE(renderToLines(*doc, lines));
-        EXPECT_NE(lines.xmp.find(expected), std::string::npos) << lines.xmp;
+        ASSERT_TRUE(doc->CalcFOV(k == 0 ? kEditModeRenderCrop : tPanoEditMode(0)));
+        ASSERT_TRUE(renderToLines(*doc, renders[size_t(k)]));
+        EXPECT_NE(renders[size_t(k)].xmp.find(expected), std::string::npos) << renders[size_t(k)].xmp;
     }
+    const auto [first, last] = redSpan(renders[0], renders[0].height / 2);
+    EXPECT_GT(last - first, 20) << "the picture is drawn";
+    EXPECT_TRUE(renders[0].rows == renders[1].rows);
 }
 
 // The red pixels of the lines: the centre of their box and the width of
