@@ -144,7 +144,10 @@ void ZentrelQT::on_actionReverseOrder_triggered()
         panorama.SizeUpdate();
         window->project->state.modified = true;
     }
-    if (imageListVisible(window)) imageListRearrange(window);
+    if (imageListVisible(window)) {
+        imageListRearrange(window);
+        window->updateImgManagerSelection();
+    }
     imageRefresh(window);
 }
 
@@ -378,6 +381,7 @@ void ZentrelQT::on_actionRotateArb_triggered()
     if (image->image && kvl::tImageScale::supports(image->image))
         kvl::tImageScale::rotate(image->image, choice.crop, radians, nullptr);
     image->history.addFreeRotation(radians, choice.crop);
+    kvl::PanoramaBase::remakeThumbnail(image);
     Progress::Close();
     QApplication::restoreOverrideCursor();
     window->project->state.modified = true;

@@ -504,6 +504,7 @@ void MDIChildWin::rotate(int degrees, bool selectedOnly)
                 PanoImage* work = image->workImage ? image->workImage : image->image;
                 if (work && tImageScale::quarterRotation(work, degrees, PanoramaBase::rot_progress)) {
                     image->history.addQuarterRotation(degrees);
+                    PanoramaBase::remakeThumbnail(image);
                     if (image->image && image->image != work && tImageScale::supports(image->image))
                         tImageScale::quarterRotation(image->image, degrees, nullptr);
                 }

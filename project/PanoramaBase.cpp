@@ -280,6 +280,15 @@ PanoImage* PanoramaBase::makeThumbnail(PanoImage* image)
     return image->scale(w, h, pxBGRA8);
 }
 
+void PanoramaBase::remakeThumbnail(InputImage* image)
+{
+    if (!image) return;
+    if (PanoImage* thumb = makeThumbnail(image->workImage)) {
+        delete image->thumbnail;
+        image->thumbnail = thumb;
+    }
+}
+
 std::wstring PanoramaBase::imageLoadErrorText(const std::wstring& path, int status)
 {
     const char* pattern = nullptr;

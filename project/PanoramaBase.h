@@ -179,6 +179,9 @@ public:
     // An 8-bit copy of at most kThumbnailSide pixels on its longer side with
     // the image's aspect ratio; null for an image without pixels.
     static PanoImage* makeThumbnail(PanoImage* image);
+    // Makes image's thumbnail again from its working copy after an edit of
+    // its pixels; the old one stays when no copy can be made.
+    static void remakeThumbnail(InputImage* image);
     // The error box of a photo that could not be loaded (status 1, 2 or 3).
     static void showImageLoadError(const std::wstring& path, int status);
     // The message of showImageLoadError; empty for statuses without one.

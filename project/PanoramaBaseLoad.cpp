@@ -514,10 +514,7 @@ int PanoramaBase::replaceImage(InputImage* newImage, int index, bool applyProfil
     target->workNoData.forget(); // a new working image, without any mask yet
     target->applyMaskToWork();
     target->metadata.swap(newImage->metadata);
-    if (PanoImage* thumb = makeThumbnail(work)) {
-        delete target->thumbnail;
-        target->thumbnail = thumb;
-    }
+    remakeThumbnail(target);
 
     // 6. After stitching began the working copy is its own reload source.
     if (state && state->stage > 1) {

@@ -108,6 +108,7 @@ void ToolboxDialog::cropImage(MDIChildWin* window)
                 corners[2 * k + 1] = int32_t(row->cropQuad.p[k].y * kCropUnits);
             }
             first->history.addCrop(corners);
+            PanoramaBase::remakeThumbnail(first);
         }
         row->SizeUpdate();
     }

@@ -7,6 +7,7 @@
 #include "app/EditorEntries.h"
 #include "core/Config.h"
 #include "dialogs/FileDialogs.h"
+#include "dialogs/IMTreeModel.h"
 #include "dialogs/ImageManageWidget.h"
 #include "toolbox/ToolboxHost.h"
 #include "dialogs/IOpenDialog.h"
@@ -450,6 +451,51 @@ TEST_F(ImageMenu, ImageListDockTogglesWithItsThumbnailSizeAndArea)
         main->on_actionImgManage_triggered();
         EXPECT_EQ(window->imgManager, nullptr);
     }
+}
+
+// The size of the thumbnail the image list shows in a row.
+QSize listThumb(MDIChildWin* window, int row)
+{
+    IMTreeItem* item = window->imgManager->imageTree->treeModel()->root()->child(0)->child(row);
+    return item && item->preview() ? item->preview()->size() : QSize();
+}
+
+TEST_F(ImageMenu, TurnsAndTheOrderShowInTheImageList)
+{
+    import(2);
+    main->on_actionImgManage_triggered();
+    ASSERT_NE(window->imgManager, nullptr);
+    const int width = images()[0]->workImage->width, height = images()[0]->workImage->height;
+    ASSERT_GT(width, height);
+
+    // A quarter turn of both photos: the thumbnails stand upright.
+    main->on_actionImgSelectAll_triggered();
+    main->on_actionRotate90_triggered();
+    for (int row : {0, 1}) {
+        const QSize thumb = listThumb(window, row);
+        EXPECT_LT(thumb.width(), thumb.height()) << row;
+    }
+
+    // The order reversed: the list keeps showing both photos selected.
+    main->on_actionReverseOrder_triggered();
+    EXPECT_EQ(window->imgManager->imageTree->selectionModel()->selectedRows().size(), 2);
+
+    // A free turn with the inner crop: the thumbnail takes the new shape.
+    select({});
+    editor().selectedIndex = 1;
+    globalConfig.rotCrop = true;
+    ModalWatcher watcher;
+    watcher.onWindow = [&](QWidget* dialog) {
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("degEdit"))->setValue(30.0);
+        QTest::qWait(300);
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    };
+    main->on_actionRotateArb_triggered();
+    const kvl::PanoImage* work = images()[1]->workImage;
+    const QSize thumb = listThumb(window, 1);
+    ASSERT_FALSE(thumb.isEmpty());
+    EXPECT_NEAR(double(thumb.width()) / thumb.height(), double(work->width) / work->height, 0.03);
+    main->on_actionImgManage_triggered();
 }
 
 class OpenToolbox : public ToolboxHost {

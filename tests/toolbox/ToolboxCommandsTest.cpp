@@ -123,12 +123,16 @@ TEST_F(Commands, OkOfAnImageCropCutsTheImageAndRecordsTheCut)
     ASSERT_EQ(editor().editMode, kEditCrop2);
     ASSERT_EQ(row->images.size(), 1u); // the other image waits
     InputImage* cut = row->images[0];
+    if (!cut->thumbnail) cut->thumbnail = PanoramaBase::makeThumbnail(cut->workImage);
     row->cropQuad = {{{10.5, 20.25}, {210.5, 20.25}, {210.5, 120.25}, {10.5, 120.25}}};
     open(kEditCrop, kToolboxCropImage);
     toolbox->on_OkButton_clicked();
 
     EXPECT_EQ(cut->workImage->width, 200);
     EXPECT_EQ(cut->workImage->height, 100);
+    // The image list's thumbnail shows the cut photo.
+    ASSERT_NE(cut->thumbnail, nullptr);
+    EXPECT_EQ(cut->thumbnail->width, 2 * cut->thumbnail->height);
     ASSERT_EQ(cut->history.records.size(), 1u);
     const uint8_t* record = cut->history.records[0];
     EXPECT_EQ(ImgHistory::recordSize(record), 36u);
