@@ -28,6 +28,13 @@ constexpr double kMaxMove = 2.0;
 // much (squared grey levels per pixel, weighted mean): a patch of sky or
 // water with a little noise only wanders.
 constexpr double kMinTexture = 9.0;
+// But where a pair's photos are soft throughout, fewer than a quarter of its
+// points may carry that, and the rest would keep the detector's coarser
+// positions: then the quarter with the most texture is fitted, as long as
+// it carries this much (noise of a grey level and a half alone gives about
+// one).
+constexpr double kPairShare = 0.25;
+constexpr double kMinSoftTexture = 2.0;
 // The two patches must agree this well after the fit (normalised correlation).
 constexpr double kMinCorrelation = 0.9;
 // The exposure ratio of two photos of one row stays well inside this.
@@ -151,12 +158,15 @@ bool solve4(double (&a)[4][4], double (&b)[4], double (&x)[4])
 
 struct Patch {
     std::array<double, kSide * kSide> weight;
+    double total = 0.0;
     Patch()
     {
         for (int j = -kRadius; j <= kRadius; ++j)
-            for (int i = -kRadius; i <= kRadius; ++i)
-                weight[size_t((j + kRadius) * kSide + i + kRadius)] =
-                    std::exp(-double(i * i + j * j) / (2.0 * kSigma * kSigma));
+            for (int i = -kRadius; i <= kRadius; ++i) {
+                const size_t k = size_t((j + kRadius) * kSide + i + kRadius);
+                weight[k] = std::exp(-double(i * i + j * j) / (2.0 * kSigma * kSigma));
+                total += weight[k];
+            }
     }
 };
 
@@ -166,8 +176,18 @@ const Patch& patch()
     return p;
 }
 
-// Refines one point; false when it keeps its position.
-bool refinePoint(_ControlPointPair& c, const PairMap& pair, const GreyPlane& first, const GreyPlane& second)
+// What the fit of one point starts from: the homography's local warp at the
+// point (one step in the first photo is J times one step in the second), the
+// first photo's patch and how much texture it holds.
+struct PointPatch {
+    double jxx = 1.0, jxy = 0.0, jyx = 0.0, jyy = 1.0;
+    std::array<double, kSide * kSide> t;
+    double weakest = 0.0;
+};
+
+// False where the point cannot be fitted: its patch leaves the first photo or
+// holds pixels without data, or the warp there is no near-similarity.
+bool preparePatch(const _ControlPointPair& c, const PairMap& pair, const GreyPlane& first, PointPatch& p)
 {
     const auto& w = patch().weight;
     const double reach = kRadius + 1.0;
@@ -185,9 +205,12 @@ bool refinePoint(_ControlPointPair& c, const PairMap& pair, const GreyPlane& fir
     const double det = jxx * jyy - jxy * jyx;
     if (!(det > 0.5 && det < 2.0))
         return false;
+    p.jxx = jxx;
+    p.jxy = jxy;
+    p.jyx = jyx;
+    p.jyy = jyy;
 
-    // The template, and how much texture it holds.
-    std::array<double, kSide * kSide> t;
+    auto& t = p.t;
     double sxx = 0.0, syy = 0.0, sxy = 0.0, sw = 0.0;
     for (int j = -kRadius; j <= kRadius; ++j)
         for (int i = -kRadius; i <= kRadius; ++i) {
@@ -204,10 +227,18 @@ bool refinePoint(_ControlPointPair& c, const PairMap& pair, const GreyPlane& fir
             sw += w[k];
         }
     const double tr = (sxx + syy) / sw, dt = (sxx * syy - sxy * sxy) / (sw * sw);
-    const double weakest = tr / 2.0 - std::sqrt(std::max(0.0, tr * tr / 4.0 - dt));
-    if (weakest < kMinTexture)
-        return false;
+    p.weakest = tr / 2.0 - std::sqrt(std::max(0.0, tr * tr / 4.0 - dt));
+    return true;
+}
 
+// Moves the point's second position to where the second photo's pixels
+// match the patch; false when it keeps its position.
+bool fitPatch(_ControlPointPair& c, const PointPatch& p, const GreyPlane& second)
+{
+    const auto& w = patch().weight;
+    const double sw = patch().total;
+    const auto& t = p.t;
+    const double jxx = p.jxx, jxy = p.jxy, jyx = p.jyx, jyy = p.jyy;
     const double reachB = kRadius * (std::fabs(jxx) + std::fabs(jxy) + std::fabs(jyx) + std::fabs(jyy)) + kMaxMove + 2.0;
     double dx = 0.0, dy = 0.0, gain = 1.0, offset = 0.0;
     std::array<double, kSide * kSide> s;
@@ -271,6 +302,17 @@ bool refinePoint(_ControlPointPair& c, const PairMap& pair, const GreyPlane& fir
     return true;
 }
 
+// The texture a point of this pair needs to be fitted, from the texture of
+// each of its points (negative where a point cannot be fitted).
+double pairGate(std::vector<double> texture)
+{
+    if (texture.empty())
+        return kMinTexture;
+    const size_t k = std::min(texture.size() - 1, size_t(double(texture.size()) * (1.0 - kPairShare)));
+    std::nth_element(texture.begin(), texture.begin() + std::ptrdiff_t(k), texture.end());
+    return std::clamp(texture[k], kMinSoftTexture, kMinTexture);
+}
+
 } // namespace
 
 bool GreyPlane::holds(double x, double y, double margin) const
@@ -331,9 +373,17 @@ int32_t refinePairPoints(std::vector<_ControlPointPair>& points, int32_t count, 
     PairMap pair;
     if (!fitHomography(points, n, pair.a, pair.b, pair.h))
         return 0;
+    std::vector<double> texture(size_t(n), -1.0);
+    PointPatch p;
+    for (int32_t i = 0; i < n; ++i)
+        if (preparePatch(points[size_t(i)], pair, first, p))
+            texture[size_t(i)] = p.weakest;
+    const double gate = pairGate(texture);
     int32_t moved = 0;
     for (int32_t i = 0; i < n; ++i)
-        moved += refinePoint(points[size_t(i)], pair, first, second) ? 1 : 0;
+        if (texture[size_t(i)] >= gate && preparePatch(points[size_t(i)], pair, first, p) &&
+            fitPatch(points[size_t(i)], p, second))
+            ++moved;
     return moved;
 }
 

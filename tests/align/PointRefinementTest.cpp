@@ -96,6 +96,24 @@ Pair makePair(tPixelType type)
     return p;
 }
 
+// The same scene at low contrast, softer on the left of the overlap than on
+// its right, as a pair of soft photos with no crisp detail anywhere.
+Pair makeSoftPair(double leftContrast, double rightContrast)
+{
+    Pair p = makePair(pxBGRA8);
+    auto soft = [=](double x, double y) {
+        const double c = leftContrast + (rightContrast - leftContrast) * std::clamp((x - 190.0) / 190.0, 0.0, 1.0);
+        return 125.0 + c * (texture(x, y) - 125.0);
+    };
+    p.first = photo(400, 300, pxBGRA8, [&](int x, int y) { return soft(x, y); });
+    p.second = photo(400, 300, pxBGRA8, [&](int u, int v) {
+        double x, y;
+        toFirst(u, v, x, y);
+        return kGain * soft(x, y) + kOffset;
+    });
+    return p;
+}
+
 GreyPlane whole(const PanoImage& image) { return greyPlaneOf(image, 0, 0, image.width, image.height); }
 
 double largestError(const Pair& p)
@@ -159,6 +177,7 @@ TEST(PointRefinement, PointsThePixelsCannotPlaceKeepTheirPositions)
              p.second = photo(400, 300, pxBGRA8, [](int x, int y) { return texture(y * 1.7 + 40.0, x * 0.6); });
          }},
         {"fewer points than a homography needs", [](Pair& p) { p.points.resize(7); }},
+        {"photos too soft to place anything", [](Pair& p) { p = makeSoftPair(0.12, 0.12); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,6 +190,30 @@ TEST(PointRefinement, PointsThePixelsCannotPlaceKeepTheirPositions)
             EXPECT_EQ(p.points[i].y2, before[i].y2);
         }
     }
+}
+
+// Where almost no point of a pair has crisp detail, the points with the most
+// texture are still placed by the pixels; the rest stay.
+TEST(PointRefinement, ASoftPairPlacesItsBestTexturedPoints)
+{
+    Pair p = makeSoftPair(0.15, 0.45);
+    const auto n = int32_t(p.points.size());
+    const std::vector<_ControlPointPair> before = p.points;
+    const int32_t moved = refinePairPoints(p.points, n, whole(*p.first), whole(*p.second));
+    EXPECT_GE(moved, n / 8);
+    EXPECT_LE(moved, n / 3);
+    double movedX = 0.0, stayedX = 0.0, squares = 0.0;
+    for (size_t i = 0; i < p.points.size(); ++i) {
+        if (p.points[i].x2 == before[i].x2 && p.points[i].y2 == before[i].y2) {
+            stayedX += p.points[i].x1;
+            continue;
+        }
+        movedX += p.points[i].x1;
+        squares += std::pow(p.points[i].x2 - p.truth[i].x2, 2) + std::pow(p.points[i].y2 - p.truth[i].y2, 2);
+    }
+    EXPECT_LT(std::sqrt(squares / std::max(moved, 1)), 0.05);
+    // They lie mostly on the crisper right of the overlap.
+    EXPECT_GT(movedX / std::max(moved, 1), stayedX / std::max(n - moved, 1) + 30.0);
 }
 
 // The planes the stitcher builds hold only the window a pair's points lie in;
