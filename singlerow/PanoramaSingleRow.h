@@ -352,6 +352,9 @@ protected:
     bool outOfMemory = false; // the last Stitch ran out of memory
     bool rowOrderStop = false; // the last Stitch stopped for the row's order
     void appendClosingCopy();
+    // The closing copy takes the first photo's mask again, as a project
+    // opened from its file makes it (the mask may have changed since).
+    void maskClosingCopyLikeFirst();
     void convertWorkingCopies();
     bool globalAlign(bool fromProject);
     // Appends the record of every pair (false when cancelled on the way).

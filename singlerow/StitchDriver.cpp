@@ -158,7 +158,10 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     // The closing copy, the working depth and the photos as loaded.
     state->modified = true;
     if (state->stage < kStageStarted) cfg.repeatFirst = run.is360;
-    if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject) appendClosingCopy();
+    if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject)
+        appendClosingCopy();
+    else if (state->stage >= kStageStarted && cfg.repeatFirst && images.size() > 2)
+        maskClosingCopyLikeFirst();
     convertWorkingCopies();
     if (state->stage < kStageStarted) startStitch();
     if (cancelled()) return failStitch();
@@ -247,6 +250,19 @@ void PanoramaSingleRow::appendClosingCopy()
     state->flagF = false; // ... and no longer valid
     state->flagD = false; // no image is highlighted in the list
     SizeUpdate();
+}
+
+void PanoramaSingleRow::maskClosingCopyLikeFirst()
+{
+    InputImage* first = images.front();
+    InputImage* copy = images.back();
+    if (!first || !copy || copy == first) return;
+    const bool hadMask = copy->mask.bitmap != nullptr;
+    copy->mask.copy(first->mask);
+    if (copy->mask.bitmap)
+        copy->applyMaskToWork();
+    else if (hadMask)
+        copy->unmaskWork();
 }
 
 void PanoramaSingleRow::convertWorkingCopies()

@@ -14,6 +14,7 @@
 #include "imageio/FileRemoval.h"
 #include "project/EditBackup.h"
 #include "project/ImgHistory.h"
+#include "project/Mask.h"
 #include "project/PanoramaOptions.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectFileStitchAccess.h"
@@ -260,6 +261,40 @@ TEST_F(StitchDriver, ClosedRowGetsACopyOfTheFirstPhotoAndOneOverlapPerPhoto)
     doc->reset();
     EXPECT_EQ(doc->images.size(), 10u);
     EXPECT_FALSE(project.options.config.repeatFirst);
+}
+
+// The mask editor takes a stitched row back to its loaded photos and
+// stitches it again: a mask drawn on the first photo then must reach the
+// closing copy too, as it does when the saved project is opened.
+TEST_F(StitchDriver, AMaskDrawnOnTheFirstPhotoAfterStitchingReachesTheClosingCopy)
+{
+    load(10);
+    ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+    ASSERT_EQ(doc->images.size(), 11u);
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "removed");
+        ASSERT_TRUE(doc->restoreStarted());
+        InputImage& first = *doc->images.front();
+        if (drawn) {
+            BinaryImage* bitmap = Mask::newBitmap(first.workImage->width, first.workImage->height);
+            for (int y = 10; y < 30; ++y)
+                for (int x = 10; x < 40; ++x)
+                    Mask::setBit(*bitmap, x, y);
+            first.mask.set(bitmap);
+            first.applyMaskToWork();
+        } else {
+            first.mask.clear();
+            first.unmaskWork();
+        }
+        ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+        ASSERT_EQ(doc->images.size(), 11u);
+        const InputImage& copy = *doc->images.back();
+        ASSERT_EQ(copy.mask.bitmap != nullptr, drawn);
+        if (drawn) {
+            EXPECT_TRUE(Mask::bit(*copy.mask.bitmap, 20, 20));
+            EXPECT_FALSE(Mask::bit(*copy.mask.bitmap, 50, 50));
+        }
+    }
 }
 
 TEST_F(StitchDriver, ClosingCopyIsMadeOnlyOnAFreshRunFromPhotos)
