@@ -353,7 +353,8 @@ protected:
     bool rowOrderStop = false; // the last Stitch stopped for the row's order
     void appendClosingCopy();
     // The closing copy takes the first photo's mask again, as a project
-    // opened from its file makes it (the mask may have changed since).
+    // opened from its file makes it (the mask may have changed since). Only
+    // while the working copies are the photos, before they are warped.
     void maskClosingCopyLikeFirst();
     void convertWorkingCopies();
     bool globalAlign(bool fromProject);

@@ -160,7 +160,7 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (state->stage < kStageStarted) cfg.repeatFirst = run.is360;
     if (run.is360 && images.size() > 1 && state->stage < kStageStarted && !run.fromProject)
         appendClosingCopy();
-    else if (state->stage >= kStageStarted && cfg.repeatFirst && images.size() > 2)
+    else if (state->stage == kStageStarted && cfg.repeatFirst && images.size() > 2)
         maskClosingCopyLikeFirst();
     convertWorkingCopies();
     if (state->stage < kStageStarted) startStitch();

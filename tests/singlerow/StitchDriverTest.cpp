@@ -293,6 +293,19 @@ TEST_F(StitchDriver, AMaskDrawnOnTheFirstPhotoAfterStitchingReachesTheClosingCop
         if (drawn) {
             EXPECT_TRUE(Mask::bit(*copy.mask.bitmap, 20, 20));
             EXPECT_FALSE(Mask::bit(*copy.mask.bitmap, 50, 50));
+            // A later run over the warped row leaves the warped copy alone:
+            // the mask acts on the photo, never on its warp.
+            auto pixels = [](const PanoImage& image) {
+                std::vector<uint8_t> all;
+                for (int y = 0; y < image.height; ++y)
+                    all.insert(all.end(), image.rows[y],
+                               image.rows[y] + size_t(image.width) * size_t(image.bytesPerPixel));
+                return all;
+            };
+            const std::vector<uint8_t> before = pixels(*copy.workImage);
+            ASSERT_TRUE(doc->Stitch(true, false, nullptr, nullptr, true));
+            const std::vector<uint8_t> after = pixels(*doc->images.back()->workImage);
+            EXPECT_TRUE(before == after);
         }
     }
 }
