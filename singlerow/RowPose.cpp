@@ -241,7 +241,10 @@ void levelRow(std::vector<InputImage*>& photos)
     // A row is shot turning about the vertical: every photo's horizontal
     // axis lies across it and every optical axis makes the same angle with
     // it. The up direction is the one that fits both best, so that the
-    // photos' roll and pitch jitter both average out.
+    // photos' roll and pitch jitter both average out. A hand-held row keeps
+    // its horizon steadier than its aim, the roll jitter about two thirds of
+    // the pitch jitter, so each kind of jitter counts by its inverse square:
+    // the horizontal axes twice as much as the optical axes' spread.
     const size_t n = photos.size();
     std::vector<PoseRotation> rotations;
     double mean[3] = {0, 0, 0};
@@ -250,13 +253,14 @@ void levelRow(std::vector<InputImage*>& photos)
         for (int k = 0; k < 3; ++k)
             mean[k] += rotations.back().m[3 * k + 2] / double(n);
     }
+    constexpr double kAcrossWeight = 2.0;
     double a[3][3] = {};
     for (const PoseRotation& r : rotations) {
         const double across[3] = {r.m[0], r.m[3], r.m[6]};
         const double along[3] = {r.m[2] - mean[0], r.m[5] - mean[1], r.m[8] - mean[2]};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                a[i][j] += across[i] * across[j] + (n >= 3 ? along[i] * along[j] : 0.0);
+                a[i][j] += kAcrossWeight * across[i] * across[j] + (n >= 3 ? along[i] * along[j] : 0.0);
     }
     double up[3];
     smallestEigenvector(a, up);
