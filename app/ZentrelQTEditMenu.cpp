@@ -262,6 +262,12 @@ void ZentrelQT::on_actionResetPano_triggered()
         editor->selectedIndex = -1;
     }
     window->EditMode(kvl::kEditSelect);
+    // The reset drops every photo's selection (and a closed row's closing
+    // copy): the image list shows the photos as they now are.
+    if (imageListVisible(window)) {
+        imageListRearrange(window);
+        window->updateImgManagerSelection();
+    }
     if (window->view) window->view->UpdateScrollBars();
     window->UpdateTitle();
     repaintView(window);

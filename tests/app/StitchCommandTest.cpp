@@ -8,6 +8,8 @@
 #include "app/StitchPresets.h"
 #include "app/ZentrelQT.h"
 #include "core/HostInterface.h"
+#include "dialogs/IMTreeModel.h"
+#include "dialogs/ImageManageWidget.h"
 #include "dialogs/Progress.h"
 #include "dialogs/ProgressDialog.h"
 #include "docview/DisplayProps.h"
@@ -230,6 +232,12 @@ TEST_F(StitchCommand, AResetOffersTheStitchAgainWithoutTheMenuOpened)
     settle();
     ASSERT_EQ(stage(), 10);
     ASSERT_TRUE(action("actionResetPano")->isEnabled());
+    // A photo picked in the image list of the stitched row.
+    main->on_actionImgManage_triggered();
+    ASSERT_NE(window->imgManager, nullptr);
+    window->project->document->images[1]->selected = true;
+    window->updateImgManagerSelection();
+    ASSERT_EQ(window->imgManager->imageTree->selectionModel()->selectedRows().size(), 1);
 
     action("actionResetPano")->trigger(); // its question is answered Yes
     settle();
@@ -237,6 +245,10 @@ TEST_F(StitchCommand, AResetOffersTheStitchAgainWithoutTheMenuOpened)
     EXPECT_TRUE(action("actionStitchPartial")->isEnabled());
     EXPECT_TRUE(action("actionStitch360")->isEnabled());
     EXPECT_FALSE(action("actionRender")->isEnabled());
+    // The reset unselected the photos: the list shows none picked, so that
+    // a click on the same photo picks it again.
+    EXPECT_EQ(window->imgManager->imageTree->selectionModel()->selectedRows().size(), 0);
+    EXPECT_EQ(window->imgManager->imageTree->treeModel()->root()->child(0)->childCount(), 3);
 }
 
 // Answers the row-order box with the button of the given text and notes
