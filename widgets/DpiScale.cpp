@@ -29,11 +29,18 @@ void scaleFont(QWidget* widget)
 {
     QFont font = widget->font();
     const QString family = font.family();
+    // A font set in pixels has no point size (-1): its pixels grow instead.
+    auto grow = [&font](double factor) {
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * factor);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(qRound(font.pixelSize() * factor));
+    };
     if (family == QLatin1String("Segoe UI")) {
-        font.setPointSizeF(font.pointSizeF() * 1.33);
+        grow(1.33);
     } else if (family == QLatin1String("Arial Black") || family == QLatin1String("Arial") ||
                family == QLatin1String("Tahoma") || family == QLatin1String("Verdana")) {
-        font.setPointSizeF(font.pointSizeF() * 1.5);
+        grow(1.5);
     } else if (family == QLatin1String(".SF NS Text") || family == QLatin1String(".AppleSystemUIFont")) {
         if (font.pointSize() == 9) font.setPointSizeF(12.0);
     } else {

@@ -156,7 +156,13 @@ TEST(SharedWidgets, DpiScaleScalesATreeButKeepsUnlimitedMaxima)
     QFont segoe(QStringLiteral("Segoe UI"));
     segoe.setPointSizeF(9.0);
     label->setFont(segoe);
+    // A font sized in pixels grows by its pixels (its point size is -1).
+    auto* pixels = new QLabel(QStringLiteral("Pixel"), &dialog);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(12);
+    pixels->setFont(tahoma);
     dpiScale(&dialog);
+    EXPECT_EQ(pixels->font().pixelSize(), 18);
     EXPECT_EQ(dialog.size(), QSize(480, 360));
     EXPECT_EQ(dialog.maximumWidth(), QWIDGETSIZE_MAX);
     EXPECT_EQ(label->geometry(), QRect(12, 12, 120, 30));
