@@ -37,6 +37,7 @@
 #include "project/ProjectFile.h"
 #include "project/ProjectFileSections.h"
 #include "singlerow/EngineStart.h"
+#include "singlerow/PanoramaSingleRow.h"
 #include "toolbox/ToolboxDetails.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxHotspots.h"
@@ -383,6 +384,10 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
             panorama->name = path;
         }
         if (window->view) window->view->UpdateScrollBars();
+        // The presets question comes before a project's first stitch; a
+        // project saved stitched had it then, and a stitch after an edit
+        // goes straight on.
+        if (stage >= kvl::singlerow::kStageStarted) project->options.presetsAsked = true;
         if (level <= 1) {
             if (stage == kvl::kStageImagesLoaded && project->editor) {
                 project->editor->editMode = kvl::kEditSelect;

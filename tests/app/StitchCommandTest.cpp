@@ -24,10 +24,13 @@
 #include <QAction>
 #include <QChildEvent>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -459,6 +462,56 @@ TEST_F(StitchCommand, ThePresetsQuestionIsAskedOncePerProjectAndYesOpensThePrese
     // A cancelled stitch resets the project, not the question.
     EXPECT_EQ(stage(), 1);
     EXPECT_TRUE(options().presetsAsked);
+}
+
+// The presets question is asked once a project: a project opened again
+// after its first stitch goes straight on to the stitch after an edit; one
+// saved before it still asks.
+TEST_F(StitchCommand, AStitchedProjectOpenedAgainIsNotAskedForPresets)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::wstring unstitched = kvl::fromQString(folder.filePath(QStringLiteral("vorher.dud")));
+    const std::wstring stitched = kvl::fromQString(folder.filePath(QStringLiteral("nachher.dud")));
+    import(3);
+    ASSERT_TRUE(main->saveProjectTo(window, unstitched));
+    {
+        Watcher watcher(*main);
+        watcher.answers[kPresetsQuestion] = QMessageBox::No;
+        action("actionStitchPartial")->trigger();
+        settle();
+        ASSERT_EQ(watcher.texts, QStringList{kPresetsQuestion});
+    }
+    ASSERT_EQ(stage(), 10);
+    ASSERT_TRUE(main->saveProjectTo(window, stitched));
+
+    auto opened = [&](const std::wstring& file) -> MDIChildWin* {
+        main->loadProject(file, false);
+        settle();
+        const QList<QMdiSubWindow*> subs = main->mdiArea->subWindowList(QMdiArea::CreationOrder);
+        return subs.isEmpty() ? nullptr : qobject_cast<MDIChildWin*>(subs.back());
+    };
+    MDIChildWin* again = opened(stitched);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, window);
+    ASSERT_EQ(again->project->state.stage, 10);
+    EXPECT_TRUE(again->project->options.presetsAsked);
+    // Reset and stitched again in the opened window: no question, the stitch runs.
+    window = again;
+    Watcher watcher(*main);
+    action("actionResetPano")->trigger(); // its question is answered Yes
+    settle();
+    ASSERT_EQ(stage(), 1);
+    watcher.texts.clear();
+    action("actionStitchPartial")->trigger();
+    settle();
+    EXPECT_EQ(watcher.texts, QStringList{}) << watcher.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stage(), 10);
+
+    MDIChildWin* early = opened(unstitched);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->project->state.stage, 1);
+    EXPECT_FALSE(early->project->options.presetsAsked);
 }
 
 TEST_F(StitchCommand, TheToolBarButtonStitchesADocumentOnly)
