@@ -248,6 +248,9 @@ void PreviewRenderer::render(PanoramaBase* document, DisplayProps* view, QImage*
 
     QPainter painter(canvas);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // Only the pixels just drawn take the frames: outside them the frames
+    // are on the picture already, and the pale ones are see-through.
+    painter.setClipRect(QRect(QPoint(clip.left, clip.top), QPoint(clip.right - 1, clip.bottom - 1)));
     RedrawBands(document, view, &painter, canvasWidth, canvasHeight);
     painter.end();
     helpBox->copy2QImage(project, canvas, QRect(QPoint(clip.left, clip.top), QPoint(clip.right - 1, clip.bottom - 1)));

@@ -164,7 +164,12 @@ void ToolboxBlend::blendTimerUpdate()
     const int top = zoomToWindow(std::max(L->srState.placeY, R->srState.placeY), z) - sy;
     const int bottom =
         zoomToWindow(std::min(L->srState.placeY + L->height, R->srState.placeY + R->height), z) - sy;
-    if (bottom > 1 || right > 0) window->canvas->viewport()->repaint(left, top, right - left + 1, bottom - top);
+    // The frame's lines are drawn smoothed, half a pixel over the overlap's
+    // edges: the margin repaints those halves of the old frame too.
+    const int margin = 4;
+    if (bottom > 1 || right > 0)
+        window->canvas->viewport()->repaint(left - margin, top - margin, right - left + 1 + 2 * margin,
+                                            bottom - top + 2 * margin);
 }
 
 void ToolboxBlend::blendMultibandBoxIndexChanged(int)

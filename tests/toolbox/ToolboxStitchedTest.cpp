@@ -1,11 +1,14 @@
 // The blend panel on a row of sample photos stitched for real: a slider
-// change is blended into its own overlap before the next one is taken up,
+// change is blended into its own overlap before the next one is taken up
+// and leaves the view as a whole repaint would show it,
 // and a change of the blend method rolls every overlap back and blends them
 // again with the new method.
 #include "ToolboxFixture.h"
 
 #include "core/Config.h"
 #include "core/PathUtils.h"
+#include "dialogs/PaintCanvas.h"
+#include "docview/PanoScrollCanvas.h"
 #include "imageio/ImageFormats.h"
 #include "singlerow/Overlap.h"
 #include "singlerow/PanoramaSingleRow.h"
@@ -78,6 +81,25 @@ TEST_F(StitchedRow, ASliderChangeIsBlendedIntoItsOwnOverlapBeforeNextMoves)
     EXPECT_EQ(toolbox->blend->ui.blendStatus->text(), QStringLiteral("Bild 2 und 3:"));
     EXPECT_FALSE(toolbox->nextButton->isEnabled());
     EXPECT_TRUE(toolbox->prevButton->isEnabled());
+}
+
+// The view after a slider change shows the new band only: what the step
+// repaints of the overlap is what a repaint of the whole view shows.
+TEST_F(StitchedRow, ASliderChangeLeavesNoTraceOfTheOldBandInTheView)
+{
+    QWidget* viewport = window->canvas->viewport();
+    viewport->repaint();
+    const QImage& shown = window->canvas->paintCanvas->image;
+    ASSERT_FALSE(shown.isNull());
+    QSlider* width = toolbox->blend->ui.blendWidthBar;
+    QSlider* position = toolbox->blend->ui.blendPosBar;
+    width->setValue(20);
+    toolbox->blend->blendTimerUpdate();
+    position->setValue(position->maximum());
+    toolbox->blend->blendTimerUpdate();
+    const QImage partly = shown.copy();
+    viewport->repaint();
+    EXPECT_EQ(partly, shown);
 }
 
 TEST_F(StitchedRow, ChangingTheMethodBlendsEveryOverlapAgainWithIt)
