@@ -259,10 +259,9 @@ void PanoramaSingleRow::maskClosingCopyLikeFirst()
     if (!first || !copy || copy == first) return;
     const bool hadMask = copy->mask.bitmap != nullptr;
     copy->mask.copy(first->mask);
-    if (copy->mask.bitmap)
-        copy->applyMaskToWork();
-    else if (hadMask)
-        copy->unmaskWork();
+    // The alignment puts every photo's mask into its working copy; a mask
+    // taken away leaves nothing to put there, so it is lifted here.
+    if (hadMask && !copy->mask.bitmap) copy->unmaskWork();
 }
 
 void PanoramaSingleRow::convertWorkingCopies()
