@@ -1,6 +1,9 @@
 #include "core/FileReplacement.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,43 @@ std::string extensionOf(const std::string& path)
     return withExtension ? path.substr(dot) : std::string();
 }
 
+// A link keeps pointing where it pointed: the file it names is the one
+// replaced, in that file's own folder. Renaming over the link itself would
+// leave the linked file stale while the save reported success. A link that
+// leads nowhere is replaced as a plain file would be.
+std::string linkedTarget(const std::string& target)
+{
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    char* real = realpath(target.c_str(), nullptr);
+    if (!real) return target;
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+constexpr char kUniquePart[] = ".saveXXXXXX";
+
+// The temporary's name is the target's with the unique part and the ending
+// added; a name already near the folder's limit gives up the end of its stem
+// for them (cut between characters, not inside one), since a name the user
+// may choose must not fail to save for want of room for our suffix.
+std::string temporaryStem(const std::string& target, size_t suffixLength)
+{
+    const size_t slash = target.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string folder = nameStart == 0 ? std::string(".") : target.substr(0, nameStart);
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    const size_t added = std::strlen(kUniquePart) + suffixLength;
+    const size_t room = size_t(limit) > added ? size_t(limit) - added : 0;
+    if (target.size() - nameStart <= room) return target;
+    size_t keep = room;
+    while (keep > 0 && (static_cast<unsigned char>(target[nameStart + keep]) & 0xC0) == 0x80)
+        --keep;
+    return target.substr(0, nameStart + keep);
+}
+
 } // namespace
 
 unsigned replacementMode(const std::string& target)
@@ -30,10 +70,10 @@ unsigned replacementMode(const std::string& target)
     return 0666 & ~mask;
 }
 
-FileReplacement::FileReplacement(const std::string& target, Ending ending) : target_(target)
+FileReplacement::FileReplacement(const std::string& target, Ending ending) : target_(linkedTarget(target))
 {
     const std::string suffix = ending == Ending::extension ? extensionOf(target) : std::string();
-    const std::string pattern = target + ".saveXXXXXX" + suffix;
+    const std::string pattern = temporaryStem(target_, suffix.size()) + kUniquePart + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = mkstemps(name.data(), int(suffix.size()));

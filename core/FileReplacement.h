@@ -21,8 +21,10 @@ public:
     // What ends the temporary's name: nothing, or the target's extension
     // (for writers that may look at it).
     enum class Ending { none, extension };
-    // Creates the temporary beside target (a UTF-8 path): target's name, a
-    // unique part and the ending.
+    // Creates the temporary beside target (a UTF-8 path), or beside the file
+    // it names when it is a link: target's name (its stem shortened where
+    // the whole would not fit the folder's name limit), a unique part and
+    // the ending.
     explicit FileReplacement(const std::string& target, Ending ending = Ending::none);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;

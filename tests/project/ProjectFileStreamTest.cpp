@@ -1,5 +1,7 @@
 #include "project/ProjectFileStream.h"
 
+#include "core/FileReplacement.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +162,60 @@ TEST(ProjectFileSafeSave, AWriteThatFailsHalfwayKeepsTheOldFile)
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(path), "old project");
     EXPECT_EQ(filesIn(dir.path()), 1);
+}
+
+TEST(ProjectFileSafeSave, AProjectReachedThroughALinkIsSavedIntoTheFileItNames)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    const std::string real = dir.file("real/p.dud");
+    writeFile(real, "old project");
+    // One link by a name relative to its folder, one by the whole path.
+    const std::string relative = dir.file("relative.dud"), absolute = dir.file("absolute.dud");
+    ASSERT_EQ(symlink("real/p.dud", relative.c_str()), 0);
+    ASSERT_EQ(symlink(real.c_str(), absolute.c_str()), 0);
+
+    for (const std::string& link : {relative, absolute}) {
+        SCOPED_TRACE(link);
+        const std::string text = "saved through " + link;
+        ASSERT_TRUE(saveFileSafely(link, std::vector<uint8_t>(text.begin(), text.end())));
+        struct stat st {};
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_EQ(readFile(real), text) << "the file the link names holds the save";
+        EXPECT_EQ(filesIn(dir.file("real")), 1) << "no temporary is left beside it";
+    }
+    EXPECT_EQ(filesIn(dir.path()), 3);
+}
+
+TEST(ProjectFileSafeSave, ANameNearTheFolderLimitIsSavedUnderItsOwnName)
+{
+    testsupport::TempDir dir;
+    // 251 bytes and 251 bytes of which the last characters take two each:
+    // both fit the folder's limit of 255, but not with the temporary's
+    // unique part added.
+    std::string twoByte;
+    for (int i = 0; i < 40; ++i)
+        twoByte += "\xC3\xA4"; // ä
+    const std::vector<std::string> names = {std::string(247, 'a') + ".dud", std::string(167, 'b') + twoByte + ".dud"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        const std::string path = dir.file(name);
+        writeFile(path, "old");
+        ASSERT_TRUE(saveFileSafely(path, std::vector<uint8_t>{'n', 'e', 'w'}));
+        EXPECT_EQ(readFile(path), "new");
+
+        // The image writers keep the ending on the temporary: it is there,
+        // and the stem gave way whole characters only.
+        FileReplacement image(path, FileReplacement::Ending::extension);
+        ASSERT_TRUE(image.ready());
+        const std::string temporary = image.temporaryPath().substr(dir.path().size());
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(temporary.substr(temporary.size() - 4), ".dud");
+        const std::string stem = temporary.substr(0, temporary.find(".save"));
+        EXPECT_EQ(name.compare(0, stem.size(), stem), 0);
+        EXPECT_NE(static_cast<unsigned char>(name[stem.size()]) & 0xC0, 0x80u) << "not cut inside a character";
+    }
+    EXPECT_EQ(filesIn(dir.path()), 2) << "the abandoned temporaries are gone";
 }
