@@ -78,6 +78,10 @@ static_assert(sizeof(tPanoInterface) == 42 * sizeof(void*), "the table has 42 po
 
 extern tPanoInterface panoInterface;
 
+// Whether the user asked the work under way to stop; never without a host
+// that asks. The host's flag is atomic, so worker threads may poll it too.
+inline bool hostCancelled() { return panoInterface.canceled && panoInterface.canceled(); }
+
 // Puts the headless entries back (tests use it between cases).
 void resetPanoInterface();
 

@@ -422,7 +422,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
     for (size_t k = 0; k < images.size() && next < paths.size(); ++k) {
         InputImage* target = images[k];
         if (!target->selected || !target->workImage) continue;
-        if (panoInterface.canceled && panoInterface.canceled()) return -3;
+        if (hostCancelled()) return -3;
         const PhotoProbe* probe = probes.empty() ? nullptr : &probes[next];
         const std::wstring& path = paths[next++];
         if (!FileExists(path)) {

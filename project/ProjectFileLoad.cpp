@@ -56,8 +56,6 @@ bool resizesAreSane(const StoredHistory& history)
     return true;
 }
 
-bool cancelled() { return panoInterface.canceled && panoInterface.canceled() != 0; }
-
 std::wstring currentFolder()
 {
     std::vector<char> buffer(4096);
@@ -270,7 +268,7 @@ int Loader::loadImages(const std::vector<std::wstring>& paths)
     const bool loaded = doc_.loadImages(paths, false, raws.empty() ? nullptr : &raws, megapixels, false);
     if (!loaded || doc_.images.size() != c_.images.size())
         return kProjectLoadFailed;
-    return cancelled() ? kProjectCancelled : kProjectReadOk;
+    return hostCancelled() ? kProjectCancelled : kProjectReadOk;
 }
 
 int Loader::restoreImageRecords()
@@ -288,7 +286,7 @@ int Loader::restoreImageRecords()
         }
     }
     doc_.SizeUpdate();
-    if (cancelled())
+    if (hostCancelled())
         return kProjectCancelled;
     const bool imported = c_.imported();
     if (v_ >= kVersionSizeCheck) {
@@ -465,7 +463,7 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
         rebuilt = rebuildStitch();
         if (!rebuilt && stitch_ && stitch_->storedDataDamaged())
             return kProjectReadError;
-        if (cancelled() || replayHalted_)
+        if (hostCancelled() || replayHalted_)
             return kProjectCancelled;
     }
     restoreLayers();
@@ -477,7 +475,7 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
                 return kProjectReadError;
             rebuilt = false;
         }
-        if (cancelled())
+        if (hostCancelled())
             return kProjectCancelled;
         appendStoredHistory(c_.resultHistory, doc_.resultHistory);
         HistoryReplayFault fault;
@@ -485,11 +483,11 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
             doc_.resultHistory.apply(doc_.result, nullptr, 1.0, doc_.hooks.replayTools(), &fault);
         replayStopped(fault, nullptr);
         doc_.SizeUpdate();
-        if (cancelled())
+        if (hostCancelled())
             return kProjectCancelled;
         restoreHotspots();
     }
-    if (cancelled() || !rebuilt)
+    if (hostCancelled() || !rebuilt)
         return kProjectCancelled;
     doc_.SizeUpdate();
     state_.flagB = true;

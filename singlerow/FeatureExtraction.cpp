@@ -106,6 +106,9 @@ void sr_detection_loop(int index, void* context)
     InputImage* input = window->images[size_t(index)];
     if (!input) return;
     input->features.clearAll();
+    // The estimate stops after the detection when cancelled: no photo left
+    // need be looked at.
+    if (hostCancelled()) return;
 
     PanoImage* detect = input->workImage ? input->workImage : input->image;
     PanoImage* reference = input->image && !window->workingPixels ? input->image : input->workImage;

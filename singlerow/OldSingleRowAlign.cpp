@@ -33,8 +33,6 @@ constexpr double kSweepSpreadTexture = 260.0;
 // Focal lengths from this on step by a twentieth of themselves.
 constexpr double kCoarseStepFrom = 80.0;
 
-bool cancelled() { return panoInterface.canceled && panoInterface.canceled(); }
-
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 
 void status(const std::wstring& text)
@@ -430,7 +428,7 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
     if (refineFocal_) {
         if (!RefineFocalLength(images, 0, n - 1, b1, b2))
             return false;
-        if (cancelled())
+        if (hostCancelled())
             return false;
     }
     if (n == 0)
@@ -441,11 +439,11 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
     const double c3 = vignetteAmount;
     if (int(poses.size()) == n && (n > 1 || single) && !documentProject && !oldModel_) {
         warpByPoses(images, c1, c2, c3);
-        return !cancelled();
+        return !hostCancelled();
     }
     if (documentProject && n > 1 && !oldModel_ && (!keepOffsets_ || int(flatPlacements.size()) == n)) {
         placeDocument(images);
-        return !cancelled();
+        return !hostCancelled();
     }
     if ((n == 1 && !single) || documentProject) {
         for (PanoImage* img : images) {
@@ -461,12 +459,12 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
             const auto* d = size_t(i) < distortions.size() ? distortions[size_t(i)] : nullptr;
             const auto* e = size_t(i) < exposures.size() ? exposures[size_t(i)] : nullptr;
             warp(images[size_t(i)], f, d, e, true, false, c1, c2, c3);
-            if (cancelled())
+            if (hostCancelled())
                 break;
         }
     }
     status(L"");
-    if (cancelled())
+    if (hostCancelled())
         return false;
     if (!single)
         status(tr("Bildüberlappungen ermitteln..."));
@@ -479,7 +477,7 @@ bool OldSingleRowAlign::align(std::vector<PanoImage*>& images, bool single, bool
             0, n - 1, std::min(kMaxAlignThreads, n - 1),
             [&](int i, void*) { alignImage(images[size_t(i)], images[size_t(i) + 1], false); }, nullptr, report, 1);
     }
-    return !cancelled();
+    return !hostCancelled();
 }
 
 void OldSingleRowAlign::placeDocument(std::vector<PanoImage*>& images)
@@ -494,7 +492,7 @@ void OldSingleRowAlign::placeDocument(std::vector<PanoImage*>& images)
         ComputeParallel::forInterleaved(
             0, n - 1, std::min(kMaxAlignThreads, n - 1),
             [&](int i, void*) { alignImage(images[size_t(i)], images[size_t(i) + 1], false); }, nullptr, report, 1);
-        if (cancelled())
+        if (hostCancelled())
             return;
         std::vector<FlatPlacement> pairs(size_t(n - 1));
         ComputeParallel::forInterleaved(
@@ -513,14 +511,14 @@ void OldSingleRowAlign::placeDocument(std::vector<PanoImage*>& images)
     }
     status(tr("Bilder verformen..."));
     std::vector<FlatFrame> frames(static_cast<size_t>(n));
-    for (int i = 0; i < n && !cancelled(); ++i) {
+    for (int i = 0; i < n && !hostCancelled(); ++i) {
         progress(i, n - 1);
         PanoImage* image = images[size_t(i)];
         frames[size_t(i)] = flatFrameFor(flatPlacements[size_t(i)], image->width, image->height);
         GlobalAlign::focal_correction_flat(image, frames[size_t(i)]);
     }
     status(L"");
-    if (cancelled())
+    if (hostCancelled())
         return;
     // Neighbours meet where their frames do, at whole page points.
     for (int i = 1; i < n; ++i) {
@@ -542,7 +540,7 @@ void OldSingleRowAlign::warpByPoses(std::vector<PanoImage*>& images, double c1, 
     const double scale = surfaceScale(images[0], poses[0]);
     status(tr("Bilder verformen..."));
     std::vector<PoseFrame> frames(static_cast<size_t>(n));
-    for (int i = 0; i < n && !cancelled(); ++i) {
+    for (int i = 0; i < n && !hostCancelled(); ++i) {
         progress(i, n - 1);
         PanoImage* image = images[size_t(i)];
         frames[size_t(i)] = poseFrameFor(poses[size_t(i)], image->width, image->height, scale, s.tangentRows);
@@ -551,7 +549,7 @@ void OldSingleRowAlign::warpByPoses(std::vector<PanoImage*>& images, double c1, 
         GlobalAlign::focal_correction_pose(image, s, d, e, frames[size_t(i)], f, c1, c2, c3);
     }
     status(L"");
-    if (cancelled())
+    if (hostCancelled())
         return;
     // Neighbours meet where their frames do: the surface columns and lines
     // of both top-left pixels are whole numbers.
@@ -691,7 +689,7 @@ bool OldSingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int f
     const int maxCandidates = (n + 1) / 3 + 1;
     int chosen = -1;
     double bestRatio = -1;
-    for (int c = 0; c < maxCandidates && !cancelled(); ++c) {
+    for (int c = 0; c < maxCandidates && !hostCancelled(); ++c) {
         const int step = (c + 1) / 2;
         const int i = first + n / 2 + (c % 2 == 1 ? step : -step);
         if (i < 0 || i + 1 > last)
@@ -705,7 +703,7 @@ bool OldSingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int f
                        .replace("%d", QString::number(k + 1))
                        .toStdWString());
             warp(img, f0, nullptr, nullptr, true, true, 0, 0, 0);
-            if (cancelled()) {
+            if (hostCancelled()) {
                 stop = true;
                 break;
             }
@@ -733,7 +731,7 @@ bool OldSingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int f
             chosen = i;
         }
     }
-    if (cancelled())
+    if (hostCancelled())
         return false;
     for (PanoImage* img : images)
         if (img->srState.warped) {
@@ -822,26 +820,26 @@ bool OldSingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int f
             }
         }
     };
-    for (int pass = 0; pass < 2 && !cancelled(); ++pass) {
+    for (int pass = 0; pass < 2 && !hostCancelled(); ++pass) {
         int wLow = -5, wHigh = 5, wShift = 0;
         if (pass == 0) {
-            for (double phi = start; phi >= minFocal && !cancelled(); phi = nextDown(phi)) {
+            for (double phi = start; phi >= minFocal && !hostCancelled(); phi = nextDown(phi)) {
                 evaluate(phi, wLow, wHigh, wShift, false);
                 progress(++counter, int(total * 1.1));
             }
         } else {
-            for (double phi = start; phi <= maxFocal && !cancelled(); phi = nextUp(phi)) {
+            for (double phi = start; phi <= maxFocal && !hostCancelled(); phi = nextUp(phi)) {
                 evaluate(phi, wLow, wHigh, wShift, false);
                 progress(++counter, int(total * 1.1));
             }
         }
     }
-    if (bestFocal > 0 && !cancelled()) {
+    if (bestFocal > 0 && !hostCancelled()) {
         const double from = std::max(fineLow, minFocal), to = std::min(fineHigh, maxFocal);
         if (from < to) {
             const double step = std::max((to - from) / 10, 0.25);
             int wLow = bestWindowLow, wHigh = bestWindowHigh, wShift = bestWindowShift;
-            for (double phi = from; phi <= to + 1e-9 && !cancelled(); phi += step)
+            for (double phi = from; phi <= to + 1e-9 && !hostCancelled(); phi += step)
                 evaluate(phi, wLow, wHigh, wShift, true);
         }
     }

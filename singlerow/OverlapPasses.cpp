@@ -280,12 +280,11 @@ bool OverlapPasses::WarpNBlendAll()
         if (a && b && a->right == b->left && a->width > b->leftX0())
             apart = false;
     }
-    auto cancelledNow = [] { return panoInterface.canceled && panoInterface.canceled(); };
-    auto blend = [this, &cancelledNow](int k) {
+    auto blend = [this](int k) {
         Overlap* overlap = overlaps[size_t(k)];
         // After a cancel the overlaps not yet begun are left: the stitch
         // ends as soon as the ones under way are done.
-        if (!overlap || cancelledNow())
+        if (!overlap || hostCancelled())
             return;
         overlap->adaptive = settings.blendOverlaps;
         if (!overlap->right->srState.blended) {
@@ -302,7 +301,7 @@ bool OverlapPasses::WarpNBlendAll()
                                            if (panoInterface.setProgress)
                                                panoInterface.setProgress(n - 1 + (parity ? (n + 1) / 2 : 0) + done, 2 * n - 1);
                                        });
-            result = !cancelledNow();
+            result = !hostCancelled();
         }
     } else {
         // One overlap after the other, each still on a worker: the caller
@@ -312,7 +311,7 @@ bool OverlapPasses::WarpNBlendAll()
                 if (panoInterface.setProgress)
                     panoInterface.setProgress(n + i - 1, 2 * n - 1);
             });
-            if (cancelledNow()) {
+            if (hostCancelled()) {
                 result = false;
                 break;
             }

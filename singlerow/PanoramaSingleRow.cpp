@@ -30,11 +30,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDeg = 180.0 / kPi;
 
-bool cancelled()
-{
-    return panoInterface.canceled && panoInterface.canceled();
-}
-
 bool holdsPixels(const PanoImage* image)
 {
     return image && image->hasMemory();
@@ -380,7 +375,7 @@ bool PanoramaSingleRow::rebuildStitched(bool fromBlended)
         ok = reloadAllWarped(true);
         state->stage = kStageOverlapChecked;
         const int n = int(images.size());
-        for (int i = 0; i + 1 < n && !cancelled(); ++i)
+        for (int i = 0; i + 1 < n && !hostCancelled(); ++i)
             MaxOverlapCheck(i);
         SizeUpdate();
         state->stage = kStageDetailsAligned;

@@ -349,8 +349,13 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
         --last;
     WindowList window(row, first, last);
 
-    if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting))
+    if (!sameWorkingSizes(row) || !estimate(window.list, row, estimateDistortion, fixedVignetting)) {
+        // A cancelled estimate ends the step; the older method would start
+        // the work over.
+        if (hostCancelled())
+            return false;
         return fallback(images, row, fallbackFirst, fallbackLast, estimateDistortion, fixedVignetting);
+    }
     useRowModels(row);
     if (first == 0) {
         // The estimate holds the row in whatever frame its growth ended in,
@@ -478,9 +483,15 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
             detection.featureDetectionScale = std::min(detection.featureDetectionScale, double(side) / longer);
     }
     detectionScale_ = detection.featureDetectionScale;
+    // A Cancel is looked at between the stages and on every round of the
+    // growth: on a row of large photos each stage takes seconds.
     detectWindowFeatures(detection, ThreadPool::pool.threadCount());
+    if (hostCancelled())
+        return false;
     ZTMatching::FeatureMatch(&GlobalRegConfig)
         .matchImageListFeatures(window, nullptr, &kMatchingRange, sr_focal_procfunc);
+    if (hostCancelled())
+        return false;
 
     // Each photo's strongest partners, and one candidate pair per partnership.
     struct PartnerTable {
@@ -519,6 +530,8 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
     for (auto& c : candidates)
         verify.push_back(c.get());
     ZTMatching::verifyPairs(verify, GlobalRegConfig, &kVerifyRange, sr_focal_procfunc);
+    if (hostCancelled())
+        return false;
 
     // Strong, well-spread pairs stay, thinned; their weight is their inliers.
     ImageMatch match(&window);
@@ -539,6 +552,8 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
     for (MatchingImgPair* p : match.pairs)
         ZTMatching::AreaFiltration::filterPair(*p, kPosePointsPerPair);
     refinePairs(window, match.pairs);
+    if (hostCancelled())
+        return false;
     // Every pair's points for the final pass, while the growth works on fewer.
     struct PairPoints {
         MatchingImgPair* pair;
@@ -631,6 +646,8 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         auto isAligned = [&](int32_t i) { return std::find(aligned.begin(), aligned.end(), i) != aligned.end(); };
         int32_t moved = 0;
         for (;;) {
+            if (hostCancelled())
+                return false;
             sr_focal_procfunc(int((kGrowthFrom + kGrowthSpan * moved / setPairs) * 100.0), 10000);
             const int batch = focalBatchSize(int(aligned.size()));
             std::vector<int32_t> picked;
@@ -678,6 +695,8 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
 
         // The final robust pass with the lens, on all the points; the set's
         // error over all its points.
+        if (hostCancelled())
+            return false;
         restorePoints();
         adjust.shiftSignificance = kShiftSignificance;
         adjust.lensTermSignificance = kLensTermSignificance;

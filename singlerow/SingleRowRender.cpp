@@ -87,11 +87,6 @@ void renderErrorBox(const char* text)
                                       QCoreApplication::translate("QObject", "Fehler").toStdWString().c_str());
 }
 
-bool hostCancelled()
-{
-    return panoInterface.canceled && panoInterface.canceled();
-}
-
 void progress(int done, int total)
 {
     if (panoInterface.setProgress) panoInterface.setProgress(done, total);

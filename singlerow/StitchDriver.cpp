@@ -40,11 +40,6 @@ namespace singlerow {
 
 namespace {
 
-bool cancelled()
-{
-    return panoInterface.canceled && panoInterface.canceled();
-}
-
 // The status line of the last step, which reports no progress of its own.
 constexpr char kExposureStepText[] = QT_TRANSLATE_NOOP("PanoramaSingleRow", "Belichtung angleichen...");
 
@@ -164,11 +159,11 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
         maskClosingCopyLikeFirst();
     convertWorkingCopies();
     if (state->stage < kStageStarted) startStitch();
-    if (cancelled()) return failStitch();
+    if (hostCancelled()) return failStitch();
 
     // Global alignment and the warped checkpoint.
     if (state->stage < kStageWarped && !globalAlign(run.fromProject)) return failStitch();
-    if (cancelled()) return failStitch();
+    if (hostCancelled()) return failStitch();
     SizeUpdate();
     if (panoInterface.repaintActive) panoInterface.repaintActive();
     if (panoInterface.update) panoInterface.update();
@@ -177,7 +172,7 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (!detailsAndBlend(run)) return failStitch();
 
     // Exposure matching and levels.
-    if (cancelled()) return failStitch();
+    if (hostCancelled()) return failStitch();
     bool cancelledLevels = false;
     if (state->stage < kStitchedStage) {
         state->stage = kStitchedStage;
@@ -194,12 +189,12 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
             for (InputImage* in : images)
                 if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
         matchExposuresAndLevels();
-        cancelledLevels = cancelled();
+        cancelledLevels = hostCancelled();
     }
 
     // Tables, field of view, thumbnail (the tables also after a cancel).
     UpdateImgLUTs();
-    if (cancelledLevels || cancelled()) return failStitch();
+    if (cancelledLevels || hostCancelled()) return failStitch();
     // The focal length the stitch worked with is the project's from now on.
     cfg.focalSearch = 2;
     CalcFOV(0);
@@ -364,7 +359,7 @@ bool PanoramaSingleRow::createOverlaps()
 {
     const int n = int(images.size());
     if (n < 2) return true;
-    if (cancelled()) return false;
+    if (hostCancelled()) return false;
     // A new overlap measures the histograms of its two strips, reading its
     // photos only: the overlaps are made at once, and kept only when all
     // of them could be.
@@ -376,13 +371,13 @@ bool PanoramaSingleRow::createOverlaps()
     });
     for (std::unique_ptr<Overlap>& o : made)
         overlaps.push_back(o.release());
-    return !cancelled();
+    return !hostCancelled();
 }
 
 bool PanoramaSingleRow::reinitMovedOverlaps()
 {
     for (Overlap* o : overlaps) {
-        if (cancelled()) return false;
+        if (hostCancelled()) return false;
         if (o && (o->alignedWidth != o->right->srState.overlapX || o->alignedOffsetY != o->right->srState.overlapY))
             o->Reinit();
     }
@@ -399,10 +394,10 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
             return true;
         }
         state->stage = kStageOverlapChecked;
-        for (int i = 0; i + 1 < n && !cancelled(); ++i)
+        for (int i = 0; i + 1 < n && !hostCancelled(); ++i)
             MaxOverlapCheck(i);
         SizeUpdate();
-        if (cancelled()) return false;
+        if (hostCancelled()) return false;
         const auto start = std::chrono::steady_clock::now();
         if (!(overlaps.empty() ? createOverlaps() : reinitMovedOverlaps())) return false;
         const bool details = AlignDetailsAll(run.tiles, run.zones);
@@ -416,19 +411,19 @@ bool PanoramaSingleRow::detailsAndBlend(StitchRun& run)
             debug_message("WarpNBlend: %d ms", elapsedMs(warpStart));
         }
         state->stage = kStageBlended;
-        return !cancelled();
+        return !hostCancelled();
     }
     // A resumed run.
-    if (cancelled()) return false;
+    if (hostCancelled()) return false;
     bool ok = true;
     if (state->stage < kStageOverlapsCreated) {
         state->stage = kStageOverlapsCreated;
         if (n < 2) ok = false;
         else ok = overlaps.empty() ? createOverlaps() : reinitMovedOverlaps();
     }
-    if (cancelled()) return false;
+    if (hostCancelled()) return false;
     if (state->stage < kStageDetailsAligned) ok = AlignDetailsAll(run.tiles, run.zones);
-    if (!ok || storedTilesDamaged || cancelled()) return false;
+    if (!ok || storedTilesDamaged || hostCancelled()) return false;
     if (state->stage > kStageDetailsAligned) return true;
     state->stage = kStageBlended;
     return WarpNBlendAll();
@@ -563,7 +558,7 @@ void PanoramaSingleRow::matchExposuresAndLevels()
     cfg.autoWhiteLevel = 255;
     cfg.autoExposureFactor = 1.0;
     matchNeighbourExposures();
-    if (!cancelled()) setGlobalLevels();
+    if (!hostCancelled()) setGlobalLevels();
 }
 
 void PanoramaSingleRow::reblendChangedOverlaps(const std::vector<int>& changed)

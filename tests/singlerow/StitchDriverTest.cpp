@@ -68,7 +68,25 @@ void hostResetCanceled()
     pollsUntilCancel = -1;
 }
 std::wstring lastStatus;
-void hostSetStatus(const wchar_t* text) { lastStatus = text ? text : L""; }
+std::vector<std::wstring> statusesAfterCancel;
+void hostSetStatus(const wchar_t* text)
+{
+    lastStatus = text ? text : L"";
+    if (cancelRaised) statusesAfterCancel.push_back(lastStatus);
+}
+
+// The progress reported while the focal length is estimated, and a cancel
+// raised at the first of them (the user pressing Cancel as the step starts).
+bool cancelAtEstimate = false;
+double estimateProgressAfterCancel = -1.0;
+void hostSetProgress(int done, int total)
+{
+    if (lastStatus.find(L"Brennweite") == std::wstring::npos || total <= 0) return;
+    if (cancelRaised)
+        estimateProgressAfterCancel = std::max(estimateProgressAfterCancel, double(done) / total);
+    else if (cancelAtEstimate)
+        cancelRaised = true;
+}
 
 // The document with the driver's stages counted, and an allocation failure
 // that can be injected into the aligner or into warp and blend.
@@ -117,6 +135,7 @@ protected:
         panoInterface.canceled = hostCanceled;
         panoInterface.resetCanceled = hostResetCanceled;
         panoInterface.setStatus = hostSetStatus;
+        panoInterface.setProgress = hostSetProgress;
         panoInterface.writeJPG2Mem = moduleWriteJPG2Mem;
         panoInterface.freeJPGMem = moduleFreeJPGMem;
         pollsUntilCancel = -1;
@@ -124,6 +143,9 @@ protected:
         cancelRaised = false;
         cancelResets = 0;
         lastStatus.clear();
+        cancelAtEstimate = false;
+        estimateProgressAfterCancel = -1.0;
+        statusesAfterCancel.clear();
     }
 
     void load(int count)
@@ -518,6 +540,22 @@ TEST_F(StitchDriver, CancelAnywhereResetsTheProject)
         }
         EXPECT_TRUE(checkpoints("").isEmpty()) << at;
     }
+}
+
+// The focal-length estimate on large photos takes seconds a stage: a Cancel
+// pressed as it starts ends it at the detection, without a matching, a
+// growth or the older method starting the work over.
+TEST_F(StitchDriver, ACancelDuringTheFocalEstimateEndsItAtTheNextStage)
+{
+    load(3);
+    cancelAtEstimate = true;
+    EXPECT_FALSE(doc->Stitch(false, false, nullptr, nullptr, true));
+    EXPECT_EQ(project.state.stage, kStageImagesLoaded);
+    EXPECT_EQ(cancelResets, 1);
+    EXPECT_GE(estimateProgressAfterCancel, 0.0) << "the estimate reported progress";
+    EXPECT_LE(estimateProgressAfterCancel, 0.25) << "the detection is the first quarter of the step";
+    for (const std::wstring& status : statusesAfterCancel)
+        EXPECT_NE(status.find(L"Brennweite"), std::wstring::npos) << "no later step began";
 }
 
 TEST_F(StitchDriver, OutOfMemoryResetsTheProjectAndSaysSo)
