@@ -694,9 +694,8 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         }
 
         // The final robust pass with the lens, on all the points; the set's
-        // error over all its points.
-        if (hostCancelled())
-            return false;
+        // error over all its points. (The growth ends right after its own
+        // look at a Cancel.)
         restorePoints();
         adjust.shiftSignificance = kShiftSignificance;
         adjust.lensTermSignificance = kLensTermSignificance;
