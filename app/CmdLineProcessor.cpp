@@ -503,6 +503,11 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
     int level = -1;
     const int result = kvl::ProjectFile::loadSingleRow(in, header, &project, &level, message, nullptr);
     if (result != 0) return withReason(projectLoadFailure(result, projectPath, message));
+    // A photo damaged since the save loads grey where its data end, as the
+    // window loads it after its notice. The run goes on, but the panorama
+    // shows the damage, so the notice is not swallowed.
+    if (!QuietHost::lastError().empty())
+        CmdLineProcessor::consoleLog(true, L"%ls\n", oneLine(toQString(QuietHost::lastError())).c_str());
     return saveRenderedOutputs(project, webPath, jpegPath);
 }
 

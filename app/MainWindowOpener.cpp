@@ -19,8 +19,8 @@ kvl::PanoramaProject* MainWindowOpener::openProject(const std::wstring& path, st
     // The load tells the user itself what went wrong; the command line only
     // needs to know whether the file is now open.
     main_.loadProject(path, false);
-    MDIChildWin* window = activeWindow(main_);
-    if (!window || !window->project || !window->project->document || window->project->document->name != path) {
+    MDIChildWin* window = main_.windowOfProjectFile(path);
+    if (!window || window != activeWindow(main_)) {
         why = L"Error loading project " + path;
         return nullptr;
     }

@@ -208,6 +208,8 @@ public:
     bool importPanoramaFile(MDIChildWin* window, const std::wstring& file, bool fromTypeDialog);
     // After the import: on to cropping and rendering, or to straightening.
     void continueImportedPanorama(bool straighten);
+    // The window that holds the project saved in the file at path, if any.
+    MDIChildWin* windowOfProjectFile(const std::wstring& path) const;
     // The message of a failed project load; empty when it has none.
     static QString loadFailureMessage(int result, const std::wstring& path, const wchar_t* loaderText);
     // The program folder with a trailing "/".

@@ -319,8 +319,27 @@ QString ZentrelQT::loadFailureMessage(int result, const std::wstring& path, cons
     }
 }
 
+MDIChildWin* ZentrelQT::windowOfProjectFile(const std::wstring& path) const
+{
+    const QString file = QFileInfo(toQString(path)).canonicalFilePath();
+    if (file.isEmpty()) return nullptr;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList()) {
+        auto* window = qobject_cast<MDIChildWin*>(sub);
+        if (!window || !window->project || !window->project->document || !window->project->state.flagB) continue;
+        if (QFileInfo(toQString(window->project->document->name)).canonicalFilePath() == file) return window;
+    }
+    return nullptr;
+}
+
 void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
 {
+    // A project already open is shown in its window: a second window on the
+    // same file would let either window's save overwrite the other's work.
+    if (MDIChildWin* open = windowOfProjectFile(path)) {
+        mdiArea->setActiveSubWindow(open);
+        UpdateControls();
+        return;
+    }
     ++newProjectCount;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Progress::Type = 1;
@@ -376,6 +395,9 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
     // cannot overwrite the complete file with less.
     const bool partial = result == kvl::kProjectCancelled && stage > 0;
     if ((result == 0 || partial) && panorama) {
+        // Photos found in another folder are a change to the file: unsaved,
+        // the next open would ask for them again.
+        if (!altFolder.empty()) project->state.modified = true;
         if (partial) {
             panorama->name = fromQString(newProjectTitle(newProjectCount));
             project->state.flagB = false;

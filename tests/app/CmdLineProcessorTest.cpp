@@ -185,6 +185,25 @@ protected:
             const std::string file = folder->file(rendered ? "rendered.dud" : "stitched.dud");
             ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(file), &project), 1);
         }
+        // A project of photos of its own, one of which is cut short after
+        // the save: it still loads, grey where the photo's data end.
+        {
+            const QString photos = QString::fromStdString(folder->file("photos"));
+            ASSERT_TRUE(QDir().mkpath(photos));
+            std::vector<std::wstring> paths;
+            for (const char* name : {"img01.jpg", "img02.jpg"}) {
+                const QString copy = photos + QLatin1Char('/') + QLatin1String(name);
+                ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
+                paths.push_back(copy.toStdWString());
+            }
+            PanoramaProject project(1);
+            project.options.initConfig();
+            auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+            project.document = doc;
+            ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+            ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file("damaged.dud")), &project), 1);
+            ASSERT_TRUE(QFile::resize(QString::fromStdWString(paths[1]), 3000));
+        }
         Formats = nullptr;
         resetPanoInterface();
         // A project file cut after its header: recognised, but not readable.
@@ -422,6 +441,18 @@ TEST_F(Batch, AProjectAloneLoadsAndQuits)
     EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(written().isEmpty());
+}
+
+// A photo damaged since the save loads as the window loads it, after its
+// notice; the run goes on, and the notice is on the error stream.
+TEST_F(Batch, APhotoDamagedSinceTheSaveIsNamedButTheRunGoesOn)
+{
+    const Outcome r = run({project("damaged.dud"), "-x"});
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.errorLines[0].startsWith(QStringLiteral("Die Datei ")) &&
+                r.errorLines[0].contains(QStringLiteral("/photos/img02.jpg ist beschädigt")))
+        << r.errorLines[0].toStdString();
 }
 
 TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)

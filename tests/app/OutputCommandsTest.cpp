@@ -809,13 +809,17 @@ TEST_F(OutputCommands, AFilteredPanoramaOpensAgainAsItWasSaved)
     expectNothingOpen();
 
     // Without the plug-in the box says which step of which picture was left
-    // out, and the window stays open for a new project.
+    // out, and the window stays open for a new project. (A copy is opened:
+    // the file itself is open, and would only come to the front.)
     kvl::setEngineFilters(nullptr);
+    ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("kopie")));
+    const QString copy = folder() + QStringLiteral("kopie/gefiltert.dud");
+    ASSERT_TRUE(QFile::copy(QString::fromStdWString(file), copy));
     Answers unfilterable([this](QWidget* w) {
         screenshot(w, "output-filter-not-replayed.png");
         w->close();
     });
-    main->loadProject(file, false);
+    main->loadProject(kvl::fromQString(copy), false);
     unfilterable.stop();
     ASSERT_EQ(unfilterable.seen.size(), 1);
     EXPECT_TRUE(unfilterable.seen[0].contains(QStringLiteral("Die Bearbeitung des Bildes gefiltert konnte nicht "

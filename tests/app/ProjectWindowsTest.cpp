@@ -42,6 +42,7 @@
 #include <QTranslator>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +322,80 @@ TEST_F(ProjectWindows, ImportedPhotosComeInPathOrderAndSaveAndOpenGiveThemBack)
     // The load took number 3, so the next new project is number 4.
     main->onNewProject();
     EXPECT_EQ(windows().back()->windowTitle(), QStringLiteral("Neues Panorama 4"));
+}
+
+// A project whose photos moved opens once the user points it at their new
+// folder, and counts as changed: unsaved, the next open would ask again.
+// Opened a second time, in any spelling of its path, its window comes to
+// the front: a second window on the file would let either window's save
+// overwrite the other's work.
+TEST_F(ProjectWindows, MovedPhotosAreFoundAndASecondOpenShowsTheOpenWindow)
+{
+    startUp();
+    const QString dir = folders.dir.path();
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/fotos")));
+    std::vector<std::wstring> photos;
+    for (const char* name : {"img01.jpg", "img02.jpg"}) {
+        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), dir + QStringLiteral("/fotos/") + QLatin1String(name)));
+        photos.push_back(fromQString(dir + QStringLiteral("/fotos/") + QLatin1String(name)));
+    }
+    MDIChildWin* first = active();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(main->importImageFiles(photos));
+    const std::wstring file = fromQString(dir + QStringLiteral("/mond.dud"));
+    ASSERT_TRUE(main->saveProjectTo(first, file));
+    // The program is started again, and the photos' folder was renamed.
+    TearDown();
+    SetUp();
+    // The question reaches the user through the program's host table.
+    zentrel::installHostTable(zentrel::programHooks());
+    startUp();
+    ASSERT_TRUE(QDir(dir).rename(QStringLiteral("fotos"), QStringLiteral("fotos-neu")));
+
+    // Yes to the search, and the photos' new folder in the folder dialog.
+    QStringList questions;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->property("answered").toBool()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            w->setProperty("answered", true);
+            questions << box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QMetaObject::invokeMethod(yes ? yes : box->buttons().value(0), "click", Qt::QueuedConnection);
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(w)) {
+            w->setProperty("answered", true);
+            chooser->setDirectory(dir + QStringLiteral("/fotos-neu"));
+            QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+        }
+    });
+    answer.start(10);
+    main->loadProject(file, false);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QString::fromStdWString(photos[0]))) << questions[0].toStdString();
+    ASSERT_EQ(windows().size(), 1u);
+    MDIChildWin* loaded = windows().back();
+    ASSERT_EQ(loaded->project->document->images.size(), 2u);
+    EXPECT_TRUE(QString::fromStdWString(imagePaths(loaded)[0]).contains(QStringLiteral("/fotos-neu/")));
+    EXPECT_EQ(loaded->project->document->name, file);
+    EXPECT_TRUE(loaded->project->state.modified);
+
+    for (const QString& spelling : {QString::fromStdWString(file), dir + QStringLiteral("/./mond.dud")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        main->onNewProject();
+        ASSERT_NE(active(), loaded);
+        main->loadProject(fromQString(spelling), false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(active(), loaded);
+        const std::vector<MDIChildWin*> open = windows();
+        EXPECT_EQ(std::count_if(open.begin(), open.end(),
+                                [](MDIChildWin* w) { return !w->project->document->images.empty(); }),
+                  1);
+        EXPECT_TRUE(loaded->project->state.modified) << "the open window keeps its change";
+    }
+    EXPECT_EQ(questions.size(), 1);
 }
 
 // Through the import action and its file dialog, a choice with photos that
