@@ -79,7 +79,7 @@ void ZentrelQT::assembleFrame()
     kvl::globalConfig.darkTheme = base.red() + base.green() + base.blue() < 384;
     ui->actionImgManage2->setProperty("dark", false);
     updateStyle();
-    ui->actionOverview->setText(qmw(QT_TRANSLATE_NOOP("QObject", "Übersicht")));
+    ui->actionOverview->setText(qo("Übersicht"));
     ui->actionOverview->setShortcut(QKeySequence(QCoreApplication::translate("ZentrelQTClass", "F10")));
     ui->actionSaveAsScreensaver->setVisible(false);
 
@@ -314,7 +314,7 @@ void ZentrelQT::buildOverview()
     overviewHost.popup = PopupOverview;
     auto* thumb = new PanoPreviewThumb(ui->thumbnailToolBar, true, &overviewHost);
     thumb->setFixedSize(480, 64);
-    thumb->setToolTip(tr(QT_TRANSLATE_NOOP("QObject", "Übersicht")));
+    thumb->setToolTip(qo("Übersicht"));
     thumb->setStatusTip(tr("Übersicht - Bei gedrückter linker Maustaste im Bild navigieren"));
     ui->thumbnailToolBar->addWidget(thumb);
     overviewThumb = thumb;

@@ -18,7 +18,7 @@ import sys
 
 FOLDERS = ["app", "core", "imageio", "project", "align", "resample", "render", "blend",
            "singlerow", "platform", "widgets", "docview", "toolbox", "dialogs", "output", "view3d",
-           "webexport", "filters"]
+           "webexport", "filters", "modules"]
 SUFFIXES = (".cpp", ".h", ".ui")
 
 CONTEXT_CONSTANT = re.compile(
@@ -28,6 +28,9 @@ FUNCTION_HEAD = re.compile(r"\b(\w+)\s*(?:=\s*\[[^\]]*\]\s*)?\(([^()]*)\)\s*(?:c
 CHAR_PARAMETER = re.compile(r"^\s*const\s+char\s*\*\s*(?:const\s+)?(\w+)\s*$")
 LITERAL = re.compile(r'^\s*(?:(?:u8|L)?"(?:[^"\\\n]|\\.)*"\s*)+$', re.S)
 KEYWORDS = {"if", "for", "while", "switch", "return", "catch", "sizeof"}
+# Names lupdate reads as its own calls: a helper of that name would hide the
+# marked literal from it, so in the copy its calls go by another name.
+LUPDATE_NAMES = {"tr", "trUtf8", "qsTr", "translate"}
 
 
 def spell_out_contexts(text):
@@ -130,7 +133,10 @@ def mark_calls(text, helpers):
             begin, stop = args[position]
             if not LITERAL.match(text[begin:stop]):
                 continue
-            out.append(text[last:begin])
+            if name in LUPDATE_NAMES:
+                out.append(text[last:call.start()] + name + "_helper" + text[call.start() + len(name):begin])
+            else:
+                out.append(text[last:begin])
             out.append('QT_TRANSLATE_NOOP("%s", %s)' % (context, text[begin:stop].strip()))
             last = stop
         out.append(text[last:])

@@ -363,6 +363,29 @@ Please create the panorama in memory before exporting it as a layered Photoshop 
     </message>
 </context>
 <context>
+    <name>FormatOptions</name>
+    <message>
+        <source>JPEG-Optionen</source>
+        <translation>JPEG Options</translation>
+    </message>
+    <message>
+        <source>Qualität:</source>
+        <translation>Quality:</translation>
+    </message>
+    <message>
+        <source>TIFF-Optionen</source>
+        <translation>TIFF Options</translation>
+    </message>
+    <message>
+        <source>Keine</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Komprimierung:</source>
+        <translation>Compression:</translation>
+    </message>
+</context>
+<context>
     <name>GeotaggingDialog</name>
     <message>
         <source>Standort bearbeiten (Geotagging)</source>
@@ -449,6 +472,14 @@ Do you want to replace it?</translation>
     <message>
         <source>Das Bildformat-Modul &quot;%1&quot; hat keinen Einstiegspunkt &quot;IOEntry&quot;.</source>
         <translation>The image format module &quot;%1&quot; has no entry point &quot;IOEntry&quot;.</translation>
+    </message>
+    <message>
+        <source>Alle Dateien (*.*)|*.*</source>
+        <translation>All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:</source>
+        <translation>The following image formats are not offered by any image format module:</translation>
     </message>
 </context>
 <context>
@@ -3889,6 +3920,32 @@ You can correct the panorama with the functions under &apos;Edit&apos; or finish
         <source>Die Darstellung zeigt die ausgerichteten Bilder in reduzierter Auflösung, noch nicht die endgültige Qualität des Panoramas. Diese wird erst mit &apos;Berechnen/Zuschneiden&apos; erreicht.</source>
         <translation>The view shows the aligned images at reduced resolution, not yet the final quality of the panorama. That is reached only with &apos;Render/Crop&apos;.</translation>
     </message>
+    <message>
+        <source>Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!</source>
+        <translation>The installation may be damaged. Viewer files not found!</translation>
+    </message>
+    <message>
+        <source>Sichtfeld einstellen...</source>
+        <translation>Set field of view...</translation>
+    </message>
+    <message>
+        <source>Bilder verformen...</source>
+        <translation>Warping images...</translation>
+    </message>
+    <message>
+        <source>Bildüberlappungen ermitteln...</source>
+        <translation>Finding image overlaps...</translation>
+    </message>
+    <message>
+        <source>Nur sehr kleine Überlappungen gefunden!
+Trotzdem versuchen Brennweite zu bestimmen?</source>
+        <translation>Only very small overlaps found!
+Try to determine the focal length anyway?</translation>
+    </message>
+    <message>
+        <source>Brennweite abschätzen...</source>
+        <translation>Estimating focal length...</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4254,6 +4311,65 @@ The licences are under Help › About...</translation>
     <message>
         <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
         <translation>Stitches rows of overlapping photos into panoramas.</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailRenderer</name>
+    <message>
+        <source>1 Bild in 1 Reihe und 1 Spalte</source>
+        <translation>1 image in 1 row and 1 column</translation>
+    </message>
+    <message>
+        <source>%d Bilder in 1 Reihe und %d Spalten</source>
+        <translation>%d images in 1 row and %d columns</translation>
+    </message>
+    <message>
+        <source>%d Bilder in %d Reihen und 1 Spalte</source>
+        <translation>%d images in %d rows and 1 column</translation>
+    </message>
+    <message>
+        <source>%d Bilder in %d Reihen und %d Spalten</source>
+        <translation>%d images in %d rows and %d columns</translation>
+    </message>
+    <message>
+        <source>1 weiteres Einzelbild</source>
+        <translation>1 more image</translation>
+    </message>
+    <message>
+        <source>%d weitere Einzelbilder</source>
+        <translation>%d more images</translation>
+    </message>
+    <message>
+        <source>Nicht zugeordnete Bilder: %d</source>
+        <translation>Unassigned images: %d</translation>
+    </message>
+    <message>
+        <source>Im Panorama enthaltene Bilder: %d -  </source>
+        <translation>Images in the panorama: %d -  </translation>
+    </message>
+    <message>
+        <source>Mittlere Abweichung %.2f %% / Qualität der Übereinstimmung: %ls</source>
+        <translation>Mean deviation %.2f %% / quality of the match: %ls</translation>
+    </message>
+    <message>
+        <source>Sehr gut</source>
+        <translation>Very good</translation>
+    </message>
+    <message>
+        <source>Gut</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Relativ gut</source>
+        <translation>Fairly good</translation>
+    </message>
+    <message>
+        <source>Nicht gut</source>
+        <translation>Not good</translation>
+    </message>
+    <message>
+        <source>Schlecht</source>
+        <translation>Poor</translation>
     </message>
 </context>
 <context>

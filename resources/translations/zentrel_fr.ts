@@ -363,6 +363,29 @@ Veuillez générer le panorama en mémoire avant de l&apos;exporter en fichier P
     </message>
 </context>
 <context>
+    <name>FormatOptions</name>
+    <message>
+        <source>JPEG-Optionen</source>
+        <translation>Options JPEG</translation>
+    </message>
+    <message>
+        <source>Qualität:</source>
+        <translation>Qualité :</translation>
+    </message>
+    <message>
+        <source>TIFF-Optionen</source>
+        <translation>Options TIFF</translation>
+    </message>
+    <message>
+        <source>Keine</source>
+        <translation>Aucune</translation>
+    </message>
+    <message>
+        <source>Komprimierung:</source>
+        <translation>Compression :</translation>
+    </message>
+</context>
+<context>
     <name>GeotaggingDialog</name>
     <message>
         <source>Standort bearbeiten (Geotagging)</source>
@@ -449,6 +472,14 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <source>Das Bildformat-Modul &quot;%1&quot; hat keinen Einstiegspunkt &quot;IOEntry&quot;.</source>
         <translation>Le module de format d&apos;image « %1 » n&apos;a pas de point d&apos;entrée « IOEntry ».</translation>
+    </message>
+    <message>
+        <source>Alle Dateien (*.*)|*.*</source>
+        <translation>Tous les fichiers (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Die folgenden Bildformate werden von keinem Bildformat-Modul angeboten:</source>
+        <translation>Les formats d&apos;image suivants ne sont proposés par aucun module de format d&apos;image :</translation>
     </message>
 </context>
 <context>
@@ -2869,7 +2900,7 @@ Remarque : les reflets d&apos;objectif ne sont visibles dans le panorama interac
     </message>
     <message>
         <source>Adaptives Multiband (Anti-Ghost)</source>
-        <translation>Multibande adaptative (anti-fantôme)</translation>
+        <translation>Multibande anti-fantôme</translation>
     </message>
     <message>
         <source>Sphärisch (Equirectangular)</source>
@@ -3889,6 +3920,32 @@ Vous pouvez corriger le panorama avec les fonctions de « Modifier » ou le fina
         <source>Die Darstellung zeigt die ausgerichteten Bilder in reduzierter Auflösung, noch nicht die endgültige Qualität des Panoramas. Diese wird erst mit &apos;Berechnen/Zuschneiden&apos; erreicht.</source>
         <translation>L&apos;affichage montre les images alignées en résolution réduite, pas encore la qualité finale du panorama. Celle-ci n&apos;est atteinte qu&apos;avec « Calculer/Recadrer ».</translation>
     </message>
+    <message>
+        <source>Installation möglicherweise fehlerhaft. Viewer-Dateien nicht gefunden!</source>
+        <translation>L&apos;installation est peut-être endommagée. Fichiers du visualiseur introuvables !</translation>
+    </message>
+    <message>
+        <source>Sichtfeld einstellen...</source>
+        <translation>Régler le champ de vision...</translation>
+    </message>
+    <message>
+        <source>Bilder verformen...</source>
+        <translation>Déformation des images...</translation>
+    </message>
+    <message>
+        <source>Bildüberlappungen ermitteln...</source>
+        <translation>Recherche des chevauchements d&apos;images...</translation>
+    </message>
+    <message>
+        <source>Nur sehr kleine Überlappungen gefunden!
+Trotzdem versuchen Brennweite zu bestimmen?</source>
+        <translation>Seuls de très petits chevauchements ont été trouvés !
+Essayer quand même de déterminer la focale ?</translation>
+    </message>
+    <message>
+        <source>Brennweite abschätzen...</source>
+        <translation>Estimation de la focale...</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4254,6 +4311,65 @@ Les licences sont dans Aide › À propos...</translation>
     <message>
         <source>Setzt Reihen überlappender Fotos zu Panoramen zusammen.</source>
         <translation>Assemble des séries de photos qui se recouvrent en panoramas.</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbnailRenderer</name>
+    <message>
+        <source>1 Bild in 1 Reihe und 1 Spalte</source>
+        <translation>1 image sur 1 rangée et 1 colonne</translation>
+    </message>
+    <message>
+        <source>%d Bilder in 1 Reihe und %d Spalten</source>
+        <translation>%d images sur 1 rangée et %d colonnes</translation>
+    </message>
+    <message>
+        <source>%d Bilder in %d Reihen und 1 Spalte</source>
+        <translation>%d images sur %d rangées et 1 colonne</translation>
+    </message>
+    <message>
+        <source>%d Bilder in %d Reihen und %d Spalten</source>
+        <translation>%d images sur %d rangées et %d colonnes</translation>
+    </message>
+    <message>
+        <source>1 weiteres Einzelbild</source>
+        <translation>1 image de plus</translation>
+    </message>
+    <message>
+        <source>%d weitere Einzelbilder</source>
+        <translation>%d images de plus</translation>
+    </message>
+    <message>
+        <source>Nicht zugeordnete Bilder: %d</source>
+        <translation>Images non attribuées : %d</translation>
+    </message>
+    <message>
+        <source>Im Panorama enthaltene Bilder: %d -  </source>
+        <translation>Images dans le panorama : %d -  </translation>
+    </message>
+    <message>
+        <source>Mittlere Abweichung %.2f %% / Qualität der Übereinstimmung: %ls</source>
+        <translation>Écart moyen %.2f %% / qualité de la correspondance : %ls</translation>
+    </message>
+    <message>
+        <source>Sehr gut</source>
+        <translation>Très bonne</translation>
+    </message>
+    <message>
+        <source>Gut</source>
+        <translation>Bonne</translation>
+    </message>
+    <message>
+        <source>Relativ gut</source>
+        <translation>Assez bonne</translation>
+    </message>
+    <message>
+        <source>Nicht gut</source>
+        <translation>Pas bonne</translation>
+    </message>
+    <message>
+        <source>Schlecht</source>
+        <translation>Mauvaise</translation>
     </message>
 </context>
 <context>
@@ -5510,7 +5626,7 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     </message>
     <message>
         <source>Adaptives Multiband (Anti-Ghost)</source>
-        <translation>Multibande adaptative (anti-fantôme)</translation>
+        <translation>Multibande anti-fantôme</translation>
     </message>
 </context>
 <context>
