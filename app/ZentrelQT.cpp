@@ -295,8 +295,10 @@ void ZentrelQT::closeEvent(QCloseEvent* event)
     if (!closingAll) {
         closingAll = true;
         const QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+        // A Cancel (or a failed save) ends the quit there: the windows not
+        // yet asked stay open with their work, and nothing more is asked.
         bool refused = false;
-        for (int i = windows.size() - 1; i >= 0; --i)
+        for (int i = windows.size() - 1; i >= 0 && !refused; --i)
             if (!windows[i]->close()) refused = true;
         if (refused) {
             closingAll = false;

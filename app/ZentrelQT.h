@@ -210,6 +210,7 @@ public:
     void continueImportedPanorama(bool straighten);
     // The window that holds the project saved in the file at path, if any.
     MDIChildWin* windowOfProjectFile(const std::wstring& path) const;
+    void showSubWindow(QMdiSubWindow* sub);
     // The message of a failed project load; empty when it has none.
     static QString loadFailureMessage(int result, const std::wstring& path, const wchar_t* loaderText);
     // The program folder with a trailing "/".

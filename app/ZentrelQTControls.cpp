@@ -342,5 +342,14 @@ void ZentrelQT::EnableAll()
 
 void ZentrelQT::setActiveSubWindow(QWidget* window)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) mdiArea->setActiveSubWindow(sub);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) showSubWindow(sub);
+}
+
+// A window the user asks for is shown, not only made the commands' target:
+// after "Alle minimieren" it would otherwise stay a bar at the bottom while
+// F5 and the tool box act on what nobody sees.
+void ZentrelQT::showSubWindow(QMdiSubWindow* sub)
+{
+    if (sub->isMinimized()) sub->showNormal();
+    mdiArea->setActiveSubWindow(sub);
 }

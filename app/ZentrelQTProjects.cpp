@@ -336,7 +336,7 @@ void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
     // A project already open is shown in its window: a second window on the
     // same file would let either window's save overwrite the other's work.
     if (MDIChildWin* open = windowOfProjectFile(path)) {
-        mdiArea->setActiveSubWindow(open);
+        showSubWindow(open);
         UpdateControls();
         return;
     }

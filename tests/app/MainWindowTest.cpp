@@ -486,6 +486,22 @@ TEST(MainWindow, SwitchingWindowsWithTheToolboxOpenEndsItsMode)
     for (QAction* a : main.findChild<QMenu*>(QStringLiteral("menuWindow"))->actions())
         if (a->isCheckable()) entries << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
     EXPECT_EQ(entries, (QStringList{QStringLiteral("&1 Eins"), QStringLiteral("&2 Zwei*")}));
+
+    // After "Alle minimieren", choosing a window in the menu shows it again:
+    // it is not only the target of the commands but back in sight.
+    toolbox.visible = false;
+    main.on_windowMinimizeAction_triggered();
+    ASSERT_TRUE(first.sub->isMinimized());
+    main.on_menuWindow_aboutToShow();
+    QAction* eins = nullptr;
+    for (QAction* a : main.findChild<QMenu*>(QStringLiteral("menuWindow"))->actions())
+        if (a->text() == QStringLiteral("&1 Eins")) eins = a;
+    ASSERT_NE(eins, nullptr);
+    eins->trigger();
+    EXPECT_FALSE(first.sub->isMinimized());
+    EXPECT_GT(first.sub->height(), 100);
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), first.sub);
+    EXPECT_TRUE(second.sub->isMinimized()); // the other stays as the user left it
     main.setToolbox(nullptr);
     main.removeProjectWindow(&first);
     main.removeProjectWindow(&second);
@@ -511,8 +527,11 @@ TEST(MainWindow, ARefusedCloseKeepsTheWindowOpenAndWritesNothing)
     RecordingToolbox toolbox;
     main.setToolbox(&toolbox);
 
+    // The last window's Cancel ends the quit: the first is not asked at all,
+    // so no answer to it can close or save it after the quit was called off.
     EXPECT_FALSE(main.close());
-    EXPECT_EQ(asked, (std::vector<QObject*>{second.sub, first.sub}));
+    EXPECT_EQ(asked, (std::vector<QObject*>{second.sub}));
+    EXPECT_TRUE(first.sub->isVisible());
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(main.closingAll);
     EXPECT_FALSE(QFile::exists(folders.settingsPath()));
