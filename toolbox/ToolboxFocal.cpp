@@ -15,7 +15,10 @@
 
 #include <QFontMetrics>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -42,6 +45,24 @@ bool isFisheye(int32_t kind) { return kind == 3 || kind == 4; }
 constexpr int kBoxMargin = 4;
 
 int rightEdge(const QWidget* w) { return w->parentWidget()->width() - kBoxMargin; }
+
+// The page's numbers take the decimal point in every language. A German or
+// French typist's comma would be read as a thousands mark ("33,25" became
+// 332 mm), so it is typed as the point it means.
+class CommaAsPoint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() != QStringLiteral(",")) return false;
+        QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), QStringLiteral("."),
+                        key->isAutoRepeat(), ushort(key->count()));
+        QCoreApplication::sendEvent(watched, &point);
+        return true;
+    }
+};
 
 void moveAlong(std::initializer_list<QWidget*> row, int dx)
 {
@@ -299,6 +320,12 @@ ToolboxFocal::ToolboxFocal(ToolboxDialog* owner) : ToolboxBase(owner)
     QLocale point = QLocale::c();
     point.setNumberOptions(QLocale::OmitGroupSeparator);
     page->setLocale(point);
+    auto* commaAsPoint = new CommaAsPoint(page);
+    for (QDoubleSpinBox* box : page->findChildren<QDoubleSpinBox*>()) box->installEventFilter(commaAsPoint);
+    // The focal length is taken when typed in (Enter, Tab, leaving the box),
+    // not at every key: each value redraws the page, and a lens chosen for
+    // the "3" of "33.25" wrote the box over under the typist's hands.
+    ui.focalLength->setKeyboardTracking(false);
 
     for (const char* text :
          {QT_TRANSLATE_NOOP("QObject", "Digitalkamera"), QT_TRANSLATE_NOOP("QObject", "Analog 35mm-Film"),
@@ -555,6 +582,11 @@ void ToolboxFocal::finish(MDIChildWin* w, bool confirmed)
         // Lens and vignetting count again as to be found by the stitch.
         options.lensFixed = false;
         options.vignettingFixed = false;
+        // What was confirmed here are the project's presets: the stitch does
+        // not ask for them as if none were set, and neither it nor the next
+        // opening puts the EXIF focal length back over a length typed in.
+        options.presetsAsked = true;
+        options.useExifFocalLength = options.config.useExif;
     }
     const auto takeRegistration = [&]() {
         if (!confirmed || !multiRow) return;

@@ -153,7 +153,10 @@ void ToolboxFocal::updateCamBox()
         } else if (meta.focalLength35 != 0) {
             ui.camLabel2->setText(
                 fillLine(qo("Brennweite: %.2fmm ( = %.2fmm im 35mm-Format)"), {meta.focalLength, meta.focalLength35}));
-            c.useExif = true;
+            // Offered, unless the project's presets were confirmed without
+            // it: a focal length typed in is what the page shows again.
+            const PanoramaOptions& options = w->project->options;
+            c.useExif = !options.presetsAsked || options.useExifFocalLength;
         } else {
             ui.camLabel2->setText(fillLine(qo("Brennweite: %.2fmm ( = ?? im 35mm-Format)"), {meta.focalLength}));
             c.useExif = false;

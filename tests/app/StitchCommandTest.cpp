@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "app/PanoApplication.h"
+#include "app/Startup.h"
 #include "app/StitchPresets.h"
 #include "app/ZentrelQT.h"
 #include "core/HostInterface.h"
@@ -20,10 +21,13 @@
 #include "project/LayerImages.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "toolbox/ToolboxDialog.h"
+#include "toolbox/ToolboxFocal.h"
 
 #include <QAction>
 #include <QChildEvent>
 #include <QDir>
+#include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -512,6 +516,60 @@ TEST_F(StitchCommand, AStitchedProjectOpenedAgainIsNotAskedForPresets)
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(early->project->state.stage, 1);
     EXPECT_FALSE(early->project->options.presetsAsked);
+}
+
+// Presets set with F2 and confirmed with OK are the project's: the first
+// stitch neither asks for presets as if none were set nor puts the photos'
+// EXIF focal length back over the one typed in, and the next opening of the
+// presets shows them as confirmed.
+TEST_F(StitchCommand, PresetsConfirmedBeforeTheFirstStitchAreTheStitchs)
+{
+    zentrel::programHooks().makeToolbox(*main);
+    ASSERT_NE(Toolbox, nullptr);
+    globalConfig.useExifFocalLength = true;
+    import(2);
+    Ui::focalWidget& form = Toolbox->focalPage->form();
+    action("actionPresets")->trigger();
+    ASSERT_TRUE(Toolbox->isVisible());
+    ASSERT_TRUE(form.exifButton->isChecked());
+    const double exif = form.focalLength->value();
+    ASSERT_GT(exif, 1.0);
+
+    form.exifButton->click(); // off
+    form.focalLengthMode->setCurrentIndex(2); // "Genaue Brennweite bekannt"
+    // Typed as a user would, with the decimal point or the German comma;
+    // each keystroke must not throw the field's text back at the typist.
+    for (const char* typed : {"33.25", "20,5"}) {
+        QTest::keyClick(form.focalLength, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(form.focalLength, QString::fromLatin1(typed));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason); // Tab to the next field
+        QApplication::sendEvent(form.focalLength, &leave);
+        EXPECT_DOUBLE_EQ(form.focalLength->value(), QString::fromLatin1(typed).replace(',', '.').toDouble()) << typed;
+    }
+    ASSERT_DOUBLE_EQ(form.focalLength->value(), 20.5);
+    Toolbox->OkButton->click();
+    EXPECT_EQ(stage(), 1);
+
+    Watcher watcher(*main);
+    action("actionStitchPartial")->trigger();
+    settle();
+    EXPECT_EQ(watcher.texts, QStringList{}) << "no presets question after the presets were confirmed";
+    EXPECT_TRUE(watcher.progressSeen);
+    EXPECT_DOUBLE_EQ(options().config.focalLength, 20.5);
+    EXPECT_EQ(options().config.focalSearch, 2);
+
+    ASSERT_EQ(stage(), 10);
+    ASSERT_TRUE(action("actionEditFocal")->isEnabled());
+    action("actionEditFocal")->trigger();
+    ASSERT_TRUE(Toolbox->isVisible());
+    EXPECT_FALSE(form.exifButton->isChecked());
+    EXPECT_DOUBLE_EQ(form.focalLength->value(), 20.5);
+    Toolbox->CancelButton->click();
+    EXPECT_DOUBLE_EQ(options().config.focalLength, 20.5);
+
+    delete Toolbox;
+    main->setToolbox(nullptr);
+    main->stitchPresets = nullptr;
 }
 
 TEST_F(StitchCommand, TheToolBarButtonStitchesADocumentOnly)
