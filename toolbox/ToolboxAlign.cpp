@@ -54,7 +54,7 @@ void ToolboxAlign::formUpdate(PanoramaProject*)
         return;
     }
     const int s = window->project->editor->selectedIndex;
-    ui.ovStatus->setText(latin1Format(tr("Bild %d und %d:"), s + 1, s + 2));
+    ui.ovStatus->setText(latin1Format(tr("Bild %d und %d:"), s + 1, rightPhotoNumber(*window->project, s)));
 
     const int m = std::min(left->srState.cropLeft + left->width + left->srState.cropRight,
                            right->srState.cropLeft + right->width + right->srState.cropRight);

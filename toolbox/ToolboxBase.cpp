@@ -1,8 +1,17 @@
 #include "toolbox/ToolboxBase.h"
 
+#include "project/PanoramaBase.h"
+#include "project/PanoramaProject.h"
 #include "toolbox/ToolboxDialog.h"
 
 #include <cstdio>
+
+int rightPhotoNumber(const kvl::PanoramaProject& project, int s)
+{
+    const size_t count = project.document ? project.document->images.size() : 0;
+    if (project.options.config.repeatFirst && count >= 3 && size_t(s) + 2 == count) return 1;
+    return s + 2;
+}
 
 QString latin1Format(const QString& format, int first, int second)
 {

@@ -22,6 +22,11 @@ class PanoramaProject;
 // with other conversions than %d is not filled (its numbers are appended).
 QString latin1Format(const QString& format, int first, int second = 0);
 
+// The number (from 1) of the right photo of the project's overlap s: s + 2,
+// but 1 for the closing pair of a closed row, whose right image is a copy of
+// the first photo that the user never numbered.
+int rightPhotoNumber(const kvl::PanoramaProject& project, int s);
+
 class ToolboxBase : public QObject {
     Q_OBJECT
 public:

@@ -76,7 +76,7 @@ void ToolboxBlend::formUpdate(PanoramaProject*)
         return;
     }
     const int s = window->project->editor->selectedIndex;
-    ui.blendStatus->setText(latin1Format(tr("Bild %d und %d:"), s + 1, s + 2));
+    ui.blendStatus->setText(latin1Format(tr("Bild %d und %d:"), s + 1, rightPhotoNumber(*window->project, s)));
     const int W = o->width;
     const int band = o->blendEnd() - o->blendStart();
     if (W <= 0) {

@@ -170,12 +170,14 @@ void ToolboxDetails::formUpdate(PanoramaProject*)
         ui.tilePrevButton->setEnabled(first > 0);
         ui.tileLabel->setEnabled(first >= 0);
         showOffset(o);
-        const int i = toolbox->activeWindow()->project->editor->selectedIndex;
+        const PanoramaProject& project = *toolbox->activeWindow()->project;
+        const int i = project.editor->selectedIndex;
+        const int right = rightPhotoNumber(project, i);
         if (o->selectedTiles.size() >= 2)
-            ui.tileLabel2->setText(latin1Format(QObject::tr("Bild %d und %d"), i + 1, i + 2));
+            ui.tileLabel2->setText(latin1Format(QObject::tr("Bild %d und %d"), i + 1, right));
         else
             ui.tileLabel2->setText(
-                numbersInto(QObject::tr("Bild %d und %d, Kachel %d"), {i + 1, i + 2, readingNumber(o, first)}));
+                numbersInto(QObject::tr("Bild %d und %d, Kachel %d"), {i + 1, right, readingNumber(o, first)}));
     }
     ui.tileDiffBox->setChecked(globalConfig.detailsViewMode != 0);
     updateStyle();

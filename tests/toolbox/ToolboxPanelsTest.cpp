@@ -66,6 +66,27 @@ INSTANTIATE_TEST_SUITE_P(
                       AlignCase{"tiny", 8, 8, 8, 8, 1, 6, 0, 0}),
     [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
+// A closed row ends on a copy of its first photo: its last pair is named by
+// the photos the user knows, not by a fourth photo of three.
+TEST_F(ToolboxTest, AlignNamesTheClosingPairOfAClosedRowByItsFirstPhoto)
+{
+    addPhotos({{1000, 600}, {1000, 600}, {1000, 600}, {1000, 600}});
+    editor().editMode = kEditAlign;
+    toolbox->SetMode(kEditAlign, kToolboxStitchPartial);
+    const struct {
+        bool closed;
+        int pair;
+        const char* shown;
+    } cases[] = {{true, 2, "Bild 3 und 1:"}, {true, 1, "Bild 2 und 3:"}, {false, 2, "Bild 3 und 4:"}};
+    for (const auto& c : cases) {
+        project().options.config.repeatFirst = c.closed;
+        editor().selectedIndex = c.pair;
+        toolbox->FormUpdate();
+        EXPECT_EQ(toolbox->findChild<QLabel*>(QStringLiteral("ovStatus"))->text(), QString::fromLatin1(c.shown))
+            << c.closed << " " << c.pair;
+    }
+}
+
 TEST_F(ToolboxTest, AlignShowsAStoredOverlapClampedAndTypingMovesTheImage)
 {
     addPhotos({{1000, 600}, {1000, 600}, {1000, 600}});
