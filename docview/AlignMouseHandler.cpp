@@ -7,20 +7,13 @@
 #include "docview/MDIChildWin.h"
 #include "docview/PanoScrollCanvas.h"
 #include "project/PanoramaBase.h"
+#include "singlerow/OverlapPasses.h"
 
 #include <QObject>
 
 #include <algorithm>
 
 namespace kvl {
-
-namespace {
-
-// The narrowest overlap the lower limit asks for never exceeds this many
-// pixels, so that small limits in percent stay usable on large photos.
-constexpr int kMaxMinimumOverlap = 16;
-
-} // namespace
 
 void AlignMouseHandler::press(int x, int y, _trect&, int, int button)
 {
@@ -72,10 +65,8 @@ void AlignMouseHandler::dragBy(int i, tpoint p)
 
     const auto fullWidth = [](const PanoImage* w) { return w->width + w->srState.cropLeft + w->srState.cropRight; };
     const int D = std::min(fullWidth(a), fullWidth(b));
-    const int lo = std::min(D * globalConfig.minOverlap / 100, kMaxMinimumOverlap);
-    int hi = D * globalConfig.maxOverlap / 100;
-    if (hi <= lo) hi = lo + 1;
-    s.overlapX = std::clamp(s.overlapX, lo + 1, hi);
+    const singlerow::OverlapRange range = singlerow::editableOverlaps(D);
+    s.overlapX = std::clamp(s.overlapX, range.lowest, range.highest);
 
     const int K = std::min(a->height, b->height) * globalConfig.maxVertOffset / 100;
     const int e = a->height - b->height + K;

@@ -1,5 +1,6 @@
 #include "singlerow/OverlapPasses.h"
 
+#include "core/Config.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
@@ -109,6 +110,19 @@ void MaxOverlapCheck(PanoImage* left, PanoImage* right)
     left->crop_right(gl);
     right->crop_left(gr);
     right->srState.overlapX = overlap - gl - gr;
+}
+
+OverlapRange editableOverlaps(int narrower)
+{
+    // A wider overlap would reach into the strip the photo shares with its
+    // other neighbour; the blend, done pair by pair, would then depend on
+    // the order the pairs are taken in, and a saved project would not
+    // replay the window's panorama.
+    // Small minimum shares stay usable on large photos.
+    constexpr int kMinimumCap = 16;
+    const int below = std::min(narrower * globalConfig.minOverlap / 100, kMinimumCap);
+    const int highest = std::min(narrower * globalConfig.maxOverlap / 100, narrower / 2);
+    return {below + 1, std::max(highest, below + 1)};
 }
 
 void details_prog(int done, int total)

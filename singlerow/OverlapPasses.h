@@ -58,6 +58,15 @@ constexpr int64_t kMaxTileOffsetFactor = 2;
 // full warped width and the right photo's check is pending; clears the flag.
 void MaxOverlapCheck(PanoImage* left, PanoImage* right);
 
+// The horizontal overlaps a user may give a pair (the alignment step's box
+// and drag) whose narrower photo is `narrower` pixels wide in full: from the
+// settings' minimum share (at most 16 pixels) plus one to their maximum
+// share, but never beyond half the photo, which no cut then takes back.
+struct OverlapRange {
+    int lowest, highest;
+};
+OverlapRange editableOverlaps(int narrower);
+
 class OverlapPasses {
 public:
     struct Settings {

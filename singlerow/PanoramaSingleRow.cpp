@@ -350,7 +350,11 @@ bool PanoramaSingleRow::restoreGAligned(int i)
     reloadWarpedLeftHalf(right, false);
     right->srState.overlapX += amount;
     right->srState.blended = false;
-    right->srState.checkPending = true;
+    // As the other restores: only an overlap the check had cut back is cut
+    // again. One left whole keeps the width the user gives it; a cut there
+    // would crop the photos in the window, which a saved project cannot
+    // replay, so the batch line would place the rest of the row elsewhere.
+    right->srState.checkPending = amount != 0;
     return true;
 }
 

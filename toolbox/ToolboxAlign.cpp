@@ -8,6 +8,7 @@
 #include "docview/PanoramaEditorHelper.h"
 #include "docview/ViewParts.h"
 #include "project/PanoramaProject.h"
+#include "singlerow/OverlapPasses.h"
 #include "toolbox/ToolboxDialog.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 using namespace kvl;
 
 namespace {
-
-// The narrowest overlap the box allows is at most this many pixels (plus
-// one) however wide the photos are.
-constexpr int kMinOverlapCap = 16;
 
 // The placement records of the images on both sides of the selected
 // overlap; false when either is missing.
@@ -58,16 +55,13 @@ void ToolboxAlign::formUpdate(PanoramaProject*)
 
     const int m = std::min(left->srState.cropLeft + left->width + left->srState.cropRight,
                            right->srState.cropLeft + right->width + right->srState.cropRight);
-    const int lo = std::min(m * globalConfig.minOverlap / 100, kMinOverlapCap);
-    const int xMin = lo + 1;
-    int xMax = m * globalConfig.maxOverlap / 100;
-    if (xMax <= lo) xMax = lo + 1;
+    const singlerow::OverlapRange range = singlerow::editableOverlaps(m);
     const int d = left->height - right->height;
     const int v = std::min(left->height, right->height) * globalConfig.maxVertOffset / 100;
 
     ui.ovXEdit->setValue(right->srState.overlapX);
     ui.ovYEdit->setValue(right->srState.overlapY);
-    ui.ovXEdit->setRange(xMin, xMax);
+    ui.ovXEdit->setRange(range.lowest, range.highest);
     ui.ovYEdit->setRange(std::min(-v, d + v), std::max(-v, d + v));
     // A stored value outside the new range shows clamped; the record keeps
     // it until the user types over it.

@@ -172,7 +172,10 @@ TEST_P(AlignLimits, KeepTheOverlapWithinTheSettings)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlignLimits,
                          ::testing::Values(LimitCase{1000, 10, 80, 10, 3000, 0, 17, 0},
-                                           LimitCase{1000, 10, 80, 10, -3000, 0, 800, 0},
+                                           // The maximum share, but never more than half a
+                                           // photo: no cut takes the drag back later.
+                                           LimitCase{1000, 10, 80, 10, -3000, 0, 500, 0},
+                                           LimitCase{1000, 10, 40, 10, -3000, 0, 400, 0},
                                            LimitCase{1000, 1, 80, 10, 3000, 0, 11, 0},
                                            LimitCase{1000, 10, 80, 10, 0, 3000, 100, 100},
                                            LimitCase{1000, 10, 80, 10, 0, -3000, 100, -100}));

@@ -4,6 +4,7 @@
 #include "core/PanoImage.h"
 #include "project/InputImage.h"
 #include "project/PanoramaProject.h"
+#include "singlerow/OverlapPasses.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,22 @@ TEST_F(Fixture, RestoreOneOverlapRefusesOutOfRangeAndIsIdempotent)
     EXPECT_TRUE(doc->images[1]->workImage->srState.checkPending);
     EXPECT_TRUE(doc->restoreGAligned(0));
     EXPECT_EQ(doc->images[1]->workImage->srState.overlapX, 30);
+}
+
+// An overlap the stitch left whole stays whole when its pair is edited: the
+// user's width is not cut back behind the step, which the saved project could
+// not replay (its photos come back uncropped).
+TEST_F(Fixture, RestoreOneOverlapLeftWholeIsNotCheckedAgain)
+{
+    addImage(100, 50, 0, 0);
+    addImage(100, 50, 20, 0);
+    doc->images[1]->workImage->srState.overlapX = 80; // wider than half a photo
+    EXPECT_TRUE(doc->restoreGAligned(0));
+    EXPECT_FALSE(doc->images[1]->workImage->srState.checkPending);
+    singlerow::MaxOverlapCheck(doc->images[0]->workImage, doc->images[1]->workImage); // the step's end
+    EXPECT_EQ(doc->images[1]->workImage->srState.overlapX, 80);
+    EXPECT_EQ(doc->images[1]->workImage->srState.cropLeft, 0);
+    EXPECT_EQ(doc->images[0]->workImage->srState.cropRight, 0);
 }
 
 TEST_F(Fixture, ResetOfAClosedRowWithOneImageKeepsTheImage)

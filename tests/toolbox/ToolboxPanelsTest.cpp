@@ -56,14 +56,15 @@ TEST_P(AlignRanges, FollowThePhotosAndTheSettings)
     EXPECT_EQ(toolbox->findChild<QLabel*>(QStringLiteral("ovStatus"))->text(), QStringLiteral("Bild 1 und 2:"));
 }
 
-// 10 % of 1000 is capped at 16 (plus one); 85 % of the narrower photo; 10 %
-// of the lower photo up and down around the difference of the heights.
+// 10 % of 1000 is capped at 16 (plus one); 85 % of the narrower photo, but
+// never more than its half; 10 % of the lower photo up and down around the
+// difference of the heights.
 INSTANTIATE_TEST_SUITE_P(
     Photos, AlignRanges,
-    ::testing::Values(AlignCase{"equal", 1000, 600, 1000, 600, 17, 850, -60, 60},
-                      AlignCase{"taller", 1000, 600, 1000, 640, 17, 850, -60, 20},
-                      AlignCase{"narrow", 100, 80, 120, 80, 11, 85, -8, 8},
-                      AlignCase{"tiny", 8, 8, 8, 8, 1, 6, 0, 0}),
+    ::testing::Values(AlignCase{"equal", 1000, 600, 1000, 600, 17, 500, -60, 60},
+                      AlignCase{"taller", 1000, 600, 1000, 640, 17, 500, -60, 20},
+                      AlignCase{"narrow", 100, 80, 120, 80, 11, 50, -8, 8},
+                      AlignCase{"tiny", 8, 8, 8, 8, 1, 4, 0, 0}),
     [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
 // A closed row ends on a copy of its first photo: its last pair is named by
