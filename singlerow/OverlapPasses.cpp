@@ -114,13 +114,13 @@ void MaxOverlapCheck(PanoImage* left, PanoImage* right)
 
 OverlapRange editableOverlaps(int narrower)
 {
-    // A wider overlap would reach into the strip the photo shares with its
-    // other neighbour; the blend, done pair by pair, would then depend on
-    // the order the pairs are taken in, and a saved project would not
-    // replay the window's panorama.
     // Small minimum shares stay usable on large photos.
     constexpr int kMinimumCap = 16;
     const int below = std::min(narrower * globalConfig.minOverlap / 100, kMinimumCap);
+    // A wider overlap than half would reach into the strip the photo shares
+    // with its other neighbour; the blend, done pair by pair, would then
+    // depend on the order the pairs are taken in, and a saved project would
+    // not replay the window's panorama.
     const int highest = std::min(narrower * globalConfig.maxOverlap / 100, narrower / 2);
     return {below + 1, std::max(highest, below + 1)};
 }
