@@ -29,6 +29,7 @@
 #include "view3d/Renderer3D.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -104,6 +105,21 @@ MDIChildWin::MDIChildWin(QWidget* parent, const std::wstring& name, tPanoramaTyp
     setWindowState(windowState() ^ Qt::WindowMaximized);
     restoreSizePending = true;
     shellDpiScale(this);
+    dropCtrlWFromClose();
+}
+
+void MDIChildWin::dropCtrlWFromClose()
+{
+    // The window menu's Close answers all of the platform's close keys, here
+    // also Ctrl+W, which the main window gives to the quarter turn right. A
+    // key with two owners does nothing at all; Ctrl+F4 still closes.
+    QMenu* menu = systemMenu();
+    if (!menu) return;
+    const QKeySequence taken(Qt::CTRL | Qt::Key_W);
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(taken)) action->setShortcuts(keys);
+    }
 }
 
 MDIChildWin::~MDIChildWin()

@@ -142,6 +142,7 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    void dropCtrlWFromClose();
     bool isActiveDocument() const;
     void zoomBoxToStep();
     void repaintView();

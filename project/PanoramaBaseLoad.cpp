@@ -406,6 +406,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
     std::vector<int> changed;
     size_t next = 0;
     if (!usable || probes.size() != paths.size()) probes.clear();
+    int damage = 0;
     const auto replaceWith = [&](const std::wstring& path, int index, const PhotoProbe* probe) -> int {
         auto* img = new InputImage(path, nullptr, fileVersion, probe);
         if (img->loadStatus != loadOk || !img->image) {
@@ -414,6 +415,7 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
             delete img;
             return 0;
         }
+        damage = img->image->_fileInfo.options.damage;
         img->image->clear_alpha();
         const int r = replaceImage(img, index, true, changed);
         delete img;
@@ -439,6 +441,9 @@ int PanoramaBase::replaceImages(const std::vector<std::wstring>& pathsIn)
         }
         lastResult = replaceWith(path, int(k), probe);
         if (lastResult == 0) break; // the photo could not be loaded
+        // A damaged file is told as the import tells it: it loads, greyed
+        // where its data failed, and would go into the panorama unseen.
+        if (lastResult > 0 && damage != 0) showImageDamage(path, damage);
         if (lastResult > 0 && options && options->config.repeatFirst && state && state->stage >= 3 &&
             images.size() >= 2) {
             const size_t last = images.size() - 1;

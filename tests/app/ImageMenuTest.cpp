@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -129,6 +130,25 @@ TEST_F(ImageMenu, QuarterTurnsTurnEveryPhotoDropEveryMaskAndActOnlyBeforeStitchi
         EXPECT_EQ(images()[1]->mask.bitmap == nullptr, turns);
         if (turns) EXPECT_EQ(topLeftAlpha(images()[1]), 0);
         images()[1]->mask.clear();
+    }
+}
+
+// The keys the menu shows must act: a project window's own menu once
+// answered Ctrl+W too, so the key turned nothing.
+TEST_F(ImageMenu, TheTurnsKeysTurnThePhotos)
+{
+    import(2);
+    for (const char* name : {"actionRotate270", "actionRotate90"}) {
+        SCOPED_TRACE(name);
+        // The restore's progress window took the activation with it.
+        QApplication::setActiveWindow(main.get());
+        const QKeySequence keys = action(name)->shortcut();
+        ASSERT_FALSE(keys.isEmpty());
+        const int width = images()[0]->workImage->width;
+        QTest::keySequence(main.get(), keys);
+        EXPECT_EQ(images()[0]->workImage->height, width);
+        // Back upright for the next key.
+        main->on_actionRestoreOriginals_triggered();
     }
 }
 
@@ -255,6 +275,33 @@ public:
     bool startDetached(const QString&, const QStringList&) override { return false; }
     QStringList shown;
 };
+
+TEST_F(ImageMenu, ReplacingWithADamagedPhotoIsToldAsTheImportTellsIt)
+{
+    import(2);
+    QFile photo(QString::fromStdWString(photoPath(2)));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    const QString cut = folders.dir.path() + QStringLiteral("/cut.jpg");
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(photo.read(photo.size() / 3));
+    out.close();
+    select({1});
+    ModalWatcher watcher;
+    watcher.onWindow = [&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(cut);
+        static_cast<QDialog*>(files)->accept();
+    };
+    main->on_actionReplaceImages_triggered();
+    // Replaced all the same, as an import keeps it.
+    EXPECT_EQ(images()[1]->image->_fileInfo.path, cut.toStdWString());
+    EXPECT_EQ(watcher.texts,
+              QStringList{QString::fromUtf8("Die Datei %1 ist beschädigt: die Bilddaten enden vorzeitig, der Rest des "
+                                            "Bildes ist grau.")
+                              .arg(cut)});
+}
 
 TEST_F(ImageMenu, ShowInFileManagerNamesTheCurrentPhotosFile)
 {
