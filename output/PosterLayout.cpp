@@ -161,16 +161,19 @@ void PrintPosterDialog::UpdatePageCount()
     const int pw = printableWidth();
     const int ph = printableHeight();
     PosterLayout& p = *posterLayout;
+    bool shrunk = false;
     if (pageWidth <= 0 || pageHeight <= 0) {
         // No page at all: one empty sheet, nothing to print.
         pageColumns = pageRows = 1;
     } else {
-        // A poster beyond the largest grid shrinks to it, keeping its shape.
+        // A poster beyond the largest grid shrinks to it, keeping its shape,
+        // and the size edits say so: they must show what will print.
         const double most = std::min(double(kMaxGridPages) * pw / (p.posterRight - p.posterLeft),
                                      double(kMaxGridPages) * ph / (p.posterBottom - p.posterTop));
         if (most < 1.0) {
             p.posterRight = p.posterLeft + std::max(int((p.posterRight - p.posterLeft) * most), kMinPosterSide);
             p.posterBottom = p.posterTop + std::max(int((p.posterBottom - p.posterTop) * most), kMinPosterSide);
+            shrunk = true;
         }
         const int w = p.posterRight - p.posterLeft;
         const int h = p.posterBottom - p.posterTop;
@@ -194,7 +197,10 @@ void PrintPosterDialog::UpdatePageCount()
             }
         }
     }
-    UpdatePageLabel();
+    if (shrunk)
+        UpdateImageControls();
+    else
+        UpdatePageLabel();
 }
 
 void PrintPosterDialog::PositionPosterImg(int position)

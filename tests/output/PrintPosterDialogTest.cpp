@@ -312,6 +312,9 @@ TEST_F(PosterDialog, HugePosterShrinksToAHundredPagesASide)
     EXPECT_EQ(d->pageChecks.size(), size_t(d->pageColumns * d->pageRows));
     const PosterLayout& p = *d->posterLayout;
     EXPECT_NEAR(double(p.posterRight - p.posterLeft) / (p.posterBottom - p.posterTop), 2.0, 0.01);
+    // The edits show the poster that will print, not the size typed.
+    EXPECT_NEAR(d->widthEdit->value(), (p.posterRight - p.posterLeft + 1) / 4960.0 * 210.0 / 25.4, 0.006);
+    EXPECT_NEAR(d->heightEdit->value(), (p.posterBottom - p.posterTop + 1) / 7016.0 * 297.0 / 25.4, 0.006);
 }
 
 TEST_F(PosterDialog, FirstPosterIsAsWideAsAskedUnlessThatNeedsTwoRows)
