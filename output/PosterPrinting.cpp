@@ -70,6 +70,22 @@ void printingFailed(QWidget* parent)
     QMessageBox::critical(parent, qo("Fehler"), qo("Fehler beim Drucken"), QMessageBox::Ok);
 }
 
+// Where no printer is installed every job would go to the same default
+// file. As sheets from a printer, an earlier poster is kept: the job takes
+// the first free name beside it ("Panorama-Bild-2.pdf", ...).
+QString freePdfName(const QString& file)
+{
+    if (!QFileInfo::exists(file)) return file;
+    const QFileInfo info(file);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-');
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2; n < 10000; ++n) {
+        const QString candidate = stem + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+    return file;
+}
+
 // Where no printer is installed the poster goes into a file: the user is
 // told which one.
 void tellPdfWritten(QWidget* parent, const QString& file)
@@ -152,6 +168,8 @@ void PrintPosterDialog::on_printAction_triggered()
     printer->setDocName(qo("Panorama-Bild"));
     // The folder of a PDF file chosen in the printer dialog is made too.
     const bool toPdf = printer->outputFormat() == QPrinter::PdfFormat;
+    if (toPdf && !qprinter_valid && printer->outputFileName() == pdfFallbackFile)
+        printer->setOutputFileName(freePdfName(pdfFallbackFile));
     const QString pdfFile = printer->outputFileName();
     if (toPdf && !pdfFile.isEmpty()) QDir().mkpath(QFileInfo(pdfFile).absolutePath());
     QPainter painter;

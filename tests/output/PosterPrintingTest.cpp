@@ -140,10 +140,11 @@ protected:
     }
 
     // Prints, answering the notice of where the PDF file went (kept in
-    // told); other boxes are left to the test.
-    void print(PrintPosterDialog& d)
+    // told); other boxes are left to the test. A fresh job finds no earlier
+    // poster in the way.
+    void print(PrintPosterDialog& d, bool fresh = true)
     {
-        QFile::remove(pdfPath);
+        if (fresh) QFile::remove(pdfPath);
         told.clear();
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -408,6 +409,28 @@ TEST_F(PosterPrinting, APdfOnAFreshHomeFolderIsWrittenAndItsPlaceTold)
     qputenv("HOME", home);
     if (config.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", config);
+}
+
+// Without a printer every job goes to the same default file: an earlier
+// poster there is kept and the job takes the next free name.
+TEST_F(PosterPrinting, ALaterPdfKeepsTheEarlierPoster)
+{
+    auto img = image8(300, 200, [](int, int) { return 0x102030u; });
+    auto d = shown(img.get(), 2);
+    QFile earlier(pdfPath);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier poster");
+    earlier.close();
+    for (const char* next : {"poster-2.pdf", "poster-3.pdf"}) {
+        print(*d, false);
+        const QString written = dir.filePath(QString::fromLatin1(next));
+        EXPECT_TRUE(QFileInfo::exists(written)) << next;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Das Poster wurde als PDF-Datei gespeichert:\n") + written});
+    }
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("an earlier poster"));
+    // The printer made anew after the job names the default file again.
+    EXPECT_EQ(d->printer->outputFileName(), pdfPath);
 }
 
 TEST_F(PosterPrinting, PrinterIsMadeAnewAfterAJob)
