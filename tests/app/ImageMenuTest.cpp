@@ -40,6 +40,17 @@ const QString kUnavailable = QString::fromUtf8("Diese Funktion ist in dieser Ver
 class ImageMenu : public MainWindowWithPhotos {
 protected:
     std::vector<kvl::InputImage*> order() { return {images().begin(), images().end()}; }
+    // Replaces the selected photos by the file, chosen in the file dialog.
+    void replaceSelectedWith(const QString& file, ModalWatcher& watcher)
+    {
+        watcher.onWindow = [&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(file);
+            static_cast<QDialog*>(files)->accept(); // the file dialog hides its own accept
+        };
+        main->on_actionReplaceImages_triggered();
+    }
 };
 
 struct ReverseCase {
@@ -252,29 +263,12 @@ TEST_F(ImageMenu, ReplacingWithAPhotoOfAnotherSizeIsReported)
     ASSERT_TRUE(picture.save(other));
     select({1});
     ModalWatcher watcher;
-    watcher.onWindow = [&](QWidget* w) {
-        auto* files = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(other);
-        static_cast<QDialog*>(files)->accept(); // the file dialog hides its own accept
-    };
-    main->on_actionReplaceImages_triggered();
+    replaceSelectedWith(other, watcher);
     EXPECT_EQ(watcher.texts, QStringList{QString::fromUtf8(
                                  "Mindestens ein zu ersetzendes Bild hat eine vom neuen Bild abweichende Größe.")});
     EXPECT_EQ(watcher.titles, QStringList{QStringLiteral("Fehler")});
     EXPECT_EQ(kvl::toQString(globalConfig.importDir), folders.dir.path() + QLatin1Char('/'));
 }
-
-class RecordingLauncher : public kvl::DesktopLauncher {
-public:
-    bool showItems(const QStringList& uris, const QString&) override
-    {
-        shown << uris;
-        return true;
-    }
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-    QStringList shown;
-};
 
 TEST_F(ImageMenu, ReplacingWithADamagedPhotoIsToldAsTheImportTellsIt)
 {
@@ -288,13 +282,7 @@ TEST_F(ImageMenu, ReplacingWithADamagedPhotoIsToldAsTheImportTellsIt)
     out.close();
     select({1});
     ModalWatcher watcher;
-    watcher.onWindow = [&](QWidget* w) {
-        auto* files = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(cut);
-        static_cast<QDialog*>(files)->accept();
-    };
-    main->on_actionReplaceImages_triggered();
+    replaceSelectedWith(cut, watcher);
     // Replaced all the same, as an import keeps it.
     EXPECT_EQ(images()[1]->image->_fileInfo.path, cut.toStdWString());
     EXPECT_EQ(watcher.texts,
@@ -302,6 +290,17 @@ TEST_F(ImageMenu, ReplacingWithADamagedPhotoIsToldAsTheImportTellsIt)
                                             "Bildes ist grau.")
                               .arg(cut)});
 }
+
+class RecordingLauncher : public kvl::DesktopLauncher {
+public:
+    bool showItems(const QStringList& uris, const QString&) override
+    {
+        shown << uris;
+        return true;
+    }
+    bool startDetached(const QString&, const QStringList&) override { return false; }
+    QStringList shown;
+};
 
 TEST_F(ImageMenu, ShowInFileManagerNamesTheCurrentPhotosFile)
 {
