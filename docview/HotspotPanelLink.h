@@ -29,6 +29,9 @@ public:
     // A pending placement was placed or failed: the tool box's hint label
     // shows its stored text again.
     virtual void restoreHint() = 0;
+    // The keyboard focus is in the panel: a focus the view loses to it is
+    // the user picking there, not leaving the view.
+    virtual bool holdsFocus() const { return false; }
 
 protected:
     ~HotspotPanelLink() = default;

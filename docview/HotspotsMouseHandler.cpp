@@ -533,6 +533,24 @@ void HotspotsMouseHandler::ButtonDblClick(int x, int y, _trect& dirty)
     endOutline(dirty);
 }
 
+void HotspotsMouseHandler::FocusLost(_trect& dirty)
+{
+    // Leaving the view takes a pending placement back, but the panel is
+    // where it is picked: where the desktop hands the focus to the panel
+    // only after its menu has closed, the view loses it after the pick, and
+    // the pick must outlive that. The rest (an outline being drawn) ends as
+    // on any deactivation.
+    if (!panel_ || !panel_->holdsFocus()) {
+        Deactivate(dirty);
+        return;
+    }
+    const PendingHotspot armed = placing;
+    placing.disarm();
+    Deactivate(dirty);
+    placing.kind = armed.kind;
+    placing.file = armed.file;
+}
+
 void HotspotsMouseHandler::Deactivate(_trect& dirty)
 {
     if (placing.kind >= 0) QGuiApplication::restoreOverrideCursor();

@@ -39,6 +39,7 @@ public:
 
     void ButtonDblClick(int x, int y, _trect& dirty) override;
     void Deactivate(_trect& dirty) override;
+    void FocusLost(_trect& dirty) override;
     void MouseLeave(_trect& dirty) override;
 
     // The resize handle of the current shape or outline hotspot being

@@ -137,7 +137,7 @@ void PanoScrollCanvas::focusOutEvent(QFocusEvent*)
 {
     if (window && window->tool) {
         _trect dirty;
-        window->tool->Deactivate(dirty);
+        window->tool->FocusLost(dirty);
         repaintDirty(dirty);
     }
     if (window && window->host) window->host->UpdateControls();

@@ -31,6 +31,8 @@ public:
     // delta in eighths of a degree (120 per notch); flags Shift and Ctrl only.
     virtual void Wheel(int x, int y, _trect& dirty, int flags, int delta) = 0;
     virtual void Deactivate(_trect& dirty) = 0;
+    // The view lost the keyboard focus.
+    virtual void FocusLost(_trect& dirty) { Deactivate(dirty); }
     virtual void MouseEnter(_trect& dirty) = 0;
     virtual void MouseLeave(_trect& dirty) = 0;
     // The window's edit mode changed.

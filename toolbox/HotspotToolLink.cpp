@@ -5,6 +5,7 @@
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxHotspots.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -26,6 +27,12 @@ void HotspotToolLink::addLastUsed(hotSpotv3* hotspot) { ToolboxHotspots::addLast
 void HotspotToolLink::restoreHint()
 {
     if (panel_) panel_->restoreHint();
+}
+
+bool HotspotToolLink::holdsFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return panel_ && focus && focus->window() == panel_->toolbox;
 }
 
 PendingHotspot* HotspotToolLink::pending(MDIChildWin* window)

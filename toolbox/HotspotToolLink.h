@@ -20,6 +20,7 @@ public:
     void detachTool(kvl::HotspotsMouseHandler* tool) override;
     void addLastUsed(kvl::hotSpotv3* hotspot) override;
     void restoreHint() override;
+    bool holdsFocus() const override;
     PendingHotspot* pending(MDIChildWin* window) override;
 
 private:

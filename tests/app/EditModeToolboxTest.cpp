@@ -132,6 +132,28 @@ TEST_F(EditModeToolbox, AFlareChosenOnTheHotspotPageIsPlacedByTheNextClickInTheV
     EXPECT_EQ(spots->current, spots->list.back());
     EXPECT_EQ(tool->placing.kind, -1);
 
+    // Right after, a picture from the new-hotspot menu is placed too.
+    // Any key on the button arms as a press does, without opening its menu.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->ui.newHSButton, &key);
+    QAction* target = nullptr;
+    for (QAction* a : page->defaultIcons)
+        if (a->text() == QStringLiteral("Ziel, gelb")) target = a;
+    ASSERT_NE(target, nullptr);
+    target->trigger();
+    EXPECT_EQ(tool->placing.kind, kvl::hsBitmap);
+    // On some desktops the view loses the focus to the tool box only now,
+    // after the menu has closed: the pick stays armed.
+    QApplication::setActiveWindow(Toolbox);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->window(), Toolbox);
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(window->canvas, &out);
+    EXPECT_EQ(tool->placing.kind, kvl::hsBitmap);
+    QTest::mouseClick(window->canvas->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(160, 40));
+    ASSERT_EQ(spots->list.size(), before + 2);
+    EXPECT_EQ(spots->list.back()->type, kvl::hsBitmap);
+
     // A new visit to the mode brings a new tool, and the page arms that one.
     enter(kvl::kEditScroll);
     enter(kvl::kEditHotspots);
