@@ -59,7 +59,7 @@ QPrinter* pdfPrinter()
         // and where it cannot be, the home folder takes the file.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
-        PrintPosterDialog::pdfFallbackFile = folder + QStringLiteral("/Panorama-Bild.pdf");
+        PrintPosterDialog::pdfFallbackFile = folder + QLatin1Char('/') + qo("Panorama-Bild") + QStringLiteral(".pdf");
     }
     printer->setOutputFileName(PrintPosterDialog::pdfFallbackFile);
     return printer;

@@ -40,10 +40,27 @@ def spell_out_contexts(text):
     return text
 
 
+def skip_comment(text, i):
+    """Index just past the comment starting at i, or i when none starts there
+    (an apostrophe in a comment is no character literal)."""
+    if text.startswith("//", i):
+        end = text.find("\n", i)
+        return len(text) if end < 0 else end
+    if text.startswith("/*", i):
+        end = text.find("*/", i + 2)
+        return len(text) if end < 0 else end + 2
+    return i
+
+
 def closing(text, start, open_char, close_char):
-    """Index of the bracket closing the one at start, skipping literals."""
+    """Index of the bracket closing the one at start, skipping literals and
+    comments."""
     depth, i = 0, start
     while i < len(text):
+        past = skip_comment(text, i)
+        if past != i:
+            i = past
+            continue
         c = text[i]
         if c in "\"'":
             i += 1
@@ -66,6 +83,10 @@ def split_arguments(text, open_paren):
         return None, -1
     parts, depth, i, begin = [], 0, open_paren + 1, open_paren + 1
     while i < end:
+        past = skip_comment(text, i)
+        if past != i:
+            i = past
+            continue
         c = text[i]
         if c in "\"'":
             i += 1

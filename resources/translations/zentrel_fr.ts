@@ -3946,6 +3946,58 @@ Essayer quand même de déterminer la focale ?</translation>
         <source>Brennweite abschätzen...</source>
         <translation>Estimation de la focale...</translation>
     </message>
+    <message>
+        <source>[%.4f, %.4f, %.4f, %.4f, %.4f, %.4f]</source>
+        <translation>[%.4f, %.4f, %.4f, %.4f, %.4f, %.4f]</translation>
+    </message>
+    <message>
+        <source>[%.4f, %.4f, %.4f]</source>
+        <translation>[%.4f, %.4f, %.4f]</translation>
+    </message>
+    <message>
+        <source>%dx%d</source>
+        <translation>%dx%d</translation>
+    </message>
+    <message>
+        <source>%lld</source>
+        <translation>%lld</translation>
+    </message>
+    <message>
+        <source>%.2f MB</source>
+        <translation>%.2f Mo</translation>
+    </message>
+    <message>
+        <source>%.2f kB</source>
+        <translation>%.2f ko</translation>
+    </message>
+    <message>
+        <source>%.2f mm</source>
+        <translation>%.2f mm</translation>
+    </message>
+    <message>
+        <source>%.2f°</source>
+        <translation>%.2f°</translation>
+    </message>
+    <message>
+        <source>%d</source>
+        <translation>%d</translation>
+    </message>
+    <message>
+        <source>1.0:%.2f</source>
+        <translation>1.0:%.2f</translation>
+    </message>
+    <message>
+        <source>%.2f:1.0</source>
+        <translation>%.2f:1.0</translation>
+    </message>
+    <message>
+        <source>%dx%d Pixel</source>
+        <translation>%dx%d pixels</translation>
+    </message>
+    <message>
+        <source>%d Bit/Kanal</source>
+        <translation>%d bits/canal</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

@@ -2,7 +2,8 @@
 """The copy made for lupdate lets it see every text handed to a translating
 helper, whatever the helper is called: a file whose helper is named like
 lupdate's own tr() once lost all its texts, and the translation check could
-not notice, as they never reached the translation files.
+not notice, as they never reached the translation files. An apostrophe in a
+comment of a helper's body once hid that helper in the same way.
 
 usage: helpers_seen.py SOURCE_ROOT   (exit 77 where lupdate is missing)
 """
@@ -19,6 +20,11 @@ FIXTURE = r'''
 namespace {
 std::wstring tr(const char* text) { return QCoreApplication::translate("QObject", text).toStdWString(); }
 QString said(const char* text) { return QCoreApplication::translate("Fixture", text); }
+QString filled(const char* format, ...)
+{
+    // The toolkit's printf: an apostrophe here is no character literal.
+    return said(format);
+}
 void status(const std::wstring&) {}
 } // namespace
 void work()
@@ -26,10 +32,12 @@ void work()
     status(tr("Brennweite schätzen..."));
     said("Ein Satz");
     said("Zwei " "Teile");
+    filled("%d Bit/Kanal", 8);
 }
 '''
 
-EXPECTED = {("QObject", "Brennweite schätzen..."), ("Fixture", "Ein Satz"), ("Fixture", "Zwei Teile")}
+EXPECTED = {("QObject", "Brennweite schätzen..."), ("Fixture", "Ein Satz"), ("Fixture", "Zwei Teile"),
+            ("Fixture", "%d Bit/Kanal")}
 
 
 def main():
