@@ -9,7 +9,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -149,6 +151,60 @@ TEST(HelpDocuments, AMissingDocumentIsNamed)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("Zentrel Handbuch.pdf"))) << boxes.texts[0].toStdString();
     kvl::ExeDir = savedExeDir;
+}
+
+// Every menu path of the main window, its steps joined by " › ", as the
+// manuals write them: mnemonics dropped.
+void collectMenuPaths(const QList<QAction*>& actions, const QString& prefix, QStringList& paths)
+{
+    for (QAction* action : actions) {
+        if (action->isSeparator()) continue;
+        QString text = action->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const QString path = prefix.isEmpty() ? text : prefix + QStringLiteral(" › ") + text;
+        paths << path;
+        if (QMenu* sub = action->menu()) collectMenuPaths(sub->actions(), path, paths);
+    }
+}
+
+// A manual that sends the user down a menu path the program does not have
+// leaves them searching: every "Menu › Entry" it names is in the menus of
+// its own language.
+TEST(HelpDocuments, EveryMenuPathAManualNamesIsInTheMenus)
+{
+    apptest::Folders folders;
+    const QString program = QStringLiteral(ZENTREL_BINARY_DIR "/bin/");
+    const struct {
+        const char* code;
+        const char* manual;
+    } manuals[] = {{"", "de"}, {"en", "en"}, {"fr", "fr"}};
+    for (const auto& m : manuals) {
+        QTranslator translator;
+        if (*m.code) {
+            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(m.code), program));
+            QCoreApplication::installTranslator(&translator);
+        }
+        QStringList paths;
+        {
+            ZentrelQT main;
+            collectMenuPaths(main.menuBar()->actions(), QString(), paths);
+        }
+        if (*m.code) QCoreApplication::removeTranslator(&translator);
+
+        QFile file(QStringLiteral(ZENTREL_SOURCE_DIR "/docs/manual/") + QLatin1String(m.manual) +
+                   QStringLiteral(".md"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        int named = 0;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("\\*([^*\n]+ › [^*\n]+)\\*")).globalMatch(text);
+        while (it.hasNext()) {
+            const QString path = it.next().captured(1);
+            ++named;
+            EXPECT_TRUE(paths.contains(path)) << m.manual << ": " << path.toStdString();
+        }
+        EXPECT_GE(named, 4) << m.manual << ": the manual names its menu paths";
+    }
 }
 
 } // namespace
