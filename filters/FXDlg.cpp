@@ -50,8 +50,6 @@ FXDlg::FXDlg(QWidget* parent) : QDialog(parent)
     modify = true;
     curveEdit->setLock(&state().lock);
     previewBox->resize(600, 280);
-    if (PosRect.left() != -1 && PosRect.top() != -1)
-        setGeometry(PosRect);
 }
 
 FXDlg::~FXDlg()

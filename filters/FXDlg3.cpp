@@ -26,8 +26,6 @@ FXDlg3::FXDlg3(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     previewBox->resize(600, 280);
-    if (PosRect.left() != -1 && PosRect.top() != -1)
-        setGeometry(PosRect);
 }
 
 FXDlg3::~FXDlg3()

@@ -32,8 +32,6 @@ FXDlg4::FXDlg4(QWidget* parent) : QDialog(parent)
     outBar->SetDown(false);
     gradientBar->vertical = 0;
     previewBox->resize(600, 280);
-    if (PosRect.left() != -1 && PosRect.top() != -1)
-        setGeometry(PosRect);
 }
 
 FXDlg4::~FXDlg4()

@@ -19,8 +19,6 @@ FXDlg7::FXDlg7(QWidget* parent) : QDialog(parent)
     gammaSync = false;
     setupUi(this);
     previewBox->resize(600, 280);
-    if (PosRect.left() != -1 && PosRect.top() != -1)
-        setGeometry(PosRect);
 }
 
 FXDlg7::~FXDlg7()

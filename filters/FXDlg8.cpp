@@ -15,8 +15,6 @@ FXDlg8::FXDlg8(QWidget* parent) : QDialog(parent)
 {
     setupUi(this);
     previewBox->resize(600, 280);
-    if (PosRect.left() != -1 && PosRect.top() != -1)
-        setGeometry(PosRect);
 }
 
 FXDlg8::~FXDlg8()

@@ -55,7 +55,8 @@ QImage photoPicture(const kvl::tbaseImageData& image)
     return out;
 }
 
-intptr_t runDialog(int menuId, const std::function<void(QWidget*)>& action, kvl::tbaseImageData* image)
+intptr_t runDialog(int menuId, const std::function<void(QWidget*)>& action, kvl::tbaseImageData* image,
+                   bool scaled)
 {
     PFilters& fx = bridge();
     FXStruct* entry = fx.entryOf(menuId);
@@ -65,7 +66,8 @@ intptr_t runDialog(int menuId, const std::function<void(QWidget*)>& action, kvl:
     fx.dialogFill(nullptr, image ? image : &photo());
     // These tests put the mouse where the forms draw their controls; the
     // bridge's enlargement of the dialogs has a test of its own.
-    fx.record.applyDpiScaleFn = nullptr;
+    if (!scaled)
+        fx.record.applyDpiScaleFn = nullptr;
     intptr_t io = 0;
     entry->fn(kvl::fxAvailable, &fx.record, &io);
     EXPECT_EQ(io, 1);

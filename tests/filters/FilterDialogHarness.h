@@ -30,9 +30,10 @@ QImage photoPicture(const kvl::tbaseImageData& image);
 enum Menu { kSharpen = 1801, kUnsharp, kBrightness, kCurve, kLevels, kBalance };
 
 // Runs command 1 of the filter on the photo; action runs inside the open
-// dialog. Returns the command's answer.
+// dialog. Returns the command's answer. Unless scaled, the dialog is left at
+// its form's size, where the tests aim the mouse.
 intptr_t runDialog(int menuId, const std::function<void(QWidget*)>& action,
-                   kvl::tbaseImageData* image = nullptr);
+                   kvl::tbaseImageData* image = nullptr, bool scaled = false);
 
 // The filter's current parameter block, copied.
 std::vector<uint8_t> params(int menuId);

@@ -147,6 +147,34 @@ TEST_F(FilterDialogs, ReopenAtTheGeometryTheyClosedWith)
     }
 }
 
+// The program scales every dialog it opens; a dialog that came back at its
+// last place scaled once more grew by a fifth at every opening, until its
+// buttons left the screen.
+TEST_F(FilterDialogs, ScaledDialogsKeepTheirSizeFromOneOpeningToTheNext)
+{
+    for (int menu : {kSharpen, kUnsharp, kBrightness, kCurve, kLevels, kBalance}) {
+        SCOPED_TRACE(menu);
+        std::vector<std::string> seen;
+        for (int opening = 0; opening < 3; ++opening)
+            runDialog(
+                menu,
+                [&](QWidget* w) {
+                    const QRect g = w->geometry();
+                    seen.push_back(QStringLiteral("%1x%2 at %3,%4")
+                                       .arg(g.width())
+                                       .arg(g.height())
+                                       .arg(g.x())
+                                       .arg(g.y())
+                                       .toStdString());
+                    press(w, QDialogButtonBox::Cancel);
+                },
+                nullptr, true);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_EQ(seen[2], seen[0]);
+    }
+}
+
 TEST_F(FilterDialogs, GammaControlsMirrorEachOther)
 {
     runDialog(kBrightness, [](QWidget* w) {
