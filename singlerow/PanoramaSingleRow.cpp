@@ -320,6 +320,10 @@ bool PanoramaSingleRow::reloadAllWarped(bool markPending)
         if (markPending && i > 0 && (l != 0 || givenBack != 0)) w->srState.checkPending = true;
         givenBack = r;
     }
+    // An imported panorama comes back from its own file: the straightening
+    // baked into its pixels would be lost with the reload.
+    if (ok && importedPano() && n == 1 && images[0]->workImage)
+        ok = turnImportedAsStraightened();
     return ok;
 }
 

@@ -345,6 +345,10 @@ protected:
     // Reloads every warped image and grows the overlaps by the crops the
     // reloads report; pending marks every image but the first.
     bool reloadAllWarped(bool markPending);
+    // An imported panorama's picture, fresh from its file, turned as the
+    // straightening turned it (the turn is kept in horizonMatrix); its pose
+    // is left facing the middle of the section.
+    bool turnImportedAsStraightened();
     // The stages of Stitch (StitchDriver.cpp).
     struct StitchRun;
     bool runStitch(StitchRun& run);

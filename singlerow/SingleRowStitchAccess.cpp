@@ -152,15 +152,15 @@ StoredCrop PanoramaSingleRow::StitchAccess::appliedCrop()
     return c;
 }
 
-bool PanoramaSingleRow::StitchAccess::restoreImportedTurn()
+bool PanoramaSingleRow::turnImportedAsStraightened()
 {
     // The stored turn, seen from the middle of the panorama as the
     // straighten tool sees it.
-    const double c = (doc.section.panRight - doc.section.panLeft) / 2;
-    const tmatrix4x4 m = VirtualCamera::getWorldTransform(&kOrigin, c * kDegToRad, 0.0, 0.0) * doc.horizonMatrix;
+    const double c = (section.panRight - section.panLeft) / 2;
+    const tmatrix4x4 m = VirtualCamera::getWorldTransform(&kOrigin, c * kDegToRad, 0.0, 0.0) * horizonMatrix;
     double yaw = 0, pitch = 0, roll = 0;
     VirtualCamera::getWorldAngles(&m, &yaw, &pitch, &roll);
-    tImageProjection& p = doc.images[0]->projection;
+    tImageProjection& p = images[0]->projection;
     p.yaw = yaw * kRadToDeg;
     p.pitch = pitch * kRadToDeg;
     p.roll = roll * kRadToDeg;
@@ -168,10 +168,10 @@ bool PanoramaSingleRow::StitchAccess::restoreImportedTurn()
     // a turn either way: only a real turn resamples the panorama.
     const double yawOff = std::remainder(p.yaw - c, 360.0);
     if (std::fabs(yawOff) > kNeutralTurn || std::fabs(p.pitch) > kNeutralTurn || std::fabs(p.roll) > kNeutralTurn) {
-        doc.CalcFOV(tPanoEditMode(0));
-        PanoramaOrientation orientation(&doc.images, &engineReprojection());
-        const bool spherical = doc.options && doc.options->config.spherical;
-        if (!orientation.applyPanoramaStraightenHorizon(doc.images[0], doc.section,
+        CalcFOV(tPanoEditMode(0));
+        PanoramaOrientation orientation(&images, &engineReprojection());
+        const bool spherical = options && options->config.spherical;
+        if (!orientation.applyPanoramaStraightenHorizon(images[0], section,
                                                         tTransformType(spherical ? 4 : 2)))
             return false;
     }
@@ -180,6 +180,8 @@ bool PanoramaSingleRow::StitchAccess::restoreImportedTurn()
     p.roll = 0.0;
     return true;
 }
+
+bool PanoramaSingleRow::StitchAccess::restoreImportedTurn() { return doc.turnImportedAsStraightened(); }
 
 bool PanoramaSingleRow::StitchAccess::rebuildFromProject(const ProjectRebuild& data)
 {

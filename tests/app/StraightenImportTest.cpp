@@ -4,6 +4,7 @@
 // action, a drag in the view turns the panorama, and Ready re-projects the
 // turned picture and goes on to the render step.
 #include "AppFixture.h"
+#include "ImageMenuFixture.h"
 
 #include "app/PanoImportDialog.h"
 #include "app/Startup.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -81,6 +83,15 @@ protected:
         for (int y = 0; y < p->height; ++y)
             out.insert(out.end(), p->line(y), p->line(y) + size_t(p->width) * size_t(p->bytesPerPixel));
         return out;
+    }
+
+    // Mean absolute difference per byte; pictures of other sizes differ by 255.
+    static double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        if (a.size() != b.size() || a.empty()) return 255.0;
+        double sum = 0;
+        for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+        return sum / double(a.size());
     }
 
     apptest::Folders folders;
@@ -152,6 +163,53 @@ TEST_F(StraightenImport, TheHorizonButtonLeadsThroughTheTurnToAReprojectedRender
     EXPECT_EQ(window->project->editor->editMode, kvl::kEditCrop);
     EXPECT_EQ(Toolbox->action, kToolboxRender);
     EXPECT_EQ(Progress::dialog(), nullptr);
+}
+
+// The straightening is baked into the picture; opening the step again after
+// the render, to fine-tune, starts from the straightened picture, and Ready
+// with nothing turned keeps it.
+TEST_F(StraightenImport, OpeningTheStepAgainAfterTheRenderKeepsTheStraightening)
+{
+    ASSERT_TRUE(main->importPanoramaFile(window, panorama(), false));
+    auto* dialog = static_cast<PanoImportDialog*>(main->panoImportDialog);
+    ASSERT_NE(dialog, nullptr);
+    auto* row = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(dialog->horizonButton, Qt::LeftButton);
+    ASSERT_EQ(window->project->editor->editMode, kvl::kEditStraighten);
+    const QPoint a(viewport()->width() / 3, viewport()->height() / 3);
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    for (int k = 1; k <= 5; ++k)
+        mouse(QEvent::MouseMove, a + QPoint(12 * k, 3 * k), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, a + QPoint(60, 15), Qt::LeftButton, Qt::NoButton);
+    auto picture = [row] {
+        return row->images[0]->image ? row->images[0]->image : row->images[0]->workImage;
+    };
+    const std::vector<uint8_t> original = pixels(picture());
+    QTest::mouseClick(Toolbox->ReadyButton, Qt::LeftButton);
+    ASSERT_EQ(window->project->editor->editMode, kvl::kEditCrop);
+    const std::vector<uint8_t> straightened = pixels(picture());
+    ASSERT_NE(straightened, original);
+    ASSERT_TRUE(row->render());
+    ASSERT_TRUE(row->result && row->result->hasMemory());
+    const std::vector<uint8_t> rendered = pixels(row->result);
+
+    {
+        apptest::ModalWatcher watcher; // Yes to "the render is lost"
+        main->findChild<QAction*>("actionEditMRHorizon")->trigger();
+    }
+    ASSERT_EQ(window->project->editor->editMode, kvl::kEditStraighten);
+    ASSERT_NE(picture(), nullptr);
+    // The turn comes back from the kept matrix, whose angles round in
+    // their last digits: a few pixels may differ by a level.
+    EXPECT_LT(meanDifference(pixels(picture()), straightened), 0.01) << "the step opens on the straightened picture";
+    EXPECT_GT(meanDifference(pixels(picture()), original), 1.0);
+    QTest::mouseClick(Toolbox->ReadyButton, Qt::LeftButton);
+    EXPECT_LT(meanDifference(pixels(picture()), straightened), 0.01);
+    ASSERT_TRUE(row->calcCrop(false));
+    ASSERT_TRUE(row->render());
+    ASSERT_TRUE(row->result && row->result->hasMemory());
+    EXPECT_LT(meanDifference(pixels(row->result), rendered), 0.01) << "the render of the straightened picture again";
 }
 
 TEST_F(StraightenImport, CloseGoesOnToCroppingWithoutTheStraightenAction)
