@@ -32,6 +32,7 @@
 #include <QMessageBox>
 
 #include <cmath>
+#include <cstring>
 
 using kvl::globalConfig;
 
@@ -284,5 +285,15 @@ void ZentrelQT::showLocationDlg(QWidget* parent)
 {
     MDIChildWin* window = projectWindow(activeProjectWindow());
     if (!window || window->project->state.stage < kvl::singlerow::kStageBlended) return;
-    editLocation(parent, window->project->metadata.location);
+    // The location goes with the project: an accepted change is one that
+    // closing must ask about.
+    kvl::LocationInformation& location = window->project->metadata.location;
+    uint8_t before[kvl::LocationInformation::kBlockSize], after[kvl::LocationInformation::kBlockSize];
+    location.writeBlock(before);
+    if (!editLocation(parent, location)) return;
+    location.writeBlock(after);
+    if (std::memcmp(before, after, sizeof before) != 0) {
+        window->project->state.modified = true;
+        window->UpdateTitle();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -129,17 +130,38 @@ void LocationDialog::on_altitudeEdit_editingFinished()
 bool LocationDialog::readCoordinate(const QString& text, bool isLatitude)
 {
     const std::wstring wide = text.toStdWString();
+    // A coordinate has at most three whole digits, so a thousands separator
+    // of the locale in the text is no grouping: "48.123" under a German
+    // locale is not 48123 degrees. Such a text is read with the decimal
+    // point alone.
+    const auto& punctuation = std::use_facet<std::numpunct<wchar_t>>(location_.locale);
+    const bool grouped =
+        !punctuation.grouping().empty() && wide.find(punctuation.thousands_sep()) != std::wstring::npos;
+    // No place lies beyond the poles or half a turn east or west; such a
+    // value would be written into the panorama's GPS tags.
+    auto onEarth = [](double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; };
+    const double limit = isLatitude ? 90.0 : 180.0;
     double value = 0.0;
     double& target = isLatitude ? location_.latitude : location_.longitude;
-    if (location_.readLLAsSexagesimal(value, wide, true, isLatitude) ||
-        location_.readLLAsSexagesimal(value, wide, false, isLatitude) ||
-        location_.readLLAsDecimal(value, wide, true) || location_.readLLAsDecimal(value, wide, false)) {
-        target = value;
-        return true;
+    for (bool useLocale : {true, false}) {
+        if (useLocale && grouped)
+            continue;
+        if (location_.readLLAsSexagesimal(value, wide, useLocale, isLatitude) && onEarth(value, limit)) {
+            target = value;
+            return true;
+        }
+    }
+    for (bool useLocale : {true, false}) {
+        if (useLocale && grouped)
+            continue;
+        if (location_.readLLAsDecimal(value, wide, useLocale) && onEarth(value, limit)) {
+            target = value;
+            return true;
+        }
     }
     double latitude = 0.0;
     double longitude = 0.0;
-    if (location_.readLLAsUrl(latitude, longitude, wide)) {
+    if (location_.readLLAsUrl(latitude, longitude, wide) && onEarth(latitude, 90.0) && onEarth(longitude, 180.0)) {
         location_.latitude = latitude;
         location_.longitude = longitude;
         return true;

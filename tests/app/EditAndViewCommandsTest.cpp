@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -212,6 +213,42 @@ TEST_F(Commands, StageLimitsOfResetHotspotsGeotagAndDetails)
     panorama().type = kvl::panoDocument;
     main->on_actionEditDetails_triggered();
     EXPECT_EQ(editor().editMode, kvl::kEditSelect);
+}
+
+// The location is kept in the project file: a changed location is a change
+// that closing asks about, an OK that changed nothing and Cancel are not.
+TEST_F(Commands, ALocationChangedWithOkMarksTheProjectChanged)
+{
+    import(2);
+    window->project->state.stage = 9;
+    struct Case {
+        const char* name;
+        const char* altitude; // typed into the altitude field; null: nothing typed
+        bool ok;
+        bool changed;
+    } cases[] = {{"OK, altitude typed", "600", true, true},
+                 {"OK, nothing typed", nullptr, true, false},
+                 {"Cancel, altitude typed", "700", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->project->state.modified = false;
+        ModalWatcher watcher;
+        watcher.onWindow = [&](QWidget* w) {
+            auto* altitude = w->findChild<QLineEdit*>(QStringLiteral("altitudeEdit"));
+            auto* buttons = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(altitude && buttons);
+            if (c.altitude) {
+                altitude->setFocus();
+                altitude->setText(QString::fromLatin1(c.altitude));
+                altitude->setModified(true);
+            }
+            buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        };
+        main->on_actionGeotag_triggered();
+        ASSERT_EQ(watcher.windows.size(), 1);
+        EXPECT_EQ(window->project->state.modified, c.changed);
+    }
+    EXPECT_DOUBLE_EQ(window->project->metadata.location.altitude, 600.0);
 }
 
 TEST_F(Commands, StitchedRowResetsAfterYesAndHotspotsOpenWithoutRollingBack)

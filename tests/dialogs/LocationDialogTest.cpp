@@ -198,6 +198,14 @@ TEST_F(LocationDialogTest, CoordinatesTryEachParserInTurn)
         {true, "Freiheitsstatue", true, 1.0, 2.0},
         {false, "https://www.google.com/maps/place/Somewhere/data", true, 1.0, 2.0},
         {true, "\u00b0\u00b0\"\"''", true, 1.0, 2.0},
+        // No place lies beyond a pole or half a turn east or west.
+        {true, "90", false, 90.0, 2.0},
+        {false, "-180", false, 1.0, -180.0},
+        {true, "95", true, 1.0, 2.0},
+        {true, "S91\u00b0 0' 0\"", true, 1.0, 2.0},
+        {false, "200", true, 1.0, 2.0},
+        {true, "1e300", true, 1.0, 2.0},
+        {false, "https://maps.google.com/?ll=95.5,-74.0445&z=15", true, 1.0, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -263,9 +271,16 @@ TEST_F(LocationDialogTest, DecimalCommaUnderAGermanLocale)
     EXPECT_DOUBLE_EQ(dialog->location().latitude, 40.5);
     finishEditing(dialog->ui.longitudeEdit, "74\u00b0 2,670' W", false);
     EXPECT_NEAR(dialog->location().longitude, -74.0445, 1e-6);
-    // A decimal point is read through the classic attempts.
+    // A decimal point is read through the classic attempts, also where the
+    // locale would take it for a thousands separator.
     finishEditing(dialog->ui.latitudeEdit, "40.25", false);
     EXPECT_DOUBLE_EQ(dialog->location().latitude, 40.25);
+    finishEditing(dialog->ui.latitudeEdit, "48.123", false);
+    EXPECT_DOUBLE_EQ(dialog->location().latitude, 48.123);
+    finishEditing(dialog->ui.longitudeEdit, "11.575", false);
+    EXPECT_DOUBLE_EQ(dialog->location().longitude, 11.575);
+    finishEditing(dialog->ui.longitudeEdit, "0.123", false);
+    EXPECT_DOUBLE_EQ(dialog->location().longitude, 0.123);
     finishEditing(dialog->ui.directionEdit, "12,5", false);
     EXPECT_NEAR(dialog->location().direction, 12.5, 1e-6);
     EXPECT_TRUE(dialog->ui.directionEdit->text().startsWith(QString::fromUtf8("12,50")));
