@@ -20,9 +20,17 @@ void setQuietly(QSpinBox* field, int value)
     field->setValue(value);
 }
 
-// The percent a side of `pixels` shows of `original`: 50 is added before
-// the division, the result truncated.
-int percentOf(int pixels, float original) { return int(float(pixels * 100 + 50) / original); }
+// The percent a side of `pixels` shows of `original`, rounded: a side left
+// as it is shows 100 %, however small.
+int percentOf(int pixels, float original) { return int(double(pixels) * 100.0 / double(original) + 0.5); }
+
+// The side that `percent` of `original` gives, in whole pixels and at least
+// one: the pixel field and the other side's ratio both follow this side, so
+// it carries no fraction that would round once more.
+float sideOf(int percent, float original)
+{
+    return std::max(float(int(double(percent) * double(original) / 100.0 + 0.5)), 1.0f);
+}
 
 } // namespace
 
@@ -55,8 +63,8 @@ void SizeDialog::FormUpdate()
 {
     setQuietly(pixelXEdit, int(newWidth));
     setQuietly(pixelYEdit, int(newHeight));
-    setQuietly(prozXEdit, int((newWidth * 100.0f + 50.0f) / origWidth));
-    setQuietly(prozYEdit, int((newHeight * 100.0f + 50.0f) / origHeight));
+    setQuietly(prozXEdit, percentOf(int(newWidth), origWidth));
+    setQuietly(prozYEdit, percentOf(int(newHeight), origHeight));
     setQuietly(dpiEdit, _dpi);
     DpiUpdate();
 }
@@ -119,7 +127,7 @@ void SizeDialog::on_pixelYEdit_valueChanged(int value)
 
 void SizeDialog::on_prozXEdit_valueChanged(int value)
 {
-    newWidth = std::max((float(value) * origWidth + 50.0f) / 100.0f, 1.0f);
+    newWidth = sideOf(value, origWidth);
     setQuietly(pixelXEdit, int(newWidth));
     if (ratioBox->isChecked())
         alignY();
@@ -128,7 +136,7 @@ void SizeDialog::on_prozXEdit_valueChanged(int value)
 
 void SizeDialog::on_prozYEdit_valueChanged(int value)
 {
-    newHeight = std::max((float(value) * origHeight + 50.0f) / 100.0f, 1.0f);
+    newHeight = sideOf(value, origHeight);
     setQuietly(pixelYEdit, int(newHeight));
     if (ratioBox->isChecked())
         alignX();

@@ -6,6 +6,7 @@
 #include "DialogDriver.h"
 
 #include <QPushButton>
+#include <QSize>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ TEST_F(Scale, FormAsDesigned)
     SizeDialog d(nullptr);
     EXPECT_EQ(d.windowTitle(), QString("Panorama skalieren"));
     // Wider than the German texts need: the English and French ones fit too.
-    EXPECT_EQ(d.minimumSize(), QSize(360, 244));
-    EXPECT_EQ(d.maximumSize(), QSize(360, 244));
+    EXPECT_EQ(d.minimumSize(), QSize(400, 244));
+    EXPECT_EQ(d.maximumSize(), QSize(400, 244));
     EXPECT_EQ(d.groupBox->title(), QString("Neue Größe"));
     EXPECT_EQ(d.groupBox2->title(), QString("Reale Abmessungen"));
     EXPECT_EQ(d.ratioBox->text(), QString("Seitenverhältnis beibehalten"));
@@ -73,10 +74,12 @@ TEST_F(Scale, SidesAndPercentsFollowEachOther)
         {"height 500 of 4000 x 2000, ratio kept", 4000, 2000, true, &SizeDialog::pixelYEdit, 500, 1000, 500, 25, 25},
         {"width alone", 4000, 2000, false, &SizeDialog::pixelXEdit, 1000, 1000, 2000, 25, 100},
         {"333 of 1000 shows 33 %", 1000, 500, false, &SizeDialog::pixelXEdit, 333, 333, 500, 33, 100},
-        {"335 of 1000 also shows 33 %", 1000, 500, false, &SizeDialog::pixelXEdit, 335, 335, 500, 33, 100},
+        {"335 of 1000 rounds to 34 %", 1000, 500, false, &SizeDialog::pixelXEdit, 335, 335, 500, 34, 100},
         {"50 % of 1001 gives 501", 1001, 600, false, &SizeDialog::prozXEdit, 50, 501, 600, 50, 100},
-        {"1 % of 10 gives 1", 10, 10, false, &SizeDialog::prozXEdit, 1, 1, 10, 1, 105},
-        {"50 % of the height, ratio kept", 4000, 2000, true, &SizeDialog::prozYEdit, 50, 2001, 1000, 50, 50},
+        {"1 % of 10 gives 1", 10, 10, false, &SizeDialog::prozXEdit, 1, 1, 10, 1, 100},
+        {"50 % of the height, ratio kept", 4000, 2000, true, &SizeDialog::prozYEdit, 50, 2000, 1000, 50, 50},
+        {"1000 % of 1 x 1, ratio kept", 1, 1, true, &SizeDialog::prozXEdit, 1000, 10, 10, 1000, 1000},
+        {"a side of 1 unchanged shows 100 %", 1, 7, true, &SizeDialog::pixelYEdit, 14, 2, 14, 200, 200},
         {"a side never falls below 1 pixel", 4000, 2, true, &SizeDialog::pixelXEdit, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
@@ -89,6 +92,18 @@ TEST_F(Scale, SidesAndPercentsFollowEachOther)
         EXPECT_EQ(d->prozYEdit->value(), c.prozY) << c.what;
         EXPECT_EQ(int(d->newWidth), c.pixelX) << c.what;
         EXPECT_EQ(int(d->newHeight), c.pixelY) << c.what;
+    }
+}
+
+// The panorama as it is shows 100 %, however few its pixels (a 1 x 1
+// panorama once showed 150 %).
+TEST_F(Scale, ThePanoramaAsItIsShowsAHundredPercent)
+{
+    const QSize sizes[] = {{1, 1}, {3, 2}, {7, 1}, {4000, 2000}};
+    for (const QSize& size : sizes) {
+        auto d = prepared(size.width(), size.height(), 100);
+        EXPECT_EQ(d->prozXEdit->value(), 100) << size.width() << "x" << size.height();
+        EXPECT_EQ(d->prozYEdit->value(), 100) << size.width() << "x" << size.height();
     }
 }
 
