@@ -120,9 +120,10 @@ TEST_F(Screenshots, ScaleDialog)
         dialog.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
         SizeDialog::_ratio = 1;
         SizeDialog::_unit = 1;
-        dialog.prepare(12000, 3000, 300);
+        // The widest values the fields take: six digits and 1000 %.
+        dialog.prepare(30000, 7500, 300);
         dialog.show();
-        dialog.pixelXEdit->setValue(8000);
+        dialog.pixelXEdit->setValue(300000);
         save(&dialog, scaling ? "scale" : "scale-unscaled");
     }
 }
