@@ -11,6 +11,7 @@
 #include "docview/ViewParts.h"
 #include "project/InputImage.h"
 #include "project/LayerImages.h"
+#include "project/PanoramaBase.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "toolbox/ToolboxDialog.h"
@@ -232,6 +233,10 @@ void ToolboxGraphics::addLayerFile(std::wstring path)
     }
     InputImage* picture = nullptr;
     if (!path.empty() && path.size() < size_t(kPathBuffer)) picture = LayerImages::loadLayerImage(path);
+    // A damaged file is told as the import tells it: it loads, greyed where
+    // its data failed, and would go into the panorama unseen.
+    if (picture && picture->image && picture->image->_fileInfo.options.damage != 0)
+        PanoramaBase::showImageDamage(path, picture->image->_fileInfo.options.damage);
     if (picture) {
         _LayerImage layer;
         layer.image = picture;

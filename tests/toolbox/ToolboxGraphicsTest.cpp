@@ -13,6 +13,7 @@
 #include "support/TempDir.h"
 #include "toolbox/ToolboxGraphics.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTest>
@@ -170,6 +171,41 @@ TEST_F(GraphicsPage, AFileThatFailsIsDroppedAndTheListClosesUp)
     EXPECT_TRUE(globalConfig.graphicsLastUsed[2].empty());
     EXPECT_TRUE(globalConfig.graphicsLastUsed[3].empty());
     EXPECT_FALSE(ui().delLayerButton->isEnabled());
+}
+
+// A damaged picture is told as a damaged photo is on import, and still
+// placed; a whole one says nothing.
+TEST_F(GraphicsPage, ADamagedPictureIsToldAndStillPlaced)
+{
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    panoInterface.messageBoxError = [](const wchar_t* text, const wchar_t*) {
+        shown.push_back(text);
+        return kAnswerOk;
+    };
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    const QString whole = QString::fromStdString(temp.file("whole.jpg"));
+    ASSERT_TRUE(image.save(whole, "JPEG", 90));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QString cut = QString::fromStdString(temp.file("cut.jpg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 3));
+    out.close();
+
+    page().addLayerFile(whole.toStdWString());
+    EXPECT_TRUE(shown.empty());
+    page().addLayerFile(cut.toStdWString());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"cut.jpg"), std::wstring::npos);
+    EXPECT_NE(shown[0].find(L"beschädigt"), std::wstring::npos) << QString::fromStdWString(shown[0]).toStdString();
+    EXPECT_EQ(layers().size(), 2u);
+    EXPECT_EQ(editor().selectedIndex, 1);
 }
 
 TEST_F(GraphicsPage, ACancelledDialogAddsNothingAndSelectsNone)
