@@ -79,6 +79,29 @@ const Language kLanguages[] = {
      "Zentrel Viewer – Documentation"},
 };
 
+// The program's translation of a language installed for as long as it
+// lives; the untranslated German ("") installs nothing.
+class InterfaceLanguage {
+public:
+    explicit InterfaceLanguage(const char* code) : code(code)
+    {
+        if (!*code) return;
+        loaded = translator.load(QStringLiteral("zentrel_") + QLatin1String(code),
+                                 QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        if (loaded) QCoreApplication::installTranslator(&translator);
+    }
+    ~InterfaceLanguage()
+    {
+        if (loaded) QCoreApplication::removeTranslator(&translator);
+    }
+    bool ready() const { return !*code || loaded; }
+
+private:
+    const char* code;
+    QTranslator translator;
+    bool loaded = false;
+};
+
 QAction* helpEntry(ZentrelQT& main, const char* name)
 {
     auto* menu = main.findChild<QMenu*>(QStringLiteral("menuHelp"));
@@ -95,22 +118,20 @@ TEST(HelpDocuments, EachMenuCommandOpensThePdfOfTheInterfaceLanguage)
     const QString program = QStringLiteral(ZENTREL_BINARY_DIR "/bin/");
     kvl::ExeDir = kvl::fromQString(program);
     for (const Language& language : kLanguages) {
-        QTranslator translator;
-        if (*language.code) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(language.code), program));
-            QCoreApplication::installTranslator(&translator);
-        }
-        ZentrelQT main;
         UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
         BoxCatcher boxes;
-        for (const char* entry : {"actionOpenManual", "actionOpenViewerDocu"}) {
-            QAction* action = helpEntry(main, entry);
-            ASSERT_NE(action, nullptr) << entry;
-            action->trigger();
+        {
+            InterfaceLanguage translated(language.code);
+            ASSERT_TRUE(translated.ready()) << language.code;
+            ZentrelQT main;
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+            for (const char* entry : {"actionOpenManual", "actionOpenViewerDocu"}) {
+                QAction* action = helpEntry(main, entry);
+                ASSERT_NE(action, nullptr) << entry;
+                action->trigger();
+            }
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         }
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        if (*language.code) QCoreApplication::removeTranslator(&translator);
 
         EXPECT_TRUE(boxes.texts.isEmpty()) << language.code << ": " << boxes.texts.join('\n').toStdString();
         ASSERT_EQ(recorder.opened.size(), 2) << language.code;
@@ -173,25 +194,16 @@ void collectMenuPaths(const QList<QAction*>& actions, const QString& prefix, QSt
 TEST(HelpDocuments, EveryMenuPathAManualNamesIsInTheMenus)
 {
     apptest::Folders folders;
-    const QString program = QStringLiteral(ZENTREL_BINARY_DIR "/bin/");
-    const struct {
-        const char* code;
-        const char* manual;
-    } manuals[] = {{"", "de"}, {"en", "en"}, {"fr", "fr"}};
-    for (const auto& m : manuals) {
-        QTranslator translator;
-        if (*m.code) {
-            ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(m.code), program));
-            QCoreApplication::installTranslator(&translator);
-        }
+    for (const Language& language : kLanguages) {
         QStringList paths;
         {
+            InterfaceLanguage translated(language.code);
+            ASSERT_TRUE(translated.ready()) << language.code;
             ZentrelQT main;
             collectMenuPaths(main.menuBar()->actions(), QString(), paths);
         }
-        if (*m.code) QCoreApplication::removeTranslator(&translator);
-
-        QFile file(QStringLiteral(ZENTREL_SOURCE_DIR "/docs/manual/") + QLatin1String(m.manual) +
+        const char* manual = *language.code ? language.code : "de";
+        QFile file(QStringLiteral(ZENTREL_SOURCE_DIR "/docs/manual/") + QLatin1String(manual) +
                    QStringLiteral(".md"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         const QString text = QString::fromUtf8(file.readAll());
@@ -201,9 +213,9 @@ TEST(HelpDocuments, EveryMenuPathAManualNamesIsInTheMenus)
         while (it.hasNext()) {
             const QString path = it.next().captured(1);
             ++named;
-            EXPECT_TRUE(paths.contains(path)) << m.manual << ": " << path.toStdString();
+            EXPECT_TRUE(paths.contains(path)) << manual << ": " << path.toStdString();
         }
-        EXPECT_GE(named, 4) << m.manual << ": the manual names its menu paths";
+        EXPECT_GE(named, 4) << manual << ": the manual names its menu paths";
     }
 }
 
