@@ -149,6 +149,9 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (state->stage < kStageWarped && run.clearOldAlignment) state->oldAlignment = false;
     applySensorFormat(cfg.cameraType, cfg.filmWidth, cfg.filmHeight);
     if (state->stage == 0) return false;
+    // A run from the photos as loaded is a new stitch; any other resumes one
+    // after an edit (details, blending, masks, presets).
+    const bool fromPhotos = state->stage < kStageStarted;
 
     // The closing copy, the working depth and the photos as loaded.
     state->modified = true;
@@ -183,9 +186,10 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
                 QCoreApplication::translate("PanoramaSingleRow", kExposureStepText).toStdWString();
             panoInterface.setStatus(text.c_str());
         }
-        // A new stitch starts from every photo's own brightness; an opened
-        // project keeps what the user set by hand.
-        if (!run.fromProject)
+        // A new stitch starts from every photo's own brightness; a stitch
+        // resumed after an edit, and an opened project, keep what the user
+        // set by hand.
+        if (fromPhotos && !run.fromProject)
             for (InputImage* in : images)
                 if (in->projection.exposure) in->projection.exposure->gain2 = 1.0;
         matchExposuresAndLevels();

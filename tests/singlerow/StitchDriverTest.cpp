@@ -411,6 +411,28 @@ TEST_F(StitchDriver, CallAtBlendedStageOnlyMatchesExposureAndSetsLevels)
     EXPECT_LE(project.options.config.autoBlackLevel, 25);
 }
 
+// A photo's brightness set by hand survives a stitch resumed after an edit
+// of the details or the blends; a new stitch from the photos starts from
+// every photo's own brightness.
+TEST_F(StitchDriver, ABrightnessSetByHandSurvivesAResumedStitchButNotANewOne)
+{
+    stitched(3);
+    for (int32_t resumeAt : {int32_t(kStageBlended), int32_t(kStageDetailsAligned), int32_t(kStageOverlapChecked)}) {
+        SCOPED_TRACE(resumeAt);
+        ASSERT_NE(doc->images[1]->projection.exposure, nullptr);
+        doc->images[1]->projection.exposure->gain2 = 1.5;
+        project.state.stage = resumeAt;
+        ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+        ASSERT_EQ(project.state.stage, kStageStitched);
+        EXPECT_DOUBLE_EQ(doc->images[1]->projection.exposure->gain2, 1.5);
+    }
+    doc->reset();
+    ASSERT_EQ(project.state.stage, kStageImagesLoaded);
+    ASSERT_TRUE(doc->Stitch(false, false, nullptr, nullptr, true));
+    ASSERT_NE(doc->images[1]->projection.exposure, nullptr);
+    EXPECT_DOUBLE_EQ(doc->images[1]->projection.exposure->gain2, 1.0);
+}
+
 TEST_F(StitchDriver, ResumedRunWithoutOverlapsCreatesThemWithoutTheOverlapCheck)
 {
     stitched(3);
