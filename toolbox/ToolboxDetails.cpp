@@ -159,6 +159,13 @@ void ToolboxDetails::showOffset(const Overlap* o)
 
 void ToolboxDetails::formUpdate(PanoramaProject*)
 {
+    // The difference view is one choice for every pair: a pair that comes
+    // up after the box was ticked or cleared is drawn the way it shows.
+    const bool difference = globalConfig.detailsViewMode != 0;
+    if (Overlap* current = currentOverlap(); current && current->differenceView != difference) {
+        current->differenceView = difference;
+        redrawAllTiles(current, false);
+    }
     const Overlap* o = currentOverlap();
     if (o) {
         const int first = firstTile(o);

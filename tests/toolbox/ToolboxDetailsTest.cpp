@@ -230,6 +230,25 @@ TEST_F(DetailsPage, TheDifferenceViewRedrawsEveryTile)
     EXPECT_EQ(pixelsOf(overlap->right), pixels);
 }
 
+// The box is one choice for every pair: a pair that comes up after it was
+// ticked (here: the page brought up to date with the choice made on another
+// pair) is drawn in the difference view, and again plainly once it is
+// cleared.
+TEST_F(DetailsPage, APairThatComesUpIsDrawnAsTheDifferenceBoxShows)
+{
+    ASSERT_FALSE(overlap->tiles.empty());
+    const QByteArray plain = pixelsOf(overlap->right);
+    globalConfig.detailsViewMode = 1;
+    toolbox->FormUpdate();
+    EXPECT_TRUE(ui().tileDiffBox->isChecked());
+    EXPECT_TRUE(overlap->differenceView);
+    EXPECT_NE(pixelsOf(overlap->right), plain);
+    globalConfig.detailsViewMode = 0;
+    toolbox->FormUpdate();
+    EXPECT_FALSE(ui().tileDiffBox->isChecked());
+    EXPECT_EQ(pixelsOf(overlap->right), plain);
+}
+
 TEST_F(DetailsPage, SelectionsOfTilesNoLongerThereArePassedOver)
 {
     useGrid();
