@@ -6,6 +6,7 @@
 #include "dialogs/DialogShellServices.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
+#include "platform/SystemInfo.h"
 #include "singlerow/Overlap.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
-
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -402,9 +401,11 @@ void PrefsDialog::UpdateMemLabel()
     const std::wstring folder = winTempRadio->isChecked() ? system : own;
     const QString path = QString::fromStdWString(folder);
     const bool usable = QDir(path).exists() || QDir().mkpath(path);
-    struct statvfs fs {};
-    if (usable && ::statvfs(QFile::encodeName(path).constData(), &fs) == 0) {
-        const long long mb = (long long)((unsigned long long)fs.f_bsize * fs.f_bfree / 1048576ull);
+    // What the user can write there: the blocks the system keeps for itself
+    // are not counted, as the check before a stitch does not count them.
+    const int64_t available = usable ? kvl::freeDiskSpace(folder) : -1;
+    if (available >= 0) {
+        const long long mb = (long long)(available / 1048576);
         memLabel->setText(formatLine(QObject::tr("Ordner: %ls\n%d MB auf zugehörigem Laufwerk verfügbar."), folder, mb,
                                      true));
     } else {

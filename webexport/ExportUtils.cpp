@@ -74,7 +74,8 @@ uint64_t freeSpaceOnDrive(const std::wstring& path)
 {
     struct statvfs info {};
     if (statvfs(wstringToUtf8(path).c_str(), &info) != 0) return 0;
-    return uint64_t(info.f_bsize) * uint64_t(info.f_bfree);
+    // Only what the user may write: not the blocks kept for the system.
+    return uint64_t(info.f_frsize) * uint64_t(info.f_bavail);
 }
 
 namespace {

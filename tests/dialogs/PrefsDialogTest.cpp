@@ -15,6 +15,8 @@
 #include "singlerow/Overlap.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -381,8 +383,16 @@ TEST_F(Prefs, TemporaryFolderLine)
         EXPECT_EQ(d.dirEdit->isEnabled(), k.own) << k.what;
         EXPECT_EQ(d.dirButton->isEnabled(), k.own) << k.what;
         EXPECT_TRUE(d.memLabel->text().startsWith(k.start)) << k.what << ": " << d.memLabel->text().toStdString();
-        if (!k.start.startsWith("Fehler"))
+        if (!k.start.startsWith("Fehler")) {
             EXPECT_TRUE(d.memLabel->text().endsWith(" MB auf zugehörigem Laufwerk verfügbar.")) << k.what;
+            // The space the user can write, not counting the blocks the
+            // system keeps for itself (a few percent of a disk).
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\n(\\d+) MB auf")).match(d.memLabel->text());
+            ASSERT_TRUE(m.hasMatch()) << k.what;
+            const QStorageInfo disk(k.start.mid(8, k.start.size() - 9));
+            EXPECT_NEAR(m.captured(1).toDouble(), double(disk.bytesAvailable() / 1048576), 64.0) << k.what;
+        }
     }
     EXPECT_TRUE(QDir(temp.path() + "/a/b").exists());
     cancel(d);
