@@ -105,20 +105,24 @@ MDIChildWin::MDIChildWin(QWidget* parent, const std::wstring& name, tPanoramaTyp
     setWindowState(windowState() ^ Qt::WindowMaximized);
     restoreSizePending = true;
     shellDpiScale(this);
-    dropCtrlWFromClose();
+    giveCloseItsOwnKey();
 }
 
-void MDIChildWin::dropCtrlWFromClose()
+void MDIChildWin::giveCloseItsOwnKey()
 {
-    // The window menu's Close answers all of the platform's close keys, here
-    // also Ctrl+W, which the main window gives to the quarter turn right. A
-    // key with two owners does nothing at all; Ctrl+F4 still closes.
+    // The window menu's Close answers the platform's close keys, here Ctrl+W
+    // alone, which the main window gives to the quarter turn right. A key
+    // with two owners does nothing at all, so Close takes the project
+    // window's usual Ctrl+F4 instead.
     QMenu* menu = systemMenu();
     if (!menu) return;
     const QKeySequence taken(Qt::CTRL | Qt::Key_W);
+    const QKeySequence close(Qt::CTRL | Qt::Key_F4);
     for (QAction* action : menu->actions()) {
         QList<QKeySequence> keys = action->shortcuts();
-        if (keys.removeAll(taken)) action->setShortcuts(keys);
+        if (!keys.removeAll(taken)) continue;
+        if (!keys.contains(close)) keys.prepend(close);
+        action->setShortcuts(keys);
     }
 }
 

@@ -142,7 +142,7 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    void dropCtrlWFromClose();
+    void giveCloseItsOwnKey();
     bool isActiveDocument() const;
     void zoomBoxToStep();
     void repaintView();
