@@ -240,6 +240,9 @@ void ZentrelQT::on_actionRestoreOriginals_triggered()
     }
     imageRefresh(window);
     QApplication::restoreOverrideCursor();
+    // The photos are new: the commands follow them, not the state seen while
+    // the progress window was up.
+    UpdateControls();
 }
 
 void ZentrelQT::on_actionRemoveSelectedImages_triggered()

@@ -5,12 +5,14 @@
 #include "ImageMenuFixture.h"
 
 #include "app/EditorEntries.h"
+#include "app/Startup.h"
 #include "core/Config.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/IMTreeModel.h"
 #include "dialogs/ImageManageWidget.h"
 #include "toolbox/ToolboxHost.h"
 #include "dialogs/IOpenDialog.h"
+#include "docview/PanoScrollCanvas.h"
 #include "imageio/ExifInfo.h"
 #include "platform/FileManager.h"
 #include "project/ImgHistory.h"
@@ -23,6 +25,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -163,6 +167,29 @@ TEST_F(ImageMenu, TheTurnsKeysTurnThePhotos)
     }
 }
 
+// Ctrl+W turns the photos, so the project window's own Close has Ctrl+F4,
+// and the key closes the window from its view.
+TEST_F(ImageMenu, CtrlF4ClosesTheProjectWindow)
+{
+    QMenu* menu = window->systemMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* close = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) close = a;
+    ASSERT_NE(close, nullptr) << "the window menu's Close shows Ctrl+F4";
+    for (QAction* a : menu->actions())
+        EXPECT_FALSE(a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W))) << a->text().toStdString();
+
+    QPointer<MDIChildWin> closing = window;
+    ModalWatcher watcher; // the new project's kind, asked when the last window goes
+    QApplication::setActiveWindow(main.get());
+    window->canvas->setFocus();
+    QTest::keyClick(window->canvas, Qt::Key_F4, Qt::ControlModifier);
+    for (int i = 0; i < 50 && closing; ++i) QTest::qWait(10);
+    EXPECT_TRUE(closing.isNull());
+    window = nullptr;
+}
+
 TEST_F(ImageMenu, ReloadingTheSourceFilesDropsTurnsAndMasks)
 {
     import(2);
@@ -177,6 +204,33 @@ TEST_F(ImageMenu, ReloadingTheSourceFilesDropsTurnsAndMasks)
     EXPECT_EQ(images()[0]->mask.bitmap, nullptr);
     EXPECT_EQ(editor().selectedIndex, -1);
     EXPECT_EQ(stage(), 1);
+}
+
+// After the reload the stitch commands are there at once. A control update
+// while the progress window is up (its reports let events through) turns
+// every command off; the reload must not end on that state.
+TEST_F(ImageMenu, AfterReloadingTheSourceFilesTheStitchCommandsAreThere)
+{
+    import(2);
+    images()[0]->selected = true;
+    editor().selectedIndex = 0;
+    main->UpdateControls();
+    ASSERT_TRUE(action("actionStitchPartial")->isEnabled());
+    // As the program wires it: no command while the progress window is up.
+    main->progressShown = zentrel::programHooks().progressShown;
+    static ZentrelQT* updating = nullptr;
+    static void (*hostProgress)(int, int) = nullptr;
+    updating = main.get();
+    hostProgress = kvl::panoInterface.setProgress;
+    kvl::panoInterface.setProgress = [](int done, int total) {
+        if (hostProgress) hostProgress(done, total);
+        updating->UpdateControls();
+    };
+    main->on_actionRestoreOriginals_triggered();
+    kvl::panoInterface.setProgress = hostProgress;
+    ASSERT_EQ(images().size(), 2u);
+    for (const char* name : {"actionPresets", "actionStitchPartial", "actionStitch360", "actionImgSelectAll"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
 }
 
 TEST_F(ImageMenu, RemovingEveryPhotoResetsTheGridAndRemovingSomeKeepsTheRest)
