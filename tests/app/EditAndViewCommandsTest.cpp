@@ -238,9 +238,10 @@ TEST_F(Commands, ALocationChangedWithOkMarksTheProjectChanged)
             auto* buttons = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
             ASSERT_TRUE(altitude && buttons);
             if (c.altitude) {
-                altitude->setFocus();
+                // Typed, then left: the field is read when its editing ends.
                 altitude->setText(QString::fromLatin1(c.altitude));
                 altitude->setModified(true);
+                QMetaObject::invokeMethod(altitude, "editingFinished");
             }
             buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         };

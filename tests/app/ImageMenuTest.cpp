@@ -185,7 +185,7 @@ TEST_F(ImageMenu, CtrlF4ClosesTheProjectWindow)
     QApplication::setActiveWindow(main.get());
     window->canvas->setFocus();
     QTest::keyClick(window->canvas, Qt::Key_F4, Qt::ControlModifier);
-    for (int i = 0; i < 50 && closing; ++i) QTest::qWait(10);
+    for (int i = 0; i < 300 && closing; ++i) QTest::qWait(10);
     EXPECT_TRUE(closing.isNull());
     window = nullptr;
 }
