@@ -141,24 +141,24 @@ bool LocationDialog::readCoordinate(const QString& text, bool isLatitude)
     // value would be written into the panorama's GPS tags.
     auto onEarth = [](double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; };
     const double limit = isLatitude ? 90.0 : 180.0;
-    double value = 0.0;
     double& target = isLatitude ? location_.latitude : location_.longitude;
-    for (bool useLocale : {true, false}) {
-        if (useLocale && grouped)
-            continue;
-        if (location_.readLLAsSexagesimal(value, wide, useLocale, isLatitude) && onEarth(value, limit)) {
-            target = value;
-            return true;
+    // Each reader is tried with the locale's numbers first, then with the
+    // decimal point; the first value on earth is taken.
+    auto readWith = [&](auto read) {
+        for (bool useLocale : {true, false}) {
+            double value = 0.0;
+            if ((!useLocale || !grouped) && read(value, useLocale) && onEarth(value, limit)) {
+                target = value;
+                return true;
+            }
         }
-    }
-    for (bool useLocale : {true, false}) {
-        if (useLocale && grouped)
-            continue;
-        if (location_.readLLAsDecimal(value, wide, useLocale) && onEarth(value, limit)) {
-            target = value;
-            return true;
-        }
-    }
+        return false;
+    };
+    if (readWith([&](double& value, bool useLocale) {
+            return location_.readLLAsSexagesimal(value, wide, useLocale, isLatitude);
+        }) ||
+        readWith([&](double& value, bool useLocale) { return location_.readLLAsDecimal(value, wide, useLocale); }))
+        return true;
     double latitude = 0.0;
     double longitude = 0.0;
     if (location_.readLLAsUrl(latitude, longitude, wide) && onEarth(latitude, 90.0) && onEarth(longitude, 180.0)) {
