@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kvl {
@@ -375,10 +377,12 @@ void unlockBinaryImageLine(void*, int32_t) {}
 
 bool FileExists(const std::wstring& path)
 {
-    FILE* f = std::fopen(WStringToUtf8(path).c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    // Only a regular file counts: opening a named pipe to test it would wait
+    // for a writer that never comes, and a folder or a device is no photo or
+    // project either.
+    const std::string name = WStringToUtf8(path);
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(name.c_str(), R_OK) == 0;
 }
 
 void debug_message(const char* format, ...)

@@ -22,8 +22,17 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
+
+// A path that names a folder, a device or a pipe; one that names nothing is
+// left to the modules, which say it cannot be read.
+bool isSpecialFile(const std::wstring& path)
+{
+    struct stat info;
+    return ::stat(kvl::WStringToUtf8(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
 
 const char kSaveErrorCaption[] = QT_TRANSLATE_NOOP("QObject", "Fehler");
 const char kSaveErrorText[] = QT_TRANSLATE_NOOP("QObject", "Fehler beim Speichern! Bild wurde nicht gespeichert.");
@@ -127,6 +136,10 @@ bool ImageFormats::loadImage(const wchar_t* path, LineGetter getLine, LineUnlock
         options.resetReported();
         kvl::_RawLoadOptions* raw = haveRaw ? &handed : nullptr;
         const std::wstring file = path ? path : L"";
+        // Something other than a file is no picture, and a module would wait
+        // for ever on a named pipe's data.
+        if (isSpecialFile(file))
+            return false;
 
         kvl::_FormatRecord block;
         int32_t chosen = loaderForExtension(kvl::getFileExtensionLA(file));

@@ -1,12 +1,22 @@
 #include "core/ImageData.h"
+#include "core/PathUtils.h"
 #include "support/ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kvl;
@@ -193,3 +203,38 @@ TEST(BackupFile, EmptyRecordDefaults)
 }
 
 } // namespace
+
+// Whether a stored path names a file the program can read: a project's photo
+// or an imported one. Only a regular file does; a named pipe in its place
+// must be answered at once, not by waiting for a writer.
+TEST(FileExists, OnlyAReadableRegularFileCounts)
+{
+    char folderTemplate[] = "/tmp/fileexistsXXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string file = folder + "/photo.jpg", pipe = folder + "/pipe.jpg";
+    { std::ofstream(file) << "x"; }
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        bool exists;
+    };
+    for (const Case& c : {Case{file, true}, Case{folder, false}, Case{folder + "/missing.jpg", false},
+                          Case{"/dev/null", false}, Case{pipe, false}}) {
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = answer->get_future();
+        std::thread([answer, path = Utf8ToWString(c.path)] { answer->set_value(FileExists(path)); }).detach();
+        if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << " was not answered";
+            // A writer lets the waiting open go on, so the thread can end.
+            close(open(c.path.c_str(), O_WRONLY | O_NONBLOCK));
+            result.wait();
+            continue;
+        }
+        EXPECT_EQ(result.get(), c.exists) << c.path;
+    }
+    std::remove(pipe.c_str());
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
+}

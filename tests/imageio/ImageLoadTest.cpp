@@ -4,13 +4,18 @@
 #include "core/Config.h"
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
+#include "core/PathUtils.h"
 #include "imageio/ColorProfile.h"
 #include "imageio/ImageLoading.h"
 #include "ImageLoadFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvl;
 
@@ -68,6 +73,27 @@ TEST(ImageLoad, LoaderOrderByExtensionThenEveryOther)
         EXPECT_EQ(options.loadState, 5u) << c.name;
         EXPECT_TRUE(options.keepHighBitDepth) << c.name;
     }
+}
+
+// A folder or a named pipe given as a picture is refused before any loader
+// opens it: a loader would read a pipe's data until a writer came.
+TEST(ImageLoad, AFolderOrAPipeIsRefusedBeforeAnyLoaderOpensIt)
+{
+    char folderTemplate[] = "/tmp/imageloadXXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string pipe = folder + "/pipe.tif";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder, pipe}) {
+        fakes::Registry reg({loader("TIFF|*.tif")});
+        ImageLoadOptions options;
+        EXPECT_FALSE(reg.formats.loadImage(Utf8ToWString(path).c_str(), nullptr, nullptr, nullptr, options, nullptr,
+                                           nullptr, true, 46, nullptr, false))
+            << path;
+        EXPECT_TRUE(fakes::state().reads().empty()) << path;
+    }
+    std::remove(pipe.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST(ImageLoad, BlockOfAProbeAndOfAPixelLoad)
