@@ -3,6 +3,7 @@
 #include "modules/common/ExifBlock.h"
 #include "modules/common/ModuleSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,9 +13,10 @@ namespace kvl::io {
 
 namespace {
 
-// libtiff's RGBA path holds the whole image: refuse more than this many
-// pixels there (a gigabyte of RGBA).
+// The largest picture the RGBA path takes (a gigabyte of RGBA).
 constexpr uint64_t kMaxRgbaPixels = uint64_t(1) << 28;
+// The RGBA path's band: 16 MB of decoded rows at a time.
+constexpr uint64_t kRgbaBandPixels = uint64_t(1) << 22;
 // A tile and a row of tiles held at once; real files stay far below.
 constexpr uint64_t kMaxTileBytes = 64u << 20;
 constexpr uint64_t kMaxTileRowBytes = 512u << 20;
@@ -195,24 +197,79 @@ bool readPixels(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_
     return true;
 }
 
+// The flips that bring a file's stored rows to top-left order; a file
+// that says its rows are columns is read as stored, the orientation is
+// carried as EXIF for the program to turn.
+struct Flips {
+    bool horizontal = false, vertical = false;
+};
+Flips flipsToTopLeft(uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+    case ORIENTATION_RIGHTTOP:
+        return {true, false};
+    case ORIENTATION_BOTRIGHT:
+    case ORIENTATION_RIGHTBOT:
+        return {true, true};
+    case ORIENTATION_BOTLEFT:
+    case ORIENTATION_LEFTBOT:
+        return {false, true};
+    default:
+        return {};
+    }
+}
+
+struct RgbaImage {
+    TIFFRGBAImage image{};
+    bool begun = false;
+    ~RgbaImage()
+    {
+        if (begun)
+            TIFFRGBAImageEnd(&image);
+    }
+};
+
+// libtiff's RGBA path (bilevel, palette, YCbCr, CMYK, odd depths), read a
+// band of rows at a time: a header may claim a picture its few bytes do not
+// hold, and the whole-picture buffer would cost its full size before the
+// first strip is found missing.
 bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t h)
 {
     if (uint64_t(w) * h > kMaxRgbaPixels)
         return false;
-    std::vector<uint32_t> raster(size_t(w) * h);
-    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+    char message[1024] = {};
+    RgbaImage rgba;
+    if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&rgba.image, tif, 0, message))
         return false;
+    rgba.begun = true;
+    // Rows come as stored; the flips to top-left order are made here, so that
+    // a band's rows land where the whole picture would put them.
+    rgba.image.req_orientation = rgba.image.orientation;
+    const Flips flips = flipsToTopLeft(rgba.image.orientation);
+    const uint32_t band = uint32_t(std::clamp<uint64_t>(kRgbaBandPixels / w, 1, h));
+    std::vector<uint32_t> raster(size_t(w) * band);
     std::vector<uint8_t> row(size_t(w) * 4);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint32_t* s = &raster[size_t(y) * w];
-        for (uint32_t x = 0; x < w; ++x) {
-            row[4 * x] = uint8_t(TIFFGetR(s[x]));
-            row[4 * x + 1] = uint8_t(TIFFGetG(s[x]));
-            row[4 * x + 2] = uint8_t(TIFFGetB(s[x]));
-            row[4 * x + 3] = uint8_t(TIFFGetA(s[x]));
+    uint32_t done = 0;
+    for (uint32_t first = 0; first < h; first += band) {
+        const uint32_t rows = std::min(band, h - first);
+        rgba.image.row_offset = int(first);
+        rgba.image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba.image, raster.data(), w, rows))
+            return false;
+        for (uint32_t i = 0; i < rows; ++i) {
+            const uint32_t* s = &raster[size_t(i) * w];
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t p = s[flips.horizontal ? w - 1 - x : x];
+                row[4 * x] = uint8_t(TIFFGetR(p));
+                row[4 * x + 1] = uint8_t(TIFFGetG(p));
+                row[4 * x + 2] = uint8_t(TIFFGetB(p));
+                row[4 * x + 3] = uint8_t(TIFFGetA(p));
+            }
+            const uint32_t stored = first + i;
+            sink.store(int32_t(flips.vertical ? h - 1 - stored : stored), row.data(), 8, 4, int32_t(w));
+            progress(r, int32_t(++done), int32_t(h));
         }
-        sink.store(int32_t(y), row.data(), 8, 4, int32_t(w));
-        progress(r, int32_t(y + 1), int32_t(h));
     }
     return true;
 }
