@@ -11,6 +11,7 @@
 #include "dialogs/PicInfoDialog.h"
 #include "dialogs/PrefsDialog.h"
 #include "docview/MDIChildWin.h"
+#include "docview/MyMDIArea.h"
 #include "app/MainWindowOpener.h"
 #include "app/PanoImportView.h"
 #include "toolbox/ToolboxHost.h"
@@ -261,7 +262,7 @@ ProjectWindowView* ZentrelQT::activeProjectWindow()
     if (active && active != this) return nullptr;
     const QList<QMdiSubWindow*> list = mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
     if (list.isEmpty()) return nullptr;
-    mdiArea->setActiveSubWindow(list.last());
+    if (auto* area = qobject_cast<MyMDIArea*>(mdiArea)) area->activateLater(list.last());
     return projectWindowOf(list.last());
 }
 

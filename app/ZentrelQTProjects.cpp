@@ -331,8 +331,11 @@ MDIChildWin* ZentrelQT::windowOfProjectFile(const std::wstring& path) const
     return nullptr;
 }
 
-void ZentrelQT::loadProject(const std::wstring& path, bool fromTypeDialog)
+void ZentrelQT::loadProject(const std::wstring& given, bool fromTypeDialog)
 {
+    // The load works from the project's own folder, so a name relative to
+    // where it was given is made whole first.
+    const std::wstring path = given.empty() ? given : fromQString(QFileInfo(toQString(given)).absoluteFilePath());
     // A project already open is shown in its window: a second window on the
     // same file would let either window's save overwrite the other's work.
     if (MDIChildWin* open = windowOfProjectFile(path)) {

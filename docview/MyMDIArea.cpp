@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 
 QMdiSubWindow* MyMDIArea::activeSubWindow()
 {
@@ -10,6 +12,19 @@ QMdiSubWindow* MyMDIArea::activeSubWindow()
     const QList<QMdiSubWindow*> windows = subWindowList(QMdiArea::ActivationHistoryOrder);
     if (windows.isEmpty()) return nullptr;
     QMdiSubWindow* last = windows.last();
-    setActiveSubWindow(last);
+    activateLater(last);
     return last;
+}
+
+void MyMDIArea::activateLater(QMdiSubWindow* window)
+{
+    // Asked from inside a switch between maximised windows (a show or focus
+    // event of the switch wants to know the active window), activating at
+    // once starts a switch back, and the two chase each other without end.
+    // Once the event that asked has been handled, the window is activated,
+    // unless another one has become current by then.
+    const QPointer<QMdiSubWindow> target(window);
+    QTimer::singleShot(0, this, [this, target] {
+        if (target && !currentSubWindow()) setActiveSubWindow(target);
+    });
 }

@@ -1,5 +1,5 @@
-// MyMDIArea: the main window's area of document windows. Its one operation,
-// activeSubWindow, is how every part of the program finds the document it
+// MyMDIArea: the main window's area of document windows. Its operation
+// activeSubWindow is how every part of the program finds the document it
 // works on. GUI thread only.
 #pragma once
 
@@ -14,4 +14,6 @@ public:
     // is active and none is current; otherwise the most recently used one,
     // activated again; null without sub-windows.
     QMdiSubWindow* activeSubWindow();
+    // Makes window the active one as soon as the event being handled is done.
+    void activateLater(QMdiSubWindow* window);
 };

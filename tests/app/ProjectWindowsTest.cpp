@@ -43,8 +43,13 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kvl::fromQString;
@@ -396,6 +401,79 @@ TEST_F(ProjectWindows, MovedPhotosAreFoundAndASecondOpenShowsTheOpenWindow)
         EXPECT_TRUE(loaded->project->state.modified) << "the open window keeps its change";
     }
     EXPECT_EQ(questions.size(), 1);
+}
+
+// Two maximised project windows: choosing the other one in the window menu
+// makes it the active one and leaves the program answering. Asking for the
+// active window while the switch was under way used to start a switch back,
+// and the two chased each other for good; a watchdog ends the test then.
+TEST_F(ProjectWindows, SwitchingBetweenMaximisedWindowsEndsOnTheChosenOne)
+{
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&finished] {
+        for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (finished) return;
+        std::fprintf(stderr, "FAILED: switching between maximised windows did not end within 30 s\n");
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    });
+    startUp();
+    MDIChildWin* first = active();
+    ASSERT_NE(first, nullptr);
+    first->showMaximized();
+    QCoreApplication::processEvents();
+    main->onNewProject();
+    QCoreApplication::processEvents();
+    MDIChildWin* second = active();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(second->isMaximized());
+    for (MDIChildWin* chosen : {first, second, first}) {
+        main->setActiveSubWindow(chosen);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(active(), chosen);
+        EXPECT_TRUE(chosen->isMaximized());
+    }
+    finished = true;
+    watchdog.join();
+}
+
+// A project named relative to the current folder (as on the command line)
+// opens: the load works from the project's folder, where the name given
+// no longer leads.
+TEST_F(ProjectWindows, AProjectNamedRelativeToTheCurrentFolderOpens)
+{
+    startUp();
+    const QString dir = folders.dir.path();
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/sub")));
+    std::vector<std::wstring> photos;
+    for (const char* name : {"img01.jpg", "img02.jpg"}) {
+        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), dir + QStringLiteral("/sub/") + QLatin1String(name)));
+        photos.push_back(fromQString(dir + QStringLiteral("/sub/") + QLatin1String(name)));
+    }
+    MDIChildWin* first = active();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(main->importImageFiles(photos));
+    const std::wstring file = fromQString(dir + QStringLiteral("/sub/mond.dud"));
+    ASSERT_TRUE(main->saveProjectTo(first, file));
+    first->project->state.modified = false;
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    ModalRecorder recorder;
+    main->loadProject(L"sub/mond.dud", false);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QDir::currentPath(), QDir(dir).canonicalPath()) << "the current folder is given back";
+    QDir::setCurrent(before);
+    EXPECT_TRUE(recorder.texts.isEmpty()) << recorder.texts.join(QLatin1Char('|')).toStdString();
+    MDIChildWin* loaded = active();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(imagePaths(loaded), photos);
+    EXPECT_EQ(loaded->project->document->name, file);
+    EXPECT_TRUE(loaded->project->state.flagB);
 }
 
 // Through the import action and its file dialog, a choice with photos that
