@@ -331,10 +331,11 @@ static CommandLine parseProgramArguments(const QStringList& arguments)
         bytes = file.readAll();
         return true;
     };
-    // A project name that is not there is still a project, so that the
-    // message names what is missing rather than calling it a photo.
+    // A project's name is a project whether or not the file is there or
+    // sound, so that the message says what is wrong with it rather than
+    // calling it a photo that did not load.
     const auto isProject = [](const QString& path) {
-        if (!QFileInfo::exists(path) && path.endsWith(QLatin1String(".dud"), Qt::CaseInsensitive)) return true;
+        if (path.endsWith(QLatin1String(".dud"), Qt::CaseInsensitive)) return true;
         return kvl::ProjectFile::isProject(fromQString(path));
     };
     return parseCommandLine(arguments, readFile, isProject);
@@ -501,7 +502,12 @@ std::wstring saveRenderedOutputs(const std::wstring& projectPath, const QString&
                                                              fromQString(QFileInfo(toQString(projectPath)).baseName()));
     wchar_t message[1024] = {};
     int level = -1;
+    // Photos stored by name alone sit beside the project: they are looked
+    // for from its folder, wherever the run was started, as the window does.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(toQString(projectPath)).absolutePath());
     const int result = kvl::ProjectFile::loadSingleRow(in, header, &project, &level, message, nullptr);
+    QDir::setCurrent(previous);
     if (result != 0) return withReason(projectLoadFailure(result, projectPath, message));
     // A photo damaged since the save loads grey where its data end, as the
     // window loads it after its notice. The run goes on, but the panorama

@@ -14,16 +14,14 @@ MDIChildWin* activeWindow(ZentrelQT& main) { return dynamic_cast<MDIChildWin*>(m
 
 } // namespace
 
-kvl::PanoramaProject* MainWindowOpener::openProject(const std::wstring& path, std::wstring& why)
+kvl::PanoramaProject* MainWindowOpener::openProject(const std::wstring& path, std::wstring&)
 {
     // The load tells the user itself what went wrong; the command line only
-    // needs to know whether the file is now open.
+    // needs to know whether the file is now open, and says so in the user's
+    // language when it is not.
     main_.loadProject(path, false);
     MDIChildWin* window = main_.windowOfProjectFile(path);
-    if (!window || window != activeWindow(main_)) {
-        why = L"Error loading project " + path;
-        return nullptr;
-    }
+    if (!window || window != activeWindow(main_)) return nullptr;
     return window->project;
 }
 

@@ -204,6 +204,26 @@ protected:
             ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file("damaged.dud")), &project), 1);
             ASSERT_TRUE(QFile::resize(QString::fromStdWString(paths[1]), 3000));
         }
+        // A project saved beside its photos, which it names without a folder.
+        {
+            const QString beside = QString::fromStdString(folder->file("beside"));
+            ASSERT_TRUE(QDir().mkpath(beside));
+            std::vector<std::wstring> paths;
+            for (const char* name : {"img01.jpg", "img02.jpg"}) {
+                const QString copy = beside + QLatin1Char('/') + QLatin1String(name);
+                ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
+                paths.push_back(copy.toStdWString());
+            }
+            PanoramaProject project(1);
+            project.options.initConfig();
+            auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+            project.document = doc;
+            ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+            ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file("beside/beside.dud")), &project), 1);
+            QFile saved(beside + QStringLiteral("/beside.dud"));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            ASSERT_FALSE(saved.readAll().contains(beside.toUtf8())) << "the photos are stored by name alone";
+        }
         Formats = nullptr;
         resetPanoInterface();
         // A project file cut after its header: recognised, but not readable.
@@ -213,6 +233,9 @@ protected:
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
         cut.write(whole.read(64));
         cut.close();
+        QFile empty(QString::fromStdString(folder->file("empty.dud")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
         QFile text(QString::fromStdString(folder->file("bad.jpg")));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("no picture\n");
@@ -443,6 +466,18 @@ TEST_F(Batch, AProjectAloneLoadsAndQuits)
     EXPECT_TRUE(written().isEmpty());
 }
 
+// Photos stored by name alone are found beside the project, whichever
+// folder the run starts in and however the project is named.
+TEST_F(Batch, APhotoBesideTheProjectIsFoundFromAnyFolder)
+{
+    for (const QString& name : {project("beside/beside.dud"), QStringLiteral("../beside/beside.dud")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome r = run({name, "-x"});
+        EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // A photo damaged since the save loads as the window loads it, after its
 // notice; the run goes on, and the notice is on the error stream.
 TEST_F(Batch, APhotoDamagedSinceTheSaveIsNamedButTheRunGoesOn)
@@ -475,6 +510,7 @@ TEST_F(Batch, FailuresExitNonZeroWithOneLineAndWriteNothing)
         {"images that fail", {"-x", project("bad.jpg")}, "Die Bilder konnten nicht geladen werden"},
         {"a damaged project", {"-x", "-o", "pano.jpg", project("cut.dud")}, "Das Panorama-Projekt "},
         {"a damaged project and no output", {project("cut.dud"), "-x"}, "Das Panorama-Projekt "},
+        {"an empty file named as a project", {project("empty.dud"), "-x"}, "Die Datei "},
         {"a relative name outside the folder", {"-x", "img01.jpg"}, "Das Bild img01.jpg wurde nicht gefunden."},
         {"a missing folder", {"-x", "-o", "nofolder/pano.jpg", project("rendered.dud")}, "Der Ordner "},
         {"a folder in the JPEG's place", {"-x", "-o", "taken.jpg", project("rendered.dud")},
