@@ -262,7 +262,9 @@ void MDIChildWin::closeEvent(QCloseEvent* event)
     }
     if (renderer) globalConfig.overlayTooltip = !renderer->helpClosed();
     PanoramaBase* panorama = project ? project->document : nullptr;
-    if (panorama && project->state.modified) {
+    // A project without photos cannot be saved, so it is not offered: a Yes
+    // would do nothing and keep the window open.
+    if (panorama && project->state.modified && !panorama->images.empty()) {
         const std::wstring text =
             formatWide(kMaxQuestionChars, QObject::tr("Änderungen am Projekt %ls speichern?"), panorama->name.c_str());
         QWidget* owner = host && host->eventReceiver() && host->eventReceiver()->isWidgetType()

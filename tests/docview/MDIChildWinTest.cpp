@@ -196,6 +196,22 @@ TEST_F(DocumentWindow, UnchangedProjectClosesWithoutAQuestion)
     EXPECT_EQ(host.newProjects, 0); // another document is left
 }
 
+// A changed project without photos has nothing a save could write (the save
+// refuses it): asking would offer a Yes that keeps the window open for good.
+TEST_F(DocumentWindow, AChangedProjectWithoutPhotosClosesWithoutAQuestion)
+{
+    open(L"A");
+    QPointer<MDIChildWin> w = open(L"Leer");
+    w->project->state.modified = true;
+    BoxAnswer seen;
+    auto driver = answerBox(QMessageBox::Yes, seen);
+    EXPECT_TRUE(w->close());
+    flushDeletes();
+    EXPECT_FALSE(driver->fired()) << seen.text.toStdString();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(host.saves, 0);
+}
+
 struct CloseCase {
     QMessageBox::StandardButton answer;
     bool saveSucceeds;
@@ -212,6 +228,7 @@ TEST_P(CloseChanged, AsksToSaveWithYesPreselected)
     const CloseCase c = GetParam();
     open(L"Other");
     QPointer<MDIChildWin> w = open(L"Berge");
+    addImages(w, 2);
     area->setActiveSubWindow(w);
     w->project->state.modified = true;
     host.saveSucceeds = c.saveSucceeds;
