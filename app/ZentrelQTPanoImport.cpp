@@ -78,6 +78,11 @@ bool ZentrelQT::importPanoramaFile(MDIChildWin* window, const std::wstring& file
     if (!p || !p->options || !p->images.empty() || file.empty()) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Progress::Show(0);
+    // A file that does not load leaves an ordinary empty project, ready for
+    // photos, not one set up for a panorama it never got.
+    const bool wasImported = p->importedPanoFlag, wasModified = window->project->state.modified;
+    const double fov = p->importedFov, horizon = p->importedHorizon;
+    const bool repeatFirst = p->options->config.repeatFirst;
     importDefaults(*p);
     const bool loaded = p->loadImages({file}, false, nullptr, -1, false) && !p->images.empty() &&
                         p->images[0] && p->images[0]->workImage;
@@ -87,6 +92,11 @@ bool ZentrelQT::importPanoramaFile(MDIChildWin* window, const std::wstring& file
     zoomAfterImport(window);
     bool ok = false;
     if (!loaded) {
+        p->importedPanoFlag = wasImported;
+        p->importedFov = fov;
+        p->importedHorizon = horizon;
+        p->options->config.repeatFirst = repeatFirst;
+        window->project->state.modified = wasModified;
         if (fromTypeDialog)
             QCoreApplication::postEvent(this, new QChildEvent(QEvent::Type(kShowProjectTypeEvent), window));
         else if (window->canvas)

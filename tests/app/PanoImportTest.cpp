@@ -3,6 +3,7 @@
 // dialog's defaults and formulas as a user types, its closing, and the whole
 // import through the main window with and without usable properties.
 #include "AppFixture.h"
+#include "ModalAnswers.h"
 
 #include "app/ImportedPanoProperties.h"
 #include "app/PanoApplication.h"
@@ -20,6 +21,7 @@
 #include <QChildEvent>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -394,6 +396,43 @@ TEST_F(ImportWindow, NothingIsImportedIntoAProjectThatHasPhotos)
     ASSERT_TRUE(main->importPanoramaFile(window, panorama(kSphere), false));
     EXPECT_FALSE(main->importPanoramaFile(window, panorama(kSphere), false));
     EXPECT_FALSE(main->importPanoramaFile(window, folders.dir.path().toStdWString() + L"/none.jpg", false));
+}
+
+// A file that is no picture is told, and leaves an ordinary empty project:
+// photos imported next are a row of photos, listed and prepared as such,
+// not a panorama's single picture.
+TEST_F(ImportWindow, AFileThatDoesNotLoadLeavesAProjectForPhotos)
+{
+    // The loader tells the user through the program's host table.
+    zentrel::installHostTable(zentrel::programHooks());
+    struct Reset {
+        ~Reset() { kvl::resetPanoInterface(); }
+    } reset;
+    auto* p = dynamic_cast<PanoramaSingleRow*>(window->project->document);
+    ASSERT_NE(p, nullptr);
+    const bool repeatFirst = p->options->config.repeatFirst;
+    const QString text = folders.dir.path() + "/text.png";
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kein Bild, nur Text");
+    file.close();
+    QStringList told;
+    apptest::ModalAnswers answers([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) told << box->text();
+        w->close();
+    });
+    EXPECT_FALSE(main->importPanoramaFile(window, text.toStdWString(), false));
+    answers.stop();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("text.png")) << told[0].toStdString();
+    EXPECT_FALSE(p->importedPano());
+    EXPECT_EQ(p->options->config.repeatFirst, repeatFirst);
+    EXPECT_FALSE(window->project->state.modified);
+
+    ASSERT_TRUE(main->importImageFiles({kvl::fromQString(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg")),
+                                        kvl::fromQString(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img02.jpg"))}));
+    ASSERT_EQ(p->images.size(), 2u);
+    EXPECT_FALSE(p->importedPano());
 }
 
 } // namespace
