@@ -364,7 +364,11 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     try {
         blender = std::make_unique<DiskBlendingSR>(blendSection, transform, w, h, wrap, bo);
         DiskBlendingSR& b = *blender;
-        b.progress = [](int d, int t) { progress(d, t); };
+        // The blender's and the seam finder's own loops keep the window
+        // answering but leave the bar where the render's marks put it: their
+        // counts start from nothing in every pass and would run it from empty
+        // to full dozens of times.
+        b.progress = [](int, int) { progress(-1, -1); };
         b.allocPyramid(b.resultPyramid, 0, false);
         b.allocPyramid(b.currentPyramid, 0, false);
         b.allocPyramid(b.maskPyramid, 0, true);
@@ -415,7 +419,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             nft->width = int32_t(b.maskPyramid[s]->width);
             nft->height = int32_t(b.maskPyramid[s]->height);
             nft->optimizeSeams = false;
-            nft->progress = [](int d, int t) { progress(d, t); };
+            nft->progress = [](int, int) { progress(-1, -1); };
         };
         // The result pyramid's Laplacian bands wait for the first merge,
         // which walks its levels anyway: nothing before reads its colours.

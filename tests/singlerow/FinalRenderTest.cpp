@@ -536,6 +536,26 @@ TEST_F(TwoPhotos, UnsetCropRendersNothing)
     EXPECT_EQ(project.state.stage, kStageStitched);
 }
 
+// The bar only moves forward while the render runs, from its start to
+// its last mark; the reset after the render ends is the one step back.
+TEST_F(TwoPhotos, TheRendersBarOnlyMovesForward)
+{
+    static std::vector<double> shown;
+    shown.clear();
+    panoInterface.setProgress = [](int done, int total) {
+        if (total > 0) shown.push_back(double(done) / total);
+    };
+    ASSERT_TRUE(doc->render());
+    resetPanoInterface();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.back(), 0.0) << "the bar is reset at the end";
+    shown.pop_back();
+    EXPECT_EQ(shown.front(), 0.0);
+    EXPECT_GE(shown.back(), 0.95);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i], shown[i - 1] - 0.01) << "step " << i << ": " << shown[i - 1] << " to " << shown[i];
+}
+
 TEST_F(TwoPhotos, CancelledRenderLeavesNoResultAndStageTen)
 {
     panoInterface.canceled = [] { return 1; };
