@@ -188,38 +188,16 @@ protected:
         // A project of photos of its own, one of which is cut short after
         // the save: it still loads, grey where the photo's data end.
         {
-            const QString photos = QString::fromStdString(folder->file("photos"));
-            ASSERT_TRUE(QDir().mkpath(photos));
             std::vector<std::wstring> paths;
-            for (const char* name : {"img01.jpg", "img02.jpg"}) {
-                const QString copy = photos + QLatin1Char('/') + QLatin1String(name);
-                ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
-                paths.push_back(copy.toStdWString());
-            }
-            PanoramaProject project(1);
-            project.options.initConfig();
-            auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
-            project.document = doc;
-            ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
-            ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file("damaged.dud")), &project), 1);
+            ASSERT_NO_FATAL_FAILURE(saveTwoPhotos("photos", "damaged.dud", paths));
+            ASSERT_EQ(paths.size(), 2u);
             ASSERT_TRUE(QFile::resize(QString::fromStdWString(paths[1]), 3000));
         }
         // A project saved beside its photos, which it names without a folder.
         {
-            const QString beside = QString::fromStdString(folder->file("beside"));
-            ASSERT_TRUE(QDir().mkpath(beside));
             std::vector<std::wstring> paths;
-            for (const char* name : {"img01.jpg", "img02.jpg"}) {
-                const QString copy = beside + QLatin1Char('/') + QLatin1String(name);
-                ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
-                paths.push_back(copy.toStdWString());
-            }
-            PanoramaProject project(1);
-            project.options.initConfig();
-            auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
-            project.document = doc;
-            ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
-            ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file("beside/beside.dud")), &project), 1);
+            ASSERT_NO_FATAL_FAILURE(saveTwoPhotos("beside", "beside/beside.dud", paths));
+            const QString beside = QString::fromStdString(folder->file("beside"));
             QFile saved(beside + QStringLiteral("/beside.dud"));
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
             ASSERT_FALSE(saved.readAll().contains(beside.toUtf8())) << "the photos are stored by name alone";
@@ -239,6 +217,24 @@ protected:
         QFile text(QString::fromStdString(folder->file("bad.jpg")));
         ASSERT_TRUE(text.open(QIODevice::WriteOnly));
         text.write("no picture\n");
+    }
+    // A project of two of the moon photos, copied into the test folder's
+    // subfolder, saved as projectName there; paths are the copies.
+    static void saveTwoPhotos(const char* subfolder, const char* projectName, std::vector<std::wstring>& paths)
+    {
+        const QString photos = QString::fromStdString(folder->file(subfolder));
+        ASSERT_TRUE(QDir().mkpath(photos));
+        for (const char* name : {"img01.jpg", "img02.jpg"}) {
+            const QString copy = photos + QLatin1Char('/') + QLatin1String(name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
+            paths.push_back(copy.toStdWString());
+        }
+        PanoramaProject project(1);
+        project.options.initConfig();
+        auto* doc = new singlerow::PanoramaSingleRow(&project, panoSingleRow, L"Reihe");
+        project.document = doc;
+        ASSERT_TRUE(doc->loadImages(paths, false, nullptr, 12, true));
+        ASSERT_EQ(ProjectFile::saveProject(Utf8ToWString(folder->file(projectName)), &project), 1);
     }
     static void TearDownTestSuite()
     {

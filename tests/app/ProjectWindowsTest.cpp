@@ -129,6 +129,24 @@ protected:
         for (int i = 10; i >= 1; --i) paths.push_back(fromQString(kRow + QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
         return paths;
     }
+    // Two of the row's photos copied into the test folder's subfolder,
+    // imported into the active window and saved as the project projectName
+    // (under the test folder): photos are the copies, file the project.
+    void saveTwoPhotos(const QString& subfolder, const QString& projectName, std::vector<std::wstring>& photos,
+                       std::wstring& file)
+    {
+        const QString dir = folders.dir.path() + QLatin1Char('/') + subfolder + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (const char* name : {"img01.jpg", "img02.jpg"}) {
+            ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), dir + QLatin1String(name)));
+            photos.push_back(fromQString(dir + QLatin1String(name)));
+        }
+        MDIChildWin* first = active();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(main->importImageFiles(photos));
+        file = fromQString(folders.dir.path() + QLatin1Char('/') + projectName);
+        ASSERT_TRUE(main->saveProjectTo(first, file));
+    }
     static std::vector<std::wstring> imagePaths(MDIChildWin* w)
     {
         std::vector<std::wstring> paths;
@@ -338,17 +356,9 @@ TEST_F(ProjectWindows, MovedPhotosAreFoundAndASecondOpenShowsTheOpenWindow)
 {
     startUp();
     const QString dir = folders.dir.path();
-    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/fotos")));
     std::vector<std::wstring> photos;
-    for (const char* name : {"img01.jpg", "img02.jpg"}) {
-        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), dir + QStringLiteral("/fotos/") + QLatin1String(name)));
-        photos.push_back(fromQString(dir + QStringLiteral("/fotos/") + QLatin1String(name)));
-    }
-    MDIChildWin* first = active();
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(main->importImageFiles(photos));
-    const std::wstring file = fromQString(dir + QStringLiteral("/mond.dud"));
-    ASSERT_TRUE(main->saveProjectTo(first, file));
+    std::wstring file;
+    ASSERT_NO_FATAL_FAILURE(saveTwoPhotos(QStringLiteral("fotos"), QStringLiteral("mond.dud"), photos, file));
     // The program is started again, and the photos' folder was renamed.
     TearDown();
     SetUp();
@@ -445,17 +455,10 @@ TEST_F(ProjectWindows, AProjectNamedRelativeToTheCurrentFolderOpens)
 {
     startUp();
     const QString dir = folders.dir.path();
-    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/sub")));
     std::vector<std::wstring> photos;
-    for (const char* name : {"img01.jpg", "img02.jpg"}) {
-        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), dir + QStringLiteral("/sub/") + QLatin1String(name)));
-        photos.push_back(fromQString(dir + QStringLiteral("/sub/") + QLatin1String(name)));
-    }
+    std::wstring file;
+    ASSERT_NO_FATAL_FAILURE(saveTwoPhotos(QStringLiteral("sub"), QStringLiteral("sub/mond.dud"), photos, file));
     MDIChildWin* first = active();
-    ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(main->importImageFiles(photos));
-    const std::wstring file = fromQString(dir + QStringLiteral("/sub/mond.dud"));
-    ASSERT_TRUE(main->saveProjectTo(first, file));
     first->project->state.modified = false;
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

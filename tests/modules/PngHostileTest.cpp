@@ -25,28 +25,11 @@ namespace {
 
 using harness::Host;
 using harness::host;
+using testsupport::peakGrowthKiB;
+using testsupport::peakResetWorks;
 
 // A refusal may cost the reader's own small buffers, never the chunk.
 constexpr long kMaxGrowthKiB = 8 * 1024;
-
-// Peak resident growth of fn in KiB: the kernel's high-water mark is reset
-// to the current size first, so earlier tests do not hide a peak.
-template <class F>
-long peakGrowthKiB(F fn)
-{
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-    reset.close();
-    const long before = testsupport::processStatusKiB("VmRSS:");
-    fn();
-    return testsupport::processStatusKiB("VmHWM:") - before;
-}
-
-bool peakResetWorks()
-{
-    std::ofstream reset("/proc/self/clear_refs");
-    return bool(reset << "5" << std::flush);
-}
 
 struct Fixture {
     const char* name;

@@ -20,24 +20,8 @@ namespace {
 
 using harness::Host;
 using harness::host;
-
-// Peak resident growth of fn in KiB, the high-water mark reset first.
-template <class F>
-long peakGrowthKiB(F fn)
-{
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-    reset.close();
-    const long before = testsupport::processStatusKiB("VmRSS:");
-    fn();
-    return testsupport::processStatusKiB("VmHWM:") - before;
-}
-
-bool peakResetWorks()
-{
-    std::ofstream reset("/proc/self/clear_refs");
-    return bool(reset << "5" << std::flush);
-}
+using testsupport::peakGrowthKiB;
+using testsupport::peakResetWorks;
 
 struct Layout {
     const char* what;
