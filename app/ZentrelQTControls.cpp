@@ -256,7 +256,10 @@ void ZentrelQT::UpdateControls()
         ui->actionShowHotspots->setEnabled(s.result && s.hotspots > 0 && s.mode != 6);
         ui->actionReverseOrder->setEnabled(pick && s.selected != 1);
         enable({ui->actionRotate90, ui->actionRotate180, ui->actionRotate270}, pick);
-        ui->actionSaveProject->setEnabled(s.stage > 0);
+        // The save refuses a project without photos (after an import in which
+        // none loaded, or once all are removed), so Ctrl+S and the button say
+        // so by being off, as the File menu's entry is.
+        ui->actionSaveProject->setEnabled(s.stage > 0 && s.images > 0);
         ui->actionImgPanoInfo->setEnabled(s.stage >= 10 || curOk);
         taskLabel->setEnabled(s.stage < 2);
         taskBox->setEnabled(s.stage < 2);

@@ -443,6 +443,8 @@ TEST(MainWindow, ControlStateFollowsTheActiveProject)
         // Printing needs a rendered panorama; a PDF file stands in for a
         // printer where none is installed.
         EXPECT_EQ(action(main, "actionPrintPanorama")->isEnabled(), c.stage >= 12);
+        // Saving needs photos: an enabled Ctrl+S on an empty project did nothing.
+        EXPECT_EQ(action(main, "actionSaveProject")->isEnabled(), !c.busy && c.images > 0);
         EXPECT_EQ(main.taskBox->currentIndex(), c.busy ? c.kind : c.kind);
         EXPECT_EQ(project.viewPages, c.viewPages);
         EXPECT_EQ(project.viewCanvas()->acceptDrops(), !c.busy && c.stage < 2);
