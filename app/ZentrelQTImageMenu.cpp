@@ -225,6 +225,9 @@ void ZentrelQT::on_actionRestoreOriginals_triggered()
             if (image->image) paths.push_back(image->image->_fileInfo.path);
         for (kvl::InputImage* image : panorama.images) kvl::PanoramaBase::release(image);
         panorama.images.clear();
+        // The list's rows know their photos by address; a reloaded photo can
+        // get a freed one's address and would inherit its row, name and all.
+        if (imageListVisible(window)) imageListRearrange(window);
         const int megapixels = panorama.options ? panorama.options->workMegapixels : kvl::kDefaultWorkMegapixels;
         panorama.loadImages(paths, globalConfig.exifAutoRotate, nullptr, megapixels, false);
         if (kvl::panoInterface.setProgress) kvl::panoInterface.setProgress(0, 1);

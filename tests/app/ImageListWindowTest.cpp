@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QTest>
@@ -108,6 +109,30 @@ TEST_F(ImageListWindow, CommandTogglesTheDockAndImportsAreListed)
     imageListAction()->trigger();
     EXPECT_EQ(window->imgManager, nullptr);
     EXPECT_FALSE(imageListAction()->isChecked());
+}
+
+// Reloading the originals frees every photo and loads it anew; each row
+// must name its own photo afterwards, not one whose freed place a new photo
+// took.
+TEST_F(ImageListWindow, AfterReloadingTheOriginalsEveryRowNamesItsPhoto)
+{
+    ASSERT_TRUE(main->importImageFiles(rowPaths(1, 10)));
+    MDIChildWin* window = active();
+    ASSERT_NE(window, nullptr);
+    imageListAction()->trigger();
+    ASSERT_NE(window->imgManager, nullptr);
+    main->on_actionReverseOrder_triggered();
+    main->on_actionRestoreOriginals_triggered();
+    const auto& images = window->project->document->images;
+    IMTreeItem* group = window->imgManager->imageTree->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), int(images.size()));
+    for (int i = 0; i < group->childCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(group->child(i)->image(), images[size_t(i)]);
+        const QString file = QFileInfo(kvl::toQString(images[size_t(i)]->image->_fileInfo.path)).fileName();
+        EXPECT_TRUE(group->child(i)->data(kColumnFile, Qt::DisplayRole).toString().contains(file))
+            << group->child(i)->data(kColumnFile, Qt::DisplayRole).toString().toStdString() << " for " << file.toStdString();
+    }
 }
 
 TEST_F(ImageListWindow, PicturesBeforeAndAfterStitching)
