@@ -542,6 +542,10 @@ void ToolboxDialog::on_CancelButton_clicked()
             editor->selectedIndex = std::min(editor->selectedIndex, last);
             window->EditMode(kEditSelect);
         }
+        // While cropping the view held the one photo: the title and the
+        // scroll range count the whole row again, as after OK.
+        if (window->view) window->view->UpdateScrollBars();
+        window->UpdateTitle();
         repaintCanvas(window);
         if (host) host->updateControls();
         break;

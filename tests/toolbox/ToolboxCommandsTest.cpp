@@ -116,6 +116,27 @@ TEST_F(Commands, OkOfHotspotEditingEndsTheToolAndTheMode)
     EXPECT_FALSE(toolbox->isVisible());
 }
 
+// While one photo is cut the view holds only it; leaving the cut either
+// way, the window's title counts the whole row again.
+TEST_F(Commands, LeavingAnImageCropTheTitleCountsTheRowAgain)
+{
+    project().state.stage = kStageImagesLoaded;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        editor().enterEditMode(kEditCrop2, 1);
+        window->UpdateTitle();
+        ASSERT_TRUE(window->windowTitle().contains(QStringLiteral(" 1 Einzelbilder"))) << window->windowTitle().toStdString();
+        row->cropQuad = {{{10.5, 20.25}, {210.5, 20.25}, {210.5, 120.25}, {10.5, 120.25}}};
+        open(kEditCrop, kToolboxCropImage);
+        if (ok)
+            toolbox->on_OkButton_clicked();
+        else
+            toolbox->on_CancelButton_clicked();
+        ASSERT_EQ(project().document->images.size(), 2u);
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral(" 2 Einzelbilder"))) << window->windowTitle().toStdString();
+    }
+}
+
 TEST_F(Commands, OkOfAnImageCropCutsTheImageAndRecordsTheCut)
 {
     project().state.stage = kStageImagesLoaded;
