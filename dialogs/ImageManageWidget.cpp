@@ -571,9 +571,14 @@ void ImageManageWidget::rearrangeItems()
             }
         }
         while (group->childCount() > count) delete group->takeChild(group->childCount() - 1);
+        // The heading sums up its members (size, depth, lens): photos that
+        // came or went can change it.
+        updateGroupItemText(g, group);
         if (created)
             for (int c = 0; c < kIMColumnCount; ++c) imageTree->resizeColumnToContents(c);
     }
+    IMTreeModel* model = imageTree->treeModel();
+    emit model->dataChanged(model->index(0, 0), model->index(groups - 1, kIMColumnCount - 1), {});
 }
 
 void ImageManageWidget::setFocus(int image)

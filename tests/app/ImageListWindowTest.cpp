@@ -22,6 +22,8 @@
 #include <QChildEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolTip>
@@ -133,6 +135,37 @@ TEST_F(ImageListWindow, AfterReloadingTheOriginalsEveryRowNamesItsPhoto)
         EXPECT_TRUE(group->child(i)->data(kColumnFile, Qt::DisplayRole).toString().contains(file))
             << group->child(i)->data(kColumnFile, Qt::DisplayRole).toString().toStdString() << " for " << file.toStdString();
     }
+}
+
+// The group's heading sums up its photos: it follows a photo of another
+// size coming into the row and going again.
+TEST_F(ImageListWindow, TheGroupHeadingFollowsThePhotosSizes)
+{
+    QTemporaryDir folder;
+    const QString small = folder.path() + QStringLiteral("/small.jpg");
+    ASSERT_TRUE(QImage(kRow + QStringLiteral("img04.jpg")).scaled(400, 300).save(small));
+    ASSERT_TRUE(main->importImageFiles(rowPaths(1, 3)));
+    MDIChildWin* window = active();
+    ASSERT_NE(window, nullptr);
+    imageListAction()->trigger();
+    ASSERT_NE(window->imgManager, nullptr);
+    auto heading = [&] {
+        IMTreeItem* group = window->imgManager->imageTree->topLevelItem(0);
+        QString text;
+        for (int c = 0; c < kIMColumnCount; ++c) text += group->data(c, Qt::DisplayRole).toString();
+        return text;
+    };
+    ASSERT_TRUE(heading().contains(QStringLiteral("800 x 600"))) << heading().toStdString();
+
+    // Kept without a question here: no host asks about the size.
+    main->importImageFiles({fromQString(small)});
+    ASSERT_EQ(window->project->document->images.size(), 4u);
+    EXPECT_TRUE(heading().contains(QStringLiteral("variabel"))) << heading().toStdString();
+
+    window->project->document->images[3]->selected = true;
+    main->on_actionRemoveSelectedImages_triggered();
+    ASSERT_EQ(window->project->document->images.size(), 3u);
+    EXPECT_TRUE(heading().contains(QStringLiteral("800 x 600"))) << heading().toStdString();
 }
 
 TEST_F(ImageListWindow, PicturesBeforeAndAfterStitching)
