@@ -73,7 +73,8 @@ void ZentrelQT::on_menuInputImages_aboutToShow()
     const bool reach = pick || s.imageList;
     const bool curValid = s.current >= 0 && s.current < s.images;
     auto set = [&](std::initializer_list<QAction*> actions, bool on) { enable(actions, a.ok && on); };
-    set({ui->actionRestoreOriginals}, s.stage == 1);
+    // Without photos there is nothing to reload: the entry would do nothing.
+    set({ui->actionRestoreOriginals}, s.stage == 1 && s.images > 0);
     set({ui->actionImgSelectAll}, reach && s.images > 0);
     set({ui->actionDeselectAll, ui->actionReplaceImages}, reach && s.selected > 0);
     set({ui->actionRemoveSelectedImages}, pick && s.selected > 0);

@@ -445,6 +445,7 @@ TEST(MainWindow, ControlStateFollowsTheActiveProject)
         EXPECT_EQ(action(main, "actionPrintPanorama")->isEnabled(), c.stage >= 12);
         // Saving needs photos: an enabled Ctrl+S on an empty project did nothing.
         EXPECT_EQ(action(main, "actionSaveProject")->isEnabled(), !c.busy && c.images > 0);
+        EXPECT_EQ(action(main, "actionRestoreOriginals")->isEnabled(), !c.busy && c.stage == 1 && c.images > 0);
         EXPECT_EQ(main.taskBox->currentIndex(), c.busy ? c.kind : c.kind);
         EXPECT_EQ(project.viewPages, c.viewPages);
         EXPECT_EQ(project.viewCanvas()->acceptDrops(), !c.busy && c.stage < 2);
