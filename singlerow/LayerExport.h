@@ -26,6 +26,9 @@ struct PanoramaSingleRow::LayerExport {
     std::unique_ptr<ZTRenderer::StreamImage> resultCopy;
     int32_t width = 0, height = 0;
     int shift = 0; // the column shift of the rendered result
+    // The working copies this export brought into memory; they go again at
+    // its end, so that the project is left as the export found it.
+    std::vector<size_t> reloadedWork;
     std::vector<uint8_t> row;
 
     void describe(_SimpleImage* d) const

@@ -70,11 +70,12 @@ void PanoramaSingleRow::InitRenderToFiles(_SimpleImage* description, int32_t* ou
     e->height = h;
     e->tables = exposureTables16();
     // Every working copy holds its pixels while the layers are mapped.
-    for (InputImage* in : images)
-        if (in->workImage && !in->workImage->hasMemory()) {
-            BackupFile file = in->workImage->backup;
-            in->workImage->reload(file, colorManagement);
-        }
+    for (size_t i = 0; i < images.size(); ++i) {
+        PanoImage* work = images[i]->workImage;
+        if (!work || work->hasMemory()) continue;
+        BackupFile file = work->backup;
+        if (work->reload(file, colorManagement)) e->reloadedWork.push_back(i);
+    }
     _tFOVSection s = section;
     if (type == panoDocument) s = {0, double(w), 0, double(h)};
     // The frame's blender: the overlap blender's settings, filling holes with
@@ -152,6 +153,11 @@ void PanoramaSingleRow::ExitRenderToFiles()
     ZTRenderer::DiskStreamImgManager::limitBudget(0);
     e->resultCopy.reset();
     e->blender.reset();
+    // Held working copies would also make the panorama's size that of the
+    // photos' row again rather than the result's.
+    for (size_t i : e->reloadedWork)
+        if (i < images.size() && images[i]->workImage && images[i]->workImage->hasMemory())
+            images[i]->workImage->freeMemory();
 }
 
 } // namespace kvl::singlerow

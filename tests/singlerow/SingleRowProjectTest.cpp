@@ -436,6 +436,9 @@ TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
     ASSERT_TRUE(doc->render());
     const int W = int(doc->result->width), H = int(doc->result->height);
     const std::vector<std::vector<uint8_t>> before = resultRows(*doc);
+    // After the render the working copies wait on disk; the export brings
+    // them in and must leave them there again.
+    for (InputImage* in : doc->images) ASSERT_FALSE(in->workImage->hasMemory());
 
     _SimpleImage d{};
     int32_t w = 0, h = 0;
@@ -472,6 +475,11 @@ TEST_F(SingleRowProject, LayersLieOverTheRenderedPanoramaAndTheResultComesBack)
     doc->ExitRenderToFiles();
     EXPECT_EQ(ExportLayers::render2f.getLine, nullptr);
     ASSERT_TRUE(doc->hasInMemoryResult());
+    for (InputImage* in : doc->images) EXPECT_FALSE(in->workImage->hasMemory());
+    // So the panorama measures the result, as the view and the scaling need.
+    doc->SizeUpdate();
+    EXPECT_EQ(doc->width, W);
+    EXPECT_EQ(doc->height, H);
     for (int y = 0; y < H; ++y)
         ASSERT_EQ(std::memcmp(doc->result->line(y), before[size_t(y)].data(), before[size_t(y)].size()), 0) << y;
     EXPECT_EQ(p.state.stage, kStageRendered);
