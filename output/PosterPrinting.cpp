@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSize>
@@ -84,6 +85,19 @@ QString freePdfName(const QString& file)
         if (!QFileInfo::exists(candidate)) return candidate;
     }
     return file;
+}
+
+// A PDF written to its end closes with its end-of-file mark; one the disk
+// did not take whole stops short of it. A device named as the file is not
+// read back.
+bool pdfWhole(const QString& file)
+{
+    QFile pdf(file);
+    if (!QFileInfo(file).isFile()) return true;
+    if (!pdf.open(QIODevice::ReadOnly) || pdf.size() < 5) return false;
+    constexpr qint64 kTail = 64;
+    pdf.seek(std::max<qint64>(0, pdf.size() - kTail));
+    return pdf.read(kTail).contains("%%EOF");
 }
 
 // Where no printer is installed the poster goes into a file: the user is
@@ -184,7 +198,7 @@ void PrintPosterDialog::on_printAction_triggered()
             if (index >= pageChecks.size() || !pageChecks[index]->isChecked()) continue;
             if (!first && !printer->newPage()) {
                 painter.end();
-                printingFailed(this);
+                jobFailed(pdfFile);
                 return;
             }
             first = false;
@@ -198,8 +212,8 @@ void PrintPosterDialog::on_printAction_triggered()
                 if (!printImageShare(painter, column, row)) {
                     delete printProgress;
                     printProgress = nullptr;
-                    printingFailed(this);
                     painter.end();
+                    jobFailed(pdfFile);
                     return;
                 }
             }
@@ -207,19 +221,43 @@ void PrintPosterDialog::on_printAction_triggered()
             printProgress = nullptr;
         }
     }
-    // Ending the job writes it out; a file that cannot be written fails here.
-    if (!painter.end()) {
-        printingFailed(this);
+    // Ending the job writes it out; a file that cannot be written fails here,
+    // or, where the writer does not notice a full disk, ends cut off.
+    if (!painter.end() || (toPdf && !pdfWhole(pdfFile))) {
+        jobFailed(pdfFile);
         return;
     }
 
     if (toPdf) tellPdfWritten(this, pdfFile);
 
     // The next job starts from the platform's defaults for the same printer.
+    renewPrinter(false);
+}
+
+void PrintPosterDialog::jobFailed(const QString& pdfFile)
+{
+    const bool toPdf = printer && printer->outputFormat() == QPrinter::PdfFormat;
+    // A cut-off PDF is no poster; a device named as the file is left alone.
+    if (toPdf && !pdfFile.isEmpty() && QFileInfo(pdfFile).isFile()) QFile::remove(pdfFile);
+    printingFailed(this);
+    // The printer stays in its error state: the next job on it would end
+    // "well" and write nothing.
+    renewPrinter(true);
+}
+
+void PrintPosterDialog::renewPrinter(bool keepJob)
+{
     const QString name = printer ? printer->printerName() : QString();
+    const bool toPdf = printer && printer->outputFormat() == QPrinter::PdfFormat;
+    const QString file = printer ? printer->outputFileName() : QString();
+    const QPageLayout layout = printer ? printer->pageLayout() : QPageLayout();
     delete printer;
     qprinter_valid = false;
     printer = GetCurrentPrinter(name);
+    if (keepJob) {
+        printer->setPageLayout(layout);
+        if (toPdf && printer->outputFormat() == QPrinter::PdfFormat) printer->setOutputFileName(file);
+    }
     pageSizeChanged();
     if (posterLayout) {
         UpdatePageCount();

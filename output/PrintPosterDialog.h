@@ -88,6 +88,12 @@ public:
     void printCutMarkers(QPainter& painter, int column, int row);
     void printGlueStrips(QPainter& painter, int column, int row);
     bool printImageShare(QPainter& painter, int column, int row);
+    // After a job the printer is made anew; keepJob keeps the page layout
+    // and the PDF file of the job that failed, for trying it again.
+    void renewPrinter(bool keepJob);
+    // A job that failed after it began: the user is told, the half-written
+    // PDF goes, and the printer, left in its error state, is made anew.
+    void jobFailed(const QString& pdfFile);
 
     PosterLayout* posterLayout = nullptr;
     QMenu* pagesMenu = nullptr;

@@ -16,6 +16,9 @@
 #include <QTimer>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -431,6 +434,49 @@ TEST_F(PosterPrinting, ALaterPdfKeepsTheEarlierPoster)
     EXPECT_EQ(earlier.readAll(), QByteArray("an earlier poster"));
     // The printer made anew after the job names the default file again.
     EXPECT_EQ(d->printer->outputFileName(), pdfPath);
+}
+
+// A job whose file stops taking bytes on the way is told as failed and
+// leaves no cut-off PDF; the next job, on the same file, writes the whole
+// poster (the failed printer had "printed" it into an empty file).
+TEST_F(PosterPrinting, AJobThatFailsOnTheWayLeavesNoFileAndTheNextOnePrints)
+{
+    auto img = image8(600, 200, [](int, int) { return 0x102030u; });
+    struct Case {
+        const char* what;
+        QString file;
+        rlim_t sizeLimit; // RLIM_INFINITY: none
+    } cases[] = {{"a file that stops growing", pdfPath, 2048}, {"a file that takes nothing", pdfPath, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = shown(img.get(), 2);
+        const int columns = d->pageColumns;
+        d->printer->setOutputFileName(c.file);
+        QStringList boxes;
+        dialogtest::ModalDriver driver([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) boxes << box->text();
+            w->close();
+        });
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QFile::remove(pdfPath);
+        d->on_printAction_triggered();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Fehler beim Drucken")});
+        EXPECT_FALSE(QFileInfo::exists(pdfPath));
+        // The retry goes where the failed job was to go, on the same pages.
+        EXPECT_EQ(d->printer->outputFileName(), c.file);
+        EXPECT_EQ(d->pageColumns, columns);
+
+        d->printer->setOutputFileName(pdfPath);
+        print(*d);
+        EXPECT_EQ(pages(20).size(), 2u);
+    }
 }
 
 TEST_F(PosterPrinting, PrinterIsMadeAnewAfterAJob)
