@@ -586,7 +586,8 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
     const bool loaded =
         project->document->loadImages(files, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false);
     Progress::Close();
-    kvl::screenImport(*project->document, before, false);
+    const kvl::ImportLoad load{globalConfig.exifAutoRotate, globalConfig.mpsr};
+    kvl::screenImport(*project->document, before, false, &load);
     zoomAfterImport(window);
     if (project->state.stage == kvl::kStageImagesLoaded && project->editor) {
         project->editor->editMode = kvl::kEditSelect;

@@ -275,7 +275,8 @@ void PanoScrollCanvas::takeDroppedFiles(const std::vector<std::wstring>& names)
     if (p && p->loadImages(names, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false) && !names.empty())
         globalConfig.importDir = extractFilePath(names.front());
     Progress::Close();
-    if (p) screenImport(*p, before, false);
+    const ImportLoad load{globalConfig.exifAutoRotate, globalConfig.mpsr};
+    if (p) screenImport(*p, before, false, &load);
     // The window the photos were dropped on, whichever window is active.
     if (p) {
         window->ZoomFullHeight(); // the settings' fit mode is "fit the height"

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -97,9 +98,26 @@ QStringList gapsLeft(const InputImages& images, const std::vector<bool>& leaveOu
     return lines;
 }
 
+// The kept photos, loaded again when their first photo gives another
+// working scale than the one left out gave.
+void reloadAtOwnScale(PanoramaBase& doc, const ImportLoad& load, bool quiet)
+{
+    const InputImage* lead = doc.images.front();
+    if (load.megapixels <= 0 || !doc.options || !lead->image) return;
+    const double pixels = double(lead->image->width) * double(lead->image->height);
+    const double limit = double(load.megapixels) * 1e6;
+    const double scale = pixels < limit ? 1.0 : 1.0 / std::sqrt(pixels / limit);
+    if (std::fabs(scale - doc.options->workScale) <= 1e-9 * scale) return;
+    std::vector<std::wstring> paths;
+    for (const InputImage* in : doc.images) paths.push_back(sourcePath(in));
+    for (InputImage* in : doc.images) PanoramaBase::release(in);
+    doc.images.clear();
+    doc.loadImages(paths, load.applyOrientation, nullptr, load.megapixels, quiet);
+}
+
 } // namespace
 
-int screenImport(PanoramaBase& doc, size_t first, bool quiet)
+int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* load)
 {
     InputImages& images = doc.images;
     if (first >= images.size()) return 0;
@@ -189,6 +207,7 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet)
         ++removed;
     }
     if (removed > 0) doc.SizeUpdate();
+    if (load && first == 0 && leaveOut[0] && !images.empty()) reloadAtOwnScale(doc, *load, quiet);
     return removed;
 }
 

@@ -10,11 +10,20 @@ namespace kvl {
 
 class PanoramaBase;
 
+// How the import loaded its photos, for loading the kept ones again.
+struct ImportLoad {
+    bool applyOrientation = false;
+    int megapixels = 0;
+};
+
 // After an import appended photos to doc from index first on: a photo given
 // twice (the same file, or one with the same bytes) is left out and named,
 // and new photos whose pixel size differs from the row's are named in a
 // question; Yes leaves them out. Quiet: the doubles go without a word and
 // nothing is asked. The number of photos left out.
-int screenImport(PanoramaBase& doc, size_t first, bool quiet);
+// With load, an import into an empty project whose first photo is left out
+// has the photos kept loaded again at the working scale their own first
+// photo gives: the one left out had set it.
+int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* load = nullptr);
 
 } // namespace kvl

@@ -657,6 +657,61 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
     kvl::resetPanoInterface();
 }
 
+// The first photo read sets the row's working scale. When the import's
+// question leaves a large first photo out, the photos kept are worked at the
+// scale their own size gives, not shrunk for the one that went.
+TEST_F(ProjectWindows, APhotoLeftOutForItsSizeDoesNotSetTheRowsScale)
+{
+    zentrel::installHostTable(zentrel::programHooks());
+    const int megapixels = globalConfig.mpsr;
+    globalConfig.mpsr = 3;
+    startUp();
+    const QString folder = folders.dir.path() + QStringLiteral("/fotos/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // 6.75 megapixels, sorted before the row's photos of 0.48.
+    ASSERT_TRUE(QImage(kRow + QStringLiteral("img04.jpg")).scaled(3000, 2250).save(folder + "a-gross.jpg", "JPEG", 90));
+    std::vector<std::wstring> paths{fromQString(folder + "a-gross.jpg")};
+    for (const char* name : {"img01.jpg", "img02.jpg", "img03.jpg"}) {
+        ASSERT_TRUE(QFile::copy(kRow + QLatin1String(name), folder + QLatin1String(name)));
+        paths.push_back(fromQString(folder + QLatin1String(name)));
+    }
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "left out" : "kept");
+        main->onNewProject();
+        MDIChildWin* w = active();
+        ASSERT_NE(w, nullptr);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            QAbstractButton* button = box->button(answer);
+            if (!button) button = box->buttons().value(0);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        });
+        timer.start(10);
+        main->importImageFiles(paths);
+        QCoreApplication::processEvents();
+        timer.stop();
+        const auto& images = w->project->document->images;
+        if (answer == QMessageBox::Yes) {
+            ASSERT_EQ(imagePaths(w), std::vector<std::wstring>(paths.begin() + 1, paths.end()));
+            EXPECT_DOUBLE_EQ(w->project->options.workScale, 1.0);
+            for (kvl::InputImage* image : images) {
+                ASSERT_NE(image->workImage, nullptr);
+                EXPECT_EQ(int(image->workImage->width), 800);
+                EXPECT_EQ(int(image->workImage->height), 600);
+            }
+        } else {
+            // Kept, the large photo still sets the scale, as it is first.
+            ASSERT_EQ(imagePaths(w), paths);
+            EXPECT_LT(w->project->options.workScale, 1.0);
+        }
+    }
+    globalConfig.mpsr = megapixels;
+    kvl::resetPanoInterface();
+}
+
 TEST_F(ProjectWindows, PropertiesShowThePhotoBeforeBlendingAndThePanoramaAfter)
 {
     startUp();
