@@ -51,6 +51,13 @@ std::pair<int, int> stitchedSize(const InputImage* in)
     return p ? std::make_pair(int(p->width), int(p->height)) : std::make_pair(0, 0);
 }
 
+// A stitched size as the user knows the photo: back at the file's scale.
+std::pair<int, int> photoSize(const PanoramaBase& doc, std::pair<int, int> size)
+{
+    const double scale = doc.options && doc.options->workScale > 0 ? doc.options->workScale : 1.0;
+    return {int(std::lround(size.first / scale)), int(std::lround(size.second / scale))};
+}
+
 // The file's bytes as a digest; empty when it cannot be read.
 QByteArray contentKey(const std::wstring& path)
 {
@@ -165,7 +172,8 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* 
         const auto size = stitchedSize(images[i]);
         if (leaveOut[i] || size == rowSize) continue;
         odd.push_back(i);
-        oddLines << trImport("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(size.first).arg(size.second);
+        const auto told = photoSize(doc, size);
+        oddLines << trImport("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(told.first).arg(told.second);
     }
 
     if (!quiet && !twice.isEmpty() && panoInterface.messageBoxError) {
@@ -178,8 +186,8 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* 
         const std::wstring text = fromQString(
             trImport("Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):\n%3\n\n"
                "Bilder verschiedener Größe ergeben kein richtiges Panorama. Diese Bilder weglassen?")
-                .arg(rowSize.first)
-                .arg(rowSize.second)
+                .arg(photoSize(doc, rowSize).first)
+                .arg(photoSize(doc, rowSize).second)
                 .arg(listed(oddLines)));
         const std::wstring caption = fromQString(trImport("Achtung"));
         if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) == kAnswerYes) {

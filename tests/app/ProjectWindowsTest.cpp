@@ -680,11 +680,13 @@ TEST_F(ProjectWindows, APhotoLeftOutForItsSizeDoesNotSetTheRowsScale)
         main->onNewProject();
         MDIChildWin* w = active();
         ASSERT_NE(w, nullptr);
+        QStringList asked;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || box->property("answered").toBool()) return;
             box->setProperty("answered", true);
+            asked << box->text();
             QAbstractButton* button = box->button(answer);
             if (!button) button = box->buttons().value(0);
             QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
@@ -693,6 +695,11 @@ TEST_F(ProjectWindows, APhotoLeftOutForItsSizeDoesNotSetTheRowsScale)
         main->importImageFiles(paths);
         QCoreApplication::processEvents();
         timer.stop();
+        // The question gives the sizes of the files, whatever scale the row
+        // is worked at.
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("(800 x 600 Pixel)"))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("a-gross.jpg: 3000 x 2250 Pixel"))) << asked[0].toStdString();
         const auto& images = w->project->document->images;
         if (answer == QMessageBox::Yes) {
             ASSERT_EQ(imagePaths(w), std::vector<std::wstring>(paths.begin() + 1, paths.end()));
