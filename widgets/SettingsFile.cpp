@@ -36,10 +36,14 @@ void writeValue(const std::wstring& section, const std::wstring& key, const QVar
 
 } // namespace
 
+// A value that is no number (a hand edit, a damaged file) reads as the
+// default, as a missing one does, not as 0 pushed to a range's end.
 int iniReadInteger(const std::wstring& section, const std::wstring& key, int def, const std::wstring& file)
 {
     const QVariant v = readValue(section, key, file);
-    return v.isValid() ? v.toInt() : def;
+    bool ok = false;
+    const int value = v.isValid() ? v.toInt(&ok) : def;
+    return ok ? value : def;
 }
 
 bool iniReadBool(const std::wstring& section, const std::wstring& key, bool def, const std::wstring& file)
@@ -51,7 +55,9 @@ bool iniReadBool(const std::wstring& section, const std::wstring& key, bool def,
 double iniReadFloat(const std::wstring& section, const std::wstring& key, double def, const std::wstring& file)
 {
     const QVariant v = readValue(section, key, file);
-    return v.isValid() ? v.toDouble() : def;
+    bool ok = false;
+    const double value = v.isValid() ? v.toDouble(&ok) : def;
+    return ok ? value : def;
 }
 
 std::wstring iniReadString(const std::wstring& section, const std::wstring& key,

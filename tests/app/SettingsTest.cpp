@@ -94,7 +94,11 @@ TEST(Settings, ReadingRulesMendStoredValues)
         {"Stitch/MaxVertOffset", -1, [] { return globalConfig.maxVertOffset == 0; }},
         {"Images/PreviewSize", 100, [] { return globalConfig.previewSize == 200000; }},
         {"Form/ThumbnailSize", 1000, [] { return kvl::ViewFlags::thumbSize == 512; }},
-        {"Form/ThumbnailSize", "abc", [] { return kvl::ViewFlags::thumbSize == 32; }},
+        // A value that is no number takes the key's default.
+        {"Form/ThumbnailSize", "abc", [] { return kvl::ViewFlags::thumbSize == 196; }},
+        {"Stitch/MinOverlap", "abc", [] { return globalConfig.minOverlap == 10; }},
+        {"Stitch/MaxVertOffset", "1e9", [] { return globalConfig.maxVertOffset == 10; }},
+        {"Images/MPSR", "drei", [] { return globalConfig.mpsr == 3; }},
         {"Raw/Brightness", 0, [] { return globalConfig.rawBrightness == 1.0f; }},
         {"Raw/Brightness", -2, [] { return globalConfig.rawBrightness == 1.0f; }},
         {"Form/WorkSpaceProfile", 3, [] { return kvl::ViewFlags::workSpaceProfile == 0; }},
