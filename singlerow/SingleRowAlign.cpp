@@ -324,8 +324,11 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     _panoconfig* cfg = config();
     if (!cfg)
         return OldSingleRowAlign::RefineFocalLength(images, first, last, estimateDistortion, fixedVignetting);
-    if ((cfg->focalSearch == 2 || (cfg->focalSearch == 1 && cfg->focalRange == 0)) && !refine_.estimateVignetting)
-        return true; // the preset focal length is the configuration's own focal length and stands
+    // A fixed focal length is held by the estimate (its range is the one
+    // value), which still places the photos by their features. Left out, a
+    // row stitched again without vignetting correction (every stitch fixes
+    // the focal length it found) fell back to the older comparison of
+    // neighbours and its field of view stayed at the default.
 
     // The project's photos behind the working images the aligner was handed.
     InputImages row;

@@ -309,6 +309,44 @@ TEST_F(Commands, MaskEditorOnAStitchedRowRollsBackAndStitchesAgainEvenOnCancel)
     main->editorEntries = nullptr;
 }
 
+// A fixed focal length without vignetting correction: the photos are still
+// placed by their features, with the focal length held. Every stitch fixes
+// the focal length it found, so the same holds for a row stitched again, as
+// after the mask editor. Such rows had fallen back to the older comparison
+// of neighbours, with the field of view left at its default.
+TEST_F(Commands, AFixedFocalLengthWithoutVignettingCorrectionPlacesThePhotosByTheirFeatures)
+{
+    import(5);
+    kvl::PanoramaOptions& options = window->project->options;
+    options.falloffMode = 0;
+    options.config.focalSearch = 2;
+    options.config.focalLength = 33.25; // what the row's own estimate finds
+    options.presetsAsked = true;
+    auto expectPlaced = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_DOUBLE_EQ(options.config.focalLength, 33.25);
+        for (size_t i = 0; i < images().size(); ++i) {
+            const kvl::PanoImage& w = *images()[i]->workImage;
+            // The moon photos are 296 +- 6 px apart, each 55 degrees wide.
+            if (i > 0) EXPECT_NEAR(w.srState.overlapX, 296, 10) << i;
+            EXPECT_NEAR(images()[i]->projection.fov, 55.0, 0.5) << i;
+        }
+    };
+    ModalWatcher watcher;
+    watcher.answer = QMessageBox::No;
+    main->on_actionStitchPartial_triggered();
+    ASSERT_EQ(stage(), kvl::singlerow::kStageStitched);
+    expectPlaced("first stitch");
+
+    RecordingEditors editors;
+    main->editorEntries = &editors;
+    watcher.answer = QMessageBox::Yes;
+    main->on_actionInputImageMask_triggered();
+    main->editorEntries = nullptr;
+    ASSERT_EQ(stage(), kvl::singlerow::kStageStitched);
+    expectPlaced("stitched again after the mask editor");
+}
+
 class FakeToolbox : public ToolboxHost {
 public:
     void formUpdate() override {}

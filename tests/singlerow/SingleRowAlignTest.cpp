@@ -294,8 +294,6 @@ TEST_F(SingleRowAlignTest, NothingToEstimateLeavesTheRowAlone)
         double preset;
     } cases[] = {
         {"read from a project file", true, 0, 30, 40.0},
-        {"fixed focal length, unclamped", false, 2, 30, 5.0},
-        {"approximate within 0 %", false, 1, 0, 1200.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +318,43 @@ TEST_F(SingleRowAlignTest, NothingToEstimateLeavesTheRowAlone)
             ASSERT_NE(image->projection.distortion, nullptr);
             EXPECT_EQ(image->projection.distortion->b, -0.002);
             EXPECT_EQ(image->projection.fov, 45.0);
+        }
+    }
+}
+
+// A focal length the user fixed is held while the features place the
+// photos, with or without the vignetting estimate, clamped into the range
+// the estimate takes presets from. (Left to the older comparison of
+// neighbours, the row kept the default field of view.)
+TEST_F(SingleRowAlignTest, AFixedFocalLengthIsHeldWhileThePhotosArePlaced)
+{
+    struct Case {
+        const char* name;
+        int32_t mode, tolerance;
+        double preset, held;
+    } cases[] = {
+        {"fixed focal length", 2, 30, 5.0, 10.0},
+        {"approximate within 0 %", 1, 0, 1200.0, 1000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row row;
+        ASSERT_TRUE(row.load(2));
+        _panoconfig cfg = automaticConfig();
+        cfg.focalSearch = c.mode;
+        cfg.focalRange = c.tolerance;
+        cfg.focalLength = c.preset;
+        SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
+        aligner.init(true, &cfg, false, false);
+        EXPECT_TRUE(aligner.RefineFocalLength(row.work, 0, 1, true, false));
+        EXPECT_NEAR(cfg.focalLength, c.held, 1e-9 * c.held);
+        EXPECT_EQ(cfg.focalSearch, c.mode);
+        for (auto& image : row.owned) {
+            EXPECT_FALSE(image->features.empty());
+            // The field of view follows the held focal length.
+            const double w = image->workImage->width, h = image->workImage->height;
+            const double focalPixels = c.held * std::hypot(w, h) / std::hypot(cfg.filmWidth, cfg.filmHeight);
+            EXPECT_NEAR(image->projection.fov, 2.0 * std::atan(w / (2.0 * focalPixels)) * 180.0 / M_PI, 0.01);
         }
     }
 }
