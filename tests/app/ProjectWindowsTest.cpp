@@ -47,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,6 +89,25 @@ public:
     QStringList classes;
     QStringList texts;
     QStringList titles;
+};
+
+// Answers each message box once with the given button (its first button
+// where it has none), showing it to seen first.
+struct BoxAnswers {
+    BoxAnswers(QMessageBox::StandardButton answer, std::function<void(QMessageBox*)> seen)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [answer, seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+            box->setProperty("answered", true);
+            seen(box);
+            QAbstractButton* button = box->button(answer);
+            if (!button) button = box->buttons().value(0);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        });
+        timer.start(10);
+    }
+    QTimer timer;
 };
 
 class ProjectWindows : public ::testing::Test {
@@ -631,24 +651,16 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
         MDIChildWin* w = active();
         ASSERT_NE(w, nullptr);
         QStringList boxes;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
-            box->setProperty("answered", true);
+        BoxAnswers answers(c.answer, [&](QMessageBox* box) {
             boxes << box->windowTitle() + QStringLiteral(" / ") + box->text();
             const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
             if (!shots.isEmpty())
                 EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/import-screening-%1.png").arg(++shot)));
-            QAbstractButton* button = box->button(c.answer);
-            if (!button) button = box->buttons().value(0);
-            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
         });
-        timer.start(10);
         main->importImageFiles(c.first);
         if (!c.second.empty()) main->importImageFiles(c.second);
         QCoreApplication::processEvents();
-        timer.stop();
+        answers.timer.stop();
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(imagePaths(w), c.kept);
         EXPECT_TRUE(w->windowTitle().contains(QStringLiteral(" - %1 Einzelbilder").arg(c.kept.size())))
@@ -681,20 +693,10 @@ TEST_F(ProjectWindows, APhotoLeftOutForItsSizeDoesNotSetTheRowsScale)
         MDIChildWin* w = active();
         ASSERT_NE(w, nullptr);
         QStringList asked;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->property("answered").toBool()) return;
-            box->setProperty("answered", true);
-            asked << box->text();
-            QAbstractButton* button = box->button(answer);
-            if (!button) button = box->buttons().value(0);
-            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
-        });
-        timer.start(10);
+        BoxAnswers answers(answer, [&](QMessageBox* box) { asked << box->text(); });
         main->importImageFiles(paths);
         QCoreApplication::processEvents();
-        timer.stop();
+        answers.timer.stop();
         // The question gives the sizes of the files, whatever scale the row
         // is worked at.
         ASSERT_FALSE(asked.isEmpty());

@@ -105,6 +105,17 @@ _panoconfig automaticConfig()
     return cfg;
 }
 
+// The automatic configuration with a focal search of the user's: its mode,
+// tolerance (%) and preset (mm).
+_panoconfig searchConfig(int32_t mode, int32_t tolerance, double preset)
+{
+    _panoconfig cfg = automaticConfig();
+    cfg.focalSearch = mode;
+    cfg.focalRange = tolerance;
+    cfg.focalLength = preset;
+    return cfg;
+}
+
 // The relative change of the fitted lens's scale from the centre to radius r
 // (in half smaller sides), recorded to ideal.
 double fittedLensChange(const ZTRegistration::ImageDistortion& lens, double r)
@@ -300,10 +311,7 @@ TEST_F(SingleRowAlignTest, NothingToEstimateLeavesTheRowAlone)
         Row row;
         ASSERT_TRUE(row.load(2));
         row.giveEveryPhotoALens();
-        _panoconfig cfg = automaticConfig();
-        cfg.focalSearch = c.mode;
-        cfg.focalRange = c.tolerance;
-        cfg.focalLength = c.preset;
+        _panoconfig cfg = searchConfig(c.mode, c.tolerance, c.preset);
         cfg.filmWidth = 7.0;
         const _panoconfig before = cfg;
         SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
@@ -340,10 +348,7 @@ TEST_F(SingleRowAlignTest, AFixedFocalLengthIsHeldWhileThePhotosArePlaced)
         SCOPED_TRACE(c.name);
         Row row;
         ASSERT_TRUE(row.load(2));
-        _panoconfig cfg = automaticConfig();
-        cfg.focalSearch = c.mode;
-        cfg.focalRange = c.tolerance;
-        cfg.focalLength = c.preset;
+        _panoconfig cfg = searchConfig(c.mode, c.tolerance, c.preset);
         SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
         aligner.init(true, &cfg, false, false);
         EXPECT_TRUE(aligner.RefineFocalLength(row.work, 0, 1, true, false));
@@ -483,10 +488,7 @@ TEST_F(SingleRowAlignTest, ConfigurationValuesOutOfRangeKeepTheSearchSound)
         SCOPED_TRACE(c.name);
         Row row;
         ASSERT_TRUE(row.load(3));
-        _panoconfig cfg = automaticConfig();
-        cfg.focalSearch = c.mode;
-        cfg.focalRange = c.tolerance;
-        cfg.focalLength = c.preset;
+        _panoconfig cfg = searchConfig(c.mode, c.tolerance, c.preset);
         cfg.cameraType = c.format;
         cfg.filmWidth = c.filmWidth;
         SingleRowAlign aligner(OldAlignSettings{}, row.kept, row.images);
