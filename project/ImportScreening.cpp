@@ -111,9 +111,7 @@ void reloadAtOwnScale(PanoramaBase& doc, const ImportLoad& load, bool quiet)
 {
     const InputImage* lead = doc.images.front();
     if (load.megapixels <= 0 || !doc.options || !lead->image) return;
-    const double pixels = double(lead->image->width) * double(lead->image->height);
-    const double limit = double(load.megapixels) * 1e6;
-    const double scale = pixels < limit ? 1.0 : 1.0 / std::sqrt(pixels / limit);
+    const double scale = PanoramaBase::workScaleFor(lead->image->width, lead->image->height, load.megapixels);
     if (std::fabs(scale - doc.options->workScale) <= 1e-9 * scale) return;
     std::vector<std::wstring> paths;
     for (const InputImage* in : doc.images) paths.push_back(sourcePath(in));

@@ -174,6 +174,9 @@ public:
     bool backupImage(size_t i, const std::wstring& prefix, bool secondRecord);
     // Releases an image from a list: the use count drops, at 0 it is deleted.
     static void release(InputImage* image);
+    // The working scale a first photo of width x height gives under a limit
+    // of megapixels (above 0): 1 below the limit, else what brings it there.
+    static double workScaleFor(double width, double height, int megapixels);
     // The format proposed for saving a result of pixelType; -1 for none.
     int proposeSaveFormatID(int32_t pixelType) const;
     // An 8-bit copy of at most kThumbnailSide pixels on its longer side with

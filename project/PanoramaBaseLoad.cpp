@@ -175,6 +175,13 @@ void PanoramaBase::prepareDeferred(int index, void* context)
     }
 }
 
+double PanoramaBase::workScaleFor(double width, double height, int megapixels)
+{
+    const double pixels = width * height;
+    const double limit = double(megapixels) * 1e6;
+    return pixels < limit ? 1.0 : 1.0 / std::sqrt(pixels / limit);
+}
+
 bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool applyOrientation,
                               const std::vector<_RawLoadOptions>* rawOptions, int megapixels, bool quiet)
 {
@@ -199,9 +206,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         if (firstProbe.recognised) {
             if (images.empty() && megapixels > 0) {
                 options->workMegapixels = uint8_t(std::min(megapixels, 255));
-                const double pixels = double(probe.width) * double(probe.height);
-                const double limit = double(megapixels) * 1e6;
-                options->workScale = pixels < limit ? 1.0 : 1.0 / std::sqrt(pixels / limit);
+                options->workScale = workScaleFor(probe.width, probe.height, megapixels);
             }
             firstIsRaw = Formats->isRaw(probe.formatId);
         }

@@ -324,11 +324,10 @@ bool SingleRowAlign::RefineFocalLength(std::vector<PanoImage*>& images, int firs
     _panoconfig* cfg = config();
     if (!cfg)
         return OldSingleRowAlign::RefineFocalLength(images, first, last, estimateDistortion, fixedVignetting);
-    // A fixed focal length is held by the estimate (its range is the one
-    // value), which still places the photos by their features. Left out, a
-    // row stitched again without vignetting correction (every stitch fixes
-    // the focal length it found) fell back to the older comparison of
-    // neighbours and its field of view stayed at the default.
+    // A fixed focal length still goes through the estimate, whose range is
+    // then the one value: it places the photos by their features and gives
+    // them their field of view. Every stitch fixes the focal length it found,
+    // so every stitch after the first takes this way.
 
     // The project's photos behind the working images the aligner was handed.
     InputImages row;

@@ -250,7 +250,6 @@ bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t 
     const uint32_t band = uint32_t(std::clamp<uint64_t>(kRgbaBandPixels / w, 1, h));
     std::vector<uint32_t> raster(size_t(w) * band);
     std::vector<uint8_t> row(size_t(w) * 4);
-    uint32_t done = 0;
     for (uint32_t first = 0; first < h; first += band) {
         const uint32_t rows = std::min(band, h - first);
         rgba.image.row_offset = int(first);
@@ -268,7 +267,7 @@ bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t 
             }
             const uint32_t stored = first + i;
             sink.store(int32_t(flips.vertical ? h - 1 - stored : stored), row.data(), 8, 4, int32_t(w));
-            progress(r, int32_t(++done), int32_t(h));
+            progress(r, int32_t(stored + 1), int32_t(h));
         }
     }
     return true;
