@@ -488,9 +488,15 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         lastIterations += solver.iteration;
     }
 
-    // Lens terms the control points do not determine are held at 0, the
-    // highest power first: fitted to the noise they bend the photos' edges
-    // and trade the focal length against each other.
+    // Lens terms the control points do not determine are held, the highest
+    // power first: fitted to the noise they bend the photos' edges and trade
+    // the focal length against each other. A held term takes the value an
+    // ordinary lens gives it, and a term is determined when the points put it
+    // away from that value: 0 for the fifth and third powers, and for the
+    // fourth power the value the square term implies (tiedFourthTerm), which
+    // follows the square term from then on. Held at 0, the fourth power left
+    // a barrel lens's corners undone, and on a partial row the focal length
+    // took up the difference.
     lastLensTerms.clear();
     if (robust && lensTermSignificance > 0.0) {
         lastLensTerms.resize(size_t(task.lensCount));
@@ -513,12 +519,15 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 const int32_t p = L.coefParam + i;
                 estimate.value[i] = params[p] / L.distortionScale;
                 estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;
-                if (std::fabs(params[p]) >= lensTermSignificance * sigma[size_t(p)]) {
+                const bool tied = i == 1;
+                const double ordinary = tied ? tiedFourthTerm(params[L.coefParam + 3], L.distortionScale) : 0.0;
+                if (std::fabs(params[p] - ordinary) >= lensTermSignificance * sigma[size_t(p)]) {
                     settled[size_t(e)] = true;
                     continue;
                 }
                 estimate.held[i] = L.coefHeld[i] = true;
-                L.coef[i] = params[p] = 0.0;
+                L.fourthTied = L.fourthTied || tied;
+                L.coef[i] = params[p] = ordinary;
                 held = true;
                 // A term no residual depends on changes nothing by being held.
                 resolve = resolve || std::isfinite(sigma[size_t(p)]);
@@ -610,6 +619,8 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         put(R.vyParam, I.projection.vpY, L.offsetScale);
         put(R.vzParam, I.projection.vpZ, L.offsetScale);
         if (L.fitDistortion) {
+            if (L.fourthTied && L.coefHeld[1])
+                params[L.coefParam + 1] = tiedFourthTerm(params[L.coefParam + 3], L.distortionScale);
             replaceLens(I, params + L.coefParam, params + L.shiftParam, L.distortionScale, L.lensType);
         } else if (isFisheyeLens(L.lensType) && L.fitLens) {
             const double zero[4] = {0, 0, 0, 0};

@@ -383,6 +383,8 @@ void MinimizePanoFeaturesTask::correctedPoint(int32_t k, int side, const double*
         coef[i] = L.coefParam >= 0 && !L.coefHeld[i] ? params[L.coefParam + i] : L.coef[i];
         shift[i] = L.shiftParam >= 0 && !L.shiftHeld[i] ? params[L.shiftParam + i] : L.shift[i];
     }
+    if (L.fourthTied && L.coefHeld[1])
+        coef[1] = tiedFourthTerm(coef[3], L.distortionScale);
     const double k1 = 1.0 / L.distortionScale;
     if (halfSizes)
         ImageDistortion::applyDistortionAndLensType(x, y, coef[0], coef[1], coef[2], coef[3], shift, shift + 2, hw,

@@ -66,7 +66,19 @@ struct _FeatureLens {
     bool shiftHeld[4] = {false, false, false, false};
     // The same for the polynomial's coefficients (a, b, c, d).
     bool coefHeld[4] = {false, false, false, false};
+    // A held fourth-power term b that follows the square term d as
+    // tiedFourthTerm says, at every evaluation.
+    bool fourthTied = false;
 };
+
+// The fourth-power coefficient of the inverse of a lens whose distortion is a
+// square term alone: a lens that moves a point at radius r to r (1 + k r^2)
+// is undone by r (1 - k r^2 + 3 k^2 r^4 - ...), so b = 3 d^2 to second
+// order. Both coefficients are given times the lens's distortion scale.
+inline double tiedFourthTerm(double square, double distortionScale)
+{
+    return 3.0 * square * square / distortionScale;
+}
 
 struct _FeatureControlPoint {
     int32_t lensTypeA = 0, lensTypeB = 0;

@@ -589,10 +589,13 @@ TEST(ImageAdjustment, KeepsOnlyTheCentreShiftsThePointsDetermine)
 
 // The final pass holds the terms of the distortion polynomial that the
 // control points do not determine, from the highest power down, and keeps
-// the first one that stands with every lower one: a lens with only a square
-// term keeps just that term near its truth, a lens without distortion ends
-// with none, and a term a real lens carries is never held. Coefficients in
-// model units (a: fifth power, d: square).
+// the first one that stands with every lower one: an ordinary barrel lens,
+// whose distortion is a square term (so the model that undoes it carries a
+// fourth power of three times the square term's square), keeps just the
+// square term near its truth, with the fourth power held where the square
+// term puts it; a lens without distortion ends with none; and a term a real
+// lens carries is never held. Coefficients in model units (a: fifth power,
+// d: square).
 TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
 {
     InitRegistrationConfig();
@@ -602,7 +605,7 @@ TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
         int firstKept; // the highest term that stands; 4: none
     };
     const Case cases[] = {
-        {"square term only", {{0.0, 0.0, 0.0, 0.03}}, 3},
+        {"ordinary barrel", {{0.0, 3.0 * 0.03 * 0.03, 0.0, 0.03}}, 3},
         {"no distortion", {{0.0, 0.0, 0.0, 0.0}}, 4},
         {"fourth power and square", {{0.0, -0.01, 0.0, 0.02}}, 1},
     };
@@ -628,7 +631,7 @@ TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(testing::Message() << "term " << i);
             EXPECT_EQ(terms.held[i], i < c.firstKept);
-            if (i < c.firstKept) EXPECT_EQ(written[i], 0.0);
+            if (i < c.firstKept) EXPECT_NEAR(written[i], i == 1 ? 3.0 * written[3] * written[3] : 0.0, 1e-12);
         }
         if (c.firstKept < 4) {
             // The term that stood was judged against its standard error, and
