@@ -292,7 +292,8 @@ TEST(MinimizePanoFeaturesTask, EdgeResiduals)
 // moves, in ascending runs, and probes of those runs equal a full
 // evaluation at the moved point: as built, and after a lens term and a shift
 // are held (their runs are then empty, as are those of the shift pair of the
-// other orientation all along).
+// other orientation all along), the held fourth power following the square
+// term, so that a probe of the square term moves it too.
 TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
 {
     for (const bool holdSome : {false, true}) {
@@ -311,6 +312,7 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         if (holdSome) {
             _FeatureLens& L = t.lensRecords[0];
             L.coefHeld[1] = L.shiftHeld[3] = true;
+            L.fourthTied = true;
             silent.push_back(L.coefParam + 1);
             silent.push_back(L.shiftParam + 3);
             t.buildDependencyRuns();
