@@ -98,18 +98,10 @@ double dot3(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// From the chord between the two unit rays, not from the arc cosine of their
-// dot product: near 1 a cosine keeps few digits of a small angle, so a point
-// at its place still showed a residual of 1e-5 pixels. A finite difference
-// of a lens term near 0 moves the points by less than that: its Jacobian
-// column was mostly rounding, which made the term's standard error tens of
-// times too small (the term test then kept terms the points do not show),
-// and the final pass crawled through the noise to its minimum.
 double angleBetween(const double* a, const double* b)
 {
-    const double ia = 1.0 / std::sqrt(dot3(a, a)), ib = 1.0 / std::sqrt(dot3(b, b));
-    const double d[3] = {a[0] * ia - b[0] * ib, a[1] * ia - b[1] * ib, a[2] * ia - b[2] * ib};
-    return 2.0 * std::asin(std::min(1.0, 0.5 * std::sqrt(dot3(d, d))));
+    const double c = dot3(a, b) / (std::sqrt(dot3(a, a)) * std::sqrt(dot3(b, b)));
+    return std::acos(std::min(1.0, std::max(-1.0, c)));
 }
 
 // Twice the angle from a photo's centre to its side edge, the divisor of an

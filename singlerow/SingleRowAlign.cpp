@@ -79,13 +79,12 @@ constexpr double kShiftSignificance = 3.0;
 // The same test for the terms of the distortion polynomial: a short row or
 // one of portrait photos does not tell its four terms apart, and terms fitted
 // to the noise of the feature positions change sign from one encoding of the
-// same photos to the next. Over the eleven public rows and six draws of each
-// short and closed one (59 rows), two standard errors put the neighbours'
-// turns closest to the truth (mean relative yaw 0.0415 degrees; 0.0419 at
-// 1.5, 0.0416 at three, 0.0421 at four). (Four was chosen while the angle
-// residuals' rounding made the standard errors of terms near 0 far too
-// small.)
-constexpr double kLensTermSignificance = 2.0;
+// same photos to the next. At six standard errors a row of open sea holds the
+// square term its barrel needs (5.9) and is left with no lens; at three the
+// closed rows keep all four terms. Over the public rows and three draws of
+// each short one, four puts the focal length as close to the truth as three
+// (0.095 % RMS over 35 rows, 0.099 % at six).
+constexpr double kLensTermSignificance = 4.0;
 // A focal length whose standard error is above this fraction of it is one
 // the points do not pin down: a row whose texture lies along one band (waves
 // under a clear sky) fits the same points as well a few per cent either
