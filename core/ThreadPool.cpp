@@ -233,6 +233,22 @@ void ComputeParallel::run(int first, int last, int threads, const LoopBody& body
         return;
     }
 
+    if (w == 1) {
+        // One worker beside a caller that must stay awake: it is a thread of
+        // its own, not a pool worker, and the pool is given back. On a worker
+        // every loop inside the item would find the pool taken and run on
+        // that one thread; a photo's blend took twice as long.
+        running.store(false);
+        ParallelLoop single(first, last, 1, body, context, progress, progressInterval, blocks);
+        single.inTurn = inTurn;
+        single.nextItem.store(first);
+        std::thread helper([&single] { single.runWorker(); });
+        single.progress.waitForFinish();
+        helper.join();
+        if (single.failure) std::rethrow_exception(single.failure);
+        return;
+    }
+
     auto* current = new ParallelLoop(first, last, w, body, context, progress, progressInterval, blocks);
     current->inTurn = inTurn;
     current->nextItem.store(first);

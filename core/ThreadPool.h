@@ -1,7 +1,9 @@
 // The process-wide worker pool and its parallel-loop front end. One loop
 // occupies the pool at a time; a loop started while another runs (from a
 // loop body or another thread) runs inline on its caller. The starting thread
-// blocks until the loop ends and runs the progress callback while it waits.
+// blocks until the loop ends and runs the progress callback while it waits;
+// a loop of one worker whose caller waits to report runs on a thread of its
+// own and leaves the pool to the loops inside it.
 //
 // Worker slots: pool workers hold kvl::threadPoolSlot 1..n; every other
 // thread (the GUI thread, preview threads) holds slot 0, so an inline loop on

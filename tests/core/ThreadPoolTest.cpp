@@ -161,7 +161,7 @@ TEST_F(ThreadPoolTest, ProgressRunsOnTheWaitingThread)
 
 // A long item that reports nothing does not silence the waiting thread:
 // its callback keeps being called (the GUI thread answers clicks there),
-// also when the loop has a single item, which then runs on a pool thread.
+// also when the loop has a single item, which then runs on a thread of its own.
 // The item ends once it has seen the callback run five times.
 TEST_F(ThreadPoolTest, ProgressIsCalledWhileALongItemReportsNothing)
 {
@@ -184,6 +184,39 @@ TEST_F(ThreadPoolTest, ProgressIsCalledWhileALongItemReportsNothing)
         EXPECT_EQ(seen.load(), items) << calls.load() << " calls";
         EXPECT_EQ(onCaller.load(), 0);
     }
+}
+
+// That single item is not a pool worker: a loop inside it has the whole
+// pool, as it would on the caller (a photo's blend runs its rows so), and
+// what it throws still reaches the caller.
+TEST_F(ThreadPoolTest, ALoopInsideASingleReportingItemRunsOnThePool)
+{
+    std::mutex m;
+    std::set<int> seenSlots;
+    std::atomic<int> inner{0};
+    std::atomic<int> together{0}, most{0};
+    ComputeParallel::forBlocks(
+        1, 1,
+        [&](int, void*) {
+            ComputeParallel::forInterleaved(0, 64, 4, [&](int, void*) {
+                const int now = ++together;
+                for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                --together;
+                inner++;
+                std::lock_guard<std::mutex> lock(m);
+                seenSlots.insert(threadPoolSlot);
+            });
+        },
+        nullptr, [](int, int) {});
+    EXPECT_EQ(inner.load(), 64);
+    EXPECT_GT(most.load(), 1) << "the inner loop ran on one thread";
+    for (int s : seenSlots)
+        EXPECT_GE(s, 1) << "an inner item ran off the pool";
+
+    EXPECT_THROW(ComputeParallel::forBlocks(1, 1, [](int, void*) { throw std::runtime_error("boom"); }, nullptr,
+                                            [](int, int) {}),
+                 std::runtime_error);
 }
 
 TEST_F(ThreadPoolTest, ExceptionOfAPoolBodyReachesTheCaller)
