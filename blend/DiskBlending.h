@@ -71,9 +71,29 @@ struct DitherSeed {
     // Next value in [0, 32767].
     int next()
     {
-        s = s * 214013u + 2531011u;
+        s = s * kMultiplier + kIncrement;
         return int((s >> 16) & 32767u);
     }
+    // The generator as `steps` calls of next() leave it, in a few dozen
+    // multiplications: one sequence can then be cut into rows that workers
+    // dither apart, every pixel still with its own value of the sequence.
+    DitherSeed ahead(uint64_t steps) const
+    {
+        uint32_t mul = 1u, add = 0u; // the steps taken so far, as x -> mul x + add
+        uint32_t a = kMultiplier, c = kIncrement; // 2^k steps
+        for (; steps != 0; steps >>= 1) {
+            if (steps & 1u) {
+                mul *= a;
+                add = add * a + c;
+            }
+            c *= a + 1u;
+            a *= a;
+        }
+        return DitherSeed{s * mul + add};
+    }
+
+    static constexpr uint32_t kMultiplier = 214013u;
+    static constexpr uint32_t kIncrement = 2531011u;
 };
 
 using LevelProgressFn = std::function<void(int, int)>;

@@ -168,10 +168,11 @@ DiskBlendingSR::DiskBlendingSR(const _tFOVSection& section, tTransformType type,
 void DiskBlendingSR::copy2pyramid(PanoImage* photo, StreamImage* level, _trect r)
 {
     const bool wide = photo->bytesPerPixel == 8;
-    for (int i = 0; i < r.bottom - r.top; ++i) {
+    // Rows on the workers: each reads and writes its own row.
+    ComputeParallel::forInTurn(0, r.bottom - r.top, 0, [&](int i, void*) {
         Row out(level, i, false);
         if (!out.p)
-            continue;
+            return;
         const uint8_t* src = photo->line(r.top + i);
         for (int x = r.left; x < r.right; ++x) {
             int16_t* d = reinterpret_cast<int16_t*>(out.p + size_t(x - r.left) * 8);
@@ -191,7 +192,7 @@ void DiskBlendingSR::copy2pyramid(PanoImage* photo, StreamImage* level, _trect r
                 std::memcpy(d + 3, &a, 2);
             }
         }
-    }
+    });
 }
 
 std::vector<uint16_t> DiskBlendingSR::setInvalidEdge(StreamImage* level, bool rightSide)
@@ -358,12 +359,17 @@ void DiskBlendingSR::crossFadeCoarsest()
 
 void DiskBlendingSR::expandWeights()
 {
-    ZTRenderer::DitherSeed seed;
+    // One dither value per pixel, level after level and row after row; the
+    // rows of a level are expanded on the workers, each from the value its
+    // first pixel takes in that order.
+    ZTRenderer::DitherSeed levelSeed;
     for (int k = levelCount - 1; k >= 1; --k) {
         StreamImage* coarse = maskPyramid[k];
         StreamImage* fine = maskPyramid[k - 1];
         const int cw = coarse->width, ch = coarse->height;
-        for (int j = 0; j < fine->height; ++j) {
+        const uint64_t rowSteps = uint64_t(std::max(fine->width, 0));
+        ComputeParallel::forInTurn(0, fine->height, 0, [&](int j, void*) {
+            ZTRenderer::DitherSeed seed = levelSeed.ahead(uint64_t(j) * rowSteps);
             Row out(fine, j, false);
             std::memset(out.p, 255, size_t(fine->width));
             const Taps ty = tapsFor(j);
@@ -400,7 +406,8 @@ void DiskBlendingSR::expandWeights()
                 const double v = double(S) / N + 2.0 * u / 32767.0 - 1.0 + 0.5;
                 out.p[i] = uint8_t(std::clamp(int(std::trunc(v)), 0, 254));
             }
-        }
+        });
+        levelSeed = levelSeed.ahead(uint64_t(std::max(fine->height, 0)) * rowSteps);
     }
 }
 
@@ -409,7 +416,8 @@ void DiskBlendingSR::writeBack()
     StreamImage* result = resultPyramid[0];
     StreamImage* mask = maskPyramid[0];
     const bool wideL = leftImage->bytesPerPixel == 8, wideR = rightImage->bytesPerPixel == 8;
-    for (int y = 0; y < height; ++y) {
+    // Rows on the workers: row y writes only row y of the strip on each photo.
+    ComputeParallel::forInTurn(0, height, 0, [&](int y, void*) {
         Row r(result, y, true);
         Row m(mask, y, true);
         uint8_t* lp = leftImage->line(leftRect->top + y);
@@ -445,7 +453,7 @@ void DiskBlendingSR::writeBack()
                 }
             }
         }
-    }
+    });
 }
 
 void DiskBlendingSR::map2pyramidSingle(PanoImage* photo, StreamImage* dst, const _tmapping* m,

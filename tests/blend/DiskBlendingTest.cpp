@@ -333,6 +333,23 @@ TEST_F(DiskBlendingTest, DitherSkipsExtremeMasksAndVariesTheMiddle)
     EXPECT_EQ(g.next(), int(((12345678u * 214013u + 2531011u) >> 16) & 32767u));
 }
 
+// Jumping ahead lands where as many single steps land, from any state,
+// so that rows dithered apart take the values one sequence gives them.
+TEST_F(DiskBlendingTest, DitherJumpsAheadAsSingleStepsGo)
+{
+    for (const uint32_t start : {12345678u, 0u, 0xFFFFFFFFu}) {
+        DitherSeed walked{start};
+        uint64_t taken = 0;
+        for (const uint64_t steps : {uint64_t(0), uint64_t(1), uint64_t(2), uint64_t(3), uint64_t(1000),
+                                     uint64_t(65537), uint64_t(1) << 20}) {
+            for (; taken < steps; ++taken) walked.next();
+            EXPECT_EQ(DitherSeed{start}.ahead(steps).s, walked.s) << start << " after " << steps;
+        }
+    }
+    // The generator's period is 2^32: a whole period comes back round.
+    EXPECT_EQ(DitherSeed{777u}.ahead(uint64_t(1) << 32).s, 777u);
+}
+
 // ---------------------------------------------------------------------------
 // Weight pyramid
 
