@@ -211,7 +211,7 @@ void ComputeParallel::run(int first, int last, int threads, const LoopBody& body
     int w = std::min(std::min(n, threads), kMaxWorkers);
 
     // A loop whose caller is woken to report (a callback without an item
-    // interval) goes to the pool even for a single worker: run inline, one
+    // interval) leaves its caller even for a single worker: run inline, one
     // long item would keep the caller, on the GUI thread the window and its
     // Cancel, silent until it ends.
     const bool wake = progress && progressInterval <= 0;
@@ -233,36 +233,32 @@ void ComputeParallel::run(int first, int last, int threads, const LoopBody& body
         return;
     }
 
+    ParallelLoop current(first, last, w, body, context, progress, progressInterval, blocks);
+    current.inTurn = inTurn;
+    current.nextItem.store(first);
+    std::thread single;
     if (w == 1) {
-        // One worker beside a caller that must stay awake: it is a thread of
-        // its own, not a pool worker, and the pool is given back. On a worker
+        // One worker beside a caller that must stay awake: a thread of its
+        // own, not a pool worker, and the pool is given back. On a worker
         // every loop inside the item would find the pool taken and run on
         // that one thread; a photo's blend took twice as long.
         running.store(false);
-        ParallelLoop single(first, last, 1, body, context, progress, progressInterval, blocks);
-        single.inTurn = inTurn;
-        single.nextItem.store(first);
-        std::thread helper([&single] { single.runWorker(); });
-        single.progress.waitForFinish();
-        helper.join();
-        if (single.failure) std::rethrow_exception(single.failure);
-        return;
+        single = std::thread([&current] { current.runWorker(); });
+    } else {
+        loop.store(&current);
+        for (int k = 0; k < w; ++k)
+            ThreadPool::pool.addTask([](int, void*) {
+                if (ParallelLoop* l = ComputeParallel::loop.load()) l->runWorker();
+            });
     }
-
-    auto* current = new ParallelLoop(first, last, w, body, context, progress, progressInterval, blocks);
-    current->inTurn = inTurn;
-    current->nextItem.store(first);
-    loop.store(current);
-    for (int k = 0; k < w; ++k)
-        ThreadPool::pool.addTask([](int, void*) {
-            if (ParallelLoop* l = ComputeParallel::loop.load()) l->runWorker();
-        });
-    current->progress.waitForFinish();
-    std::exception_ptr failure = current->failure;
-    loop.store(nullptr);
-    delete current;
-    running.store(false);
-    if (failure) std::rethrow_exception(failure);
+    current.progress.waitForFinish();
+    if (single.joinable()) {
+        single.join();
+    } else {
+        loop.store(nullptr);
+        running.store(false);
+    }
+    if (current.failure) std::rethrow_exception(current.failure);
 }
 
 } // namespace kvl
