@@ -301,6 +301,18 @@ std::vector<int32_t> MinimizePanoFeaturesTask::refreshSet(int32_t previous, int3
     return out;
 }
 
+// The points' lens correction reads a lens's distortion terms, and its focal
+// length only where a fisheye's radius is turned into a rectilinear one: a
+// probe of an image's angles, or of an ordinary lens's focal length, finds
+// the corrected points where the full evaluation left them.
+bool MinimizePanoFeaturesTask::movesPoints(int32_t index) const
+{
+    const int32_t lens = paramLens[size_t(index)];
+    if (lens < 0) return false;
+    const _FeatureLens& L = lensRecords[size_t(lens)];
+    return index != L.focalParam || isFisheyeLens(L.lensType);
+}
+
 void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                                         RowRunList rows)
 {
@@ -335,8 +347,8 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
     using Points = _FeatureScratch::Points;
     slotScratch().points = !ownSlot || !angles ? Points::compute
                            : full             ? Points::keep
-                           : paramLens[size_t(index)] < 0 && pointCachePass == pass ? Points::reuse
-                                                                                   : Points::compute;
+                           : !movesPoints(index) && pointCachePass == pass ? Points::reuse
+                                                                          : Points::compute;
 
     using Worker = void (*)(int, void*);
     static constexpr Worker all[3][2] = {

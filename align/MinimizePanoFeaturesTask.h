@@ -150,6 +150,10 @@ public:
     // slot (when the slot already holds the matrices of this pass), in order.
     std::vector<int32_t> refreshSet(int32_t previous, int32_t index) const;
 
+    // True when a probe of parameter index moves the control points' lens-
+    // corrected positions, so that it cannot take the kept ones.
+    bool movesPoints(int32_t index) const;
+
     // The current slot's matrices, for tests: focal length, and R (3x3 mode)
     // or M (4x4 mode) as 9 values, row-major.
     double scratchFocal(int32_t imagePos) const;

@@ -294,13 +294,24 @@ TEST(MinimizePanoFeaturesTask, EdgeResiduals)
 // are held (their runs are then empty, as are those of the shift pair of the
 // other orientation all along), the held fourth power following the square
 // term, so that a probe of the square term moves it too.
+// Each probe, run after a full evaluation, equals a full evaluation of the
+// moved point on the rows its runs list; the other rows stay unchanged. A
+// probe may take the lens-corrected points the full evaluation kept: a
+// fisheye's focal length moves them, an ordinary lens's does not.
 TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
 {
-    for (const bool holdSome : {false, true}) {
-        SCOPED_TRACE(holdSome ? "terms held" : "as built");
+    struct Case {
+        const char* name;
+        bool holdSome;
+        int32_t lensType;
+    };
+    for (const Case& c : {Case{"as built", false, 1}, Case{"terms held", true, 1}, Case{"fisheye", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        const bool holdSome = c.holdSome;
         // Points enough for the lens terms and shifts beside the viewpoints.
         RigSetup rig = smallRig();
         rig.pointsPerPair = 40;
+        rig.lensType = c.lensType;
         Built b = build(rig, true, true, true);
         MinimizePanoFeaturesTask& t = *b.task;
         t.residualMode = 1;
