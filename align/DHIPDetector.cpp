@@ -137,15 +137,32 @@ void DHIPPyramid::buildKernels()
 
 void DHIPPyramid::createResponses(int level)
 {
+    allocateResponses(level);
+    createResponseRows(level, 0, levels[level].image.height);
+}
+
+void DHIPPyramid::allocateResponses(int level)
+{
+    Level& lv = levels[level];
+    for (floatImage& m : lv.responses) {
+        m.width = lv.image.width;
+        m.height = lv.image.height;
+        m.data.assign(size_t(lv.image.width) * size_t(lv.image.height), 0.0f);
+    }
+}
+
+void DHIPPyramid::createResponseRows(int level, int firstRow, int endRow)
+{
     Level& lv = levels[level];
     const int w = lv.image.width, h = lv.image.height;
     const int stepping = std::max(1, step);
-    for (floatImage& m : lv.responses) {
-        m.width = w;
-        m.height = h;
-        m.data.assign(size_t(w) * size_t(h), 0.0f);
-    }
-    std::vector<float> grey(lv.image.data.begin(), lv.image.data.end());
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, h);
+    if (firstRow >= endRow) return;
+    // The grey rows the band's windows reach, as floats.
+    const int widest = (kKernelSide[kKernelSizes - 1] - 1) / 2;
+    const int top = std::max(0, firstRow - widest), bottom = std::min(h, endRow + widest);
+    std::vector<float> grey(lv.image.data.begin() + ptrdiff_t(top) * w, lv.image.data.begin() + ptrdiff_t(bottom) * w);
     std::vector<float> axx(static_cast<size_t>(w)), ayy(static_cast<size_t>(w)), axy(static_cast<size_t>(w));
     for (int k = 0; k < kKernelSizes; ++k) {
         const int n = kKernelSide[k], r = (n - 1) / 2;
@@ -155,7 +172,7 @@ void DHIPPyramid::createResponses(int level)
         const float* kxy = kernelXY(k).data();
         const int first = r, last = w - 1 - r;
         float* map = lv.responses[k].data.data();
-        for (int y = r; y <= h - 1 - r; ++y) {
+        for (int y = std::max(r, firstRow); y <= std::min(h - 1 - r, endRow - 1); ++y) {
             if (y % stepping != 0) continue;
             std::fill(axx.begin(), axx.end(), 0.0f);
             std::fill(ayy.begin(), ayy.end(), 0.0f);
@@ -163,7 +180,7 @@ void DHIPPyramid::createResponses(int level)
             // Every output column accumulates the window row by row, tap by
             // tap, as a direct correlation would; the loop runs across columns.
             for (int ky = 0; ky < n; ++ky) {
-                const float* src = &grey[size_t(y - r + ky) * w] - r;
+                const float* src = &grey[size_t(y - r + ky - top) * w] - r;
                 for (int kx = 0; kx < n; ++kx) {
                     const float txx = kxx[ky * n + kx], tyy = kyy[ky * n + kx], txy = kxy[ky * n + kx];
                     const float* s = src + kx;

@@ -66,6 +66,13 @@ struct DHIPPyramid {
     // Fills the three maps of one level with Dxx Dyy - Dxy^2 at every step-th
     // pixel whose kernel window lies inside the level; the rest stays 0.
     void createResponses(int level);
+    // The same in two steps, so that a level's rows can be shared out:
+    // allocateResponses sizes the level's maps and zeroes them, then
+    // createResponseRows fills rows first..end-1 of all three (bands of
+    // one level may be filled at the same time; the maps come out the same
+    // bit for bit however the rows are cut).
+    void allocateResponses(int level);
+    void createResponseRows(int level, int first, int end);
 
     // The taps of the x, y and mixed kernel of one size (0..2).
     const std::vector<float>& kernelXX(int size) const { return kernels[3 * size]; }

@@ -48,62 +48,80 @@ byteImage greyPlane(const PanoImage& image)
     return grey;
 }
 
-} // namespace
+// Points found on a detector, owned until they are handed over.
+struct OwnedPoints {
+    std::vector<Feature*> list;
+    ~OwnedPoints()
+    {
+        for (Feature* f : list) delete f;
+    }
+};
 
-void extractImageFeatures(std::vector<Feature*>& out, PanoImage* image, double scale, _trect& rect,
-                          const _REGISTRATION_CONFIG& settings)
+// The detector of a photo's grey plane, its maps not filled yet; null when
+// the photo has no usable pixels.
+std::unique_ptr<DHIPDetector> makeDetector(const PanoImage& image, const _REGISTRATION_CONFIG& settings)
 {
-    if (!image) return;
-    byteImage grey = greyPlane(*image);
-    if (grey.data.empty()) return;
+    byteImage grey = greyPlane(image);
+    if (grey.data.empty()) return nullptr;
+    return std::make_unique<DHIPDetector>(std::move(grey), settings.responseStep);
+}
 
-    DHIPDetector detector(std::move(grey), settings.responseStep);
-    for (int level = 0; level < ZTDetection::kPyramidLevels; ++level) detector.createResponses(level);
-
-    // Owns the points until they are handed to out.
-    struct Points {
-        std::vector<Feature*> list;
-        ~Points()
-        {
-            for (Feature* f : list) delete f;
-        }
-    } points;
-    detector.findCandidates(rect, settings, points.list);
-    for (Feature*& f : points.list) {
+// The candidates of the filled maps inside rect, refined and thinned, into
+// points.
+void findPoints(const DHIPDetector& detector, const _trect& rect, const _REGISTRATION_CONFIG& settings,
+                std::vector<Feature*>& points)
+{
+    detector.findCandidates(rect, settings, points);
+    for (Feature*& f : points) {
         if (!detector.refine(*f, rect, settings)) {
             delete f;
             f = nullptr;
         }
     }
-    points.list.erase(std::remove(points.list.begin(), points.list.end(), nullptr), points.list.end());
+    points.erase(std::remove(points.begin(), points.end(), nullptr), points.end());
 
     const int perFineCell =
         settings.quality == kHighestQuality || settings.maxDetectionSide > kLargeDetectionSide ? 5 : 4;
-    DHIPDetector::filterKeypoints(points.list, kFineCell, kFineCell, perFineCell, 0.0f, 0.0f);
-    DHIPDetector::filterKeypoints(points.list, kFineCell, kFineCell, perFineCell, 0.5f, 0.5f);
+    DHIPDetector::filterKeypoints(points, kFineCell, kFineCell, perFineCell, 0.0f, 0.0f);
+    DHIPDetector::filterKeypoints(points, kFineCell, kFineCell, perFineCell, 0.5f, 0.5f);
     const int cells = std::max(1, settings.gridCells);
     const float cw = float(detector.width()) / float(cells), ch = float(detector.height()) / float(cells);
-    DHIPDetector::filterKeypoints(points.list, cw, ch, settings.featuresPerCell, 0.0f, 0.0f);
-    DHIPDetector::filterKeypoints(points.list, cw, ch, settings.featuresPerCell, 0.5f, 0.5f);
+    DHIPDetector::filterKeypoints(points, cw, ch, settings.featuresPerCell, 0.0f, 0.0f);
+    DHIPDetector::filterKeypoints(points, cw, ch, settings.featuresPerCell, 0.5f, 0.5f);
+}
 
-    DHIPDescriptor descriptor(detector);
-    descriptor.describe(points.list);
-
+// Moves the described points (nulls skipped) to the end of out, positions
+// divided by scale when it lies below 1.
+void handOver(std::vector<Feature*>& points, double scale, std::vector<Feature*>& out)
+{
+    points.erase(std::remove(points.begin(), points.end(), nullptr), points.end());
     if (scale < 1.0 && scale > 0.0) {
-        for (Feature* f : points.list) {
+        for (Feature* f : points) {
             f->x = float(double(f->x) / scale);
             f->y = float(double(f->y) / scale);
         }
     }
-    out.insert(out.end(), points.list.begin(), points.list.end());
-    points.list.clear();
+    out.insert(out.end(), points.begin(), points.end());
+    points.clear();
 }
 
-void sr_detection_loop(int index, void* context)
+// One photo of the window between the passes of its detection.
+struct WindowPhoto {
+    InputImage* input = nullptr;
+    std::unique_ptr<DHIPDetector> detector;
+    _trect rect{0, 0, 0, 0};
+    // The factors from the detected copy's pixels to the reported ones.
+    double sx = 1.0, sy = 1.0;
+    bool rescale = false;
+    OwnedPoints points;
+};
+
+// A photo's detector on the reduced copy of its image, with its maps sized;
+// none when cancelled or without usable pixels. The photo's old features go
+// in any case.
+void prepareWindowPhoto(const DetectionWindow& window, int index, WindowPhoto& photo)
 {
-    auto* window = static_cast<DetectionWindow*>(context);
-    if (!window || index < 0 || size_t(index) >= window->images.size()) return;
-    InputImage* input = window->images[size_t(index)];
+    InputImage* input = window.images[size_t(index)];
     if (!input) return;
     input->features.clearAll();
     // The estimate stops after the detection when cancelled: no photo left
@@ -111,30 +129,131 @@ void sr_detection_loop(int index, void* context)
     if (hostCancelled()) return;
 
     PanoImage* detect = input->workImage ? input->workImage : input->image;
-    PanoImage* reference = input->image && !window->workingPixels ? input->image : input->workImage;
+    PanoImage* reference = input->image && !window.workingPixels ? input->image : input->workImage;
     if (!detect || !reference || reference->width <= 0) return;
 
     std::unique_ptr<PanoImage> scaled;
-    const double factor = window->featureDetectionScale;
+    const double factor = window.featureDetectionScale;
     if (factor > 0.0 && double(detect->width) > factor * double(detect->width)) {
         scaled.reset(detect->fastDownScale8bit(int(detect->width * factor), int(detect->height * factor)));
         if (!scaled) return;
         detect = scaled.get();
     }
-    _trect rect{0, 0, detect->width, detect->height};
-    extractImageFeatures(input->features, detect, 1.0, rect, GlobalRegConfig);
-    if (detect == reference) return;
+    photo.detector = makeDetector(*detect, GlobalRegConfig);
+    if (!photo.detector) return;
+    for (int level = 0; level < ZTDetection::kPyramidLevels; ++level) photo.detector->allocateResponses(level);
+    photo.input = input;
+    photo.rect = {0, 0, detect->width, detect->height};
     // The reduced copy's sides are whole pixels, so its two axes are reduced
     // by slightly different factors (a 1000 x 1500 photo at 800 pixels: 533
     // across, 800 down); one factor for both would stretch every position
     // down the photo, and the row's focal length with it. The copy's pixel x
     // is the photo seen at (x + 1/4) of its step.
-    const double sx = double(reference->width) / double(detect->width);
-    const double sy = double(reference->height) / double(detect->height);
-    for (Feature* f : input->features) {
-        f->x = float((double(f->x) + 0.25) * sx);
-        f->y = float((double(f->y) + 0.25) * sy);
+    photo.rescale = detect != reference;
+    photo.sx = double(reference->width) / double(detect->width);
+    photo.sy = double(reference->height) / double(detect->height);
+}
+
+// Photos whose detectors are alive at once (about 8 MB each at the pose
+// estimate's detection side).
+constexpr int kWindowGroup = 12;
+// Rows of a level's maps in one item of the response pass.
+constexpr int kResponseBand = 32;
+// Points described in one item of the descriptor pass.
+constexpr int kDescribeRun = 64;
+
+// One group of the window's photos: each pass an item list of its own on
+// the pool. A photo's maps are cut into bands and its points into runs, so
+// that the last photos of the group do not leave workers idle (twelve
+// photos on eight workers, one each, kept four of them waiting through half
+// of the detection).
+void detectGroup(DetectionWindow& window, int from, int to, int threads)
+{
+    std::vector<WindowPhoto> photos(size_t(to - from));
+    ComputeParallel::forInTurn(0, int(photos.size()), threads,
+                               [&](int k, void*) { prepareWindowPhoto(window, from + k, photos[size_t(k)]); });
+    if (hostCancelled()) return;
+
+    struct Band {
+        WindowPhoto* photo;
+        int level, first;
+    };
+    std::vector<Band> bands;
+    for (WindowPhoto& photo : photos) {
+        if (!photo.detector) continue;
+        for (int level = 0; level < ZTDetection::kPyramidLevels; ++level)
+            for (int y = 0; y < photo.detector->levels[level].image.height; y += kResponseBand)
+                bands.push_back({&photo, level, y});
     }
+    const int count = int(window.images.size());
+    const int done = from;
+    const int photoCount = to - from;
+    ComputeParallel::forInTurn(
+        0, int(bands.size()), threads,
+        [&](int b, void*) {
+            const Band& band = bands[size_t(b)];
+            band.photo->detector->createResponseRows(band.level, band.first, band.first + kResponseBand);
+        },
+        nullptr,
+        [&](int d, int total) {
+            sr_detection_progress(done + int(int64_t(d) * photoCount / std::max(total, 1)), count);
+        },
+        1);
+    if (hostCancelled()) return;
+
+    ComputeParallel::forInTurn(0, int(photos.size()), threads, [&](int k, void*) {
+        WindowPhoto& photo = photos[size_t(k)];
+        if (photo.detector) findPoints(*photo.detector, photo.rect, GlobalRegConfig, photo.points.list);
+    });
+
+    struct Run {
+        WindowPhoto* photo;
+        size_t first, end;
+    };
+    std::vector<Run> runs;
+    for (WindowPhoto& photo : photos)
+        for (size_t i = 0; i < photo.points.list.size(); i += kDescribeRun)
+            runs.push_back({&photo, i, std::min(i + kDescribeRun, photo.points.list.size())});
+    ComputeParallel::forInTurn(0, int(runs.size()), threads, [&](int r, void*) {
+        const Run& run = runs[size_t(r)];
+        std::vector<Feature*>& list = run.photo->points.list;
+        // The descriptor's patch buffers are its own: one for each run.
+        DHIPDescriptor descriptor(*run.photo->detector);
+        for (size_t i = run.first; i < run.end; ++i) {
+            if (!descriptor.describe(*list[i])) {
+                delete list[i];
+                list[i] = nullptr;
+            }
+        }
+    });
+
+    for (WindowPhoto& photo : photos) {
+        if (!photo.input) continue;
+        std::vector<Feature*>& features = photo.input->features;
+        const size_t start = features.size();
+        handOver(photo.points.list, 1.0, features);
+        if (!photo.rescale) continue;
+        for (size_t i = start; i < features.size(); ++i) {
+            Feature* f = features[i];
+            f->x = float((double(f->x) + 0.25) * photo.sx);
+            f->y = float((double(f->y) + 0.25) * photo.sy);
+        }
+    }
+}
+
+} // namespace
+
+void extractImageFeatures(std::vector<Feature*>& out, PanoImage* image, double scale, _trect& rect,
+                          const _REGISTRATION_CONFIG& settings)
+{
+    if (!image) return;
+    const std::unique_ptr<DHIPDetector> detector = makeDetector(*image, settings);
+    if (!detector) return;
+    for (int level = 0; level < ZTDetection::kPyramidLevels; ++level) detector->createResponses(level);
+    OwnedPoints points;
+    findPoints(*detector, rect, settings, points.list);
+    DHIPDescriptor(*detector).describe(points.list);
+    handOver(points.list, scale, out);
 }
 
 void sr_detection_progress(int done, int total)
@@ -144,8 +263,11 @@ void sr_detection_progress(int done, int total)
 
 void detectWindowFeatures(DetectionWindow& window, int threads)
 {
-    ComputeParallel::forBlocks(int(window.images.size()), threads, sr_detection_loop, &window,
-                               sr_detection_progress, 1);
+    const int count = int(window.images.size());
+    for (int from = 0; from < count; from += kWindowGroup) {
+        detectGroup(window, from, std::min(count, from + kWindowGroup), threads);
+        if (hostCancelled()) return;
+    }
 }
 
 } // namespace kvl::singlerow

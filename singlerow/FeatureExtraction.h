@@ -1,8 +1,9 @@
 // Feature extraction of the single-row stitcher: interest points with their
-// polar descriptors for the photos of the focal-length refinement's window,
-// one photo per pool worker. Each call owns its detector; the only shared
-// state is each photo's own feature list, touched by one worker. Out of memory
-// throws std::bad_alloc; a photo without usable pixels gets no features.
+// polar descriptors for the photos of the focal-length refinement's window.
+// The window's photos share the pool pass by pass: each photo's response
+// maps in bands of rows, its points' descriptors in runs, every item writing
+// only its own rows or points. Out of memory throws std::bad_alloc; a photo
+// without usable pixels gets no features.
 #pragma once
 
 #include "align/RegistrationConfig.h"
@@ -35,14 +36,13 @@ struct DetectionWindow {
     bool workingPixels = false;
 };
 
-// Loop body: detects photo index of the DetectionWindow that context points to
-// into that photo's feature list.
-void sr_detection_loop(int index, void* context);
-// Progress of the loop: detection fills the first quarter of the refinement's bar.
+// Progress of the detection: done of total photos fill the first quarter of
+// the refinement's bar.
 void sr_detection_progress(int done, int total);
 
-// Runs the loop over the whole window on the pool (threads below 1: the ideal
-// count) with its progress.
+// Detects every photo of the window into its feature list, on the pool
+// (threads below 1: the ideal count) with its progress; the same points as
+// extractImageFeatures on each photo's reduced copy, in the photo's pixels.
 void detectWindowFeatures(DetectionWindow& window, int threads = 0);
 
 } // namespace singlerow

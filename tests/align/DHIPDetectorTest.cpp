@@ -174,6 +174,34 @@ TEST(DHIPPyramid, ResponsesOnlyAtStepPositions)
     EXPECT_GT(set, 200);
 }
 
+// A level's maps filled band by band, in any cut and order, are the maps of
+// the whole level: each band reads the rows its windows reach and writes
+// only its own.
+TEST(DHIPPyramid, ResponseBandsMakeTheMapsOfTheWholeLevel)
+{
+    struct Case {
+        int step;
+        std::vector<int> cuts; // band borders, filled last band first
+    };
+    for (const Case& c : {Case{1, {0, 1, 8, 9, 30, 57}}, Case{2, {0, 13, 14, 40, 57}}, Case{1, {0, 57}}}) {
+        SCOPED_TRACE(c.step);
+        DHIPDetector whole(noise(61, 57, 11), c.step), banded(noise(61, 57, 11), c.step);
+        for (int level = 0; level < kPyramidLevels; ++level) {
+            whole.createResponses(level);
+            banded.allocateResponses(level);
+            const int h = banded.levels[level].image.height;
+            for (size_t b = c.cuts.size() - 1; b > 0; --b)
+                banded.createResponseRows(level, std::min(c.cuts[b - 1], h), std::min(c.cuts[b], h));
+            // Rows outside the level change nothing.
+            banded.createResponseRows(level, -20, 0);
+            banded.createResponseRows(level, h, h + 20);
+            for (int k = 0; k < kKernelSizes; ++k)
+                EXPECT_EQ(banded.levels[level].responses[k].data, whole.levels[level].responses[k].data)
+                    << "level " << level << " kernel " << k;
+        }
+    }
+}
+
 TEST(DHIPDetector, BuildsThreeLevelsAndNineMaps)
 {
     DHIPDetector d(noise(101, 50, 1), 1);

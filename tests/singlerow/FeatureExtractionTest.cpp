@@ -342,4 +342,46 @@ TEST(FeatureExtraction, WindowLoopOnOneThreadAndOnThePool)
     }
 }
 
+// A window of more photos than are detected at once (crops of the photo at
+// different places, and holes): each photo gets the points that the single
+// photo's extraction finds, on one thread and on the pool alike.
+TEST(FeatureExtraction, WindowFindsWhatEachPhotoFindsAlone)
+{
+    const QImage a = loadPhoto();
+    constexpr int kPhotos = 27;
+    std::vector<std::unique_ptr<InputImage>> store;
+    std::vector<Features> alone;
+    singlerow::DetectionWindow window;
+    InitRegistrationConfig();
+    for (int i = 0; i < kPhotos; ++i) {
+        if (i % 13 == 5) {
+            window.images.push_back(nullptr);
+            alone.emplace_back();
+            continue;
+        }
+        auto input = std::make_unique<InputImage>();
+        input->image = toPano(a.copy((i * 37) % (a.width() - 240), (i * 23) % (a.height() - 180), 240, 180)).release();
+        alone.push_back(extract(input->image));
+        window.images.push_back(input.get());
+        store.push_back(std::move(input));
+    }
+    for (const int threads : {1, 0}) {
+        SCOPED_TRACE(threads);
+        ThreadPool::pool.stop();
+        if (threads == 0) ThreadPool::pool.start(4);
+        singlerow::detectWindowFeatures(window, threads);
+        size_t found = 0;
+        for (int i = 0; i < kPhotos; ++i) {
+            if (!window.images[size_t(i)]) continue;
+            Features got;
+            got.list.assign(window.images[size_t(i)]->features.begin(), window.images[size_t(i)]->features.end());
+            EXPECT_TRUE(sameFeatures(got, alone[size_t(i)])) << "photo " << i;
+            found += got.list.size();
+            got.list.clear(); // the photo owns them
+        }
+        EXPECT_GT(found, 20u * kPhotos);
+    }
+    ThreadPool::pool.stop();
+}
+
 } // namespace
