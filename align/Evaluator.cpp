@@ -15,21 +15,38 @@ constexpr double kMinHuberWeight = 2.2250738585072014e-308;
 
 // Everything one parallel Jacobian hands to its loop body.
 struct JacobiLoopContext {
-    MinimizeTask* task;
     double* threadParams;     // one parameter copy per slot
     double* threadResiduals;  // one residual array per slot
     double* threadBelow;      // one per slot for the probes below the point, or null
     const double* base;       // unweighted residuals at the point
-    double minStep;
     Jacobi* jacobian;
-    double* columnScale;      // null unless the scaling is derived now
     const HuberLoss* huber;   // null without robust weighting
-    const RowRunList* pattern;
+    const ProbePiece* pieces; // null: one whole column an item
     int32_t* lastColumn;      // per slot: the column it probed last
     Evaluator* evaluator;
     int32_t n;
     int32_t m;
 };
+
+// A column's scaling from its entries, summed in row order.
+double columnScaleOf(const Jacobi& jacobian, int32_t c)
+{
+    double squaredNorm = 0.0;
+    if (jacobian.sparse) {
+        const tmatrix_sparse_ccs& s = *jacobian.ccs;
+        for (int32_t k = s.colStart[c]; k < s.colStart[c + 1]; ++k) squaredNorm += s.values[k] * s.values[k];
+    } else {
+        for (int32_t r = 0; r < jacobian.rows; ++r) squaredNorm += jacobian.denseAt(r, c) * jacobian.denseAt(r, c);
+    }
+    return 1.0 / (1.0 + std::sqrt(squaredNorm));
+}
+
+// Column c as one piece: all its rows.
+ProbePiece wholeColumn(const Jacobi& jacobian, int32_t c)
+{
+    if (!jacobian.sparse) return {c, nullptr, 0, 0};
+    return {c, jacobian.pattern[c], jacobian.ccs->colStart[c], jacobian.ccs->colStart[c + 1]};
+}
 
 } // namespace
 
@@ -63,6 +80,10 @@ void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluat
     scratchBelow.assign(central ? scratch.size() : 0, 0.0);
     sizedSlots = 0;
     ensureSlots();
+    // A new solve may hold other terms: its pattern is cut anew.
+    pieces.clear();
+    pieceRuns.clear();
+    piecesFor = nullptr;
 }
 
 void Evaluator::release()
@@ -72,6 +93,9 @@ void Evaluator::release()
     threadResiduals = {};
     threadResidualsBelow = {};
     threadParams = {};
+    pieces = {};
+    pieceRuns = {};
+    piecesFor = nullptr;
     sizedSlots = 0;
 }
 
@@ -89,50 +113,95 @@ void Evaluator::ensureSlots()
 void Evaluator::probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
                             const double* base, double* scale, const HuberLoss* loss, double* below)
 {
+    probePiece(jacobian, wholeColumn(jacobian, c), p, probe, previous, base, loss, below);
+    if (scale) scale[c] = columnScaleOf(jacobian, c);
+}
+
+void Evaluator::probePiece(Jacobi& jacobian, const ProbePiece& piece, double* p, double* probe, int32_t previous,
+                           const double* base, const HuberLoss* loss, double* below)
+{
+    const int32_t c = piece.column;
     const double v = p[c];
     const double h = differenceStep(v);
-    const RowRunList rows = jacobian.sparse ? jacobian.pattern[c] : nullptr;
     p[c] = v + h;
-    task->evaluate(p, probe, previous, c, rows);
+    task->evaluate(p, probe, previous, c, piece.rows);
     if (below) {
         // The task has just seen column c probed: the second probe of the
         // same column refreshes only what c touches.
         p[c] = v - h;
-        task->evaluate(p, below, c, c, rows);
+        task->evaluate(p, below, c, c, piece.rows);
     }
     p[c] = v;
 
     const double inverseStep = below ? 0.5 / h : 1.0 / h;
     const double* from = below ? below : base;
-    double squaredNorm = 0.0;
     auto entry = [&](int32_t r) {
         const double w = loss ? loss->weight(base[r]) : 1.0;
-        const double d = (probe[r] - from[r]) * w * inverseStep;
-        squaredNorm += d * d;
-        return d;
+        return (probe[r] - from[r]) * w * inverseStep;
     };
     if (jacobian.sparse) {
         tmatrix_sparse_ccs& s = *jacobian.ccs;
-        for (int32_t k = s.colStart[c]; k < s.colStart[c + 1]; ++k) s.values[k] = entry(s.rowIndex[k]);
+        for (int32_t k = piece.first; k < piece.end; ++k) s.values[k] = entry(s.rowIndex[k]);
     } else {
         for (int32_t r = 0; r < jacobian.rows; ++r) jacobian.denseAt(r, c) = entry(r);
     }
-    if (scale) scale[c] = 1.0 / (1.0 + std::sqrt(squaredNorm));
 }
 
-// Loop body of the parallel Jacobian: one column per item, on the copy of
-// the parameter vector that belongs to the running thread's slot.
-void jacobiLoopFunctionThreadPool(int column, void* context)
+void Evaluator::cutPieces(const Jacobi& jacobian)
+{
+    if (piecesFor == jacobian.pattern) return;
+    pieces.clear();
+    pieceRuns.clear();
+    piecesFor = jacobian.pattern;
+    const tmatrix_sparse_ccs& s = *jacobian.ccs;
+    // Run lists first (the vector grows), then the pieces' pointers into it.
+    struct Cut {
+        int32_t column, at, first, end;
+    };
+    std::vector<Cut> cuts;
+    for (int32_t c = 0; c < jacobian.cols; ++c) {
+        int32_t k = s.colStart[c];
+        const int32_t* run = jacobian.pattern[c] + 1;
+        int32_t done = 0; // rows of the current run already in earlier pieces
+        while (run[0] != -1) {
+            const int32_t at = int32_t(pieceRuns.size());
+            pieceRuns.push_back(0);
+            const int32_t first = k;
+            int32_t rows = 0;
+            while (run[0] != -1 && rows < kProbePieceRows) {
+                const int32_t take = std::min(run[1] - done, kProbePieceRows - rows);
+                pieceRuns.push_back(run[0] + done);
+                pieceRuns.push_back(take);
+                ++pieceRuns[size_t(at)];
+                rows += take;
+                done += take;
+                if (done == run[1]) {
+                    run += 2;
+                    done = 0;
+                }
+            }
+            pieceRuns.push_back(-1);
+            k += rows;
+            cuts.push_back({c, at, first, k});
+        }
+    }
+    for (const Cut& cut : cuts) pieces.push_back({cut.column, pieceRuns.data() + cut.at, cut.first, cut.end});
+}
+
+// Loop body of the parallel Jacobian: one piece (or whole column) per item,
+// on the copy of the parameter vector that belongs to the running thread's
+// slot.
+void jacobiLoopFunctionThreadPool(int item, void* context)
 {
     auto& ctx = *static_cast<JacobiLoopContext*>(context);
     const int slot = threadPoolSlot;
     double* p = ctx.threadParams + size_t(slot) * size_t(ctx.n);
     double* probe = ctx.threadResiduals + size_t(slot) * size_t(ctx.m);
     double* below = ctx.threadBelow ? ctx.threadBelow + size_t(slot) * size_t(ctx.m) : nullptr;
+    const ProbePiece piece = ctx.pieces ? ctx.pieces[item] : wholeColumn(*ctx.jacobian, item);
     const int32_t previous = ctx.lastColumn[slot];
-    ctx.lastColumn[slot] = column;
-    ctx.evaluator->probeColumn(*ctx.jacobian, column, p, probe, previous, ctx.base, ctx.columnScale,
-                               ctx.huber, below);
+    ctx.lastColumn[slot] = piece.column;
+    ctx.evaluator->probePiece(*ctx.jacobian, piece, p, probe, previous, ctx.base, ctx.huber, below);
 }
 
 void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi* jacobian,
@@ -156,12 +225,23 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
         const int64_t probes = jacobian->sparse ? int64_t(jacobian->nonZeros) : int64_t(m) * int64_t(n);
         if (n >= kParallelColumns && refreshCopies && probes >= kParallelResiduals) {
             std::vector<int32_t> lastColumn(size_t(sizedSlots), 0);
-            JacobiLoopContext ctx{task,      threadParams.data(), threadResiduals.data(),
+            const bool usePieces = jacobian->sparse;
+            if (usePieces) cutPieces(*jacobian);
+            JacobiLoopContext ctx{threadParams.data(),
+                                  threadResiduals.data(),
                                   central ? threadResidualsBelow.data() : nullptr,
-                                  residuals, kMinDifferenceStep,  jacobian,
-                                  scale,     loss,                jacobian->pattern,
-                                  lastColumn.data(), this, n, m};
-            ComputeParallel::forInterleaved(0, n, 0, jacobiLoopFunctionThreadPool, &ctx, {}, -1);
+                                  residuals,
+                                  jacobian,
+                                  loss,
+                                  usePieces ? pieces.data() : nullptr,
+                                  lastColumn.data(),
+                                  this,
+                                  n,
+                                  m};
+            const int items = usePieces ? int(pieces.size()) : n;
+            ComputeParallel::forInTurn(0, items, 0, jacobiLoopFunctionThreadPool, &ctx, {}, -1);
+            if (scale)
+                for (int32_t c = 0; c < n; ++c) scale[c] = columnScaleOf(*jacobian, c);
         } else {
             for (int32_t c = 0; c < n; ++c)
                 probeColumn(*jacobian, c, x, scratch.data(), c > 0 ? c - 1 : 0, residuals, scale, loss,

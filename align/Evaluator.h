@@ -1,9 +1,10 @@
 // Evaluates a MinimizeTask for the solver: residuals, cost (optionally
 // Huber-weighted), the forward-difference Jacobian into a Jacobi store, the
 // gradient J^T r, and on the first evaluation of a solve the column scaling.
-// Jacobian columns are probed on the worker pool, one column per item, each
-// worker on its own parameter copy and residual slice indexed by
-// kvl::threadPoolSlot; the result does not depend on the thread count.
+// Jacobian columns are probed on the worker pool, long compressed columns
+// in pieces of rows, each worker on its own parameter copy and residual
+// slice indexed by kvl::threadPoolSlot; the result does not depend on the
+// thread count.
 // Built and freed by the solver; evaluate() itself runs on the solving thread.
 #pragma once
 
@@ -36,6 +37,22 @@ struct HuberLoss {
     double weight(double r) const;
 };
 
+// Rows of one pool item of a compressed Jacobian: a column with more rows
+// is probed in pieces of at most this many. The lens columns of a row's
+// final pass reach every residual while a photo's angles reach a tenth of
+// them; one column an item left a few workers with a lens column each and
+// the others waiting.
+constexpr int32_t kProbePieceRows = 1024;
+
+// A piece of a compressed Jacobian column that one pool item probes: its
+// rows as a run list (a part of the column's) and its entries [first, end)
+// in the compressed store.
+struct ProbePiece {
+    int32_t column;
+    RowRunList rows;
+    int32_t first, end;
+};
+
 class Evaluator {
 public:
     // columnScale (n doubles) and evaluationCount belong to the solver.
@@ -59,6 +76,10 @@ public:
     // doubles), and the column is the difference of the two probes.
     void probeColumn(Jacobi& jacobian, int32_t c, double* p, double* probe, int32_t previous,
                      const double* base, double* scale, const HuberLoss* loss, double* below = nullptr);
+    // The same for the rows of one piece (a whole column when dense), without
+    // the scaling.
+    void probePiece(Jacobi& jacobian, const ProbePiece& piece, double* p, double* probe, int32_t previous,
+                    const double* base, const HuberLoss* loss, double* below);
 
     std::vector<double> scratch;
     std::vector<double> scratchBelow;
@@ -71,10 +92,18 @@ public:
     HuberLoss huber;
     bool central = false;
 
+    // The pool's items of a compressed Jacobian, cut once for its pattern.
+    std::vector<ProbePiece> pieces;
+
 private:
     // Sizes the per-slot arrays for the pool's current slot count.
     void ensureSlots();
+    // Cuts the columns of a compressed store into pieces (unless cut for
+    // its pattern already).
+    void cutPieces(const Jacobi& jacobian);
     int32_t sizedSlots = 0;
+    std::vector<int32_t> pieceRuns;
+    const RowRunList* piecesFor = nullptr;
 };
 
 } // namespace ZTRegistration

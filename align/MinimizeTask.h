@@ -80,11 +80,12 @@ public:
     // written. Finite-difference probe: params is the last fully evaluated
     // point with entry `index` perturbed; `previous` names the parameter this
     // array carried perturbed before (restored since; 0 for the first probe on
-    // an array, which may be harmless noise). rows is the row-run list of
-    // `index` when a pattern is in use (only those rows are read) or null
-    // (then all rows). Probes run concurrently on pool workers: anything a
-    // task derives from params during a probe must live in per-slot scratch
-    // (kvl::threadPoolSlot), and a call writes only its own residual array.
+    // an array, which may be harmless noise). rows lists the rows wanted when
+    // a pattern is in use: those of `index`, or a piece of them (only those
+    // rows are read and written); null means all rows. Probes run
+    // concurrently on pool workers: anything a task derives from params
+    // during a probe must live in per-slot scratch (kvl::threadPoolSlot), and
+    // a call writes only its own residual array.
     virtual void evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                           RowRunList rows) = 0;
 

@@ -418,6 +418,62 @@ TEST(MinimizePanoFeaturesTask, PooledProbesMatchSerialProbesAtEveryPoint)
     }
 }
 
+// A rig whose lens columns reach more residuals than one pool item probes:
+// they are probed in pieces on the workers. The Jacobian, its gradient and
+// its column scaling come out as the serial ones bit for bit, with one-sided
+// and central differences, with and without the robust weights.
+TEST(MinimizePanoFeaturesTask, PiecesOfLongColumnsOnThePoolMatchSerialColumns)
+{
+    ThreadPool::pool.stop();
+    ThreadPool::pool.start(4);
+    RigSetup rig = smallRig();
+    rig.photos = 8;
+    rig.pointsPerPair = 420;
+    Built b = build(rig, true, false);
+    MinimizePanoFeaturesTask& t = *b.task;
+    t.residualMode = 1;
+    const int32_t n = t.paramCount, m = t.residualCount;
+    ASSERT_GT(t.dependencyRuns[size_t(t.lensRecords[0].focalParam)].size(), 0u);
+    int32_t longest = 0;
+    for (int32_t p = 0; p < n; ++p) {
+        int32_t rows = 0;
+        const std::vector<int32_t>& list = t.dependencyRuns[size_t(p)];
+        for (int32_t run = 0; run < list[0]; ++run) rows += list[size_t(2 + 2 * run)];
+        longest = std::max(longest, rows);
+    }
+    ASSERT_GT(longest, 2 * kProbePieceRows);
+    ASSERT_GE(t.dependencyCount, kParallelResiduals);
+
+    struct Result {
+        std::vector<double> values, gradient, scale, residuals;
+    };
+    auto evaluateAt = [&](bool pooled, bool huber, bool central) {
+        Result r;
+        r.scale.assign(size_t(n), 1.0);
+        r.gradient.assign(size_t(n), 0.0);
+        r.residuals.assign(size_t(m), 0.0);
+        Jacobi j;
+        j.init(m, n, t.pattern(), t.dependencyCount);
+        Evaluator e;
+        e.init(&t, r.scale.data(), nullptr, huber, 0.5, central);
+        std::vector<double> point(t.params, t.params + n);
+        double cost;
+        e.evaluate(point.data(), r.residuals.data(), r.gradient.data(), &j, cost, true, huber, pooled);
+        if (pooled) EXPECT_GT(e.pieces.size(), size_t(n));
+        r.values = j.ccs->values;
+        return r;
+    };
+    for (const auto& [huber, central] : {std::pair{false, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(testing::Message() << (huber ? "robust" : "plain") << (central ? ", central" : ", one-sided"));
+        const Result pooled = evaluateAt(true, huber, central), serial = evaluateAt(false, huber, central);
+        EXPECT_EQ(pooled.values, serial.values);
+        EXPECT_EQ(pooled.gradient, serial.gradient);
+        EXPECT_EQ(pooled.scale, serial.scale);
+        EXPECT_EQ(pooled.residuals, serial.residuals);
+    }
+    ThreadPool::pool.stop();
+}
+
 // A full evaluation large enough for the pool computes every residual in
 // runs on the workers; each residual must come out as on one thread, in
 // every mode. The lens-corrected points such an evaluation keeps are reused
