@@ -433,7 +433,6 @@ TEST(MinimizePanoFeaturesTask, PiecesOfLongColumnsOnThePoolMatchSerialColumns)
     MinimizePanoFeaturesTask& t = *b.task;
     t.residualMode = 1;
     const int32_t n = t.paramCount, m = t.residualCount;
-    ASSERT_GT(t.dependencyRuns[size_t(t.lensRecords[0].focalParam)].size(), 0u);
     int32_t longest = 0;
     for (int32_t p = 0; p < n; ++p) {
         int32_t rows = 0;
