@@ -46,6 +46,14 @@ constexpr double kNullEigenvalue = 1e-10;
 // components on average, while its square sums both: for point noise alike
 // in all directions the textbook variance comes out four times too large.
 constexpr double kLengthResidualVariance = 0.25;
+// Iterations of a re-solve that only prepares the test of the next held
+// term or shift. After a hold the fit follows a long, flat valley: solved to
+// its end each time, a partial row of 12 photos spent 112 of the final
+// pass's 146 iterations in these re-solves, and after the first six each
+// lowered the cost by less than a hundred-thousandth. Six take the fit as
+// near its minimum as the next test can tell, and the pass is solved to its
+// end once, after the last test.
+constexpr int32_t kJudgingIterations = 6;
 
 constexpr int32_t kYawBit = 1, kPitchBit = 2, kRollBit = 4;
 constexpr int32_t kViewpointBits[5] = {8, 16, 64, 128, 256};
@@ -476,17 +484,20 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     if (iterationLimit > 0)
         options.maxIterations = std::min(options.maxIterations, iterationLimit);
 
-    task.checkAndResetBoundConstraints();
-    {
+    lastIterations = 0;
+    auto solve = [&](const SolverOptions& o) {
         TrustRegionLM solver;
-        solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
-        lastIterations = solver.iteration;
-    }
-    if (task.checkAndResetBoundConstraints()) {
-        TrustRegionLM solver;
-        solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
+        solver.solve(&task, o, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
         lastIterations += solver.iteration;
-    }
+    };
+    SolverOptions judging = options;
+    judging.maxIterations = std::min(options.maxIterations, kJudgingIterations);
+    // A short re-solve ran since the last full one: the pass ends with one.
+    bool unsettled = false;
+
+    task.checkAndResetBoundConstraints();
+    solve(options);
+    if (task.checkAndResetBoundConstraints()) solve(options);
 
     // Lens terms the control points do not determine are held, the highest
     // power first: fitted to the noise they bend the photos' edges and trade
@@ -535,9 +546,8 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
             if (!held) break;
             task.buildDependencyRuns();
             if (!resolve) continue;
-            TrustRegionLM solver;
-            solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
-            lastIterations += solver.iteration;
+            solve(judging);
+            unsettled = true;
         }
     }
 
@@ -565,12 +575,9 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
             }
         }
         task.buildDependencyRuns();
-        if (resolve) {
-            TrustRegionLM solver;
-            solver.solve(&task, options, &lastTermination, task.pattern(), task.dependencyCount, nullptr, progress);
-            lastIterations += solver.iteration;
-        }
+        unsettled = unsettled || resolve;
     }
+    if (unsettled) solve(options);
 
     lastFocalSpread.clear();
     if (robust && lensTermSignificance > 0.0) {

@@ -249,42 +249,48 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfAPartialRowWithABarrelLens)
 {
     InitRegistrationConfig();
     constexpr uint32_t kDraws[] = {11, 12, 13, 14};
-    double sum = 0.0;
-    for (uint32_t seed : kDraws) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        RigSetup s;
-        s.photos = 8;
-        s.width = 800;
-        s.height = 600;
-        s.hfov = 45.0;
-        s.pointsPerPair = 300;
-        s.noise = 0.3;
-        s.neighboursOnly = true;
-        s.coef = {{0.0, 0.0, 0.0, 0.01}};
-        s.shift = {{0.0, 0.0, 0.0, 0.0}};
-        s.seed = seed;
-        auto rig = makeRig(s);
-        ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
-        double mean = -1.0;
-        const int32_t n = int32_t(rig->indices.size());
-        adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
-        const double withoutLens = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
-        // The single-row stitch's tests of the lens terms and the shifts.
-        adjust.shiftSignificance = 3.0;
-        adjust.lensTermSignificance = 4.0;
-        adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
-        const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
-        const double solved = rigCost(*rig, true);
-        setTruth(*rig);
-        const double truth = rigCost(*rig, true);
-        std::printf("seed %u: focal %+.2f %% without the lens, %+.3f %% with it; cost %.2f (truth %.2f)\n", seed,
-                    withoutLens, focalError, solved, truth);
-        EXPECT_GT(withoutLens, 5.0);
-        EXPECT_LT(std::fabs(focalError), 0.35);
-        EXPECT_LE(solved, truth * 1.001);
-        sum += focalError;
+    // The single-row stitch's tests of the lens terms and the shifts; and the
+    // lens terms' tests alone, after whose last re-solve nothing else solves
+    // the pass again.
+    for (const double shiftTest : {3.0, 0.0}) {
+        SCOPED_TRACE(testing::Message() << "shift test " << shiftTest);
+        double sum = 0.0;
+        for (uint32_t seed : kDraws) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed);
+            RigSetup s;
+            s.photos = 8;
+            s.width = 800;
+            s.height = 600;
+            s.hfov = 45.0;
+            s.pointsPerPair = 300;
+            s.noise = 0.3;
+            s.neighboursOnly = true;
+            s.coef = {{0.0, 0.0, 0.0, 0.01}};
+            s.shift = {{0.0, 0.0, 0.0, 0.0}};
+            s.seed = seed;
+            auto rig = makeRig(s);
+            ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+            double mean = -1.0;
+            const int32_t n = int32_t(rig->indices.size());
+            adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+            const double withoutLens = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
+            adjust.shiftSignificance = shiftTest;
+            adjust.lensTermSignificance = 4.0;
+            adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+            const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
+            const double solved = rigCost(*rig, true);
+            setTruth(*rig);
+            const double truth = rigCost(*rig, true);
+            std::printf("shift test %.0f, seed %u: focal %+.2f %% without the lens, %+.3f %% with it; cost %.2f "
+                        "(truth %.2f)\n",
+                        shiftTest, seed, withoutLens, focalError, solved, truth);
+            EXPECT_GT(withoutLens, 5.0);
+            EXPECT_LT(std::fabs(focalError), 0.35);
+            EXPECT_LE(solved, truth * 1.001);
+            sum += focalError;
+        }
+        EXPECT_LT(std::fabs(sum / std::size(kDraws)), 0.1);
     }
-    EXPECT_LT(std::fabs(sum / std::size(kDraws)), 0.1);
 }
 
 // A limited pass stops at its limit, and a full pass from where it stopped
