@@ -20,6 +20,15 @@ int ThreadPool::threadCounter = 0;
 std::atomic<bool> ComputeParallel::running{false};
 std::atomic<ParallelLoop*> ComputeParallel::loop{nullptr};
 
+namespace {
+thread_local ParallelLoop* workingFor = nullptr;
+} // namespace
+
+ParallelLoop* ComputeParallel::loopOfThisThread()
+{
+    return workingFor;
+}
+
 // Largest number of pool threads and of workers of one loop.
 constexpr int kMaxWorkers = 32;
 // The longest a waiting loop's progress callback goes uncalled.
@@ -112,9 +121,11 @@ void ThreadProgress::waitForFinish()
         if (progressFn) {
             // Called without the lock: on the GUI thread the callback may
             // ask the user a question in an event loop of its own, and the
-            // workers must be free to report and finish meanwhile.
+            // workers must be free to report and finish meanwhile. The total
+            // is read under it (a loader's report may change it).
+            const int all = total;
             lock.unlock();
-            progressFn(itemsDone.load(), total);
+            progressFn(itemsDone.load(), all);
             lock.lock();
         }
         if (finished == expected) return;
@@ -154,6 +165,11 @@ void ParallelLoop::runWorker()
         if (k >= workers) return;
         nextSlot = k + 1;
     }
+    struct WorkingFor {
+        ParallelLoop* outer = workingFor;
+        explicit WorkingFor(ParallelLoop* loop) { workingFor = loop; }
+        ~WorkingFor() { workingFor = outer; }
+    } working(this);
     auto item = [this](int i) {
         if (progressInterval > 0) {
             int done = ++progress.itemsDone;

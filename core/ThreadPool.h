@@ -130,6 +130,13 @@ public:
     static std::atomic<bool> running;
     static std::atomic<ParallelLoop*> loop;
 
+    // The loop whose items the calling thread runs as one of its workers, or
+    // null (the thread that waits for a loop, an item run inline, a thread
+    // outside the pool). A report from inside an item belongs to this loop:
+    // `loop` may be another thread's, which ends, and its record goes, at any
+    // moment.
+    static ParallelLoop* loopOfThisThread();
+
 private:
     static void run(int first, int last, int threads, const LoopBody& body, void* context,
                     const ProgressFn& progress, int progressInterval, bool blocks, bool inTurn = false);

@@ -42,7 +42,9 @@ void increment(float amount)
     const float total = atomicAdd(done, amount);
     const int d = int(total * 100.0f);
     const int t = int(totalWork * 100.0f);
-    ParallelLoop* loop = ComputeParallel::loop.load();
+    // Only the loop this thread works for: a photo decoded ahead on a thread
+    // of its own must not report into whatever loop another thread runs.
+    ParallelLoop* loop = ComputeParallel::loopOfThisThread();
     if (!loop) {
         if (panoInterface.setProgress)
             panoInterface.setProgress(d, t);

@@ -5,6 +5,7 @@
 #include "core/HostInterface.h"
 #include "core/ImageData.h"
 #include "core/PathUtils.h"
+#include "core/ThreadPool.h"
 #include "imageio/ColorProfile.h"
 #include "imageio/ImageLoading.h"
 #include "ImageLoadFakes.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,6 +251,44 @@ TEST(ImageLoad, ProgressOfConsecutiveImagesAddsUp)
     ImageFormats::setProgress(0, 0);    // nothing to report
     EXPECT_EQ(progressSeen, (std::vector<std::pair<int, int>>{{50, 200}, {100, 200}, {125, 200}}));
     IOProgress::totalWork = 1.0f;
+    IOProgress::done = 0.0f;
+    resetPanoInterface();
+}
+
+// A photo decoded on a thread of its own (the render reads the next photos
+// ahead) reports to the host, not into the loop another thread runs at that
+// moment: that loop ends, and its record on the stack goes, whenever its
+// items are done, and a report into it could lock a mutex already gone.
+TEST(ImageLoad, ProgressOutsideALoopStaysOutOfAnotherThreadsLoop)
+{
+    panoInterface.setProgress = recordProgress;
+    progressSeen.clear();
+    ThreadPool::pool.stop();
+    ThreadPool::pool.start(2);
+    IOProgress::totalWork = 1.0f;
+    IOProgress::done = 0.0f;
+    std::atomic<int> started{0};
+    std::atomic<bool> reported{false};
+    std::vector<std::pair<int, int>> loopSeen;
+    std::thread decoder;
+    ComputeParallel::forInterleaved(
+        0, 2, 2,
+        [&](int, void*) {
+            // The first item to start starts the decoder; both wait for its
+            // report, so the loop runs all the while.
+            if (started.fetch_add(1) == 0)
+                decoder = std::thread([&] {
+                    IOProgress::imageProgress = 0.0f;
+                    ImageFormats::setProgress(50, 100);
+                    reported = true;
+                });
+            while (!reported) std::this_thread::yield();
+        },
+        nullptr, [&](int done, int total) { loopSeen.emplace_back(done, total); }, 1);
+    decoder.join();
+    ThreadPool::pool.stop();
+    EXPECT_EQ(progressSeen, (std::vector<std::pair<int, int>>{{50, 100}}));
+    for (const auto& [done, total] : loopSeen) EXPECT_EQ(total, 2) << done;
     IOProgress::done = 0.0f;
     resetPanoInterface();
 }
