@@ -14,7 +14,7 @@ namespace kvl {
 
 namespace IOProgress {
 
-float totalWork = 1.0f;
+float totalWork = 0.0f;
 std::atomic<float> done{0.0f};
 thread_local float imageProgress = 0.0f;
 
@@ -39,6 +39,9 @@ float atomicAdd(std::atomic<float>& target, float amount)
 
 void increment(float amount)
 {
+    // Outside a batch (a photo the render reloads or decodes ahead) there is
+    // no load to show: the work that reads the photo shows its own progress.
+    if (!(totalWork > 0.0f)) return;
     const float total = atomicAdd(done, amount);
     const int d = int(total * 100.0f);
     const int t = int(totalWork * 100.0f);

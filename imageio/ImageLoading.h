@@ -17,16 +17,17 @@
 namespace kvl {
 
 // Load progress of a batch of images, possibly loaded by several workers at
-// once. Callers set totalWork (in images) and reset done before a batch.
+// once. Callers set totalWork (in images) and reset done before a batch, and
+// totalWork to 0 after it: loads outside a batch report nothing.
 namespace IOProgress {
 extern float totalWork;
 extern std::atomic<float> done;
 // The fraction the loader on this thread reported last.
 extern thread_local float imageProgress;
 
-// Adds to done and reports: to the host's progress display when no parallel
-// loop runs, otherwise to the running loop, waking its waiting thread at most
-// once per 33 ms.
+// Adds to done and reports: to the loop whose items this thread runs,
+// waking its waiting thread at most once per 33 ms, otherwise to the host's
+// progress display.
 void increment(float amount);
 } // namespace IOProgress
 

@@ -313,7 +313,9 @@ hotSpotv3* Hotspots::createHotspot(double x, double y, double w, double h, int32
             IOProgress::totalWork = 1.0f;
             IOProgress::done = 0.0f;
             ColorProfile profile;
-            if (!picture->readFromFile(nullptr, &profile, false)) {
+            const bool read = picture->readFromFile(nullptr, &profile, false);
+            IOProgress::totalWork = 0.0f;
+            if (!read) {
                 delete picture;
                 return nullptr;
             }

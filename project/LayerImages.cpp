@@ -166,7 +166,9 @@ InputImage* LayerImages::loadLayerImage(const std::wstring& path)
         IOProgress::totalWork = 1.0f;
         IOProgress::done = 0.0f;
         ColorProfile profile;
-        if (!picture->readFromFile(nullptr, &profile, false))
+        const bool read = picture->readFromFile(nullptr, &profile, false);
+        IOProgress::totalWork = 0.0f;
+        if (!read)
             return nullptr;
         picture->setProfile(profile.data, profile.size);
         record->image = picture.release();

@@ -289,7 +289,17 @@ TEST(ImageLoad, ProgressOutsideALoopStaysOutOfAnotherThreadsLoop)
     ThreadPool::pool.stop();
     EXPECT_EQ(progressSeen, (std::vector<std::pair<int, int>>{{50, 100}}));
     for (const auto& [done, total] : loopSeen) EXPECT_EQ(total, 2) << done;
+    // Outside a batch of loads (the render's photos) nothing is reported.
+    IOProgress::totalWork = 0.0f;
     IOProgress::done = 0.0f;
+    progressSeen.clear();
+    std::thread([] {
+        IOProgress::imageProgress = 0.0f;
+        ImageFormats::setProgress(50, 100);
+    }).join();
+    ImageFormats::setProgress(75, 100);
+    EXPECT_TRUE(progressSeen.empty());
+    IOProgress::totalWork = 1.0f;
     resetPanoInterface();
 }
 
