@@ -339,6 +339,6 @@ TEST_F(ImageFiles, ParallelImportLoadsEveryPhotoAndReportsItsProgress)
     EXPECT_NEAR(IOProgress::done.load(), float(kImages), 0.01f);
     EXPECT_GT(lastTotal, 0);
     EXPECT_LE(lastDone, lastTotal);
-    IOProgress::totalWork = 1.0f;
+    IOProgress::totalWork = 0.0f;
     IOProgress::done = 0.0f;
 }

@@ -250,7 +250,7 @@ TEST(ImageLoad, ProgressOfConsecutiveImagesAddsUp)
     ImageFormats::setProgress(25, 100); // the next image on this thread
     ImageFormats::setProgress(0, 0);    // nothing to report
     EXPECT_EQ(progressSeen, (std::vector<std::pair<int, int>>{{50, 200}, {100, 200}, {125, 200}}));
-    IOProgress::totalWork = 1.0f;
+    IOProgress::totalWork = 0.0f;
     IOProgress::done = 0.0f;
     resetPanoInterface();
 }
@@ -299,7 +299,6 @@ TEST(ImageLoad, ProgressOutsideALoopStaysOutOfAnotherThreadsLoop)
     }).join();
     ImageFormats::setProgress(75, 100);
     EXPECT_TRUE(progressSeen.empty());
-    IOProgress::totalWork = 1.0f;
     resetPanoInterface();
 }
 
