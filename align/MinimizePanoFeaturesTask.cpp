@@ -98,7 +98,7 @@ double dot3(const double* a, const double* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-double angleBetween(const double* a, const double* b)
+inline double angleBetween(const double* a, const double* b)
 {
     const double c = dot3(a, b) / (std::sqrt(dot3(a, a)) * std::sqrt(dot3(b, b)));
     return std::acos(std::min(1.0, std::max(-1.0, c)));
@@ -202,6 +202,7 @@ MinimizePanoFeaturesTask::MinimizePanoFeaturesTask(int32_t paramCount_, int32_t 
     threadScratch.resize(size_t(std::max(ThreadPool::pool.slotCount(), 1)));
     for (_FeatureScratch& s : threadScratch) {
         s.focal.assign(images_, 0.0);
+        s.lensTerms.assign(size_t(lensCount), {});
         if (use4x4) {
             s.mat4.resize(images_ * 32);
             for (size_t i = 0; i < 2 * images_; ++i) identity(s.mat4.data() + 16 * i, 4);
@@ -222,6 +223,7 @@ _FeatureScratch& MinimizePanoFeaturesTask::slotScratch()
     if (slot >= 0 && size_t(slot) < threadScratch.size()) return threadScratch[size_t(slot)];
     _FeatureScratch& s = overflowScratch;
     s.focal.resize(size_t(imageCount));
+    s.lensTerms.resize(size_t(lensCount));
     s.rot3.resize(use4x4 ? 0 : size_t(imageCount) * 18);
     s.axis3.resize(use4x4 ? 0 : size_t(imageCount) * 3);
     s.mat4.resize(use4x4 ? size_t(imageCount) * 32 : 0);
@@ -240,6 +242,13 @@ void MinimizePanoFeaturesTask::precomputeImageMatrix(int32_t imagePos, const dou
     const _FeatureImage& im = imageRecords[size_t(imagePos)];
     const _FeatureLens& L = lensRecords[size_t(im.lens)];
     s.focal[size_t(imagePos)] = value(params, L.focalParam, L.focal) * L.focalScale;
+    _FeatureScratch::LensTerms& terms = s.lensTerms[size_t(im.lens)];
+    for (int i = 0; i < 4; ++i) {
+        terms.coef[i] = L.coefParam >= 0 && !L.coefHeld[i] ? params[L.coefParam + i] : L.coef[i];
+        terms.shift[i] = L.shiftParam >= 0 && !L.shiftHeld[i] ? params[L.shiftParam + i] : L.shift[i];
+    }
+    if (L.fourthTied && L.coefHeld[1]) terms.coef[1] = tiedFourthTerm(terms.coef[3], L.distortionScale);
+    terms.scale = 1.0 / L.distortionScale;
 
     double r[9];
     rotation3(value(params, im.yawParam, im.yaw), value(params, im.pitchParam, im.pitch),
@@ -377,12 +386,14 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
     for (int32_t k = 0; k < runCount; ++k) runs[mode][kind](k, &ctx);
 }
 
-void MinimizePanoFeaturesTask::correctedPoint(int32_t k, int side, const double* params, double f, bool halfSizes,
-                                              double& x, double& y) const
+inline void MinimizePanoFeaturesTask::correctedPoint(const _FeatureScratch& s, int32_t k, int side, double f,
+                                                     bool halfSizes, double& x, double& y) const
 {
     const _FeatureControlPoint& cp = controlPoints[size_t(k)];
     const int32_t image = side == 0 ? cp.imageA : cp.imageB;
-    const _FeatureLens& L = lensRecords[size_t(imageRecords[size_t(image)].lens)];
+    const int32_t lensIndex = imageRecords[size_t(image)].lens;
+    const _FeatureLens& L = lensRecords[size_t(lensIndex)];
+    const _FeatureScratch::LensTerms& t = s.lensTerms[size_t(lensIndex)];
     x = side == 0 ? cp.xa : cp.xb;
     y = side == 0 ? cp.ya : cp.yb;
     const double hw = side == 0 ? cp.halfWidthA : cp.halfWidthB;
@@ -390,24 +401,17 @@ void MinimizePanoFeaturesTask::correctedPoint(int32_t k, int side, const double*
     const double r0 = side == 0 ? cp.normRadiusA : cp.normRadiusB;
     const tLens lens = side == 0 ? cp.lensTypeA : cp.lensTypeB;
 
-    double coef[4], shift[4];
-    for (int i = 0; i < 4; ++i) {
-        coef[i] = L.coefParam >= 0 && !L.coefHeld[i] ? params[L.coefParam + i] : L.coef[i];
-        shift[i] = L.shiftParam >= 0 && !L.shiftHeld[i] ? params[L.shiftParam + i] : L.shift[i];
-    }
-    if (L.fourthTied && L.coefHeld[1])
-        coef[1] = tiedFourthTerm(coef[3], L.distortionScale);
-    const double k1 = 1.0 / L.distortionScale;
     if (halfSizes)
-        ImageDistortion::applyDistortionAndLensType(x, y, coef[0], coef[1], coef[2], coef[3], shift, shift + 2, hw,
-                                                    hh, k1, f, lens, !L.fitDistortion);
+        ImageDistortion::applyDistortionAndLensType(x, y, t.coef[0], t.coef[1], t.coef[2], t.coef[3], t.shift,
+                                                    t.shift + 2, hw, hh, t.scale, f, lens, !L.fitDistortion);
     else
-        ImageDistortion::applyDistortionAndLensType2(x, y, coef[0], coef[1], coef[2], coef[3], shift, shift + 2, r0,
-                                                     hw > hh ? 1 : 0, k1, f, lens, !L.fitDistortion);
+        ImageDistortion::applyDistortionAndLensType2(x, y, t.coef[0], t.coef[1], t.coef[2], t.coef[3], t.shift,
+                                                     t.shift + 2, r0, hw > hh ? 1 : 0, t.scale, f, lens,
+                                                     !L.fitDistortion);
 }
 
-void MinimizePanoFeaturesTask::ray(const _FeatureScratch& s, int32_t image, double x, double y, double f,
-                                   double* w) const
+inline void MinimizePanoFeaturesTask::ray(const _FeatureScratch& s, int32_t image, double x, double y, double f,
+                                          double* w) const
 {
     const double* m;
     int stride;
@@ -421,9 +425,8 @@ void MinimizePanoFeaturesTask::ray(const _FeatureScratch& s, int32_t image, doub
     for (int i = 0; i < 3; ++i) w[i] = m[i * stride] * x + m[i * stride + 1] * y + m[i * stride + 2] * f;
 }
 
-double MinimizePanoFeaturesTask::angleResidual(int32_t k, const double* params, bool weighted) const
+inline double MinimizePanoFeaturesTask::angleResidual(const _FeatureScratch& s, int32_t k, bool weighted) const
 {
-    const _FeatureScratch& s = slotScratch();
     const _FeatureControlPoint& cp = controlPoints[size_t(k)];
     const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
     if (fa <= 0.0 || fb <= 0.0) return kBadFocalAngle;
@@ -435,8 +438,8 @@ double MinimizePanoFeaturesTask::angleResidual(int32_t k, const double* params, 
         xb = kept[2];
         yb = kept[3];
     } else {
-        correctedPoint(k, 0, params, fa, false, xa, ya);
-        correctedPoint(k, 1, params, fb, false, xb, yb);
+        correctedPoint(s, k, 0, fa, false, xa, ya);
+        correctedPoint(s, k, 1, fb, false, xb, yb);
         if (kept) {
             kept[0] = xa;
             kept[1] = ya;
@@ -452,14 +455,13 @@ double MinimizePanoFeaturesTask::angleResidual(int32_t k, const double* params, 
     return weighted ? r * cp.weight : r;
 }
 
-double MinimizePanoFeaturesTask::projectedResidual(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::projectedResidual(const _FeatureScratch& s, int32_t k) const
 {
-    const _FeatureScratch& s = slotScratch();
     const _FeatureControlPoint& cp = controlPoints[size_t(k)];
     const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
     if (fa <= 0.0 || fb <= 0.0) return kBadFocalDistance;
     double xa, ya, wa[3];
-    correctedPoint(k, 0, params, fa, true, xa, ya);
+    correctedPoint(s, k, 0, fa, true, xa, ya);
     ray(s, cp.imageA, xa, ya, fa, wa);
     const double* axis = use4x4 ? s.axis4.data() + size_t(cp.imageB) * 4 : s.axis3.data() + size_t(cp.imageB) * 3;
     const double n[3] = {fb * axis[0], fb * axis[1], fb * axis[2]};
@@ -480,40 +482,40 @@ double MinimizePanoFeaturesTask::projectedResidual(int32_t k, const double* para
         const double qx = inv[0] * p[0] + inv[1] * p[1] + inv[2] * p[2];
         const double qy = inv[stride] * p[0] + inv[stride + 1] * p[1] + inv[stride + 2] * p[2];
         double xb, yb;
-        correctedPoint(k, 1, params, fb, true, xb, yb);
+        correctedPoint(s, k, 1, fb, true, xb, yb);
         return std::hypot(qx - xb, qy - yb);
     }
     // Behind image B or nearly along its plane: the angle, scaled so that it
     // continues the distance at the grazing limit.
     double xb, yb, wb[3];
-    correctedPoint(k, 1, params, fb, true, xb, yb);
+    correctedPoint(s, k, 1, fb, true, xb, yb);
     ray(s, cp.imageB, xb, yb, fb, wb);
     return fa / kGrazingSine * angleBetween(wa, wb);
 }
 
-double MinimizePanoFeaturesTask::projFitFunctionNoWeight(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::projFitFunctionNoWeight(int32_t k, const double*) const
 {
-    return projectedResidual(k, params);
+    return projectedResidual(slotScratch(), k);
 }
-double MinimizePanoFeaturesTask::acosFitFunction(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::acosFitFunction(int32_t k, const double*) const
 {
-    return angleResidual(k, params, true);
+    return angleResidual(slotScratch(), k, true);
 }
-double MinimizePanoFeaturesTask::acosFitFunctionNoWeight(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::acosFitFunctionNoWeight(int32_t k, const double*) const
 {
-    return angleResidual(k, params, false);
+    return angleResidual(slotScratch(), k, false);
 }
-double MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4(int32_t k, const double*) const
 {
-    return projectedResidual(k, params);
+    return projectedResidual(slotScratch(), k);
 }
-double MinimizePanoFeaturesTask::acosFitFunction4x4(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::acosFitFunction4x4(int32_t k, const double*) const
 {
-    return angleResidual(k, params, true);
+    return angleResidual(slotScratch(), k, true);
 }
-double MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4(int32_t k, const double* params) const
+double MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4(int32_t k, const double*) const
 {
-    return angleResidual(k, params, false);
+    return angleResidual(slotScratch(), k, false);
 }
 
 double MinimizePanoFeaturesTask::scratchFocal(int32_t imagePos) const

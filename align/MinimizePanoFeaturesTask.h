@@ -97,6 +97,15 @@ struct _FeatureScratch {
     std::vector<double> axis3; // per image the third column of R (3x3 mode)
     std::vector<double> mat4;  // per image M and M^-1, row-major (4x4 mode)
     std::vector<double> axis4; // per image M (0, 0, 1, 0) (4x4 mode)
+    // Per lens, the distortion terms the points are corrected with: the
+    // evaluated parameters or the held values, the tied fourth power, and
+    // the scale that undoes the distortion scale.
+    struct LensTerms {
+        double coef[4] = {0, 0, 0, 0};
+        double shift[4] = {0, 0, 0, 0};
+        double scale = 1.0;
+    };
+    std::vector<LensTerms> lensTerms;
     uint64_t stamp = 0;
     // What the slot's evaluation does with the control points' positions
     // corrected for the lens: computes them, keeps them for the probes that
@@ -193,12 +202,13 @@ private:
     const _FeatureScratch& slotScratch() const;
     // Value of parameter index i, or the fixed value.
     static double value(const double* params, int32_t i, double fixed) { return i >= 0 ? params[i] : fixed; }
-    // The lens-corrected point of one side of control point k (side 0 = A).
-    void correctedPoint(int32_t k, int side, const double* params, double f, bool halfSizes, double& x,
+    // The lens-corrected point of one side of control point k (side 0 = A),
+    // with the lens terms of slot s.
+    void correctedPoint(const _FeatureScratch& s, int32_t k, int side, double f, bool halfSizes, double& x,
                         double& y) const;
     void ray(const _FeatureScratch& s, int32_t image, double x, double y, double f, double* w) const;
-    double angleResidual(int32_t k, const double* params, bool weighted) const;
-    double projectedResidual(int32_t k, const double* params) const;
+    double angleResidual(const _FeatureScratch& s, int32_t k, bool weighted) const;
+    double projectedResidual(const _FeatureScratch& s, int32_t k) const;
     void refreshAll(const double* params, bool withAxis);
 
     uint64_t pass = 0; // counts full evaluations

@@ -9,9 +9,6 @@
 namespace kvl::ZTRegistration {
 
 namespace {
-constexpr double kPi = 3.141592653589793;
-// Fisheye angles are held just short of 90 degrees, where tan() explodes.
-constexpr double kFisheyeAngleCap = 0.999 * kPi / 2.0;
 // Beyond this rectilinear radius a point lies too close to 90 degrees off-axis.
 constexpr double kMaxRectilinearRadius = 500000.0;
 constexpr double kTableUnits = 1024.0;
@@ -58,35 +55,6 @@ ImageDistortion& ImageDistortion::operator=(const ImageDistortion& other)
 ImageDistortion::~ImageDistortion()
 {
     delete[] inverseTable;
-}
-
-void ImageDistortion::applyDistortionAndLensType2(double& x, double& y, double a, double b, double c, double d,
-                                                  const double* shiftPortrait, const double* shiftLandscape,
-                                                  double s, int shiftIndex, double k, double f, tLens lens,
-                                                  bool skipPolynomial)
-{
-    if (!skipPolynomial) {
-        const double* shift = shiftIndex == 1 ? shiftLandscape : shiftPortrait;
-        const double xs = x + shift[0] * s * k;
-        const double ys = y + shift[1] * s * k;
-        const double rho = std::sqrt(xs * xs + ys * ys) / s;
-        const double rho2 = rho * rho;
-        // Normalised so that the circle of radius s keeps its size.
-        const double factor =
-            1.0 + k * (rho2 * (d + rho * (c + rho * (b + rho * a))) - (a + b + c + d));
-        x = xs * factor;
-        y = ys * factor;
-    }
-    if (isFisheyeLens(lens)) {
-        const double r = std::sqrt(x * x + y * y);
-        if (r != 0.0) {
-            // Equidistant radius f x angle to rectilinear radius f x tan(angle).
-            const double h = std::min(r, kFisheyeAngleCap * f);
-            const double scale = std::tan(h / f) * f / h;
-            x *= scale;
-            y *= scale;
-        }
-    }
 }
 
 void ImageDistortion::applyDistortionAndLensType(double& x, double& y, double a, double b, double c, double d,

@@ -16,6 +16,9 @@
 #include "core/MappingTransform.h"
 #include "core/TransformType.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kvl::ZTRegistration {
 
 // An ideal point without a source pixel.
@@ -52,7 +55,8 @@ public:
                                            double hw, double hh, double k, double f, tLens lens,
                                            bool skipPolynomial);
     // The same with the half smaller side s and the shift pair (0 portrait,
-    // 1 landscape) chosen by the caller.
+    // 1 landscape) chosen by the caller. Defined here: the alignment calls it
+    // for both points of every residual, millions of times a stitch.
     static void applyDistortionAndLensType2(double& x, double& y, double a, double b, double c, double d,
                                             const double* shiftPortrait, const double* shiftLandscape,
                                             double s, int shiftIndex, double k, double f, tLens lens,
@@ -85,5 +89,37 @@ public:
     // Old model polynomial P(u) = 1 + d u + c u^2 + b u^3 + a u^4.
     double oldForward(double u) const { return 1.0 + u * (d + u * (c + u * (b + u * a))); }
 };
+
+// Fisheye angles are held just short of 90 degrees, where tan() explodes.
+inline constexpr double kFisheyeAngleCap = 0.999 * 3.141592653589793 / 2.0;
+
+inline void ImageDistortion::applyDistortionAndLensType2(double& x, double& y, double a, double b, double c,
+                                                         double d, const double* shiftPortrait,
+                                                         const double* shiftLandscape, double s, int shiftIndex,
+                                                         double k, double f, tLens lens, bool skipPolynomial)
+{
+    if (!skipPolynomial) {
+        const double* shift = shiftIndex == 1 ? shiftLandscape : shiftPortrait;
+        const double xs = x + shift[0] * s * k;
+        const double ys = y + shift[1] * s * k;
+        const double rho = std::sqrt(xs * xs + ys * ys) / s;
+        const double rho2 = rho * rho;
+        // Normalised so that the circle of radius s keeps its size.
+        const double factor =
+            1.0 + k * (rho2 * (d + rho * (c + rho * (b + rho * a))) - (a + b + c + d));
+        x = xs * factor;
+        y = ys * factor;
+    }
+    if (isFisheyeLens(lens)) {
+        const double r = std::sqrt(x * x + y * y);
+        if (r != 0.0) {
+            // Equidistant radius f x angle to rectilinear radius f x tan(angle).
+            const double h = std::min(r, kFisheyeAngleCap * f);
+            const double scale = std::tan(h / f) * f / h;
+            x *= scale;
+            y *= scale;
+        }
+    }
+}
 
 } // namespace kvl::ZTRegistration
