@@ -101,10 +101,9 @@ public:
     // Starts reloading photo index on a thread of its own (decoding ahead
     // while the workers map the current photo) and building its
     // displacement fields; the init_rewarp of that photo takes both over.
-    // Up to kPhotosAhead photos are made ready at a time: a full-size photo
-    // takes longer to decode than the workers take to map one, so a single
-    // photo ahead left them waiting between photos. Asking for more drops
-    // the oldest one not taken yet.
+    // Up to kPhotosAhead photos are made ready at a time (the render asks
+    // for a second one only where both fit its memory bound for them).
+    // Asking for more drops the oldest one not taken yet.
     void prefetch(int index);
     static constexpr std::size_t kPhotosAhead = 2;
     // The corrected colour at warped point (x, y) of the current photo, or

@@ -61,10 +61,12 @@ constexpr int kMapBlocks = 3;
 // the writer reads its rows once, in order, a block's rows at a time.
 constexpr int kWriteBlocks = 4;
 // Full-size photos decoded ahead of the one being mapped take at most this
-// much memory together (two photos of 12 megapixels): one photo ahead left
-// the workers waiting 0.1 s for each next one, as a photo takes longer to
-// decode than to map. The next one is decoded ahead whatever its size.
-constexpr int64_t kAheadBytes = 100663296;
+// much memory together (one photo of 12 megapixels, two of 8). With one
+// 12-megapixel photo ahead the workers wait only for the first photo of a
+// row, as with two, and a second one ahead raised the render's peak by 40
+// to 60 MB, at times past 600 MB. The next one is decoded ahead whatever
+// its size.
+constexpr int64_t kAheadBytes = 67108864;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
