@@ -28,6 +28,7 @@ std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
 int DiskStreamImgManager::budgetCap = 0;
+int DiskStreamImgManager::writesInFlight = 0;
 uint8_t* DiskStreamImgManager::spareBlock[kSpareBlocks] = {};
 size_t DiskStreamImgManager::spareBytes[kSpareBlocks] = {};
 

@@ -39,6 +39,12 @@ public:
     static std::wstring tempfilepath;
     // Signalled under cs whenever a block transfer is published.
     static std::condition_variable transferDone;
+    // Blocks that loads may add past the budget while evicted blocks are
+    // still being written (they count until written): a worker that finds
+    // the budget used and evicts a dirty block adds one for the time of the
+    // write, and all workers at once would add one each. Loads past this
+    // wait for a write to finish. Pinned blocks still go over the budget.
+    static constexpr int kLoadsPastBudget = 2;
     // Statistics: loads of absent blocks, blocks read back, blocks written.
     static std::atomic<int64_t> totalCacheMisses;
     static std::atomic<int64_t> totalSwappedIn;
@@ -85,6 +91,14 @@ private:
     static void releaseSpare();
 
     static int budgetCap;
+    // Dirty blocks taken out of memory whose slots are still being written;
+    // they count against the budget until then. Guarded by cs.
+    static int writesInFlight;
+    // Whether a load should wait for a write to finish first. Caller holds cs.
+    static bool loadWaitsForWrite()
+    {
+        return writesInFlight > 0 && numBlocksInMemory >= allowedBlocksInMemory + kLoadsPastBudget;
+    }
     // Freed blocks kept for the next loads (null: an empty place): a miss
     // evicts a block of one image and loads one of another, often of
     // another size, so one spare alone rarely fits.

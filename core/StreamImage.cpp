@@ -269,6 +269,12 @@ uint8_t* StreamImage::waitForLine(int y, int b, bool readOnly, std::atomic<int32
             }
             continue;
         }
+        if (DiskStreamImgManager::loadWaitsForWrite()) {
+            // The blocks being written go back first: a worker past the
+            // budget waits rather than add a block of its own.
+            DiskStreamImgManager::transferDone.wait(lock);
+            continue;
+        }
         Eviction victim;
         try {
             transfer = claimLoad(b, victim);
@@ -509,6 +515,7 @@ bool StreamImage::releaseBlock(int b, Eviction& victim)
             // Memory and counts are given back once the block is written.
             transfers[size_t(b)] = writingTransfer();
             ++transfersInFlight;
+            ++DiskStreamImgManager::writesInFlight;
             victim = Eviction{this, b, block, swapFds[size_t(file)]};
             return true;
         }
@@ -556,6 +563,7 @@ void StreamImage::finishEviction(Eviction& victim)
     --image->loadedBlocks;
     image->transfers[size_t(b)].reset();
     --image->transfersInFlight;
+    --DiskStreamImgManager::writesInFlight;
     DiskStreamImgManager::transferDone.notify_all();
     victim = Eviction();
 }

@@ -14,8 +14,10 @@
 // wait for it; while it is being filled or read back they take pieces of
 // that work themselves, so a block that all workers need arrives sooner.
 // A block being written out still counts against the budget until its
-// memory is freed; as with pinned blocks, a load then goes over the budget
-// rather than wait, by at most one block per thread writing.
+// memory is freed; a load then goes over the budget rather than wait, but by
+// at most DiskStreamImgManager::kLoadsPastBudget blocks, after which loads
+// wait for a write to finish. Where every block is pinned, a load goes over
+// the budget by one.
 #pragma once
 
 #include "core/ImageData.h"

@@ -171,6 +171,47 @@ TEST_F(StreamTransferTest, WorkersUnderATinyBudgetKeepEveryPixel)
     });
 }
 
+// Workers that each fill blocks of their own under a small budget all evict
+// dirty blocks at once. Blocks count until they are written, and loads past
+// the budget wait for the writes: at no time during the passes are more than
+// kLoadsPastBudget blocks over the budget in memory, and every pixel is kept.
+TEST_F(StreamTransferTest, LoadsWaitForWritesRatherThanPileUpPastTheBudget)
+{
+    testsupport::finishesBeforeDeadline("loads past the budget", kDeadline, [] {
+        constexpr int kBudget = kWorkers + 2; // more than the workers ever pin
+        DiskStreamImgManager::limitBudget(kBudget);
+        const int lines = 64;
+        std::unique_ptr<StreamImage> img(
+            StreamImage::create(512, 96 * lines, pxBGRA16, fillBlack, 512 * 8 * lines, 512 * 8 * 16));
+        ASSERT_EQ(img->numBlocks, 96);
+        std::atomic<int> most{0};
+        auto note = [&most] {
+            const int now = DiskStreamImgManager::numBlocksInMemory;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+        };
+        // Each pass writes every block once, each block by one worker.
+        for (int round = 0; round < 3; ++round) {
+            ComputeParallel::forInterleaved(0, img->numBlocks, kWorkers, [&](int b, void*) {
+                for (int y = b * lines; y < (b + 1) * lines; ++y) {
+                    writeLine(img.get(), 0, round, y);
+                    note();
+                }
+            });
+        }
+        EXPECT_LE(most, kBudget + DiskStreamImgManager::kLoadsPastBudget);
+        EXPECT_GT(DiskStreamImgManager::totalSwappedOut, 100);
+        std::atomic<int> bad{0};
+        ComputeParallel::forBlocks(img->height, kWorkers, [&](int y, void*) {
+            if (!lineIs(img->getLine(y, true), img.get(), 0, 2, y)) ++bad;
+            img->unlockLine(y);
+        });
+        EXPECT_EQ(bad, 0);
+        EXPECT_FALSE(img->ioError);
+    });
+}
+
 // An image may be deleted by its owner while a worker of another pass is
 // still writing one of its blocks that it evicted to make room.
 TEST_F(StreamTransferTest, ImagesDeletedWhileOthersEvictTheirBlocks)
