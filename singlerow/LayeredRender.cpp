@@ -118,7 +118,8 @@ void PanoramaSingleRow::RenderToFile(int32_t k, _SimpleImage* description)
         std::vector<int> next;
         for (int32_t j = k + 1; j < int32_t(images.size()); ++j)
             next.push_back(j);
-        mapRewarped(*e->rewarp, k, next, e->layer.get(), lastRenderMapping, table, kLayerInterpolation);
+        mapRewarped({{e->rewarp.get()}, {}}, {k}, next, e->layer.get(), lastRenderMapping, e->tables,
+                    kLayerInterpolation);
     } else if (source) {
         std::unique_ptr<PanoImage> photo(new PanoImage(1, 1, tPixelType(source->pixelType)));
         BackupFile file = source->backup;

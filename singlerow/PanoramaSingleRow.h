@@ -83,6 +83,12 @@ public:
     bool highBitDepth = false;      // the working copies are 16-bit (the stitch commands set it)
     _tmapping lastRenderMapping{};
     _tFOVSection section;           // the panorama's field of view in degrees
+    // Most photos of a pyramid layer the final render maps in one walk over
+    // the layer's level 0 (at least one; fewer where their memory together
+    // would pass the render's bound). Each walk reads and writes back every
+    // block of the level the budget does not keep; each photo of a walk is a
+    // full-size photo in memory. Tests compare walks of other sizes.
+    size_t photosPerWalk = 2;
 
     // The parameters of the last successful render.
     struct RenderRecord {
@@ -308,15 +314,28 @@ protected:
     // an output of `width` columns; 0 for open rows and imported panoramas.
     int renderShift(int offset, int width) const;
 
+    // The recalcs a render maps its photos through: photo i goes through
+    // recalcs[slot[i]], or recalcs[0] while slot is empty. Photos mapped in
+    // one walk over a level's rows each need a recalc of their own.
+    struct RewarpSlots {
+        std::vector<PanoramaRecalc*> recalcs;
+        std::vector<int> slot;
+        PanoramaRecalc& of(int photo) const;
+    };
     // Starts decoding the first photos of next (mapped next, in that order)
-    // ahead, as many as the recalc and the memory for them allow.
-    void prefetchAhead(PanoramaRecalc& rewarp, const std::vector<int>& next) const;
-    // Carries photo i through its re-warp into a level-0 image along the
-    // mapping (rows on the worker pool, from the bottom up with upward),
-    // decoding the photos of next ahead meanwhile (prefetchAhead); false
-    // when photo i could not be reloaded.
-    bool mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next, ZTRenderer::StreamImage* level0,
-                     const _tmapping& mapping, const uint16_t* table16, tInterpolationMode mode,
+    // ahead, as many as their recalcs and the memory for them allow.
+    void prefetchAhead(const RewarpSlots& rewarps, const std::vector<int>& next) const;
+    // Bytes of photo index at full size in memory; 0 without a photo.
+    int64_t fullPhotoBytes(int index) const;
+    // Carries the photos through their re-warp into a level-0 image along
+    // the mapping in one walk over its rows (on the worker pool, from the
+    // bottom up with upward); each row takes the photos in their order.
+    // Decodes the photos of next ahead meanwhile (prefetchAhead). tables16:
+    // a 16-bit exposure table per photo, or none. False when a photo could
+    // not be reloaded.
+    bool mapRewarped(const RewarpSlots& rewarps, const std::vector<int>& photos, const std::vector<int>& next,
+                     ZTRenderer::StreamImage* level0, const _tmapping& mapping,
+                     const std::vector<std::vector<uint16_t>>& tables16, tInterpolationMode mode,
                      bool upward = false);
     // 16-bit exposure tables of every photo when the working copies are 16-bit.
     std::vector<std::vector<uint16_t>> exposureTables16();

@@ -55,18 +55,16 @@ constexpr int kResultConversionBlocks = 14;
 constexpr int kRenderBlocks = 7;
 // Blocks kept while the photos are mapped: the workers stay within a block
 // or two of level 0, and the memory the pyramid passes use goes to the
-// photos decoded ahead meanwhile.
-constexpr int kMapBlocks = 3;
+// photos of the walk and those decoded ahead meanwhile.
+constexpr int kMapBlocks = 2;
 // Stream-image blocks kept in memory while a rendered panorama is written:
 // the writer reads its rows once, in order, a block's rows at a time.
 constexpr int kWriteBlocks = 4;
-// Full-size photos decoded ahead of the one being mapped take at most this
-// much memory together (one photo of 12 megapixels, two of 8). With one
-// 12-megapixel photo ahead the workers wait only for the first photo of a
-// row, as with two, and a second one ahead raised the render's peak by 40
-// to 60 MB, at times past 600 MB. The next one is decoded ahead whatever
-// its size.
-constexpr int64_t kAheadBytes = 67108864;
+// Full-size photos mapped in one walk over a layer's level 0 take at most
+// this much memory together, and so do the photos decoded ahead for the
+// next walk (two photos of up to 12 megapixels). A larger photo has a
+// walk of its own, and the next one is decoded ahead whatever its size.
+constexpr int64_t kAheadBytes = 100663296;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -213,47 +211,84 @@ std::vector<std::vector<uint16_t>> PanoramaSingleRow::exposureTables16()
     return tables;
 }
 
-void PanoramaSingleRow::prefetchAhead(PanoramaRecalc& rewarp, const std::vector<int>& next) const
+PanoramaRecalc& PanoramaSingleRow::RewarpSlots::of(int photo) const
+{
+    const int k = photo >= 0 && size_t(photo) < slot.size() ? slot[size_t(photo)] : 0;
+    return *recalcs[size_t(k)];
+}
+
+void PanoramaSingleRow::prefetchAhead(const RewarpSlots& rewarps, const std::vector<int>& next) const
 {
     // The next photo always; the ones after it only while the photos made
     // ready ahead stay within kAheadBytes: each is a full-size photo in
     // memory beside the render's own blocks.
+    const size_t most = std::max(PanoramaRecalc::kPhotosAhead, rewarps.recalcs.size());
     int64_t bytes = 0;
-    for (size_t k = 0; k < next.size() && k < PanoramaRecalc::kPhotosAhead; ++k) {
+    for (size_t k = 0; k < next.size() && k < most; ++k) {
         const int index = next[k];
         if (index < 0 || index >= int(images.size())) break;
-        const InputImage* in = images[size_t(index)];
-        const PanoImage* full = in->image ? in->image : in->workImage;
-        if (full) bytes += int64_t(full->width) * int64_t(full->height) * int64_t(full->bytesPerPixel);
+        bytes += fullPhotoBytes(index);
         if (k > 0 && bytes > kAheadBytes) break;
-        rewarp.prefetch(index);
+        rewarps.of(index).prefetch(index);
     }
 }
 
-bool PanoramaSingleRow::mapRewarped(PanoramaRecalc& rewarp, int i, const std::vector<int>& next,
-                                    StreamImage* level0, const _tmapping& mapping, const uint16_t* table16,
-                                    tInterpolationMode mode, bool upward)
+int64_t PanoramaSingleRow::fullPhotoBytes(int index) const
 {
-    _wpd_record* rec = rewarp.init_rewarp(i, mode);
-    if (!rec || !rec->placement) return false;
-    prefetchAhead(rewarp, next);
+    if (index < 0 || size_t(index) >= images.size() || !images[size_t(index)]) return 0;
+    const InputImage* in = images[size_t(index)];
+    const PanoImage* full = in->image ? in->image : in->workImage;
+    return full ? int64_t(full->width) * int64_t(full->height) * int64_t(full->bytesPerPixel) : 0;
+}
+
+bool PanoramaSingleRow::mapRewarped(const RewarpSlots& rewarps, const std::vector<int>& photos,
+                                    const std::vector<int>& next, StreamImage* level0, const _tmapping& mapping,
+                                    const std::vector<std::vector<uint16_t>>& tables16, tInterpolationMode mode,
+                                    bool upward)
+{
+    std::vector<std::pair<PanoramaRecalc*, _wpd_record*>> started;
+    auto finish = [&started] {
+        for (auto& [recalc, rec] : started)
+            recalc->exit_rewarp(rec);
+        started.clear();
+    };
     const double ws = previewScale();
-    MapLineContext c;
-    const SingleRowState& st = rec->placement->srState;
-    c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
-    c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
-    c.table16 = table16;
-    c.table8 = st.lutValid ? st.lut : nullptr;
-    c.rewarp = &rewarp;
-    c.destination = level0;
+    std::vector<MapLineContext> lines;
+    for (int i : photos) {
+        PanoramaRecalc& rewarp = rewarps.of(i);
+        _wpd_record* rec = rewarp.init_rewarp(i, mode);
+        if (!rec) {
+            finish();
+            return false;
+        }
+        started.push_back({&rewarp, rec});
+        if (!rec->placement) {
+            finish();
+            return false;
+        }
+        MapLineContext c;
+        const SingleRowState& st = rec->placement->srState;
+        c.setUp(mapping, st.placeX / ws, st.placeY / ws, rec->fullWidth, double(rec->height));
+        c.sixteenBit = rec->source && rec->source->bytesPerPixel == 8;
+        c.table16 = size_t(i) < tables16.size() ? tables16[size_t(i)].data() : nullptr;
+        c.table8 = st.lutValid ? st.lut : nullptr;
+        c.rewarp = &rewarp;
+        c.destination = level0;
+        lines.push_back(c);
+    }
+    prefetchAhead(rewarps, next);
     const int h = std::min<int>(mapping.height, int(level0->height));
     // Rows in turn: the workers stay within a block or two of the level, so
-    // that the blocks a photo leaves behind are the ones the next photo,
-    // mapped the other way, starts in.
+    // that the blocks a walk leaves behind are the ones the next walk,
+    // the other way, starts in.
     ComputeParallel::forInTurn(
-        0, h, idealThreadCount(), [&](int k, void*) { mapline(upward ? h - 1 - k : k, c); }, nullptr,
-        [](int, int) { progress(-1, -1); }, 100);
-    rewarp.exit_rewarp(rec);
+        0, h, idealThreadCount(),
+        [&](int k, void*) {
+            for (const MapLineContext& c : lines)
+                mapline(upward ? h - 1 - k : k, c);
+        },
+        nullptr, [](int, int) { progress(-1, -1); }, 100);
+    finish();
     return true;
 }
 
@@ -329,7 +364,6 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
 
     const std::vector<std::vector<uint16_t>> tables = exposureTables16();
     const bool sixteen = !tables.empty();
-    PanoramaRecalc rewarp(*this);
 
     _tFOVSection blendSection = section;
     if (type == panoDocument) blendSection = {0, double(width), 0, double(height)};
@@ -342,19 +376,47 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     for (int k = 0; k < 4; ++k)
         bo.fillColor[k] = uint16_t(((options->fillColour >> (8 * k)) & 0xFF) << 8);
 
-    // The order the photos are mapped in (the layers one after the other),
-    // so that the next ones are decoded while one is mapped; the first ones
-    // while the levels are set up.
-    std::vector<int> order;
+    // The pyramid layers: photos of one layer never touch. An open row has
+    // two, the even and the odd photos; a closed ring three.
+    std::vector<std::vector<int>> layerPhotos;
     if (wrap && n > 1) {
-        for (const std::vector<int>& layer : ringLayers(n))
-            order.insert(order.end(), layer.begin(), layer.end());
+        layerPhotos = ringLayers(n);
     } else {
-        for (int first : {0, 1})
-            for (int i = first; i < n; i += 2)
-                order.push_back(i);
+        layerPhotos.resize(2);
+        for (int i = 0; i < n; ++i)
+            layerPhotos[size_t(i % 2)].push_back(i);
     }
-    if (n > 1) prefetchAhead(rewarp, order);
+    // A layer's photos go into its level 0 a few at a time, in one walk over
+    // the level's rows each, as many as fit kAheadBytes together: the next
+    // walk's photos are decoded while one walk is mapped.
+    const size_t perWalk = std::max<size_t>(1, photosPerWalk);
+    std::vector<std::vector<std::vector<int>>> walks(layerPhotos.size());
+    std::vector<int> order;
+    RewarpSlots rewarps;
+    rewarps.slot.assign(size_t(n), 0);
+    size_t slotCount = 1;
+    for (size_t l = 0; l < layerPhotos.size(); ++l) {
+        int64_t walkBytes = 0;
+        for (int i : layerPhotos[l]) {
+            const int64_t bytes = fullPhotoBytes(i);
+            if (walks[l].empty() || walks[l].back().size() >= perWalk || walkBytes + bytes > kAheadBytes) {
+                walks[l].emplace_back();
+                walkBytes = 0;
+            }
+            rewarps.slot[size_t(i)] = int(walks[l].back().size());
+            walks[l].back().push_back(i);
+            walkBytes += bytes;
+            slotCount = std::max(slotCount, walks[l].back().size());
+            order.push_back(i);
+        }
+    }
+    std::vector<std::unique_ptr<PanoramaRecalc>> recalcs;
+    for (size_t k = 0; k < slotCount; ++k) {
+        recalcs.push_back(std::make_unique<PanoramaRecalc>(*this));
+        rewarps.recalcs.push_back(recalcs.back().get());
+    }
+    // The first photos are decoded while the levels are set up.
+    if (n > 1) prefetchAhead(rewarps, order);
 
     placeOverlayLayers(mapping);
 
@@ -382,16 +444,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         b.currentPyramid[0]->fillMode = noData;
         const int L = b.levelCount, s = b.seamLevel;
 
-        auto mapImage = [&](int i, StreamImage* level0, bool upward) {
+        // The one photo of a render without neighbours, from its own copy.
+        auto mapSingle = [&](int i, StreamImage* level0) {
             InputImage* in = images[size_t(i)];
-            if (n > 1) {
-                const auto at = std::find(order.begin(), order.end(), i);
-                const std::vector<int> next(at == order.end() ? at : at + 1, order.end());
-                if (!mapRewarped(rewarp, i, next, level0, mapping, sixteen ? tables[size_t(i)].data() : nullptr,
-                                 mode, upward))
-                    throw RenderFailure{-1};
-                return;
-            }
             PanoImage* img = ws < 1.0 && in->image ? in->image : in->workImage;
             if (!img) throw RenderFailure{-1};
             if (!img->hasMemory()) {
@@ -485,32 +540,44 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             progress(marks[4], 100);
         };
 
-        // A layer's photos one after the other, each the other way up from
+        // A layer's walks one after the other, each the other way up from
         // the one before and the last from the bottom up: the blocks of the
-        // level that one photo leaves in memory are the ones the next photo
+        // level that one walk leaves in memory are the ones the next walk
         // (after the last, the pyramid's build from the top) starts in.
-        auto mapLayer = [&](const std::vector<int>& photos, StreamImage* level0, int first, int span) {
+        auto mapLayer = [&](size_t layer, StreamImage* level0, int first, int span) {
             const BlockCap mapCap(kMapBlocks);
-            const int count = int(photos.size());
+            if (n == 1) {
+                if (layer == 0) {
+                    progress(first, 100);
+                    mapSingle(0, level0);
+                }
+                return;
+            }
+            const std::vector<std::vector<int>>& layerWalks = walks[layer];
+            const int count = int(layerWalks.size());
             for (int k = 0; k < count; ++k) {
-                progress(first + span * photos[size_t(k)] / n, 100);
-                mapImage(photos[size_t(k)], level0, (count - 1 - k) % 2 == 0);
+                const std::vector<int>& photos = layerWalks[size_t(k)];
+                progress(first + span * photos[0] / n, 100);
+                const auto at = std::find(order.begin(), order.end(), photos.back());
+                std::vector<int> next(at == order.end() ? at : at + 1, order.end());
+                // Photos decoded ahead for the next layer wait through the
+                // merge, the render's fullest stretch: one at most.
+                if (k == count - 1 && next.size() > 1) next.resize(1);
+                if (!mapRewarped(rewarps, photos, next, level0, mapping, tables, mode, (count - 1 - k) % 2 == 0))
+                    throw RenderFailure{-1};
             }
         };
 
         bool collapse = true;
         if (!(wrap && n > 1)) {
-            std::vector<int> even, odd;
-            for (int i = 0; i < n; ++i)
-                (i % 2 == 0 ? even : odd).push_back(i);
-            mapLayer(even, b.resultPyramid[0], 0, 20);
+            mapLayer(0, b.resultPyramid[0], 0, 20);
             checkCancel();
             if (n > 1 || bo.inpaintMethod == inpaintPyramid) {
                 b.buildGauss(b.resultPyramid, L, whole);
                 resultGaussian = true;
                 checkCancel();
                 ZTRenderer::DiskStreamImgManager::trimToBudget();
-                mapLayer(odd, b.currentPyramid[0], 40, 20);
+                mapLayer(1, b.currentPyramid[0], 40, 20);
                 std::vector<std::pair<int, bool>> drawn;
                 for (int j = 0; j + 1 < n; ++j)
                     drawn.push_back({j, (j & 1) != 0});
@@ -520,8 +587,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 collapse = false;
             }
         } else {
-            const auto layers = ringLayers(n);
-            mapLayer(layers[0], b.resultPyramid[0], 0, 15);
+            mapLayer(0, b.resultPyramid[0], 0, 15);
             checkCancel();
             b.buildGauss(b.resultPyramid, L, whole);
             resultGaussian = true;
@@ -531,7 +597,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             for (int p = 0; p < 2; ++p) {
                 // In the second pass the merge of the first has discarded
                 // level 0 of the current pyramid: it reads as no data again.
-                mapLayer(layers[size_t(p + 1)], b.currentPyramid[0], 30 * p + 30, 7);
+                mapLayer(size_t(p + 1), b.currentPyramid[0], 30 * p + 30, 7);
                 std::vector<std::pair<int, bool>> drawn;
                 for (int j = 0; j < m; ++j) {
                     if (p == 0 && (j % 3 == 0 || j == m - 1)) drawn.push_back({j, j == m - 1});

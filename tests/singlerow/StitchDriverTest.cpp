@@ -798,6 +798,42 @@ TEST_F(StitchDriver, FinalRenderOfTheClosedRowIsTheSameOnOneAndEightWorkers)
     EXPECT_TRUE(samePixels(*one, *eight));
 }
 
+// The final render maps a layer's photos a few at a time, each few in one
+// walk over the layer's level 0 and each photo through a re-warp of its own.
+// However many photos share a walk, on an open row and on a closed one, the
+// panorama is the same byte for byte.
+struct WalkRow {
+    int photos;
+    bool closed;
+};
+class FinalRenderWalks : public StitchDriver, public ::testing::WithParamInterface<WalkRow> {};
+
+TEST_P(FinalRenderWalks, ThePanoramaIsTheSameHoweverManyPhotosShareAWalk)
+{
+    load(GetParam().photos);
+    ASSERT_TRUE(doc->Stitch(GetParam().closed, false, nullptr, nullptr, true));
+    ASSERT_TRUE(doc->calcCrop(true));
+    auto renderWith = [&](size_t perWalk) {
+        doc->photosPerWalk = perWalk;
+        std::unique_ptr<PanoImage> copy;
+        if (doc->render() && doc->result) copy.reset(new PanoImage(doc->result));
+        return copy;
+    };
+    const std::unique_ptr<PanoImage> single = renderWith(1);
+    ASSERT_TRUE(single);
+    for (size_t perWalk : {2, 3}) {
+        const std::unique_ptr<PanoImage> shared = renderWith(perWalk);
+        ASSERT_TRUE(shared) << perWalk;
+        EXPECT_TRUE(samePixels(*single, *shared)) << perWalk << " photos a walk";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FinalRenderWalks, ::testing::Values(WalkRow{5, false}, WalkRow{10, true}),
+                         [](const ::testing::TestParamInfo<WalkRow>& info) {
+                             return std::string(info.param.closed ? "Closed" : "Open") +
+                                    std::to_string(info.param.photos);
+                         });
+
 // The edit-mode snapshot of a stitched row: editing the tiles of an overlap
 // and restoring the snapshot brings back the overlap's tiles and pixels.
 TEST_F(StitchDriver, EditSnapshotRestoresTheOverlapsOfAStitchedRow)
