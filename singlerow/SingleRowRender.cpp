@@ -60,11 +60,16 @@ constexpr int kMapBlocks = 2;
 // Stream-image blocks kept in memory while a rendered panorama is written:
 // the writer reads its rows once, in order, a block's rows at a time.
 constexpr int kWriteBlocks = 4;
+// Full-size photos decoded ahead of one photo being mapped take at most this
+// much memory together (one photo of 12 megapixels, two of 8). With one
+// 12-megapixel photo ahead the workers wait only for the first photo of a
+// row, as with two. The next one is decoded ahead whatever its size.
+constexpr int64_t kAheadBytes = 67108864;
 // Full-size photos mapped in one walk over a layer's level 0 take at most
 // this much memory together, and so do the photos decoded ahead for the
-// next walk (two photos of up to 12 megapixels). A larger photo has a
-// walk of its own, and the next one is decoded ahead whatever its size.
-constexpr int64_t kAheadBytes = 100663296;
+// next walk (two photos of up to 12 megapixels). A larger photo has a walk
+// of its own.
+constexpr int64_t kWalkBytes = 100663296;
 // Render results that the entry points answer with a message.
 constexpr int kRenderOutOfMemory = 1;
 constexpr int kRenderDiskFull = 2;
@@ -220,15 +225,17 @@ PanoramaRecalc& PanoramaSingleRow::RewarpSlots::of(int photo) const
 void PanoramaSingleRow::prefetchAhead(const RewarpSlots& rewarps, const std::vector<int>& next) const
 {
     // The next photo always; the ones after it only while the photos made
-    // ready ahead stay within kAheadBytes: each is a full-size photo in
-    // memory beside the render's own blocks.
+    // ready ahead stay within their bound: each is a full-size photo in
+    // memory beside the render's own blocks. Ahead of walks of several
+    // photos they may take what a walk's photos take.
     const size_t most = std::max(PanoramaRecalc::kPhotosAhead, rewarps.recalcs.size());
+    const int64_t bound = rewarps.recalcs.size() > 1 ? kWalkBytes : kAheadBytes;
     int64_t bytes = 0;
     for (size_t k = 0; k < next.size() && k < most; ++k) {
         const int index = next[k];
         if (index < 0 || index >= int(images.size())) break;
         bytes += fullPhotoBytes(index);
-        if (k > 0 && bytes > kAheadBytes) break;
+        if (k > 0 && bytes > bound) break;
         rewarps.of(index).prefetch(index);
     }
 }
@@ -387,7 +394,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             layerPhotos[size_t(i % 2)].push_back(i);
     }
     // A layer's photos go into its level 0 a few at a time, in one walk over
-    // the level's rows each, as many as fit kAheadBytes together: the next
+    // the level's rows each, as many as fit kWalkBytes together: the next
     // walk's photos are decoded while one walk is mapped.
     const size_t perWalk = std::max<size_t>(1, photosPerWalk);
     std::vector<std::vector<std::vector<int>>> walks(layerPhotos.size());
@@ -399,7 +406,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         int64_t walkBytes = 0;
         for (int i : layerPhotos[l]) {
             const int64_t bytes = fullPhotoBytes(i);
-            if (walks[l].empty() || walks[l].back().size() >= perWalk || walkBytes + bytes > kAheadBytes) {
+            if (walks[l].empty() || walks[l].back().size() >= perWalk || walkBytes + bytes > kWalkBytes) {
                 walks[l].emplace_back();
                 walkBytes = 0;
             }
