@@ -80,6 +80,12 @@ public:
     // sample it without writing its mode.
     template <class PX>
     void remapPixelWith(int32_t mode, double x, double y, PX& out) const;
+    // remapPixelWith at the n points (x[i], y[i]) whose take[i] is set, into
+    // out[i]; the other entries of out are left as they are. A run of points
+    // costs one call instead of one a point, and the common kernels loop
+    // inline.
+    template <class PX>
+    void remapPointsWith(int32_t mode, const double* x, const double* y, const bool* take, int n, PX* out) const;
 
 protected:
     const Image& image() const { return static_cast<const Image&>(*this); }

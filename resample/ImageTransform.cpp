@@ -1,7 +1,8 @@
 // Start-up data of the resampling kernels (invalid lines, Lanczos tables) and
-// the mode dispatcher remapPixel of the sampling base.
+// the mode dispatchers of the sampling base, for one point and for a run.
 #include "core/ImageData.h"
 #include "resample/KernelBuffer.h"
+#include "resample/KernelModes.h"
 #include "resample/KernelPixel.h"
 
 #include <cmath>
@@ -133,9 +134,44 @@ void tImageTransform<Image>::remapPixelWith(int32_t mode, double x, double y, PX
     }
 }
 
+namespace {
+
+// One kernel over a run of points, the kernel inlined into the loop.
+template <int mode, class PX, class Image>
+void samplePoints(const Image& img, const double* x, const double* y, const bool* take, int n, PX* out)
+{
+    using Mode = resample_detail::KernelMode<mode>;
+    for (int i = 0; i < n; ++i)
+        if (take[i])
+            resample_detail::sampleSeparable<PX, false, typename Mode::Weights, Mode::alphaRule>(img, x[i], y[i],
+                                                                                               out[i]);
+}
+
+} // namespace
+
+template <class Image>
+template <class PX>
+void tImageTransform<Image>::remapPointsWith(int32_t mode, const double* x, const double* y, const bool* take,
+                                             int n, PX* out) const
+{
+    // The kernels a render samples with most; the others a point at a time.
+    switch (uint32_t(mode)) {
+    case ipBilinear: samplePoints<ipBilinear>(image(), x, y, take, n, out); return;
+    case ipBicubic: samplePoints<ipBicubic>(image(), x, y, take, n, out); return;
+    default:
+        for (int i = 0; i < n; ++i)
+            if (take[i]) remapPixelWith<PX>(mode, x[i], y[i], out[i]);
+        return;
+    }
+}
+
 template void tImageTransform<tbaseImageData>::remapPixel<pixel8>(double, double, pixel8&) const;
 template void tImageTransform<tbaseImageData>::remapPixel<pixel16>(double, double, pixel16&) const;
 template void tImageTransform<tbaseImageData>::remapPixelWith<pixel8>(int32_t, double, double, pixel8&) const;
 template void tImageTransform<tbaseImageData>::remapPixelWith<pixel16>(int32_t, double, double, pixel16&) const;
+template void tImageTransform<tbaseImageData>::remapPointsWith<pixel8>(int32_t, const double*, const double*,
+                                                                      const bool*, int, pixel8*) const;
+template void tImageTransform<tbaseImageData>::remapPointsWith<pixel16>(int32_t, const double*, const double*,
+                                                                       const bool*, int, pixel16*) const;
 
 } // namespace kvl

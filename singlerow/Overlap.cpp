@@ -418,17 +418,26 @@ void Overlap::warpRow(PanoImage* source, PanoImage* strip, const float* f, int i
     // Neighbouring overlaps warp the same image at once: the kernel is
     // passed per call instead of through the image's shared mode.
     const bool w = wide(source);
-    for (int j = 0; j < width; ++j) {
-        const double x = double(float(j) + f[2 * j] + float(ax));
-        const double y = double(f[2 * j + 1] + float(i) + float(ay));
+    // A few dozen points at a time, sampled in one call.
+    constexpr int kChunk = 64;
+    double xs[kChunk], ys[kChunk];
+    bool take[kChunk];
+    std::fill(take, take + kChunk, true);
+    for (int first = 0; first < width; first += kChunk) {
+        const int n = std::min(kChunk, width - first);
+        for (int k = 0; k < n; ++k) {
+            const int j = first + k;
+            xs[k] = double(float(j) + f[2 * j] + float(ax));
+            ys[k] = double(f[2 * j + 1] + float(i) + float(ay));
+        }
         if (w) {
-            pixel16 p;
-            source->remapPixelWith<pixel16>(ipBilinear, x, y, p);
-            std::memcpy(pxw(strip, j, i), &p, 8);
+            pixel16 p[kChunk];
+            source->remapPointsWith<pixel16>(ipBilinear, xs, ys, take, n, p);
+            std::memcpy(pxw(strip, first, i), p, size_t(n) * 8);
         } else {
-            pixel8 p;
-            source->remapPixelWith<pixel8>(ipBilinear, x, y, p);
-            std::memcpy(pxw(strip, j, i), &p, 4);
+            pixel8 p[kChunk];
+            source->remapPointsWith<pixel8>(ipBilinear, xs, ys, take, n, p);
+            std::memcpy(pxw(strip, first, i), p, size_t(n) * 4);
         }
     }
 }

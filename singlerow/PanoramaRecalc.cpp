@@ -342,14 +342,13 @@ void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, 
                 }
         }
         V* o = out + first;
+        PX samples[kChunk];
+        source->remapPointsWith<PX>(record->interpolation, px, py, inside, n, samples);
         for (int i = 0; i < n; ++i) {
-            if (!inside[i]) {
+            if (inside[i])
+                std::memcpy(&o[i], samples[i].c, sizeof(V));
+            else
                 o[i] = noData;
-                continue;
-            }
-            PX p;
-            source->remapPixelWith<PX>(record->interpolation, px[i], py[i], p);
-            std::memcpy(&o[i], p.c, sizeof(V));
         }
         if (vignetting) {
             if constexpr (sizeof(V) == 4)

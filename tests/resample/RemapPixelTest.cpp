@@ -43,6 +43,42 @@ TEST(RemapPixel, EveryModeReachesItsKernelWithoutWrap)
     expectDispatchMatchesKernels<pixel16>();
 }
 
+// A run of points gives, point for point, the pixels remapPixelWith gives,
+// bit for bit, in every mode; the points not taken keep what out held.
+template <class PX>
+void expectRunMatchesPointByPoint()
+{
+    auto img = randomImage<PX>(23, 19, 13);
+    Lcg rng(5);
+    constexpr int n = 150;
+    double x[n], y[n];
+    bool take[n];
+    for (int i = 0; i < n; ++i) {
+        // Inside, across the edges and well outside.
+        x[i] = -3.0 + 29.0 * rng.unit();
+        y[i] = -3.0 + 25.0 * rng.unit();
+        take[i] = i % 7 != 3;
+    }
+    PX marker = makePixel<PX>(0.25, 0.5, 0.75, 1.0);
+    for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, int(ipNearest), 13}) {
+        PX run[n];
+        for (PX& p : run) p = marker;
+        img->remapPointsWith(mode, x, y, take, n, run);
+        for (int i = 0; i < n; ++i) {
+            PX one = marker;
+            if (take[i]) img->remapPixelWith(mode, x[i], y[i], one);
+            EXPECT_TRUE(samePixel(run[i], one)) << "mode " << mode << " point " << i << " at " << x[i] << ", "
+                                                << y[i] << ": " << describe(run[i]) << " vs " << describe(one);
+        }
+    }
+}
+
+TEST(RemapPixel, ARunOfPointsSamplesAsPointByPoint)
+{
+    expectRunMatchesPointByPoint<pixel8>();
+    expectRunMatchesPointByPoint<pixel16>();
+}
+
 // Nearest neighbour: expected column/row, or -1 for the invalid pixel.
 struct NearestCase {
     double x, y;
