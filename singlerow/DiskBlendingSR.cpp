@@ -531,7 +531,7 @@ void DiskBlendingSR::mapBinary2Alpha(Overlap* o, StreamImage* image, const _tmap
     });
 }
 
-void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
+void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands, const std::function<void()>& firstLevelMerged)
 {
     const int levels = std::min({resultPyramid.size(), currentPyramid.size(), maskPyramid.size()});
     for (int k = 0; k < levels; ++k) {
@@ -590,6 +590,8 @@ void DiskBlendingSR::laplaceAndMerge(_trect rect, bool resultBands)
         if (progress)
             progress(-1, -1);
         discardLevel(current);
+        if (k == 0 && firstLevelMerged)
+            firstLevelMerged();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "core/TransformType.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,8 +90,9 @@ public:
     // current level becomes its Laplacian band right before it is merged,
     // so the level is walked once; rows merge as mergeLevels merges them.
     // With resultBands the result pyramid is Gaussian too and its stripes
-    // become Laplacian bands the same way.
-    void laplaceAndMerge(_trect rect, bool resultBands);
+    // become Laplacian bands the same way. firstLevelMerged, when given, is
+    // called once level 0 is merged and its current level discarded.
+    void laplaceAndMerge(_trect rect, bool resultBands, const std::function<void()>& firstLevelMerged = {});
 
     const _trect* leftRect = nullptr;
     const _trect* rightRect = nullptr;

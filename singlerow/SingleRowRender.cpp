@@ -488,6 +488,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // The result pyramid's Laplacian bands wait for the first merge,
         // which walks its levels anyway: nothing before reads its colours.
         bool resultGaussian = false;
+        // The next layer's first walk but for its first photo, decoded once
+        // the merge is past level 0 (see mapLayer).
+        std::vector<int> afterFirstLevel;
         // Joins the current layer into the result layer; overlaps: (index, invert).
         auto merge = [&](const int marks[5], const std::vector<std::pair<int, bool>>& drawn) {
             checkCancel();
@@ -541,7 +544,10 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                     DiskBlendingSR::maskBlur(b.maskPyramid[k]);
             checkCancel();
             progress(marks[3], 100);
-            b.laplaceAndMerge(whole, resultGaussian);
+            b.laplaceAndMerge(whole, resultGaussian, [&] {
+                prefetchAhead(rewarps, afterFirstLevel);
+                afterFirstLevel.clear();
+            });
             resultGaussian = false;
             checkCancel();
             progress(marks[4], 100);
@@ -553,6 +559,8 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // (after the last, the pyramid's build from the top) starts in.
         auto mapLayer = [&](size_t layer, StreamImage* level0, int first, int span) {
             const BlockCap mapCap(kMapBlocks);
+            // What a layer that no merge followed left here is decoded in its turn.
+            afterFirstLevel.clear();
             if (n == 1) {
                 if (layer == 0) {
                     progress(first, 100);
@@ -568,8 +576,17 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 const auto at = std::find(order.begin(), order.end(), photos.back());
                 std::vector<int> next(at == order.end() ? at : at + 1, order.end());
                 // Photos decoded ahead for the next layer wait through the
-                // merge, the render's fullest stretch: one at most.
-                if (k == count - 1 && next.size() > 1) next.resize(1);
+                // merge, the render's fullest stretch: one at most. The rest
+                // of the next layer's first walk is decoded once the merge is
+                // past level 0, where it peaks, so that the walk does not
+                // start by waiting for it.
+                if (k == count - 1 && next.size() > 1) {
+                    const size_t nextWalk = layer + 1 < walks.size() && !walks[layer + 1].empty()
+                                                ? walks[layer + 1].front().size()
+                                                : 1;
+                    afterFirstLevel.assign(next.begin() + 1, next.begin() + long(std::min(nextWalk, next.size())));
+                    next.resize(1);
+                }
                 if (!mapRewarped(rewarps, photos, next, level0, mapping, tables, mode, (count - 1 - k) % 2 == 0))
                     throw RenderFailure{-1};
             }
