@@ -332,8 +332,9 @@ inline void addPixelRun(const uint8_t* p, int count, int offset, int32_t& b, int
         const __m128i low = _mm_set1_epi32(0xFF);
         const __m128i up = _mm_set1_epi8(char(uint8_t(std::clamp(offset, 0, 255))));
         const __m128i down = _mm_set1_epi8(char(uint8_t(std::clamp(-offset, 0, 255))));
-        __m128i sb = zero, sg = zero, sr = zero;
-        int empty = 0;
+        // Pixels without data counted per lane (their mask is -1): a bit
+        // count of the mask would be a library call every four pixels.
+        __m128i sb = zero, sg = zero, sr = zero, empty = zero;
         for (; k + 4 <= count; k += 4) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
             const __m128i noData = _mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha);
@@ -343,13 +344,15 @@ inline void addPixelRun(const uint8_t* p, int count, int offset, int32_t& b, int
             sb = _mm_add_epi64(sb, _mm_sad_epu8(_mm_and_si128(v, low), zero));
             sg = _mm_add_epi64(sg, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi32(v, 8), low), zero));
             sr = _mm_add_epi64(sr, _mm_sad_epu8(_mm_and_si128(_mm_srli_epi32(v, 16), low), zero));
-            empty += __builtin_popcount(unsigned(_mm_movemask_ps(_mm_castsi128_ps(noData))));
+            empty = _mm_sub_epi32(empty, noData);
         }
         auto total = [](__m128i v) { return int32_t(_mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8))); };
         b += total(sb);
         g += total(sg);
         rd += total(sr);
-        n += k - empty;
+        int32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), empty);
+        n += k - (lanes[0] + lanes[1] + lanes[2] + lanes[3]);
     }
 #endif
     auto value = [offset](int v) { return shifted ? std::clamp(v + offset, 0, 255) : v; };
