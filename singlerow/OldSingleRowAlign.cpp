@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace kvl::singlerow {
 
@@ -197,27 +198,34 @@ struct RowEdge {
 template <class PX>
 void warpRow(const PanoImage& src, PanoImage& dst, const SRPlaneProjection& p, int y, RowEdge& edge)
 {
+    using V = std::conditional_t<sizeof(PX) == 4, uint32_t, uint64_t>;
     PX* out = dst.line<PX>(y);
-    for (int x = 0; x < dst.width; ++x) {
-        double sx, sy;
-        p.getPixel(x, y, &sx, &sy);
-        PX s;
-        src.remapPixel<PX>(sx, sy, s);
-        if constexpr (sizeof(PX) == 4) {
-            uint32_t v;
-            std::memcpy(&v, s.c, 4);
-            v = p.applyVignetting(v, sx, sy);
-            std::memcpy(out[x].c, &v, 4);
-        } else {
-            uint64_t v;
-            std::memcpy(&v, s.c, 8);
-            v = p.applyVignetting_16(v, sx, sy);
-            std::memcpy(out[x].c, &v, 8);
-        }
-        if (edge.x < 0 && sx >= 0) {
-            edge.x = x;
-            edge.belowTop = sy >= 0;
-            edge.aboveBottom = sy < src.height;
+    // A few dozen pixels at a time: their sources, then their samples in one
+    // call, then the vignetting.
+    constexpr int kChunk = 64;
+    double sx[kChunk], sy[kChunk];
+    bool take[kChunk];
+    std::fill(take, take + kChunk, true);
+    for (int first = 0; first < dst.width; first += kChunk) {
+        const int n = std::min(kChunk, dst.width - first);
+        for (int k = 0; k < n; ++k)
+            p.getPixel(first + k, y, &sx[k], &sy[k]);
+        PX samples[kChunk];
+        src.remapPointsWith<PX>(src.interpolationMode, sx, sy, take, n, samples);
+        V v[kChunk];
+        for (int k = 0; k < n; ++k)
+            std::memcpy(&v[k], samples[k].c, sizeof(V));
+        if constexpr (sizeof(PX) == 4)
+            p.applyVignetting(v, sx, sy, take, n);
+        else
+            p.applyVignetting_16(v, sx, sy, take, n);
+        for (int k = 0; k < n; ++k) {
+            std::memcpy(out[first + k].c, &v[k], sizeof(V));
+            if (edge.x < 0 && sx[k] >= 0) {
+                edge.x = first + k;
+                edge.belowTop = sy[k] >= 0;
+                edge.aboveBottom = sy[k] < src.height;
+            }
         }
     }
 }
