@@ -29,10 +29,12 @@ constexpr int64_t kParallelWork = 200000;
 // calling thread. One probe takes well under a microsecond, while waking the
 // workers for a loop costs tens of microseconds (over a hundred on a virtual
 // machine); a small row's adjustment forms its Jacobian thousands of times.
-// Measured on the stitch of rows of 3 to 12 photos: from 2,000 the growth of
-// a row of 12 lost more than the small rows gained; at 5,000 the final pass
-// of a row of 3 to 5 photos takes about 40 % less time and no step takes more.
-constexpr int64_t kParallelResiduals = 5000;
+// Measured on the stitch of rows of 3 to 12 photos, 4 and 8 workers: since
+// a probe reuses the points it does not move and each worker a piece of
+// rows, 2,000 runs the growth of a row of 12 a fifth faster than 5,000 (its
+// later adjustments have 2,000 to 5,000 entries), and no row of 3 to 10
+// photos takes longer; 1,000 and 400 gained nothing more.
+constexpr int64_t kParallelResiduals = 2000;
 void runColumns(int32_t count, int64_t work, const std::function<void(int32_t)>& body);
 
 // A full evaluation's residuals from which it runs on the worker pool. Its
