@@ -156,6 +156,15 @@ void evalRun(int index, void* context)
     for (int32_t k = first; k < first + count; ++k) c.residuals[k] = (c.task->*F)(k, c.params);
 }
 
+// A probe's run of angle residuals in one call: the residual inline in the
+// loop, the scratch looked up once.
+template <bool Weighted>
+void evalAngleRun(int index, void* context)
+{
+    auto& c = *static_cast<RunContext*>(context);
+    c.task->angleRun(c.runPairs[2 * index], c.runPairs[2 * index + 1], c.residuals, Weighted);
+}
+
 } // namespace
 
 void eval_pair_acos(int i, void* c) { evalOne<&MinimizePanoFeaturesTask::acosFitFunction>(i, c); }
@@ -167,17 +176,14 @@ void eval_pair_projFitNW4x4(int i, void* c)
 {
     evalOne<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
 }
-void eval_pair_valid_acos(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunction>(i, c); }
-void eval_pair_valid_acosNW(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight>(i, c); }
+void eval_pair_valid_acos(int i, void* c) { evalAngleRun<true>(i, c); }
+void eval_pair_valid_acosNW(int i, void* c) { evalAngleRun<false>(i, c); }
 void eval_pair_valid_projFitNW(int i, void* c)
 {
     evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight>(i, c);
 }
-void eval_pair_valid_acos4x4(int i, void* c) { evalRun<&MinimizePanoFeaturesTask::acosFitFunction4x4>(i, c); }
-void eval_pair_valid_acosNW4x4(int i, void* c)
-{
-    evalRun<&MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4>(i, c);
-}
+void eval_pair_valid_acos4x4(int i, void* c) { evalAngleRun<true>(i, c); }
+void eval_pair_valid_acosNW4x4(int i, void* c) { evalAngleRun<false>(i, c); }
 void eval_pair_valid_projFitNW4x4(int i, void* c)
 {
     evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
@@ -491,6 +497,12 @@ double MinimizePanoFeaturesTask::projectedResidual(const _FeatureScratch& s, int
     correctedPoint(s, k, 1, fb, true, xb, yb);
     ray(s, cp.imageB, xb, yb, fb, wb);
     return fa / kGrazingSine * angleBetween(wa, wb);
+}
+
+void MinimizePanoFeaturesTask::angleRun(int32_t first, int32_t count, double* out, bool weighted) const
+{
+    const _FeatureScratch& s = slotScratch();
+    for (int32_t k = first; k < first + count; ++k) out[k] = angleResidual(s, k, weighted);
 }
 
 double MinimizePanoFeaturesTask::projFitFunctionNoWeight(int32_t k, const double*) const

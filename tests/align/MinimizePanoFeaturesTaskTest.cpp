@@ -314,7 +314,9 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         rig.lensType = c.lensType;
         Built b = build(rig, true, true, true);
         MinimizePanoFeaturesTask& t = *b.task;
-        t.residualMode = 1;
+        // Weights of their own, so that a run of weighted residuals that
+        // came out unweighted (or the other way) shows.
+        for (size_t k = 0; k < t.controlPoints.size(); ++k) t.controlPoints[k].weight = 0.5 + 0.25 * double(k % 7);
         std::vector<int32_t> silent;
         for (const _FeatureLens& L : t.lensRecords)
             for (int i = 0; i < 2 && L.shiftParam >= 0; ++i)
@@ -330,36 +332,42 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         }
         for (int32_t p : silent) EXPECT_EQ(t.dependencyRuns[size_t(p)][0], 0) << "parameter " << p;
         std::vector<double> x(t.params, t.params + t.paramCount);
-        const std::vector<double> base = fullEvaluation(t, x.data());
-        int32_t total = 0;
-        for (int32_t p = 0; p < t.paramCount; ++p) {
-            SCOPED_TRACE(p);
-            std::vector<double> moved = x;
-            moved[size_t(p)] += 0.05 + 0.01 * std::fabs(moved[size_t(p)]);
-            const std::vector<double> full = fullEvaluation(t, moved.data());
-            std::vector<bool> listed(size_t(t.residualCount), false);
-            const std::vector<int32_t>& list = t.dependencyRuns[size_t(p)];
-            int32_t at = 1, last = -1;
-            for (int32_t run = 0; run < list[0]; ++run, at += 2) {
-                ASSERT_GT(list[size_t(at)], last);
-                ASSERT_GT(list[size_t(at) + 1], 0);
-                for (int32_t k = list[size_t(at)]; k < list[size_t(at)] + list[size_t(at) + 1]; ++k) listed[size_t(k)] = true;
-                last = list[size_t(at)] + list[size_t(at) + 1];
-                total += list[size_t(at) + 1];
-            }
-            ASSERT_EQ(list[size_t(at)], -1);
-            for (int32_t k = 0; k < t.residualCount; ++k)
-                if (!listed[size_t(k)]) ASSERT_EQ(full[size_t(k)], base[size_t(k)]) << "residual " << k;
+        for (int32_t mode : {MinimizePanoFeaturesTask::kProjectedDistance, MinimizePanoFeaturesTask::kWeightedAngle,
+                              MinimizePanoFeaturesTask::kUnweightedAngle}) {
+            SCOPED_TRACE(mode);
+            t.residualMode = mode;
+            const std::vector<double> base = fullEvaluation(t, x.data());
+            int32_t total = 0;
+            for (int32_t p = 0; p < t.paramCount; ++p) {
+                SCOPED_TRACE(p);
+                std::vector<double> moved = x;
+                moved[size_t(p)] += 0.05 + 0.01 * std::fabs(moved[size_t(p)]);
+                const std::vector<double> full = fullEvaluation(t, moved.data());
+                std::vector<bool> listed(size_t(t.residualCount), false);
+                const std::vector<int32_t>& list = t.dependencyRuns[size_t(p)];
+                int32_t at = 1, last = -1;
+                for (int32_t run = 0; run < list[0]; ++run, at += 2) {
+                    ASSERT_GT(list[size_t(at)], last);
+                    ASSERT_GT(list[size_t(at) + 1], 0);
+                    for (int32_t k = list[size_t(at)]; k < list[size_t(at)] + list[size_t(at) + 1]; ++k)
+                        listed[size_t(k)] = true;
+                    last = list[size_t(at)] + list[size_t(at) + 1];
+                    total += list[size_t(at) + 1];
+                }
+                ASSERT_EQ(list[size_t(at)], -1);
+                for (int32_t k = 0; k < t.residualCount; ++k)
+                    if (!listed[size_t(k)]) ASSERT_EQ(full[size_t(k)], base[size_t(k)]) << "residual " << k;
 
-            // A probe after a full evaluation at x, of this parameter's runs.
-            fullEvaluation(t, x.data());
-            std::vector<double> probe(size_t(t.residualCount), -7.0);
-            t.evaluate(moved.data(), probe.data(), 0, p, list.data());
-            for (int32_t k = 0; k < t.residualCount; ++k)
-                if (listed[size_t(k)]) ASSERT_EQ(probe[size_t(k)], full[size_t(k)]) << "residual " << k;
-                else ASSERT_EQ(probe[size_t(k)], -7.0);
+                // A probe after a full evaluation at x, of this parameter's runs.
+                fullEvaluation(t, x.data());
+                std::vector<double> probe(size_t(t.residualCount), -7.0);
+                t.evaluate(moved.data(), probe.data(), 0, p, list.data());
+                for (int32_t k = 0; k < t.residualCount; ++k)
+                    if (listed[size_t(k)]) ASSERT_EQ(probe[size_t(k)], full[size_t(k)]) << "residual " << k;
+                    else ASSERT_EQ(probe[size_t(k)], -7.0);
+            }
+            EXPECT_EQ(total, t.dependencyCount);
         }
-        EXPECT_EQ(total, t.dependencyCount);
     }
 }
 
