@@ -147,22 +147,17 @@ void evalOne(int index, void* context)
     c.residuals[index] = (c.task->*F)(index, c.params);
 }
 
-template <Residual F>
-void evalRun(int index, void* context)
-{
-    auto& c = *static_cast<RunContext*>(context);
-    const int32_t first = c.runPairs[2 * index];
-    const int32_t count = c.runPairs[2 * index + 1];
-    for (int32_t k = first; k < first + count; ++k) c.residuals[k] = (c.task->*F)(k, c.params);
-}
+constexpr int32_t kProjected = MinimizePanoFeaturesTask::kProjectedDistance;
+constexpr int32_t kWeighted = MinimizePanoFeaturesTask::kWeightedAngle;
+constexpr int32_t kUnweighted = MinimizePanoFeaturesTask::kUnweightedAngle;
 
-// A probe's run of angle residuals in one call: the residual inline in the
-// loop, the scratch looked up once.
-template <bool Weighted>
-void evalAngleRun(int index, void* context)
+// A probe's run of residuals in one call: the residual inline in the loop,
+// the scratch looked up once.
+template <int32_t Mode>
+void evalResidualRun(int index, void* context)
 {
     auto& c = *static_cast<RunContext*>(context);
-    c.task->angleRun(c.runPairs[2 * index], c.runPairs[2 * index + 1], c.residuals, Weighted);
+    c.task->residualRun(c.runPairs[2 * index], c.runPairs[2 * index + 1], c.residuals, Mode);
 }
 
 } // namespace
@@ -176,18 +171,14 @@ void eval_pair_projFitNW4x4(int i, void* c)
 {
     evalOne<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
 }
-void eval_pair_valid_acos(int i, void* c) { evalAngleRun<true>(i, c); }
-void eval_pair_valid_acosNW(int i, void* c) { evalAngleRun<false>(i, c); }
-void eval_pair_valid_projFitNW(int i, void* c)
-{
-    evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight>(i, c);
-}
-void eval_pair_valid_acos4x4(int i, void* c) { evalAngleRun<true>(i, c); }
-void eval_pair_valid_acosNW4x4(int i, void* c) { evalAngleRun<false>(i, c); }
-void eval_pair_valid_projFitNW4x4(int i, void* c)
-{
-    evalRun<&MinimizePanoFeaturesTask::projFitFunctionNoWeight4x4>(i, c);
-}
+// The 3x3 and 4x4 workers of a residual run the same code: the residuals
+// read whichever matrices the task keeps.
+void eval_pair_valid_acos(int i, void* c) { evalResidualRun<kWeighted>(i, c); }
+void eval_pair_valid_acosNW(int i, void* c) { evalResidualRun<kUnweighted>(i, c); }
+void eval_pair_valid_projFitNW(int i, void* c) { evalResidualRun<kProjected>(i, c); }
+void eval_pair_valid_acos4x4(int i, void* c) { evalResidualRun<kWeighted>(i, c); }
+void eval_pair_valid_acosNW4x4(int i, void* c) { evalResidualRun<kUnweighted>(i, c); }
+void eval_pair_valid_projFitNW4x4(int i, void* c) { evalResidualRun<kProjected>(i, c); }
 
 MinimizePanoFeaturesTask::MinimizePanoFeaturesTask(int32_t paramCount_, int32_t residualCount_,
                                                    int32_t imageCount_, int32_t lensCount_, bool use4x4_)
@@ -499,9 +490,14 @@ double MinimizePanoFeaturesTask::projectedResidual(const _FeatureScratch& s, int
     return fa / kGrazingSine * angleBetween(wa, wb);
 }
 
-void MinimizePanoFeaturesTask::angleRun(int32_t first, int32_t count, double* out, bool weighted) const
+void MinimizePanoFeaturesTask::residualRun(int32_t first, int32_t count, double* out, int32_t mode) const
 {
     const _FeatureScratch& s = slotScratch();
+    if (mode == kProjectedDistance) {
+        for (int32_t k = first; k < first + count; ++k) out[k] = projectedResidual(s, k);
+        return;
+    }
+    const bool weighted = mode == kWeightedAngle;
     for (int32_t k = first; k < first + count; ++k) out[k] = angleResidual(s, k, weighted);
 }
 

@@ -146,9 +146,10 @@ public:
     double projFitFunctionNoWeight4x4(int32_t k, const double* params) const;
     double acosFitFunction4x4(int32_t k, const double* params) const;
     double acosFitFunctionNoWeight4x4(int32_t k, const double* params) const;
-    // The angle residuals of the rows [first, first + count) into out, with
-    // the current slot's scratch looked up once for them all.
-    void angleRun(int32_t first, int32_t count, double* out, bool weighted) const;
+    // The residuals (of residual mode `mode`) of the rows [first, first +
+    // count) into out, with the current slot's scratch looked up once for
+    // them all.
+    void residualRun(int32_t first, int32_t count, double* out, int32_t mode) const;
 
     // Lists, per parameter, the control points whose residuals it moves
     // (those of its image, or of its lens's photos) as runs of consecutive
