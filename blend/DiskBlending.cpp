@@ -188,7 +188,8 @@ void DiskBlending::buildGaussLaplace(PmdImage<StreamImage>& pyramid, _trect rect
     checkSwapErrors();
 }
 
-void DiskBlending::buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect)
+void DiskBlending::buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect,
+                              const std::function<void()>& firstLevelBuilt)
 {
     count = std::min(count, pyramid.size());
     const bool overlap = options && options->overlapMode;
@@ -198,7 +199,9 @@ void DiskBlending::buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect 
         discardLevel(coarse);
         reduceLevel_mp(fine, coarse, rect, wrap360, progress, overlap);
         rect = halveRect(rect, coarse->width, coarse->height);
+        if (k == 0 && firstLevelBuilt) firstLevelBuilt();
     }
+    if (count < 2 && firstLevelBuilt) firstLevelBuilt();
     checkSwapErrors();
 }
 

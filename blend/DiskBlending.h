@@ -132,7 +132,10 @@ public:
 
     void allocPyramid(PmdImage<StreamImage>& pyramid, int firstLevel, bool mask);
     void buildGaussLaplace(PmdImage<StreamImage>& pyramid, _trect rect);
-    void buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect);
+    // firstLevelBuilt runs once level 1 is built, where the build's
+    // largest levels are done with.
+    void buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect,
+                    const std::function<void()>& firstLevelBuilt = {});
     // The level filters go over a rectangle in bands of kStripeRows rows and
     // column blocks, all in one loop taken in turn: each band writes only
     // its own rows (the reduction its own coarse rows), so no band waits for

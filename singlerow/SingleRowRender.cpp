@@ -489,9 +489,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // which walks its levels anyway: nothing before reads its colours.
         bool resultGaussian = false;
         // The next layer's first walk but for its first photo, decoded once
-        // the merge is past level 0 (see mapLayer), or as the result's
-        // Gaussian levels are built after the first layer, where no merge
-        // comes between two layers.
+        // the merge is past level 0 (see mapLayer); after the first layer,
+        // where no merge comes between two layers, once the result's
+        // Gaussian level 1 is built.
         std::vector<int> afterFirstLevel;
         auto decodeNextWalk = [&] {
             prefetchAhead(rewarps, afterFirstLevel);
@@ -581,9 +581,9 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
                 // Photos decoded ahead for the next layer wait through the
                 // merge, the render's fullest stretch: one at most. The rest
                 // of the next layer's first walk is decoded once the merge is
-                // past level 0, where it peaks (after the first layer, as the
-                // result's levels are built), so that the walk does not start
-                // by waiting for it.
+                // past level 0, where it peaks (after the first layer, once
+                // the result's level 1 is built), so that the walk does not
+                // start by waiting for it.
                 if (k == count - 1 && next.size() > 1) {
                     const size_t nextWalk = layer + 1 < walks.size() && !walks[layer + 1].empty()
                                                 ? walks[layer + 1].front().size()
@@ -601,8 +601,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
             mapLayer(0, b.resultPyramid[0], 0, 20);
             checkCancel();
             if (n > 1 || bo.inpaintMethod == inpaintPyramid) {
-                decodeNextWalk();
-                b.buildGauss(b.resultPyramid, L, whole);
+                b.buildGauss(b.resultPyramid, L, whole, decodeNextWalk);
                 resultGaussian = true;
                 checkCancel();
                 ZTRenderer::DiskStreamImgManager::trimToBudget();
@@ -618,8 +617,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         } else {
             mapLayer(0, b.resultPyramid[0], 0, 15);
             checkCancel();
-            decodeNextWalk();
-            b.buildGauss(b.resultPyramid, L, whole);
+            b.buildGauss(b.resultPyramid, L, whole, decodeNextWalk);
             resultGaussian = true;
             checkCancel();
             ZTRenderer::DiskStreamImgManager::trimToBudget();
