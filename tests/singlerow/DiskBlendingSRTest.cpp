@@ -287,9 +287,24 @@ TEST(DiskBlendingSR, LaplaceAndMergeEqualsBandsBuiltFirstThenMerged)
         a.buildGaussLaplace(a.resultPyramid, whole);
         a.buildGaussLaplace(a.currentPyramid, whole);
         a.mergeLevels(whole);
-        if (c.resultBands)
-            b.buildGauss(b.resultPyramid, b.levelCount, whole);
-        else
+        if (c.resultBands) {
+            // The render decodes its next photo at this call: after level 1
+            // is built and before level 2, whose pixels still read as no data.
+            auto alphaAt = [&](int level, int x, int y) {
+                StreamImage* l = b.resultPyramid[level];
+                const int16_t a = reinterpret_cast<const int16_t*>(l->getLine(y, true))[size_t(x) * 4 + 3];
+                l->unlockLine(y);
+                return a;
+            };
+            int calls = 0;
+            b.buildGauss(b.resultPyramid, b.levelCount, whole, [&] {
+                ++calls;
+                EXPECT_NE(alphaAt(1, 20, 20), -1);
+                EXPECT_EQ(alphaAt(2, 10, 10), -1);
+            });
+            EXPECT_EQ(calls, 1);
+            EXPECT_NE(alphaAt(2, 10, 10), -1);
+        } else
             b.buildGaussLaplace(b.resultPyramid, whole);
         b.buildGauss(b.currentPyramid, b.levelCount, whole);
         b.laplaceAndMerge(whole, c.resultBands);
