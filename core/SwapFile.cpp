@@ -234,6 +234,27 @@ inline void fillRun(uint8_t* d, const uint8_t* unit, int64_t count)
     }
 }
 
+// A literal's bytes (at most 128 units). A string move, which is what the
+// compiler makes of a memcpy of unknown length here, starts up too slowly
+// for copies this short, and most of a swapped level is literals: 16-byte
+// moves, the last one ending on the literal's end, and nothing written past
+// it (other threads decode the next piece).
+inline void copyLiteral(uint8_t* d, const uint8_t* s, int64_t bytes)
+{
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        const int64_t last = bytes - 16;
+        for (int64_t at = 0; at < last; at += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + last),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + last)));
+        return;
+    }
+#endif
+    std::memcpy(d, s, size_t(bytes));
+}
+
 template <int U>
 bool decodeUnits(const uint8_t* src, int64_t codedBytes, uint8_t* dst, int64_t units)
 {
@@ -250,7 +271,7 @@ bool decodeUnits(const uint8_t* src, int64_t codedBytes, uint8_t* dst, int64_t u
             in += U;
         } else {
             if (in + count * U > codedBytes) return false;
-            std::memcpy(dst + pos * U, src + in, size_t(count * U));
+            copyLiteral(dst + pos * U, src + in, count * U);
             in += count * U;
         }
         pos += count;
