@@ -503,14 +503,20 @@ void PanoramaSingleRow::matchNeighbourExposures()
 
 void PanoramaSingleRow::setGlobalLevels()
 {
+    // Each photo's histogram is its own: all photos at once, then summed.
+    ComputeParallel::forInterleaved(0, int(images.size()), 0, [this](int i, void*) {
+        InputImage* in = images[size_t(i)];
+        PanoImage* w = in->workImage;
+        if (!w) return;
+        w->histogram.image = w;
+        w->histogram.calculate(in->projection.circularCrop, w->srState.lutValid ? w->srState.lut : nullptr);
+    });
     Histogram total;
     double sum = 0.0;
     for (InputImage* in : images) {
         PanoImage* w = in->workImage;
         if (!w) continue;
-        Histogram& h = w->histogram;
-        h.image = w;
-        h.calculate(in->projection.circularCrop, w->srState.lutValid ? w->srState.lut : nullptr);
+        const Histogram& h = w->histogram;
         for (int c = 0; c < 4; ++c)
             for (int v = 0; v < 256; ++v)
                 total.channel[c].bins[v] += h.channel[c].bins[v];
