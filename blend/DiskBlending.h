@@ -133,7 +133,8 @@ public:
     void allocPyramid(PmdImage<StreamImage>& pyramid, int firstLevel, bool mask);
     void buildGaussLaplace(PmdImage<StreamImage>& pyramid, _trect rect);
     // firstLevelBuilt runs once level 1 is built, where the build's
-    // largest levels are done with.
+    // largest levels are done with; with fewer than two levels, once at the
+    // end.
     void buildGauss(PmdImage<StreamImage>& pyramid, int count, _trect rect,
                     const std::function<void()>& firstLevelBuilt = {});
     // The level filters go over a rectangle in bands of kStripeRows rows and

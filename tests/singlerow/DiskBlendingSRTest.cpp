@@ -292,9 +292,9 @@ TEST(DiskBlendingSR, LaplaceAndMergeEqualsBandsBuiltFirstThenMerged)
             // is built and before level 2, whose pixels still read as no data.
             auto alphaAt = [&](int level, int x, int y) {
                 StreamImage* l = b.resultPyramid[level];
-                const int16_t a = reinterpret_cast<const int16_t*>(l->getLine(y, true))[size_t(x) * 4 + 3];
+                const int16_t alpha = reinterpret_cast<const int16_t*>(l->getLine(y, true))[size_t(x) * 4 + 3];
                 l->unlockLine(y);
-                return a;
+                return alpha;
             };
             int calls = 0;
             b.buildGauss(b.resultPyramid, b.levelCount, whole, [&] {
