@@ -290,20 +290,15 @@ TEST(DiskBlendingSR, LaplaceAndMergeEqualsBandsBuiltFirstThenMerged)
         if (c.resultBands) {
             // The render decodes its next photo at this call: after level 1
             // is built and before level 2, whose pixels still read as no data.
-            auto alphaAt = [&](int level, int x, int y) {
-                StreamImage* l = b.resultPyramid[level];
-                const int16_t alpha = reinterpret_cast<const int16_t*>(l->getLine(y, true))[size_t(x) * 4 + 3];
-                l->unlockLine(y);
-                return alpha;
-            };
+            constexpr uint16_t kNoData = 0xFFFF;
             int calls = 0;
             b.buildGauss(b.resultPyramid, b.levelCount, whole, [&] {
                 ++calls;
-                EXPECT_NE(alphaAt(1, 20, 20), -1);
-                EXPECT_EQ(alphaAt(2, 10, 10), -1);
+                EXPECT_NE(alphaOf(b.resultPyramid[1], 20, 20), kNoData);
+                EXPECT_EQ(alphaOf(b.resultPyramid[2], 10, 10), kNoData);
             });
             EXPECT_EQ(calls, 1);
-            EXPECT_NE(alphaAt(2, 10, 10), -1);
+            EXPECT_NE(alphaOf(b.resultPyramid[2], 10, 10), kNoData);
         } else
             b.buildGaussLaplace(b.resultPyramid, whole);
         b.buildGauss(b.currentPyramid, b.levelCount, whole);
