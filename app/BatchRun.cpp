@@ -86,6 +86,11 @@ bool failed() { return state().failed; }
 void report(const QString& text)
 {
     state().failed = true;
+    notice(text);
+}
+
+void notice(const QString& text)
+{
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QByteArray bytes = line.simplified().toUtf8() + '\n';

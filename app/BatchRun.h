@@ -19,6 +19,8 @@ bool active();
 // Writes text to standard error as one line (line breaks become blanks)
 // and marks the run failed.
 void report(const QString& text);
+// The same line for something the run goes on after (a notice).
+void notice(const QString& text);
 // Whether anything was reported since begin().
 bool failed();
 

@@ -8,6 +8,7 @@
 #include "widgets/Translator.h"
 #include "app/WidgetMap.h"
 #include "app/ZentrelQT.h"
+#include "widgets/SettingsFile.h"
 #include "align/RegistrationConfig.h"
 #include "core/ByteLUTs.h"
 #include "core/Config.h"
@@ -86,6 +87,9 @@ void openMonitorProfile()
     // the preferences translate them when they show them.
     const std::vector<uint8_t> data = kvl::platform::mainDisplayIccProfile(kvl::kMaxDisplayProfileBytes);
     kvl::ColorManagement::openMonitorProfile(data.data(), data.size());
+    // No transform exists yet: the first ones come with the first project
+    // window, the batch line's photos and the preview dialogs, all later.
+    kvl::ColorManagement::installLineEvaluators();
 }
 
 void computeTables()
@@ -138,6 +142,25 @@ void installHostTable(const ProgramHooks& hooks)
     kvl::tPanoInterface table = applicationHostTable();
     if (hooks.fillProgressSlots) hooks.fillProgressSlots(table);
     kvl::startEngine(&table);
+}
+
+void reportSettingsSetAside(QWidget& main)
+{
+    for (const SetAsideSettings& file : takeSettingsSetAside()) {
+        const QString megabytes = QString::number(double(file.bytes) / 1048576.0, 'f', 1);
+        const QString text =
+            file.movedTo.isEmpty()
+                ? qo("Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen. Zentrel startet "
+                     "mit den Standardeinstellungen.")
+                      .arg(QDir::toNativeSeparators(file.path), megabytes)
+                : qo("Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen; sie liegt nun unter "
+                     "%3. Zentrel startet mit den Standardeinstellungen.")
+                      .arg(QDir::toNativeSeparators(file.path), megabytes, QDir::toNativeSeparators(file.movedTo));
+        if (batchrun::active())
+            batchrun::notice(text);
+        else
+            QMessageBox::warning(&main, qo("Hinweis"), text);
+    }
 }
 
 void shutDownServices()
@@ -196,6 +219,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
         const QStringList arguments = QCoreApplication::arguments();
         // Nobody answers a batch run: from here on its messages go to stderr.
         if (isBatchLine(arguments)) batchrun::begin();
+        reportSettingsSetAside(main);
         if (!main.tempFolderUsable) {
             // Without a temporary folder every checkpoint write would fail.
             const QString text =
@@ -233,6 +257,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
             }
         }
         batchrun::end();
+        closeSettingsFiles();
         shutDownServices();
         labDialog = nullptr;
         PanoMain = nullptr;

@@ -46,12 +46,16 @@ std::vector<std::string> unfilledHooks(const ProgramHooks& hooks);
 int workerCount(int idealThreads);
 // ExeDir, AppDataDir (created when missing) and OwnFilesDir.
 void setProcessFolders();
-// The monitor profile from the main display, or none ("keines (sRGB)").
+// The monitor profile from the main display, or none ("keines (sRGB)"),
+// then the colour library's whole-line evaluators, before any transform.
 void openMonitorProfile();
 void computeTables();
 void readCameraDatabase();
 // The host table: the application's entries plus the hooks' progress slots.
 void installHostTable(const ProgramHooks& hooks);
+// Tells the user of every settings file set aside for its size (a notice
+// box; in a batch run a line on stderr).
+void reportSettingsSetAside(QWidget& main);
 // Shutdown steps 1 to 5.
 void shutDownServices();
 

@@ -246,6 +246,7 @@ public:
     void imageListUpdateItems(MDIChildWin* window, bool selectedOnly) override;
     void imageListRearrange(MDIChildWin* window) override;
     void imageListClearSelection(MDIChildWin* window) override;
+    void imageListResetMinimumSize(MDIChildWin* window) override;
     // What the image list dock needs of the main window.
     ImageListHost* imageListHost();
     // The focal panel's part in the stitch commands; null until it exists.

@@ -102,3 +102,10 @@ void ZentrelQT::imageListClearSelection(MDIChildWin* window)
 {
     if (window && window->imgManager) window->imgManager->selectImages({});
 }
+
+void ZentrelQT::imageListResetMinimumSize(MDIChildWin* window)
+{
+    if (!window || !window->imgManager) return;
+    window->imgManager->setMinimumSize(ImageManageWidget::kMinimumSize);
+    window->imgManager->dockWidgetContents->setMinimumSize(ImageManageWidget::kMinimumSize);
+}

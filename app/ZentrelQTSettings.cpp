@@ -290,6 +290,8 @@ void ZentrelQT::loadSettingsRest()
 
 void ZentrelQT::storeSettings()
 {
+    // Every key below, and the file written back once at the end.
+    SettingsWriteBatch batch;
     const std::wstring file = settingsFile();
     int left = pos().x(), top = pos().y(), width = geometry().width(), height = geometry().height();
     bool maximised = isMaximized();

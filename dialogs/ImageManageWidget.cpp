@@ -249,6 +249,9 @@ ImageManageWidget* ImageManageWidget::open(MDIChildWin* window, ImageListHost* h
     }
     dock->imageTree->setFocus();
     dock->showForEditMode(window->project->editor ? window->project->editor->editMode : kEditScroll);
+    // Queued: the window's layout first gives the dock the size set above;
+    // lowered at once, the minimum would let the layout squeeze it.
+    QMetaObject::invokeMethod(window, "resetMinDockSize", Qt::QueuedConnection);
     return dock;
 }
 

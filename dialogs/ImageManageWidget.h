@@ -14,6 +14,7 @@
 #include "dialogs/IMTreeModel.h"
 
 #include <QDockWidget>
+#include <QSize>
 #include <QLocale>
 #include <QTimer>
 #include <QVector>
@@ -57,13 +58,18 @@ constexpr int kCategoryExposure = 4;
 class ImageManageWidget : public QDockWidget, public Ui::imageManageWidget {
     Q_OBJECT
 public:
+    // The smallest the user may make the dock and its content, once it has
+    // opened at its remembered size (the form's own minimum is larger).
+    static constexpr QSize kMinimumSize{156, 171};
+
     // Builds the dock for window's project (hidden until attached).
     ImageManageWidget(MDIChildWin* window, ImageListHost* host);
     ~ImageManageWidget() override;
 
     // Builds the dock, adds it to the window in the remembered area and
     // size, shows or hides it by the window's edit mode and keeps it as the
-    // window's image list.
+    // window's image list; once the layout has granted that size, the
+    // window's resetMinDockSize lowers the minimum.
     static ImageManageWidget* open(MDIChildWin* window, ImageListHost* host);
     // Removes the window's dock (remembering its size) and destroys it.
     static void remove(MDIChildWin* window);

@@ -7,6 +7,7 @@
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "platform/SystemInfo.h"
+#include "widgets/OutsideText.h"
 #include "singlerow/Overlap.h"
 
 #include <QDir>
@@ -209,7 +210,7 @@ void PrefsDialog::FormInit()
     // language chosen: the description set at start-up is the untranslated
     // one, taken before any translator was installed.
     if (kvl::ColorManagement::hMonitorProfile)
-        monitorProfileLabel_2->setText(QString::fromStdWString(kvl::ColorManagement::monitorProfileDescription));
+        showOutsideText(monitorProfileLabel_2, QString::fromStdWString(kvl::ColorManagement::monitorProfileDescription));
     updateCmsControls();
 }
 

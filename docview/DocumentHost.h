@@ -72,6 +72,8 @@ public:
     virtual void imageListUpdateItems(MDIChildWin* window, bool selectedOnly) = 0;
     virtual void imageListRearrange(MDIChildWin* window) = 0;
     virtual void imageListClearSelection(MDIChildWin* window) = 0;
+    // The dock and its content get their minimum size of 156 x 171.
+    virtual void imageListResetMinimumSize(MDIChildWin* window) = 0;
 
     // The hotspot panel's side of the hotspot tool; null while the tool box
     // has no hotspot panel: nothing can then be armed for placing, and placed

@@ -202,7 +202,14 @@ void MDIChildWin::firstInit()
         setRenderer(new PreviewRenderer(project, &canvas->paintCanvas->image, canvas));
         installTool(new ImgSelectMouseHandler);
     }
-    DisplayModeTab->setFixedHeight(0);
+    // Only a multi-row document switches between display modes; every other
+    // window keeps the bar at height 0, out of sight.
+    if (renderer3D) {
+        DisplayModeTab->setFixedHeight(kTabBarHeight);
+        view->UpdateScrollBars();
+    } else {
+        DisplayModeTab->setFixedHeight(0);
+    }
     UpdateTitle();
     setWindowState(windowState() | Qt::WindowActive);
 }
@@ -468,6 +475,11 @@ void MDIChildWin::windowStateChanged(Qt::WindowStates, Qt::WindowStates newState
     restoreSizePending = false;
     resize(sizeHint());
     adjustSize();
+}
+
+void MDIChildWin::resetMinDockSize()
+{
+    if (host) host->imageListResetMinimumSize(this);
 }
 
 void MDIChildWin::updateImgManagerSelection()

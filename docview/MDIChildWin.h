@@ -134,6 +134,10 @@ public:
 public slots:
     void mainControlChanged(int);
     void windowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+    // The image-list dock and its content back to their minimum of 156 x
+    // 171 once the dock has taken its remembered size, so that the user can
+    // make it smaller than it opened.
+    void resetMinDockSize();
 
 protected:
     void showEvent(QShowEvent* event) override;

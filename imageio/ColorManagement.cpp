@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace kvl {
@@ -90,10 +89,17 @@ ColorManagement::~ColorManagement()
 
 void ColorManagement::startUp()
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { registerLineEvaluators(nullptr); });
     std::vector<uint8_t> display = platform::mainDisplayIccProfile(kMaxDisplayProfileBytes);
     openMonitorProfile(display.data(), display.size());
+    installLineEvaluators();
+}
+
+bool ColorManagement::installLineEvaluators()
+{
+    // The library keeps a registered plug-in for the life of the context; a
+    // second registration would chain the same factory twice.
+    static const bool registered = registerLineEvaluators(nullptr);
+    return registered;
 }
 
 void ColorManagement::shutDown()

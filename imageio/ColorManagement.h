@@ -81,10 +81,16 @@ public:
     ColorManagement(const ColorManagement&) = delete;
     ColorManagement& operator=(const ColorManagement&) = delete;
 
-    // Start-up of the process: registers the whole-line evaluators with the
-    // colour library and opens the main display's profile as the monitor
-    // profile. shutDown closes it again.
+    // Start-up of the process: opens the main display's profile as the
+    // monitor profile and registers the whole-line evaluators with the
+    // colour library. shutDown closes the profile again.
     static void startUp();
+    // Registers the whole-line evaluators (LineEvaluatorPlugin.h) with the
+    // process-wide colour context, once per process whoever calls it. Every
+    // binary that makes colour transforms calls it at start-up, before its
+    // first transform: a transform made earlier keeps the library's
+    // per-pixel path for its whole life. Returns whether they are registered.
+    static bool installLineEvaluators();
     static void shutDown();
     // Takes display profile bytes (1 .. kMaxDisplayProfileBytes long) as the
     // monitor profile; the description is "keines (sRGB)" (translated) unless

@@ -138,6 +138,8 @@ void ToolboxFocal::updateCamBox()
 {
     MDIChildWin* w = window();
     if (!w) return;
+    // The camera's make and model are the photo's text, not markup.
+    ui.camLabel1->setTextFormat(Qt::PlainText);
     PanoramaMetadata& meta = *w->project->document->metadata;
     _panoconfig& c = w->project->options.config;
     if (meta.focalLength35 != 0 && !meta.cameraModel.empty()) {

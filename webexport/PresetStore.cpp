@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -34,33 +36,65 @@ double verticalExtent()
     return parcd ? std::fabs(parcd->tiltMax - parcd->tiltMin) : 0.0;
 }
 
-// Writes keys one by one and remembers whether every write reached the disk.
+// A preset holds some ninety keys, its longest the info box's text; one of
+// more than a mebibyte was not written by this panel and is not parsed.
+constexpr qint64 kMaxPresetFileBytes = qint64(1) << 20;
+
+QString storedPreset(const std::wstring& file) { return toQ(file) + QLatin1Char('q'); }
+
+QString presetKey(const std::wstring& section, const wchar_t* key)
+{
+    return toQ(section) + QLatin1Char('/') + QString::fromWCharArray(key);
+}
+
+// Collects every key of a preset and writes the file once, whole (the
+// settings object writes beside it and renames over it).
 class KeyWriter {
 public:
-    explicit KeyWriter(std::wstring file) : file_(std::move(file)) {}
-    void b(const std::wstring& section, const wchar_t* key, bool v) { ok_ &= iniWriteBool(section, key, v, file_); }
-    void i(const std::wstring& section, const wchar_t* key, int v) { ok_ &= iniWriteInteger(section, key, v, file_); }
-    void d(const std::wstring& section, const wchar_t* key, double v) { ok_ &= iniWriteFloat(section, key, v, file_); }
-    void s(const wchar_t* key, const std::wstring& v) { ok_ &= iniWriteString(kApplet, key, v, file_); }
+    explicit KeyWriter(const std::wstring& file) : settings_(storedPreset(file), QSettings::IniFormat) {}
+    void b(const std::wstring& section, const wchar_t* key, bool v) { settings_.setValue(presetKey(section, key), v); }
+    void i(const std::wstring& section, const wchar_t* key, int v) { settings_.setValue(presetKey(section, key), v); }
+    void d(const std::wstring& section, const wchar_t* key, double v) { settings_.setValue(presetKey(section, key), v); }
+    void s(const wchar_t* key, const std::wstring& v) { settings_.setValue(presetKey(kApplet, key), toQ(v)); }
     void s64(const wchar_t* key, const std::wstring& v) { s(key, fromQ(base64Encode(toQ(v)))); }
-    bool ok() const { return ok_; }
+    bool finish()
+    {
+        settings_.sync();
+        return settings_.status() == QSettings::NoError;
+    }
 
 private:
-    std::wstring file_;
-    bool ok_ = true;
+    QSettings settings_;
 };
 
+// Reads a preset file once and answers every key from what it read.
 class KeyReader {
 public:
-    explicit KeyReader(std::wstring file) : file_(std::move(file)) {}
-    bool b(const std::wstring& section, const wchar_t* key, bool v) { return iniReadBool(section, key, v, file_); }
-    int i(const std::wstring& section, const wchar_t* key, int v) { return iniReadInteger(section, key, v, file_); }
-    double d(const wchar_t* key, double v) { return iniReadFloat(kApplet, key, v, file_); }
-    std::wstring s(const wchar_t* key) { return iniReadString(kApplet, key, std::wstring(), file_); }
+    explicit KeyReader(const std::wstring& file) : settings_(storedPreset(file), QSettings::IniFormat) {}
+    bool b(const std::wstring& section, const wchar_t* key, bool v)
+    {
+        const QVariant value = settings_.value(presetKey(section, key));
+        return value.isValid() ? value.toBool() : v;
+    }
+    int i(const std::wstring& section, const wchar_t* key, int v)
+    {
+        const QVariant value = settings_.value(presetKey(section, key));
+        return value.isValid() ? value.toInt() : v;
+    }
+    double d(const wchar_t* key, double v)
+    {
+        const QVariant value = settings_.value(presetKey(kApplet, key));
+        return value.isValid() ? value.toDouble() : v;
+    }
+    std::wstring s(const wchar_t* key)
+    {
+        const QVariant value = settings_.value(presetKey(kApplet, key));
+        return value.isValid() ? fromQ(value.toString()) : std::wstring();
+    }
     std::wstring s64(const wchar_t* key) { return fromQ(base64Decode(toQ(s(key)))); }
 
 private:
-    std::wstring file_;
+    QSettings settings_;
 };
 
 int zeroOrOne(int v)
@@ -129,6 +163,7 @@ bool PresetStore::load(const std::wstring& name, PresetValues& v, bool* viewAppl
 {
     if (viewApplied) *viewApplied = false;
     if (!parcd || !parcd->appDataFolder) return false;
+    if (QFileInfo(storedPreset(fileName(name))).size() > kMaxPresetFileBytes) return false;
     KeyReader in(fileName(name));
 
     v.TBDesign = in.i(kToolbar, L"TBDesign", 0);
@@ -333,7 +368,7 @@ bool PresetStore::save(const std::wstring& name, const PresetValues& v)
     out.d(kApplet, L"Pan", v.Pan);
     out.d(kApplet, L"Tilt", v.Tilt);
     out.d(kApplet, L"HFov", v.HFov);
-    return out.ok();
+    return out.finish();
 }
 
 bool PresetStore::remove(const std::wstring& name)

@@ -201,6 +201,7 @@ public:
     void imageListUpdateItems(MDIChildWin*, bool) override {}
     void imageListRearrange(MDIChildWin*) override {}
     void imageListClearSelection(MDIChildWin*) override {}
+    void imageListResetMinimumSize(MDIChildWin*) override {}
 
     bool quit = false;
     QObject events;

@@ -23,6 +23,7 @@
 #include "bench/stitch/EngineStitch.h"
 #include "bench/stitch/PhotoFiles.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -149,6 +150,9 @@ int main(int argc, char** argv)
         workers = unsigned(std::clamp(std::atoi(w), 1, stitchtool::kMaxWorkers));
     kvl::ThreadPool::pool.start(int(workers));
     kvl::InitRegistrationConfig();
+    // The photos' embedded profiles are converted as the program converts
+    // them, through the whole-line evaluators.
+    kvl::ColorManagement::installLineEvaluators();
     // Both paths read the photos through the program's format modules.
     int status = 0;
     if (!stitchtool::setupImageFormats())

@@ -1895,6 +1895,14 @@ If the panorama is only processed further as an image or for printing, these dat
         <translation>Error</translation>
     </message>
     <message>
+        <source>Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen. Zentrel startet mit den Standardeinstellungen.</source>
+        <translation>The settings file %1 is too large (%2 MB) and was not read. Zentrel starts with the default settings.</translation>
+    </message>
+    <message>
+        <source>Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen; sie liegt nun unter %3. Zentrel startet mit den Standardeinstellungen.</source>
+        <translation>The settings file %1 is too large (%2 MB) and was not read; it has been moved to %3. Zentrel starts with the default settings.</translation>
+    </message>
+    <message>
         <source>Der temporäre Ordner %1 kann nicht angelegt werden.</source>
         <translation>The temporary folder %1 cannot be created.</translation>
     </message>

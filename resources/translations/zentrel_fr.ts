@@ -1895,6 +1895,14 @@ Si le panorama n&apos;est traité que comme image ou pour l&apos;impression, ell
         <translation>Erreur</translation>
     </message>
     <message>
+        <source>Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen. Zentrel startet mit den Standardeinstellungen.</source>
+        <translation>Le fichier de préférences %1 est trop volumineux (%2 Mo) et n’a pas été lu. Zentrel démarre avec les réglages par défaut.</translation>
+    </message>
+    <message>
+        <source>Die Einstellungsdatei %1 ist mit %2 MB zu groß und wurde nicht gelesen; sie liegt nun unter %3. Zentrel startet mit den Standardeinstellungen.</source>
+        <translation>Le fichier de préférences %1 est trop volumineux (%2 Mo) et n’a pas été lu ; il a été déplacé vers %3. Zentrel démarre avec les réglages par défaut.</translation>
+    </message>
+    <message>
         <source>Der temporäre Ordner %1 kann nicht angelegt werden.</source>
         <translation>Le dossier temporaire %1 ne peut pas être créé.</translation>
     </message>

@@ -113,6 +113,48 @@ TEST_F(ImageListWindow, CommandTogglesTheDockAndImportsAreListed)
     EXPECT_FALSE(imageListAction()->isChecked());
 }
 
+// The dock opens at the size the user left it (the form's minimum of
+// 346 x 323 holds while the layout grants it), and from the next turn of
+// the event loop on it may be made smaller than that, down to 156 x 171
+// for its content, beside the window or below it.
+TEST_F(ImageListWindow, TheDockOpensAtItsRememberedSizeAndMayThenBeMadeSmaller)
+{
+    struct Case {
+        Qt::DockWidgetArea area;
+        Qt::Orientation along;
+    };
+    const Case cases[] = {{Qt::RightDockWidgetArea, Qt::Horizontal}, {Qt::BottomDockWidgetArea, Qt::Vertical}};
+    ASSERT_TRUE(main->importImageFiles(rowPaths(1, 4)));
+    MDIChildWin* window = active();
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.area));
+        globalConfig.imageManagerDockArea = int(c.area);
+        globalConfig.imageManagerWidth = 398;
+        globalConfig.imageManagerHeight = 400;
+        imageListAction()->trigger();
+        ImageManageWidget* dock = window->imgManager;
+        ASSERT_NE(dock, nullptr);
+        ASSERT_EQ(window->inner->dockWidgetArea(dock), c.area);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dock->dockWidgetContents->minimumSize(), QSize(156, 171));
+        // The dock's own minimum is its content's with the title bar on top.
+        EXPECT_EQ(dock->minimumWidth(), 156);
+        EXPECT_GE(dock->minimumHeight(), 171);
+        EXPECT_LT(dock->minimumHeight(), 171 + 60);
+        const auto extent = [&] { return c.along == Qt::Horizontal ? dock->width() : dock->height(); };
+        EXPECT_GE(extent(), 320) << "opened at the remembered size, not at the minimum";
+
+        window->inner->resizeDocks({dock}, {200}, c.along);
+        QCoreApplication::processEvents();
+        EXPECT_LT(extent(), 300) << "the user made it smaller";
+        EXPECT_GE(extent(), 171);
+        imageListAction()->trigger();
+        ASSERT_EQ(window->imgManager, nullptr);
+    }
+}
+
 // Reloading the originals frees every photo and loads it anew; each row
 // must name its own photo afterwards, not one whose freed place a new photo
 // took.

@@ -9,12 +9,15 @@
 #include "imageio/ColorManagement.h"
 #include "singlerow/Overlap.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 
 #include <clocale>
+#include <sys/stat.h>
 #include <functional>
 
 using kvl::globalConfig;
@@ -309,4 +312,73 @@ TEST(Settings, AWindowNeverShownKeepsThePlaceTheUserLeftTheWindowAt)
     ASSERT_NE(shown.size(), left.size());
     EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Width")).toInt(), shown.width());
     EXPECT_EQ(readRaw(folders, QStringLiteral("Form/Height")).toInt(), shown.height());
+}
+
+// ---- the file itself: read once, merged with other writers, written whole ----
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, int secondsAhead)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    // Another program's write: its own time, even within the same second.
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsAhead), QFileDevice::FileModificationTime));
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat s {};
+    return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
+}
+
+} // namespace
+
+TEST(SettingsFile, AnotherWritersChangeBetweenReadAndWriteIsReadAndKept)
+{
+    apptest::Folders folders;
+    const QString path = folders.settingsPath();
+    writeFile(path, "[Stitch]\nMinOverlap=20\n", 0);
+    EXPECT_EQ(iniReadInteger(L"Stitch", L"MinOverlap", 10, settingsFile()), 20);
+
+    // A second instance of the program writes while this one runs.
+    writeFile(path, "[Stitch]\nMinOverlap=30\n[Other]\nKey=5\n", 5);
+    EXPECT_EQ(iniReadInteger(L"Stitch", L"MinOverlap", 10, settingsFile()), 30);
+    EXPECT_EQ(iniReadInteger(L"Other", L"Key", 0, settingsFile()), 5);
+
+    writeFile(path, "[Stitch]\nMinOverlap=30\n[Other]\nKey=6\n", 10);
+    iniWriteInteger(L"Form", L"Top", 7, settingsFile());
+    const QByteArray stored = fileBytes(path);
+    EXPECT_TRUE(stored.contains("Key=6")) << stored.constData();
+    EXPECT_TRUE(stored.contains("MinOverlap=30")) << stored.constData();
+    EXPECT_TRUE(stored.contains("Top=7")) << stored.constData();
+    closeSettingsFiles();
+}
+
+TEST(SettingsFile, AWriteReplacesTheFileWholeAndABatchWritesItOnce)
+{
+    apptest::Folders folders;
+    const QString path = folders.settingsPath();
+    writeFile(path, "[Stitch]\nMinOverlap=20\n", 0);
+    const ino_t before = inodeOf(path);
+    iniWriteInteger(L"Form", L"Top", 7, settingsFile());
+    // Written beside it and renamed over it: never half a file in place.
+    EXPECT_NE(inodeOf(path), before);
+    EXPECT_EQ(QDir(folders.dir.path() + QStringLiteral("/Zentrel3")).entryList(QDir::Files),
+              QStringList{QStringLiteral("Zentrel.INIq")});
+
+    const QByteArray once = fileBytes(path);
+    {
+        SettingsWriteBatch batch;
+        iniWriteInteger(L"Form", L"Left", 3, settingsFile());
+        iniWriteString(L"Form", L"LanguageLocale", L"fr-FR", settingsFile());
+        EXPECT_EQ(fileBytes(path), once) << "nothing is written while the batch lasts";
+        EXPECT_EQ(iniReadInteger(L"Form", L"Left", 0, settingsFile()), 3) << "but it reads back at once";
+    }
+    const QByteArray after = fileBytes(path);
+    EXPECT_TRUE(after.contains("Left=3"));
+    EXPECT_TRUE(after.contains("LanguageLocale=fr-FR"));
+    EXPECT_TRUE(after.contains("MinOverlap=20"));
+    closeSettingsFiles();
 }

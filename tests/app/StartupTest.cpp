@@ -18,6 +18,8 @@
 #include "core/ThreadPool.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
+#include "imageio/ColorManagementTestProfiles.h"
+#include "imageio/LineEvaluatorPlugin.h"
 #include "singlerow/EngineStart.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -58,6 +61,11 @@ struct Seen {
     bool digicams = false;
     bool streamManager = false;
     bool droppedBeforeMain = false;
+    // Which evaluator the transforms of a project with an Adobe RGB working
+    // profile run, made as a project window makes them: display, then
+    // sRGB to working.
+    kvl::LineEvaluatorKind display = kvl::LineEvaluatorKind::None;
+    kvl::LineEvaluatorKind photos = kvl::LineEvaluatorKind::None;
 };
 Seen seen;
 std::function<void(ZentrelQT&)> inLoop;
@@ -79,8 +87,18 @@ public:
     }
 };
 
+void noteProjectTransforms()
+{
+    kvl::ColorManagement cm;
+    const std::vector<uint8_t> adobe = testprofiles::bytesOf(testprofiles::adobeRgb().get());
+    cm.setMemoryInputProfile(adobe.data(), int(adobe.size()));
+    seen.display = kvl::lineEvaluatorOf(cm.displayTransform);
+    seen.photos = kvl::lineEvaluatorOf(cm.defaultToWorkingTransform);
+}
+
 int testLoop(ZentrelQT& main)
 {
+    noteProjectTransforms();
     seen.ran = true;
     seen.startupPending = main.startupPending;
     seen.workers = kvl::ThreadPool::pool.threadCount();
@@ -113,6 +131,7 @@ bool projectFileCommandLine(ZentrelQT& main, const QStringList&, int&)
 bool batchCommandLine(ZentrelQT& main, const QStringList&, int&)
 {
     main.startupPending = false;
+    noteProjectTransforms();
     return true;
 }
 
@@ -247,6 +266,25 @@ TEST_F(Run, ABatchRunEndsWithZeroWithoutTheEventLoop)
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Korvell/Zentrel3/Zentrel.INIq")));
 }
 
+// Both roads of the program, the window and the batch line, make their
+// first transforms after the start-up has given the colour library the
+// whole-line evaluators: matrix-shaper profiles then run through them.
+TEST_F(Run, ProjectTransformsRunTheWholeLineEvaluatorsOnEveryRoad)
+{
+    using kvl::LineEvaluatorKind;
+    EXPECT_EQ(run({}, zentrel::programHooks()), 7);
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(seen.display, LineEvaluatorKind::MatShaper) << "window: display transform";
+    EXPECT_EQ(seen.photos, LineEvaluatorKind::MatShaper) << "window: photo conversion";
+
+    seen = Seen();
+    zentrel::ProgramHooks hooks = zentrel::programHooks();
+    hooks.processCommandLine = batchCommandLine;
+    EXPECT_EQ(run({"-x", "projekt.dud"}, hooks), 0);
+    EXPECT_EQ(seen.display, LineEvaluatorKind::MatShaper) << "batch line: display transform";
+    EXPECT_EQ(seen.photos, LineEvaluatorKind::MatShaper) << "batch line: photo conversion";
+}
+
 TEST_F(Run, AFailedBatchRunEndsWithItsExitCode)
 {
     zentrel::ProgramHooks hooks = zentrel::programHooks();
@@ -293,6 +331,39 @@ TEST_F(Run, WithoutAUsableTemporaryFolderTheProgramStopsWithAMessage)
     EXPECT_FALSE(seen.ran);
     ASSERT_EQ(messageBoxTexts.size(), 1);
     EXPECT_TRUE(messageBoxTexts[0].contains(QStringLiteral("pano_temp"))) << messageBoxTexts[0].toStdString();
+}
+
+// A settings file far larger than any the program writes is set aside
+// unread, kept for the user under another name: the program starts with
+// the defaults, says so, and writes a fresh file when it closes.
+TEST_F(Run, AnOversizedSettingsFileIsSetAsideAndTheProgramStartsWithDefaults)
+{
+    const QString folder = dir.path() + QStringLiteral("/Korvell/Zentrel3");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Zentrel.INIq");
+    const QString aside = path + QStringLiteral(".too-large");
+    QFile::remove(aside);
+    QByteArray bytes = "[Stitch]\nMinOverlap=20\n[Junk]\nPad=";
+    bytes += QByteArray(3 << 20, 'x');
+    bytes += "\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    int minOverlapSeen = -1;
+    inLoop = [&](ZentrelQT&) { minOverlapSeen = kvl::globalConfig.minOverlap; };
+    qAddPreRoutine(closeMessageBoxes);
+    EXPECT_EQ(run({}, zentrel::programHooks()), 7);
+    qRemovePostRoutine(closeMessageBoxes);
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(minOverlapSeen, 10) << "the default, not the set-aside file's 20";
+    ASSERT_EQ(messageBoxTexts.size(), 1);
+    EXPECT_TRUE(messageBoxTexts[0].contains(QStringLiteral("Zentrel.INIq.too-large"))) << messageBoxTexts[0].toStdString();
+    EXPECT_EQ(QFileInfo(aside).size(), bytes.size()) << "the user's file is kept whole";
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_LT(QFileInfo(path).size(), 64 * 1024) << "a fresh file with the defaults";
+    QFile::remove(aside);
 }
 
 // Start-up installs its filter of toolkit messages once: a second run in the

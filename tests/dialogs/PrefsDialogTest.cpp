@@ -12,9 +12,13 @@
 #include "core/Config.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
+#include "imageio/ColorManagementTestProfiles.h"
 #include "singlerow/Overlap.h"
 
 #include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QFile>
@@ -493,6 +497,62 @@ TEST_F(Prefs, ColourControlsFollowTheSwitch)
         EXPECT_EQ(d.monitorProfileLabel_2->isEnabled(), k.profileEnabled);
     }
     cancel(d);
+}
+
+// The display profile's description comes from whatever set the display's
+// profile: it is shown as the characters it is, on one line elided to the
+// page, with the whole in the tool tip; markup in it draws nothing and loads
+// no picture, and a long one widens neither the page list nor the dialog.
+TEST_F(Prefs, TheDisplayProfilesDescriptionIsPlainTextOnOneLine)
+{
+    const QString picture = temp.filePath("big.png");
+    QImage big(300, 300, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(picture));
+    const QString rich = QStringLiteral("<h1 style='color:red'>RICH</h1><img src='%1'>").arg(picture);
+    const QString longText = QStringLiteral("Monitor ") + QString(300, QLatin1Char('x'));
+    struct Shown {
+        QString text, toolTip;
+        Qt::TextFormat format = Qt::AutoText;
+        int labelHeight = 0, listWidth = 0, dialogWidth = 0;
+    };
+    auto show = [&](const QString& description) {
+        testprofiles::Profile p = testprofiles::rgbProfile(
+            {0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, 2.2,
+            description.toStdWString().c_str());
+        const std::vector<uint8_t> bytes = testprofiles::bytesOf(p.get());
+        EXPECT_TRUE(kvl::ColorManagement::openMonitorProfile(bytes.data(), bytes.size()));
+        PrefsDialog d(nullptr);
+        d.show();
+        d.tabWidget->setCurrentWidget(d.monitorProfileLabel_2->parentWidget());
+        for (QWidget* w = d.monitorProfileLabel_2; w; w = w->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget())) stack->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        Shown s{d.monitorProfileLabel_2->text(), d.monitorProfileLabel_2->toolTip(),
+                d.monitorProfileLabel_2->textFormat(), d.monitorProfileLabel_2->height(), d.catList->width(),
+                d.width()};
+        cancel(d);
+        kvl::ColorManagement::shutDown();
+        return s;
+    };
+    const Shown plain = show(QStringLiteral("Monitor"));
+    EXPECT_EQ(plain.text, QStringLiteral("Monitor"));
+
+    const Shown markup = show(rich);
+    EXPECT_EQ(markup.format, Qt::PlainText);
+    EXPECT_TRUE(rich.startsWith(markup.text.chopped(1)) || markup.text == rich) << markup.text.toStdString();
+    EXPECT_LT(markup.labelHeight, 100) << "the picture is not drawn";
+    EXPECT_TRUE(markup.toolTip.contains(QStringLiteral("&lt;h1"))) << markup.toolTip.toStdString();
+    EXPECT_FALSE(markup.toolTip.contains(QStringLiteral("<img")));
+
+    const Shown wide = show(longText + QStringLiteral("\nzweite Zeile"));
+    EXPECT_EQ(wide.format, Qt::PlainText);
+    EXPECT_TRUE(wide.text.endsWith(QChar(0x2026))) << wide.text.toStdString();
+    EXPECT_FALSE(wide.text.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(wide.toolTip.contains(longText + QStringLiteral(" zweite Zeile")));
+    EXPECT_EQ(wide.listWidth, plain.listWidth);
+    EXPECT_EQ(wide.dialogWidth, plain.dialogWidth);
+    EXPECT_LT(wide.labelHeight, 2 * plain.labelHeight + 1);
 }
 
 // ---- camera page ----

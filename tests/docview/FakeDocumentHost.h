@@ -78,6 +78,7 @@ public:
     void imageListUpdateItems(MDIChildWin*, bool) override {}
     void imageListRearrange(MDIChildWin*) override {}
     void imageListClearSelection(MDIChildWin*) override {}
+    void imageListResetMinimumSize(MDIChildWin*) override {}
     kvl::HotspotPanelLink* hotspotPanel() override { return panel; }
 
     int updates = 0, saves = 0, newProjects = 0, documents = 1, alignOpened = -1;

@@ -208,6 +208,34 @@ TEST_F(MultiRowViews, TheTabsSwitchTheViewAndEachKeepsItsDirection)
     EXPECT_TRUE(w->contextMenuEnabled);
 }
 
+// The bar of display modes as a user meets it: below the view, 47 pixels
+// high with its tabs whole, and a click on a tab shows that view.
+TEST_F(MultiRowViews, TheDisplayModeBarShowsBelowTheViewAndAClickSwitches)
+{
+    w->setTabVisible(w->View3DTab, true);
+    w->setTabVisible(w->View2DTab, true);
+    QCoreApplication::processEvents();
+    QTabWidget* bar = w->DisplayModeTab;
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->height(), 47);
+    QTabBar* tabs = bar->tabBar();
+    ASSERT_TRUE(tabs->isVisible());
+    EXPECT_GT(tabs->height(), 20);
+    EXPECT_LE(bar->mapTo(w->centralwidget, tabs->geometry().bottomLeft()).y(), w->centralwidget->height());
+    // The view ends where the bar begins.
+    const QRect view = w->canvas->geometry();
+    EXPECT_LE(view.bottom(), bar->geometry().top());
+    EXPECT_GE(view.bottom(), bar->geometry().top() - 2);
+
+    const int index3D = bar->indexOf(w->View3DTab);
+    ASSERT_GE(index3D, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index3D).center());
+    EXPECT_EQ(w->project->state.viewMode, mrView3D);
+    const int indexImages = bar->indexOf(w->InputImagesTab);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(indexImages).center());
+    EXPECT_EQ(w->project->state.viewMode, mrViewArrangement);
+}
+
 TEST_F(MultiRowViews, HelpBoxShowsItsPictureInTheThreeDAndFlatViewsWhileEditing)
 {
     showView(mrView3D);
