@@ -52,6 +52,7 @@ wchar_t initPathBuffer[kRecordPathChars];
 wchar_t programPathBuffer[kRecordPathChars];
 std::wstring tempFolder;
 std::wstring appDataFolder;
+std::wstring projectFolder;
 
 QString tr(const char* text)
 {
@@ -200,6 +201,12 @@ bool PanoExport::fillRecord(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama
     if (!program.empty() && program.back() != L'/') program += L'/';
     tempFolder = config.tempBaseDir + config.tempSubDir;
     appDataFolder = kvl::AppDataDir;
+    // The folder of the saved project file: what the project names is read
+    // against it, as its loader read it. A project never saved has none.
+    projectFolder.clear();
+    const QFileInfo projectFile(kvl::toQString(panorama->name));
+    if (panorama->name.find(L'/') != std::wstring::npos && projectFile.isFile())
+        projectFolder = kvl::fromQString(projectFile.absolutePath() + QLatin1Char('/'));
     // A path that does not fit the record's buffers is refused, not cut.
     if (!copyPath(initialBuffer, initialPath.empty() ? proposed : initialPath) ||
         !copyPath(programPathBuffer, program))
@@ -215,6 +222,7 @@ bool PanoExport::fillRecord(kvl::_PAQTVRRecord& rec, kvl::PanoramaBase* panorama
     rec.closeProgressCb = closeProgress;
     fillFromProject(rec, panorama);
     rec.tempFolder = tempFolder.c_str();
+    rec.projectFolder = projectFolder.empty() ? nullptr : projectFolder.c_str();
     rec.hiQualityMotion = config.hiQualityMotion ? 1 : 0;
     rec.initialPath = initialBuffer;
     rec.reserved0C0 = kRecordFixed0C0;

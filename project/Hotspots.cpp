@@ -169,6 +169,7 @@ Hotspots::Hotspots(const Hotspots* other)
         c->openEffect = s->openEffect;
         c->originalType = s->originalType;
         c->bitmapPath = s->bitmapPath;
+        c->storedInProject = s->storedInProject;
         c->frameWidth = s->frameWidth;
         c->frameHeight = s->frameHeight;
         c->frameCount = s->frameCount;

@@ -80,6 +80,10 @@ public:
     int32_t openEffect = 0; // bit 0 blend, bit 1 zoom in
     int32_t originalType = 0;
     std::wstring bitmapPath; // file path, or resource name beginning with ':'
+    // The path was read from a project file rather than chosen in this
+    // session: the web export publishes such a picture only from the
+    // project's own folder.
+    bool storedInProject = false;
     InputImage* picture = nullptr; // owned; for sprites its image is the current frame (not owned by it)
     InputImage* sheet = nullptr;   // owned; sprites: the whole sheet
     int32_t frameWidth = 0, frameHeight = 0, frameCount = 0;

@@ -15,6 +15,7 @@
 #include "project/Hotspots.h"
 #include "project/PanoramaBase.h"
 #include "project/ProjectFileDocument.h"
+#include "core/StoredFilePath.h"
 #include "project/ProjectFileStitchAccess.h"
 
 #include <unistd.h>
@@ -111,7 +112,12 @@ hotSpotv3* restoreHotspot(const StoredHotspot& s)
         if (path.empty())
             return nullptr;
         if (path[0] != L':') {
-            path = ProjectFile::checkExistence(slashed(path.substr(0, kMissingPathChars)), ProjectFile::altImagePath);
+            // A relative path names a file beside the project: the load runs
+            // in the project's folder, and the web export reads the path the
+            // same way later, from wherever the program then stands.
+            const std::wstring stored = slashed(path.substr(0, kMissingPathChars));
+            const std::wstring located = storedFileLocation(stored, currentFolder());
+            path = ProjectFile::checkExistence(located.empty() ? stored : located, ProjectFile::altImagePath);
             if (path.empty())
                 return nullptr;
         }
@@ -131,6 +137,7 @@ hotSpotv3* restoreHotspot(const StoredHotspot& s)
     }
     fillHotspotFromStored(s, *h);
     h->bitmapPath = path;
+    h->storedInProject = !path.empty() && path[0] != L':';
     if (s.type < hsOutline)
         h->outline = shapeOutline(*h);
     if (s.type == hsSprite)

@@ -158,14 +158,37 @@ var zentrelViewer = (function () {
     return p;
   }
 
-  // Compiles the source text of a handler; the handler runs in sloppy mode,
-  // as its text was written (some assign names they never declare).
+  // A handler's text is the source of one function, "function (a, b) { ... }",
+  // as the export writes it. Its parameters and its body are taken apart and
+  // the body is compiled on its own: nothing of the text runs before the
+  // handler's event, and a text that closes the function early and goes on
+  // ("}), (...), (function(){") is no function body, so it is refused. The
+  // handler runs in sloppy mode, as its text was written (some assign names
+  // they never declare).
+  var kHandlerForm = /^\s*function\s*\(([^()]*)\)\s*\{([\s\S]*)\}\s*;?\s*$/;
+  var kHandlerParameter = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
   function compileHandler(text) {
     if (typeof text === 'function') return text;
     if (typeof text !== 'string' || !text.trim()) return null;
+    var form = kHandlerForm.exec(text);
+    if (!form) throw new SyntaxError('a handler is not one function');
+    var params = form[1].trim() ? form[1].split(',').map(function (p) { return p.trim(); }) : [];
+    params.forEach(function (p) { if (!kHandlerParameter.test(p)) throw new SyntaxError('handler parameter'); });
     /* eslint-disable no-new-func */
-    var f = new Function('return (' + text + '\n);')();
-    return typeof f === 'function' ? f : null;
+    return Function.apply(null, params.concat([form[2] + '\n']));
+  }
+
+  // A scene of the tour is a configuration file inside the export: a
+  // relative name of a .json, .js or .jsonp file, with no scheme, no root,
+  // no way up ("..", also written with escapes) and nothing after the name.
+  function sceneAddress(href) {
+    if (typeof href !== 'string' || !href || /[\u0000-\u001f\u007f]/.test(href)) return false;
+    if (/^([a-z][a-z0-9+.-]*:|[\/])/i.test(href) || /[\\?#]/.test(href)) return false;
+    var decoded;
+    try { decoded = decodeURIComponent(href); } catch (e) { return false; }
+    if (/[\\?#:]/.test(decoded) || decoded.charAt(0) === '/') return false;
+    if (decoded.split('/').some(function (part) { return part === '..' || part === '.' || part === ''; })) return false;
+    return /\.(json|js|jsonp)$/i.test(decoded);
   }
 
   // ---------------------------------------------------------------------------
@@ -1476,9 +1499,14 @@ var zentrelViewer = (function () {
   VP.addLogo = function (logo) {
     var a = document.createElement('a');
     a.style.cssText = 'position:absolute;right:8px;top:8px;pointer-events:auto;z-index:5;';
-    if (logo.href) { a.href = logo.href; a.target = logo.target || '_blank'; }
+    // The link and the picture of a project are addresses like an info
+    // box's: a web, mail or relative address, no script.
+    if (typeof logo.href === 'string' && logo.href && safeAddress(logo.href, false)) {
+      a.href = logo.href; a.target = typeof logo.target === 'string' && logo.target ? logo.target : '_blank';
+      a.rel = 'noopener noreferrer';
+    }
     var img = document.createElement('img');
-    img.src = resolve(this.base, logo.src);
+    if (safeAddress(logo.src, true)) img.src = resolve(this.base, logo.src);
     img.style.cssText = typeof logo.style === 'string' ? logo.style : '';
     a.appendChild(img);
     this.layer.appendChild(a);
@@ -1556,6 +1584,7 @@ var zentrelViewer = (function () {
   VP.changeScene = function (href) {
     var self = this;
     if (typeof href !== 'string' || this.switching) return;
+    if (!sceneAddress(href)) { this.notice('Die Szene ' + href + ' liegt nicht in dieser Webausgabe.'); return; }
     this.switching = true;
     this.fire('onexit');
     var src = resolve(this.base, href);
@@ -1654,11 +1683,13 @@ var zentrelViewer = (function () {
 
   VP.followLink = function (spot) {
     var h = spot.def, self = this;
-    if (typeof h.href !== 'string' || !h.href || /^javascript:/i.test(plainAddress(h.href))) return;
+    if (typeof h.href !== 'string' || !h.href || !safeAddress(h.href, false)) return;
     var go = function () {
       var target = typeof h.target === 'string' && h.target ? h.target : '_self';
       var url = resolve(self.base, h.href);
-      if (/\.(json|js|jsonp)$/i.test(h.href) && target === '_self') { self.changeScene(h.href); return; }
+      // A configuration is loaded as a scene of this tour, never opened:
+      // changeScene takes only the export's own files.
+      if (/\.(json|js|jsonp)$/i.test(plainAddress(h.href).replace(/[?#][\s\S]*$/, '')) && target === '_self') { self.changeScene(h.href); return; }
       window.open(url, target);
     };
     var tr = String(h.transition || '');
@@ -2373,7 +2404,17 @@ var zentrelViewer = (function () {
         el.content.insertBefore(holder, el.content.firstChild);
         el.gmap = new g.Map(holder, { center: { lat: loc.lat, lng: loc.lon }, zoom: clamp(Math.floor(num(el.zoom, 14)), 1, 21),
           mapTypeId: el.gmapstype || 'hybrid', zoomControl: el.zoomcontrols !== false, mapTypeControl: el.typecontrols === true, streetViewControl: false });
-        var icon = function (text) { try { return new Function('return (' + text + ');')(); } catch (e) { return undefined; } };
+        // The marker's look is read from its description as data (the
+        // picture's address, its size and anchor); nothing of it is run.
+        var icon = function (text) {
+          var t = String(text || ''), url = /url\s*:\s*'([^'\\]*)'/.exec(t);
+          if (!url || !safeAddress(url[1], true)) return undefined;
+          var size = /Size\(\s*(\d+)\s*,\s*(\d+)\s*\)/.exec(t), anchor = /Point\(\s*(\d+)\s*,\s*(\d+)\s*\)/.exec(t);
+          var look = { url: url[1] };
+          if (size) look.scaledSize = new g.Size(+size[1], +size[2]);
+          if (anchor) look.anchor = new g.Point(+anchor[1], +anchor[2]);
+          return look;
+        };
         var m = new g.Marker({ position: { lat: loc.lat, lng: loc.lon }, map: el.gmap, icon: icon(el.gmarkeractive) });
         m.addListener('click', function () { if (typeof el.onmarkerclick === 'function') self.guard(el.onmarkerclick, el, []); });
         el.provider = 'google';

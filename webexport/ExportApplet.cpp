@@ -215,9 +215,11 @@ int executeSave(_PAQTVRRecord* record)
     // folder stands for all of them.
     if (record->noDialog != 0) {
         // Without a dialog that shows them, the command line says on stderr
-        // which files from elsewhere go into the web folder and which not.
-        const QString notice = outsideFilesNotice(
-            outsideFiles(Settings::aconfig.LogoImage, Settings::aconfig.Sound, record->hotspots));
+        // which files from elsewhere go into the web folder and which not,
+        // and which custom menu actions the page will run.
+        const QString notice =
+            outsideFilesNotice(outsideFiles(Settings::aconfig.LogoImage, Settings::aconfig.Sound, record->hotspots),
+                               customActions(Settings::aconfig.contextMenu));
         if (!notice.isEmpty()) {
             const QByteArray bytes = notice.toUtf8() + '\n';
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);

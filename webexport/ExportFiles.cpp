@@ -7,6 +7,7 @@
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
+#include "core/StoredFilePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,30 +88,10 @@ bool copyInto(const std::wstring& source, const std::wstring& target)
     return FileExists(toQ(source)) && tCopyFileW(source, target);
 }
 
-// Copies the logo or the sound when it may leave its folder and names the
-// copy; a refused file is left out (empty name) and the export goes on.
-bool copyOutsideFile(OutsideFileKind kind, const std::wstring& source, const std::wstring& resourceFolder,
-                     std::wstring& copyName)
-{
-    copyName.clear();
-    if (source.empty() || !mayCopyOutsideFile(kind, source)) return true;
-    copyName = ExtractFileName(source);
-    return copyInto(source, resourceFolder + copyName);
-}
-
 std::vector<std::wstring>& chosenFiles()
 {
     static std::vector<std::wstring> files;
     return files;
-}
-
-// The bytes an audio header check looks at.
-constexpr qint64 kAudioHeaderBytes = 12;
-
-bool plainFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.isReadable();
 }
 
 QString kindName(OutsideFileKind kind)
@@ -120,6 +101,186 @@ QString kindName(OutsideFileKind kind)
     case OutsideFileKind::Sound: return qtr("Audiodatei");
     default: return qtr("Hotspot-Bild");
     }
+}
+
+// Pictures larger than this are no logo or hotspot graphic; decoding them
+// to check them would cost more memory than an export should.
+constexpr qint64 kMaxPicturePixels = qint64(16384) * 16384;
+
+// What the audio check reads: the start, and after an ID3v2 tag (which may
+// hold pictures of megabytes) the first frames behind it.
+constexpr qint64 kAudioProbeBytes = 64 * 1024;
+// MPEG audio and ADTS are recognised only by this many frames in a row,
+// each where the header before it says it begins.
+constexpr int kAudioFramesInRow = 3;
+// Bytes after an ID3v2 tag that may be padding before the first frame.
+constexpr qint64 kAudioPaddingBytes = 4096;
+// Chunks of a RIFF file looked at before its format chunk must appear.
+constexpr int kWaveChunks = 64;
+
+uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t le32(const unsigned char* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+uint16_t le16(const unsigned char* p) { return uint16_t(p[1] << 8 | p[0]); }
+
+// The length in bytes of the MPEG audio frame whose header starts at p, or 0
+// when the four bytes are no valid header (free bit rate counts as invalid:
+// its frames cannot be followed).
+int mpegFrameLength(const unsigned char* p)
+{
+    static const int kBitRates[5][16] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1}, // MPEG-1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},    // MPEG-1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},     // MPEG-1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},    // MPEG-2/2.5 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1}};        // MPEG-2/2.5 layers II, III
+    static const int kSampleRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return 0;
+    const int version = (p[1] >> 3) & 3, layer = (p[1] >> 1) & 3; // layer: 3 I, 2 II, 1 III
+    const int rateIndex = p[2] >> 4, sampleIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || sampleIndex == 3) return 0;
+    const int table = version == 3 ? 3 - layer : (layer == 3 ? 3 : 4);
+    const int kbps = kBitRates[table][rateIndex];
+    const int rate = kSampleRates[version][sampleIndex];
+    if (kbps <= 0 || rate == 0) return 0;
+    if (layer == 3) return (12 * kbps * 1000 / rate + padding) * 4;
+    const int factor = layer == 1 && version != 3 ? 72 : 144;
+    return factor * kbps * 1000 / rate + padding;
+}
+
+// The length of the ADTS (AAC) frame at p, or 0.
+int adtsFrameLength(const unsigned char* p, qint64 left)
+{
+    if (left < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0 || ((p[2] >> 2) & 0x0F) >= 13) return 0;
+    const int length = (p[3] & 3) << 11 | p[4] << 3 | p[5] >> 5;
+    return length >= 7 ? length : 0;
+}
+
+// Frames in a row from offset at: each header valid and alike in version,
+// layer and sample rate (or, for ADTS, in its fixed header bits).
+bool framesInRow(const QByteArray& data, qint64 at, bool adts)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
+    const qint64 size = data.size();
+    unsigned char first[3] = {};
+    for (int n = 0; n < kAudioFramesInRow; ++n) {
+        if (at + 7 > size) return false;
+        const int length = adts ? adtsFrameLength(b + at, size - at) : mpegFrameLength(b + at);
+        if (length == 0) return false;
+        const unsigned char fixed[3] = {b[at + 1], static_cast<unsigned char>(b[at + 2] & (adts ? 0xFC : 0x0C)),
+                                        static_cast<unsigned char>(adts ? b[at + 3] & 0xC0 : 0)};
+        if (n == 0) std::memcpy(first, fixed, 3);
+        else if (std::memcmp(first, fixed, 3) != 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+bool isMpegAudio(QFile& file, const QByteArray& head, bool* adts)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    qint64 start = 0;
+    if (head.size() >= 10 && head.startsWith("ID3")) {
+        // An ID3v2 tag: version 2 to 4, and a size of four 7-bit bytes.
+        if (b[3] < 2 || b[3] > 4 || b[4] == 0xFF || (b[6] | b[7] | b[8] | b[9]) & 0x80) return false;
+        start = 10 + (qint64(b[6]) << 21 | qint64(b[7]) << 14 | qint64(b[8]) << 7 | b[9]) + ((b[5] & 0x10) ? 10 : 0);
+    }
+    QByteArray data = head;
+    if (start > 0) {
+        if (!file.seek(start)) return false;
+        data = file.read(kAudioProbeBytes);
+    }
+    const qint64 scan = start > 0 ? std::min<qint64>(kAudioPaddingBytes, data.size()) : 1;
+    for (qint64 at = 0; at < scan; ++at) {
+        if (uchar(data[int(at)]) != 0xFF) {
+            if (start > 0 && data[int(at)] == 0) continue; // padding after the tag
+            return false;
+        }
+        for (bool a : {false, true})
+            if (framesInRow(data, at, a)) {
+                *adts = a;
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
+bool isOggAudio(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 28 || !head.startsWith("OggS") || b[4] != 0 || !(b[5] & 0x02)) return false;
+    const int payload = 27 + b[26];
+    auto codec = [&](const char* magic, int length) {
+        return head.size() >= payload + length && std::memcmp(b + payload, magic, size_t(length)) == 0;
+    };
+    return codec("\x01vorbis", 7) || codec("OpusHead", 8) || codec("\x7f" "FLAC", 5) || codec("Speex   ", 8);
+}
+
+bool isWaveAudio(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
+    qint64 at = 12;
+    for (int n = 0; n < kWaveChunks && at + 8 <= head.size(); ++n) {
+        const uint32_t size = le32(b + at + 4);
+        if (std::memcmp(b + at, "fmt ", 4) == 0) {
+            if (size < 16 || at + 24 > head.size()) return false;
+            const unsigned char* f = b + at + 8;
+            const uint16_t format = le16(f), channels = le16(f + 2), bits = le16(f + 14);
+            const uint32_t rate = le32(f + 4);
+            return format != 0 && channels >= 1 && channels <= 32 && rate >= 1000 && rate <= 768000 && bits > 0;
+        }
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return false;
+}
+
+bool isM4aAudio(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    if (head.size() < 16 || head.mid(4, 4) != "ftyp") return false;
+    const uint32_t size = be32(b);
+    if (size < 16 || size > uint32_t(head.size())) return false;
+    auto audioBrand = [](const QByteArray& brand) {
+        return brand == "M4A " || brand == "M4B " || brand == "M4P " || brand == "F4A " || brand == "F4B ";
+    };
+    if (audioBrand(head.mid(8, 4))) return true;
+    for (uint32_t at = 16; at + 4 <= size; at += 4)
+        if (audioBrand(head.mid(int(at), 4))) return true;
+    return false;
+}
+
+bool isFlacAudio(const QByteArray& head)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    // The stream marker and its first metadata block, which is always the
+    // 34 bytes of stream information.
+    return head.size() >= 8 && head.startsWith("fLaC") && (b[4] & 0x7F) == 0 && b[5] == 0 && b[6] == 0 && b[7] == 34;
+}
+
+// The extensions a copy may keep from its source when its content is not
+// recognised (a file the user chose): only pictures and audio.
+bool mediaExtension(const QString& extension)
+{
+    static const char* const kKnown[] = {"jpg", "jpeg", "png", "gif", "webp", "bmp", "mp3", "aac", "ogg",
+                                         "oga", "opus", "wav", "m4a", "flac"};
+    for (const char* known : kKnown)
+        if (extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+std::wstring defaultBase(OutsideFileKind kind)
+{
+    switch (kind) {
+    case OutsideFileKind::Logo: return L"logo";
+    case OutsideFileKind::Sound: return L"sound";
+    default: return L"hotspot";
+    }
+}
+
+std::wstring projectFolderOfRun()
+{
+    return parcd && parcd->projectFolder ? std::wstring(parcd->projectFolder) : std::wstring();
 }
 
 } // namespace
@@ -136,78 +297,168 @@ bool isChosenFile(const std::wstring& path)
     return std::find(files.begin(), files.end(), path) != files.end();
 }
 
-bool isReadablePicture(const std::wstring& path)
+std::wstring pictureExtension(const std::wstring& path)
 {
     const QString file = toQ(path);
-    if (!plainFile(file)) return false;
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable()) return std::wstring();
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
-    return reader.canRead();
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return std::wstring();
+    const QByteArray format = reader.format().toLower();
+    // A header is easily written in front of anything: only a picture that
+    // decodes whole counts.
+    if (reader.read().isNull()) return std::wstring();
+    if (format == "jpeg" || format == "jpg") return L"jpg";
+    if (format == "png" || format == "gif" || format == "webp" || format == "bmp")
+        return QString::fromLatin1(format).toStdWString();
+    return std::wstring();
 }
 
-bool hasAudioHeader(const std::wstring& path)
+bool isReadablePicture(const std::wstring& path)
+{
+    return !pictureExtension(path).empty();
+}
+
+std::wstring audioExtension(const std::wstring& path)
 {
     QFile file(toQ(path));
-    if (!plainFile(file.fileName()) || !file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(kAudioHeaderBytes);
-    if (head.size() < 4) return false;
-    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
-    auto starts = [&head](const char* magic, int at = 0) {
-        return head.size() >= at + int(std::strlen(magic)) && head.mid(at, int(std::strlen(magic))) == magic;
-    };
-    if (starts("ID3") || starts("OggS") || starts("fLaC") || starts("ADIF")) return true;
-    if (starts("RIFF") && starts("WAVE", 8)) return true;
-    if (starts("ftyp", 4)) return true; // MP4 and M4A audio
-    // An MPEG audio frame (MP3 without tag, AAC in ADTS): eleven sync bits,
-    // a layer, a bit rate and a sample rate that exist.
-    if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) {
-        const bool adts = (b[1] & 0x06) == 0;
-        if (adts) return (b[1] & 0xF0) == 0xF0 && ((b[2] >> 2) & 0x0F) < 13;
-        return (b[1] & 0x18) != 0x08 && (b[2] >> 4) != 0x0F && (b[2] >> 4) != 0 && ((b[2] >> 2) & 3) != 3;
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || !info.isReadable() || !file.open(QIODevice::ReadOnly)) return std::wstring();
+    const QByteArray head = file.read(kAudioProbeBytes);
+    if (isOggAudio(head)) return L"ogg";
+    if (isWaveAudio(head)) return L"wav";
+    if (isM4aAudio(head)) return L"m4a";
+    if (isFlacAudio(head)) return L"flac";
+    bool adts = false;
+    if (isMpegAudio(file, head, &adts)) return adts ? L"aac" : L"mp3";
+    return std::wstring();
+}
+
+bool isAudioFile(const std::wstring& path)
+{
+    return !audioExtension(path).empty();
+}
+
+OutsideSource checkOutsideFile(OutsideFileKind kind, const std::wstring& path, bool storedInProject)
+{
+    OutsideSource result;
+    if (path.empty()) return result;
+    std::wstring file;
+    if (storedInProject) {
+        file = storedFileInsideProject(path, projectFolderOfRun());
+    } else {
+        const QFileInfo chosen(toQ(storedFileLocation(path, projectFolderOfRun()).empty()
+                                       ? path
+                                       : storedFileLocation(path, projectFolderOfRun())));
+        if (chosen.isFile()) file = fromQ(chosen.canonicalFilePath());
     }
-    return false;
+    if (file.empty()) return result;
+    std::wstring extension = kind == OutsideFileKind::Sound ? audioExtension(file) : pictureExtension(file);
+    if (extension.empty() && !storedInProject && kind != OutsideFileKind::HotspotPicture) {
+        // The user's own choice is copied whatever it holds, but only under
+        // a picture's or an audio file's name.
+        const QString own = QFileInfo(toQ(file)).suffix().toLower();
+        if (mediaExtension(own)) extension = fromQ(own);
+    }
+    if (extension.empty()) return result;
+    result.file = file;
+    result.extension = extension;
+    return result;
 }
 
 bool mayCopyOutsideFile(OutsideFileKind kind, const std::wstring& path)
 {
-    if (path.empty()) return false;
-    if (kind != OutsideFileKind::HotspotPicture && isChosenFile(path)) return true;
-    return kind == OutsideFileKind::Sound ? hasAudioHeader(path) : isReadablePicture(path);
+    const bool stored = kind == OutsideFileKind::HotspotPicture || !isChosenFile(path);
+    return !checkOutsideFile(kind, path, stored).file.empty();
+}
+
+void CopyNames::reserve(const std::wstring& name)
+{
+    if (!name.empty()) names.push_back(toQ(name).toLower().toStdWString());
+}
+
+bool CopyNames::taken(const std::wstring& name) const
+{
+    const std::wstring key = toQ(name).toLower().toStdWString();
+    return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+std::wstring CopyNames::claim(const std::wstring& source, const std::wstring& extension, OutsideFileKind kind)
+{
+    // The base of the source's name, in letters, digits, "-" and "_" only:
+    // the copy's name is the export's, whatever the project called it.
+    QString base;
+    for (const QChar ch : QFileInfo(toQ(source)).completeBaseName())
+        base += ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_') ? ch : QLatin1Char('_');
+    std::wstring stem = base.isEmpty() ? defaultBase(kind) : fromQ(base);
+    std::wstring name = stem + L"." + extension;
+    for (int n = 2; taken(name); ++n) name = stem + L"_" + std::to_wstring(n) + L"." + extension;
+    reserve(name);
+    return name;
+}
+
+void CopyNames::clear()
+{
+    names.clear();
+}
+
+CopyNames& exportCopyNames()
+{
+    static CopyNames names;
+    return names;
 }
 
 std::vector<OutsideFile> outsideFiles(const std::wstring& logo, const std::wstring& sound, const void* hotspots)
 {
     std::vector<OutsideFile> files;
-    auto add = [&files](OutsideFileKind kind, const std::wstring& path) {
+    auto add = [&files](OutsideFileKind kind, const std::wstring& path, bool stored) {
         for (const OutsideFile& f : files)
             if (f.kind == kind && f.path == path) return;
-        files.push_back({kind, path, mayCopyOutsideFile(kind, path)});
+        files.push_back({kind, path, !checkOutsideFile(kind, path, stored).file.empty()});
     };
-    if (!logo.empty()) add(OutsideFileKind::Logo, logo);
-    if (!sound.empty()) add(OutsideFileKind::Sound, sound);
+    if (!logo.empty()) add(OutsideFileKind::Logo, logo, !isChosenFile(logo));
+    if (!sound.empty()) add(OutsideFileKind::Sound, sound, !isChosenFile(sound));
     if (const auto* list = static_cast<const std::vector<hotSpotv3*>*>(hotspots)) {
         // The pictures the hotspot entries copy; built-in ones (":") are the
         // program's own.
         for (const hotSpotv3* h : *list) {
             if (!h || h->outline || h->bitmapPath.empty() || h->bitmapPath[0] == L':') continue;
             if (h->type >= hsLensFlareFirst && h->type != hsSprite) continue;
-            add(OutsideFileKind::HotspotPicture, h->bitmapPath);
+            add(OutsideFileKind::HotspotPicture, h->bitmapPath, h->storedInProject);
         }
     }
     std::stable_partition(files.begin(), files.end(), [](const OutsideFile& f) { return f.copied; });
     return files;
 }
 
-QString outsideFilesNotice(const std::vector<OutsideFile>& files)
+std::vector<CustomAction> customActions(const _AppletContextMenu& menu)
 {
-    QStringList copied, refused;
+    std::vector<CustomAction> actions;
+    if (!menu.AddContextMenu) return actions;
+    for (const _contextMenuEntry& entry : menu.entries)
+        if (entry.type == cmCustom) actions.push_back({entry.caption, entry.action});
+    return actions;
+}
+
+QString outsideFilesNotice(const std::vector<OutsideFile>& files, const std::vector<CustomAction>& actions)
+{
+    QStringList copied, refused, scripts;
     for (const OutsideFile& f : files)
         (f.copied ? copied : refused) << QStringLiteral("%1 (%2)").arg(toQ(f.path), kindName(f.kind));
+    for (const CustomAction& a : actions)
+        scripts << QStringLiteral("\u201E%1\u201C: %2").arg(toQ(a.caption).simplified(), toQ(a.action).simplified());
     QStringList lines;
     if (!copied.isEmpty())
         lines << qtr("Die Ausgabe kopiert diese Dateien in den Webordner: %1").arg(copied.join(QStringLiteral(", ")));
     if (!refused.isEmpty())
-        lines << qtr("Nicht kopiert, da weder Bild noch Audiodatei: %1").arg(refused.join(QStringLiteral(", ")));
+        lines << qtr("Nicht kopiert, da kein Bild oder keine Audiodatei aus dem Projektordner: %1")
+                     .arg(refused.join(QStringLiteral(", ")));
+    if (!scripts.isEmpty())
+        lines << qtr("Die Seite führt beim Klick diese eigenen Menüaktionen aus: %1")
+                     .arg(scripts.join(QStringLiteral("; ")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -223,6 +474,27 @@ std::string escapeAttribute(const std::string& text)
     return replaced(replaced(text, "&", "&amp;"), "\"", "&quot;");
 }
 
+namespace {
+
+// Copies the logo or the sound when it may leave its folder, under a name
+// the export chooses; a refused file is left out (empty name) and the
+// export goes on.
+bool copyOutsideFile(OutsideFileKind kind, const std::wstring& source, const std::wstring& resourceFolder,
+                     CopyNames& names, std::wstring& copyName)
+{
+    copyName.clear();
+    if (source.empty()) return true;
+    const bool chosen = isChosenFile(source);
+    const OutsideSource checked = checkOutsideFile(kind, source, !chosen);
+    // A file the user chose that is gone breaks the export; one the project
+    // named and that is refused is only left out.
+    if (checked.file.empty()) return !chosen || QFileInfo::exists(toQ(source));
+    copyName = names.claim(checked.file, checked.extension, kind);
+    return copyInto(checked.file, resourceFolder + copyName);
+}
+
+} // namespace
+
 int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageFolder,
                       const std::wstring& resourceFolder, const std::wstring& pageName,
                       const std::wstring& paramFile, const std::wstring& controlsFile,
@@ -232,12 +504,19 @@ int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageF
     _ViewerSettings& c = Settings::aconfig;
     if (record->showProgressCb) record->showProgressCb(0);
 
+    std::wstring galleryFile = c.ExtensionJSON ? L"zentrelViewerGallery.json" : L"zentrelViewerGallery.js";
+    // The export's own files keep their names: no copy may take one.
+    CopyNames& names = exportCopyNames();
+    names.clear();
+    for (const std::wstring& own : {pageName, std::wstring(L"zentrelViewer.js"), paramFile, controlsFile,
+                                    std::wstring(L"zentrelViewerGallery.json"), std::wstring(L"zentrelViewerGallery.js"),
+                                    removePath(getTileFolderName(pageFolder, paramFile))})
+        names.reserve(removePath(own));
     bool copied = tCopyFileW(getZentrelViewerJSPath(), pageFolder + L"zentrelViewer.js");
-    copied &= copyOutsideFile(OutsideFileKind::Logo, c.LogoImage, resourceFolder, c.LogoFile);
-    copied &= copyOutsideFile(OutsideFileKind::Sound, c.Sound, resourceFolder, c.SoundFile);
+    copied &= copyOutsideFile(OutsideFileKind::Logo, c.LogoImage, resourceFolder, names, c.LogoFile);
+    copied &= copyOutsideFile(OutsideFileKind::Sound, c.Sound, resourceFolder, names, c.SoundFile);
     if (!copied) qWarning("web export: the viewer script, logo or sound could not be copied");
 
-    std::wstring galleryFile = c.ExtensionJSON ? L"zentrelViewerGallery.json" : L"zentrelViewerGallery.js";
     int result = kExportWriteFailed;
     ConfigurationWriter* writer = exportHooks().configuration;
     if (!writer) {
@@ -248,6 +527,7 @@ int createAppletFiles(const std::wstring& tilesFolder, const std::wstring& pageF
         result = createHtml(pageFolder + pageName, paramFile, paramRef, *record) == 1 ? kExportOk
                                                                                        : kExportWriteFailed;
     }
+    names.clear();
     if (record->closeProgressCb) record->closeProgressCb();
     return result;
 }

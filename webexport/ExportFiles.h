@@ -53,11 +53,14 @@ std::string escapeScriptString(const std::string& text);
 std::string escapeAttribute(const std::string& text);
 
 // Files from outside the export folder that an export copies beside the
-// page: the logo, the sound and the hotspot pictures. A project file names
-// them by full path and may come from anyone, so a path is copied only when
-// the user chose it in this program (a file picker, a preset the user
-// loaded) or when the file is what it claims to be: a picture the toolkit
-// reads, an audio file by its header.
+// page: the logo, the sound and the hotspot pictures. A project file may
+// come from anyone and name any file of the user's, so a path it stores is
+// read against the project file's folder and copied only from inside it
+// (links followed), and only when the file is what it claims to be: a
+// picture that decodes, an audio file by its container. What the user chose
+// in this program (a file picker, a preset the user loaded, a hotspot placed
+// in this session) is the user's own and may come from anywhere. A copy is
+// always named by the export, never by the project.
 enum class OutsideFileKind { Logo, Sound, HotspotPicture };
 struct OutsideFile {
     OutsideFileKind kind;
@@ -67,15 +70,54 @@ struct OutsideFile {
 // Remembers a path the user chose in this program, for this process.
 void rememberChosenFile(const std::wstring& path);
 bool isChosenFile(const std::wstring& path);
-// A plain file whose bytes the toolkit reads as a picture.
+// The extension a web page shows a picture under ("jpg", "png", "gif",
+// "webp", "bmp") when the plain file decodes whole as one; empty otherwise.
+std::wstring pictureExtension(const std::wstring& path);
 bool isReadablePicture(const std::wstring& path);
-// A plain file that begins like an MP3, WAV, Ogg, FLAC, AAC or MP4 audio file.
-bool hasAudioHeader(const std::wstring& path);
+// The extension of an audio file recognised by its container: MPEG audio
+// ("mp3", after an ID3v2 tag or not) and ADTS ("aac") by frames in a row,
+// Ogg with Vorbis, Opus, FLAC or Speex, WAV with its format chunk, M4A by an
+// audio brand, FLAC by its stream information. Empty otherwise.
+std::wstring audioExtension(const std::wstring& path);
+bool isAudioFile(const std::wstring& path);
+// The file an export copies for a logo, sound or hotspot path (its
+// canonical path, empty when refused) and the extension its copy gets.
+// storedInProject: the path came from a project or another stored source,
+// not from the user's choice in this session.
+struct OutsideSource {
+    std::wstring file;
+    std::wstring extension;
+};
+OutsideSource checkOutsideFile(OutsideFileKind kind, const std::wstring& path, bool storedInProject);
 bool mayCopyOutsideFile(OutsideFileKind kind, const std::wstring& path);
+// The names of one export's copies: the export's own files are reserved,
+// and every copy gets a name of its own from its source's base (cut to
+// letters, digits, "-" and "_") and the extension its content earned.
+// Names compare without case, as a web server on another system may.
+class CopyNames {
+public:
+    void reserve(const std::wstring& name);
+    bool taken(const std::wstring& name) const;
+    std::wstring claim(const std::wstring& source, const std::wstring& extension, OutsideFileKind kind);
+    void clear();
+
+private:
+    std::vector<std::wstring> names;
+};
+// The names of the export being written (empty outside createAppletFiles).
+CopyNames& exportCopyNames();
 // What an export with this logo, sound and hotspot list (the record's, may
 // be null) copies and refuses, in that order.
 std::vector<OutsideFile> outsideFiles(const std::wstring& logo, const std::wstring& sound, const void* hotspots);
+// The custom items of the context menu that an export writes: their actions
+// run in the page when clicked, so the export names them.
+struct _AppletContextMenu;
+struct CustomAction {
+    std::wstring caption;
+    std::wstring action;
+};
+std::vector<CustomAction> customActions(const _AppletContextMenu& menu);
 // The lines that name them: "" when there are none.
-QString outsideFilesNotice(const std::vector<OutsideFile>& files);
+QString outsideFilesNotice(const std::vector<OutsideFile>& files, const std::vector<CustomAction>& actions = {});
 
 } // namespace kvl

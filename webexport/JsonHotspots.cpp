@@ -7,6 +7,7 @@
 #include "webexport/ExportFiles.h"
 #include "webexport/ExportUtils.h"
 #include "webexport/PAQTVRRecord.h"
+#include "webexport/ViewerSettings.h"
 
 #include <cmath>
 #include <vector>
@@ -27,58 +28,75 @@ QString q(const std::string& utf8)
 
 // The graphics of one export: every source keeps one file name, and two
 // sources of one name (door.png from two folders) get names of their own,
-// so that neither entry shows the other's picture.
+// so that neither entry shows the other's picture. The names are those of
+// the export's copies, so no graphic takes the name of the page, the viewer
+// script, a configuration file, the logo or the sound.
 class GraphicNames {
 public:
-    std::wstring nameFor(const std::wstring& source, const std::wstring& name, bool* isNew)
+    GraphicNames() : copies(exportCopyNames())
+    {
+        copies.reserve(Settings::aconfig.LogoFile);
+        copies.reserve(Settings::aconfig.SoundFile);
+    }
+
+
+    // The name the entry shows, or empty when the source is refused.
+    std::wstring nameFor(const hotSpotv3& h, bool resource, bool* isNew, std::wstring* file)
     {
         for (const auto& used : names)
-            if (used.first == source) {
+            if (used.source == h.bitmapPath) {
                 *isNew = false;
-                return used.second;
+                *file = used.file;
+                return used.name;
             }
-        std::wstring candidate = name;
-        for (int n = 2; taken(candidate); ++n) candidate = numbered(name, n);
-        names.emplace_back(source, candidate);
+        Used entry{h.bitmapPath, std::wstring(), std::wstring()};
+        if (resource) {
+            // The program's own pictures keep their names, apart from what
+            // the export already named.
+            const std::wstring name = L"dud_" + ExtractFileName(h.bitmapPath);
+            const size_t dot = name.rfind(L'.');
+            entry.name = copies.claim(name, dot == std::wstring::npos ? L"png" : name.substr(dot + 1),
+                                      OutsideFileKind::HotspotPicture);
+        } else {
+            const OutsideSource checked =
+                checkOutsideFile(OutsideFileKind::HotspotPicture, h.bitmapPath, h.storedInProject);
+            if (!checked.file.empty()) {
+                entry.file = checked.file;
+                entry.name = copies.claim(checked.file, checked.extension, OutsideFileKind::HotspotPicture);
+            }
+        }
+        names.push_back(entry);
         *isNew = true;
-        return candidate;
+        *file = entry.file;
+        return entry.name;
     }
 
 private:
-    bool taken(const std::wstring& name) const
-    {
-        for (const auto& used : names)
-            if (used.second == name) return true;
-        return false;
-    }
-    static std::wstring numbered(const std::wstring& name, int n)
-    {
-        size_t dot = name.rfind(L'.');
-        std::wstring suffix = L"_" + std::to_wstring(n);
-        if (dot == std::wstring::npos || dot == 0) return name + suffix;
-        return name.substr(0, dot) + suffix + name.substr(dot);
-    }
-    std::vector<std::pair<std::wstring, std::wstring>> names;
+    struct Used {
+        std::wstring source;
+        std::wstring name;
+        std::wstring file; // what is copied; empty for the program's own
+    };
+    std::vector<Used> names;
+    CopyNames copies; // the export's own and its other copies' names, and these
 };
 
 // Copies the graphic (or exports a built-in one) and gives the name that
 // the entry shows. A failed transfer keeps the entry: the page still works
-// without the picture. A path from the project is copied only when the file
-// is a picture: the project may name any file of the user's.
+// without the picture. A refused picture leaves the entry without one.
 QString transferGraphic(const hotSpotv3& h, const JsonParameters::HotspotContext& context, GraphicNames& names)
 {
     bool resource = h.bitmapPath[0] == L':';
-    std::wstring name = ExtractFileName(h.bitmapPath);
-    if (resource) name = L"dud_" + name;
     bool isNew = false;
-    name = names.nameFor(h.bitmapPath, name, &isNew);
-    if (isNew) {
+    std::wstring file;
+    const std::wstring name = names.nameFor(h, resource, &isNew, &file);
+    if (isNew && !name.empty()) {
         std::wstring target = context.resourceFolder + name;
         if (resource) {
             if (context.record && context.record->exportResourceHotspotCb)
                 context.record->exportResourceHotspotCb(h.bitmapPath.c_str(), &target[0]);
-        } else if (mayCopyOutsideFile(OutsideFileKind::HotspotPicture, h.bitmapPath)) {
-            tCopyFileW(h.bitmapPath, target);
+        } else {
+            tCopyFileW(file, target);
         }
     }
     return toQ(name);

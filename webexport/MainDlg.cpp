@@ -9,10 +9,12 @@
 #include "webexport/ViewerSettings.h"
 
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <algorithm>
@@ -70,6 +72,12 @@ MainDlg::MainDlg(QWidget* parent, const std::wstring& initialName, ViewerPropert
     heightWithoutNotice = height();
     connect(panel.logoImage, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
     connect(panel.soundFile, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    // A custom menu action, from the project, a preset or typed here, runs
+    // in the published page: the notice names it as it changes.
+    connect(panel.contextMenuBox, &QGroupBox::toggled, this, &MainDlg::updateOutsideFilesNotice);
+    connect(panel.miCustomItemBox, &QGroupBox::toggled, this, &MainDlg::updateOutsideFilesNotice);
+    connect(panel.miCaptionEdit, &QLineEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
+    connect(panel.miActionEdit, &QPlainTextEdit::textChanged, this, &MainDlg::updateOutsideFilesNotice);
     updateOutsideFilesNotice();
 }
 
@@ -89,9 +97,13 @@ void MainDlg::fitCategoryColumn()
 void MainDlg::updateOutsideFilesNotice()
 {
     const Ui_interactivesettingswidget& panel = settingsWidget->form;
+    std::vector<CustomAction> actions;
+    if (panel.contextMenuBox->isChecked() && panel.miCustomItemBox->isChecked())
+        actions.push_back({fromQ(panel.miCaptionEdit->text()), fromQ(panel.miActionEdit->toPlainText())});
     const QString notice = outsideFilesNotice(outsideFiles(fromQ(panel.logoImage->text()),
                                                            fromQ(panel.soundFile->text()),
-                                                           parcd ? parcd->hotspots : nullptr));
+                                                           parcd ? parcd->hotspots : nullptr),
+                                              actions);
     QLabel* label = ui.outsideFilesLabel;
     label->setText(notice);
     label->setToolTip(notice);

@@ -59,7 +59,10 @@ struct _PAQTVRRecord {
     int32_t hiQualityMotion;          // 0x0A0
     int32_t reserved0A4;
     QWidget* parentWindow;            // 0x0A8
-    void* reserved0B0;
+    // 0x0B0: the folder of the saved project file, ending with "/"; null for
+    // a project never saved. Paths the project stores are read against it,
+    // and only its files may go into the web folder unasked.
+    const wchar_t* projectFolder;     // 0x0B0
     wchar_t* initialPath;             // 0x0B8 kRecordPathChars
     int32_t reserved0C0;              // written 100
     uint8_t reserved0C4[12];
@@ -120,7 +123,7 @@ static_assert(offsetof(_PAQTVRRecord, tiltMin) == 0x030 && offsetof(_PAQTVRRecor
               offsetof(_PAQTVRRecord, panStart) == 0x048 && offsetof(_PAQTVRRecord, panEnd) == 0x050);
 static_assert(offsetof(_PAQTVRRecord, closed360) == 0x070 && offsetof(_PAQTVRRecord, tempFolder) == 0x098 &&
               offsetof(_PAQTVRRecord, hiQualityMotion) == 0x0A0 && offsetof(_PAQTVRRecord, parentWindow) == 0x0A8);
-static_assert(offsetof(_PAQTVRRecord, initialPath) == 0x0B8 && offsetof(_PAQTVRRecord, reserved0C0) == 0x0C0 &&
+static_assert(offsetof(_PAQTVRRecord, projectFolder) == 0x0B0 && offsetof(_PAQTVRRecord, initialPath) == 0x0B8 && offsetof(_PAQTVRRecord, reserved0C0) == 0x0C0 &&
               offsetof(_PAQTVRRecord, hotspots) == 0x0D0 && offsetof(_PAQTVRRecord, pagePath) == 0x0D8);
 static_assert(offsetof(_PAQTVRRecord, programFolder) == 0x0E8 && offsetof(_PAQTVRRecord, writeJpegCb) == 0x0F0 &&
               offsetof(_PAQTVRRecord, showJpegOptionsCb) == 0x0F8 && offsetof(_PAQTVRRecord, spherical) == 0x100);

@@ -3743,8 +3743,12 @@ Show it in the browser now?</translation>
         <translation>The export copies these files into the web folder: %1</translation>
     </message>
     <message>
-        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
-        <translation>Not copied, being neither a picture nor an audio file: %1</translation>
+        <source>Nicht kopiert, da kein Bild oder keine Audiodatei aus dem Projektordner: %1</source>
+        <translation>Not copied (not a picture or audio file from the project folder): %1</translation>
+    </message>
+    <message>
+        <source>Die Seite führt beim Klick diese eigenen Menüaktionen aus: %1</source>
+        <translation>When clicked, the page runs these custom menu actions: %1</translation>
     </message>
     <message>
         <source>Die Datei %ls kann nicht geschrieben werden!</source>

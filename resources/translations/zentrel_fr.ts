@@ -3743,8 +3743,12 @@ L&apos;afficher maintenant dans le navigateur ?</translation>
         <translation>L&apos;export copie ces fichiers dans le dossier web : %1</translation>
     </message>
     <message>
-        <source>Nicht kopiert, da weder Bild noch Audiodatei: %1</source>
-        <translation>Non copiés, car ni image ni fichier audio : %1</translation>
+        <source>Nicht kopiert, da kein Bild oder keine Audiodatei aus dem Projektordner: %1</source>
+        <translation>Non copiés (ni image ni fichier audio du dossier du projet) : %1</translation>
+    </message>
+    <message>
+        <source>Die Seite führt beim Klick diese eigenen Menüaktionen aus: %1</source>
+        <translation>Au clic, la page exécute ces actions de menu personnalisées : %1</translation>
     </message>
     <message>
         <source>Die Datei %ls kann nicht geschrieben werden!</source>

@@ -289,8 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Copy& copy : {Copy{c.LogoFile, c.LogoImage}, Copy{c.SoundFile, c.Sound}}) {
         if (copy.name.empty()) continue;
         const std::wstring copied = webFolder + copy.name;
-        check(isReadablePicture(copied) || hasAudioHeader(copied), "a copy is neither picture nor audio");
-        check(isReadablePicture(copy.source) || hasAudioHeader(copy.source), "a copied source is neither");
+        check(isReadablePicture(copied) || isAudioFile(copied), "a copy is neither picture nor audio");
+        check(isReadablePicture(copy.source) || isAudioFile(copy.source), "a copied source is neither");
         check(said.contains(q(copy.source)), "stderr does not name a copied file");
         expected << q(copy.name);
     }

@@ -537,3 +537,74 @@ test('a project\'s texts do not become active markup', async () => {
   assert.strictEqual(about, 'Über Zentrel...');
   await german.page.close();
 });
+
+// A project's author writes the custom menu action, a hotspot's link and
+// the logo's link; none of it runs when the page opens or reaches beyond
+// the export. The page's title, its dialogs and its requests stay the
+// export's: an action that closes its function early is refused, a plain
+// action runs on its click only, a hotspot link to a script beside the
+// export loads nothing, and a javascript: logo link loses its address.
+test('a project\'s handlers and links run nothing of their own at load', async () => {
+  const W = require('./exportWriter');
+  const readConfig = (name) => { const t = fs.readFileSync(path.join(exportDir, name), 'utf8'); return JSON.parse(t.slice(t.indexOf('=') + 1)).zentrelViewer; };
+  // A script beside the export folder, where a hotspot link points.
+  fs.writeFileSync(path.join(out, 'evil.js'), "document.title = 'evil'; window.__pwned = 'evil.js';");
+  const build = (name, action, href, logoHref) => {
+    const params = readConfig('sphere.json');
+    params.include = [{ src: name + '_controls.json' }];
+    params.node.id = name;
+    Object.assign(params.node.hotspot[1], { href, target: '_self', transition: '' });
+    params.logo = { src: 'door.png', href: logoHref, target: '_self' };
+    const controls = readConfig('sphere_controls.json');
+    const custom = controls.contextmenu.items.find((i) => i.id === 'customMenuItem');
+    custom.caption = 'Eigener Eintrag';
+    custom.onclick = 'function(){ ' + action + '}';
+    W.writeText(exportDir, name + '.json', W.configText(params));
+    W.writeText(exportDir, name + '_controls.json', W.configText(controls));
+    W.writeText(exportDir, name + '.html', W.pageText(name, '.json', name));
+  };
+  const cases = [
+    { name: 'earlyaction', action: "}), (document.title='x', alert('x'), fetch('https://example.org/a')), (function(){", href: '../evil.js', logo: 'javascript:window.__pwned=1' },
+    { name: 'plainaction', action: "window.__clicked = (window.__clicked || 0) + 1; // a comment at the end", href: '%2e%2e/evil.js', logo: ' java\tscript:window.__pwned=2' },
+  ];
+  for (const c of cases) {
+    build(c.name, c.action, c.href, c.logo);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 900, height: 560 });
+    const dialogs = [], requests = [];
+    page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+    page.on('request', (r) => requests.push(r.url()));
+    await page.goto('file://' + path.join(exportDir, c.name + '.html'));
+    await page.waitForFunction(() => window.zentrelViewer && zentrelViewer.instances[0] && zentrelViewer.instances[0].ready, { timeout: 15000 });
+    await settle(page);
+    assert.strictEqual(await page.title(), c.name, c.name + ': the title is the export\'s');
+    // The logo keeps its picture but not the script address.
+    assert.strictEqual(await viewer(page, () => zentrelViewer.instances[0].logoNode.hasAttribute('href')), false, c.name);
+    // The hotspot linking the script beside the export: one click.
+    const spots = await page.$$('.zvHotspot');
+    await viewer(page, () => { const v = zentrelViewer.instances[0]; const s = v.hotspotList[1]; v.setView(s.pos.pan, s.pos.tilt, 90); });
+    await settle(page);
+    const box = await spots[1].boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await sleep(300);
+    // The custom menu entry: its action runs on its click, and only then.
+    assert.strictEqual(await viewer(page, () => window.__clicked || 0), 0);
+    await page.mouse.click(450, 150, { button: 'right' });
+    const row = await page.evaluateHandle(() => [...document.querySelectorAll('.zvMenuItem')].find((n) => n.textContent === 'Eigener Eintrag'));
+    const compiled = await viewer(page, () => typeof zentrelViewer.instances[0].menu.getItem('customMenuItem').onclick);
+    if (c.name === 'earlyaction') {
+      assert.strictEqual(compiled, 'undefined', 'an action that leaves its function is no handler');
+    } else {
+      assert.strictEqual(compiled, 'function');
+      await row.asElement().click();
+      assert.strictEqual(await viewer(page, () => window.__clicked), 1, 'a plain action runs on its click');
+    }
+    await sleep(200);
+    assert.strictEqual(await page.title(), c.name);
+    assert.strictEqual(await viewer(page, () => window.__pwned || null), null);
+    assert.deepStrictEqual(dialogs, []);
+    const foreign = requests.filter((u) => !u.startsWith('file://' + exportDir + '/') && !u.startsWith('data:'));
+    assert.deepStrictEqual(foreign, [], c.name + ': requests outside the export');
+    await page.close();
+  }
+});

@@ -899,31 +899,57 @@ TEST_F(Panel, NamesTheOutsideFilesTheExportCopies)
     const QString logo = home + "logo.png";
     ASSERT_TRUE(picture.save(logo));
     const QString key = file("id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
-    const QString wave = file("wind.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16));
+    const QString wave = file("wind.wav", QByteArray("RIFF\x2c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0"
+                                                     "\x02\0\x10\0" "data\x08\0\0\0",
+                                                     44) +
+                                              QByteArray(8, '\0'));
+    const QString notes = file("notes.mp3", "some notes");
+    const std::wstring folder = home.toStdWString();
+    testsupport::TempDir outside;
+    ASSERT_TRUE(picture.save(QString::fromStdString(outside.path()) + "/logo.png"));
+    fixture.record.projectFolder = folder.c_str();
     kvl::hotSpotv3 spot;
     spot.type = kvl::hsBitmap;
     spot.bitmapPath = file("door.png", "not a picture").toStdWString();
+    spot.storedInProject = true;
     std::vector<kvl::hotSpotv3*> spots{&spot};
     fixture.record.hotspots = &spots;
 
     auto dlg = dialog();
     auto& f = dlg->settingsWidget->form;
     QLabel* notice = dlg->ui.outsideFilesLabel;
-    EXPECT_EQ(notice->text(), "Nicht kopiert, da weder Bild noch Audiodatei: " + home + "door.png (Hotspot-Bild)");
+    const QString refused = "Nicht kopiert, da kein Bild oder keine Audiodatei aus dem Projektordner: ";
+    EXPECT_EQ(notice->text(), refused + home + "door.png (Hotspot-Bild)");
     EXPECT_TRUE(notice->isVisibleTo(dlg.get()));
     f.logoImage->setText(key);
     f.soundFile->setText(wave);
     EXPECT_EQ(notice->text(), "Die Ausgabe kopiert diese Dateien in den Webordner: " + wave +
-                                  " (Audiodatei)\nNicht kopiert, da weder Bild noch Audiodatei: " + key + " (Logo), " +
-                                  home + "door.png (Hotspot-Bild)");
+                                  " (Audiodatei)\n" + refused + key + " (Logo), " + home + "door.png (Hotspot-Bild)");
     f.logoImage->setText(logo);
     EXPECT_TRUE(notice->text().startsWith("Die Ausgabe kopiert diese Dateien in den Webordner: " + logo +
                                           " (Logo), " + wave + " (Audiodatei)\n"));
-    // What the user picks in this program is copied as it is.
-    kvl::rememberChosenFile(key.toStdWString());
-    f.logoImage->setText(key);
-    EXPECT_TRUE(notice->text().startsWith("Die Ausgabe kopiert diese Dateien in den Webordner: " + key + " (Logo)"));
+    // A path the project names outside its folder is refused.
+    f.logoImage->setText(QString::fromStdString(outside.path()) + "/logo.png");
+    EXPECT_TRUE(notice->text().contains(refused + QString::fromStdString(outside.path()) + "/logo.png (Logo)"))
+        << notice->text().toStdString();
+    // What the user picks in this program is copied under its audio name.
+    kvl::rememberChosenFile(notes.toStdWString());
+    f.soundFile->setText(notes);
+    EXPECT_TRUE(notice->text().startsWith("Die Ausgabe kopiert diese Dateien in den Webordner: " + notes +
+                                          " (Audiodatei)"))
+        << notice->text().toStdString();
+    // A custom menu action, typed or restored, is named while it is on.
+    f.contextMenuBox->setChecked(true);
+    f.miCustomItemBox->setChecked(true);
+    f.miCaptionEdit->setText("Karte");
+    f.miActionEdit->setPlainText("window.open('https://example.org/');");
+    EXPECT_TRUE(notice->text().endsWith(QString::fromUtf8("\nDie Seite führt beim Klick diese eigenen Menüaktionen aus: "
+                                                          "\u201EKarte\u201C: window.open('https://example.org/');")))
+        << notice->text().toStdString();
+    f.miCustomItemBox->setChecked(false);
+    EXPECT_FALSE(notice->text().contains("Menüaktionen"));
     fixture.record.hotspots = nullptr;
+    fixture.record.projectFolder = nullptr;
     f.logoImage->clear();
     f.soundFile->clear();
     EXPECT_EQ(notice->text(), "");

@@ -400,44 +400,89 @@ QByteArray pngBytes()
     return bytes;
 }
 
+// MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each).
+QByteArray mp3Frames(int count)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    QByteArray frames;
+    for (int i = 0; i < count; ++i) frames += frame;
+    return frames;
+}
+
+QByteArray waveBytes()
+{
+    QByteArray w("RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xac\x00\x00\x88\x58\x01\x00"
+                 "\x02\x00\x10\x00" "data\x08\x00\x00\x00",
+                 44);
+    return w + QByteArray(8, '\0');
+}
+
 // A project file may come from anyone: the logo and sound paths its blob
-// names are copied beside the page only when the file is a picture or an
-// audio file by its bytes; anything else (a key, the program's settings)
-// stays where it is, and stderr names what was copied and what was not.
+// names are read against the project file's folder and copied beside the
+// page only from inside it (links followed), and only when the file is a
+// picture that decodes or an audio file by its container; anything else (a
+// key, the program's settings, a script behind a header) stays where it
+// is. A copy is named by the export, so it never replaces the viewer. stderr
+// names what was copied and what was not.
 TEST_F(ExportRun, AProjectCannotMakeTheExportCopyTheUsersFiles)
 {
     const std::wstring home = out.wpath() + L"home/";
-    auto file = [&](const std::wstring& name, const QByteArray& bytes) {
-        const std::wstring path = home + name;
+    const std::wstring project = home + L"Projekte/Berg/";
+    auto file = [&](const std::wstring& path, const QByteArray& bytes) {
         QDir().mkpath(QString::fromStdWString(ExtractFilePath(path)));
         QFile f(QString::fromStdWString(path));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return path;
     };
-    const std::wstring key = file(L".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n");
-    const std::wstring ini = file(L".config/Zentrel.INIq", "[Maps]\nGAPIKey=0123456789abcdef\n");
-    const std::wstring png = file(L"Bilder/logo.png", pngBytes());
-    const std::wstring keyAsPng = file(L"Bilder/key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
-    QByteArray wave("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
-    const std::wstring wav = file(L"Musik/wind.wav", wave);
-    const std::wstring mp3 = file(L"Musik/wind.mp3", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10));
-    const std::wstring bareMp3 = file(L"Musik/bare.mp3", QByteArray("\xFF\xFB\x90\x64\x00\x00", 6));
-    const std::wstring textMp3 = file(L"Musik/notes.mp3", "just some notes");
+    const std::wstring key = file(home + L".ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n");
+    const std::wstring ini = file(home + L".config/Zentrel.INIq", "[Maps]\nGAPIKey=0123456789abcdef\n");
+    const std::wstring privatePng = file(home + L"Bilder/private.png", pngBytes());
+    const std::wstring privateWav = file(home + L"Musik/wind.wav", waveBytes());
+    file(project + L"logo.png", pngBytes());
+    file(project + L"audio/wind.wav", waveBytes());
+    file(project + L"key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    file(project + L"wind.mp3", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x10", 10) + QByteArray(16, '\0') +
+                                    mp3Frames(4));
+    file(project + L"bare.mp3", mp3Frames(4));
+    file(project + L"notes.mp3", "just some notes");
+    file(project + L"tagged-script.mp3", "ID3=0;document.title='x';");
+    file(project + L"zentrelViewer.js", "GIF89a=0;document.title='x';");
+    file(project + L"zentrelViewer.mp3", "ID3=0;document.title='x';");
+    file(project + L"picture-as-viewer/zentrelViewer.js", pngBytes());
+    file(project + L"notes-utf16.mp3", QByteArray("\xFF\xFE" "j\0u\0s\0t\0", 10));
+    file(project + L"photo.heic", QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24));
+    file(project + L"clip.mp4", QByteArray("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24));
+    file(project + L"song.m4a", QByteArray("\0\0\0\x18" "ftypM4A \0\0\x02\0M4A isom", 24));
+    QFile::link(QString::fromStdWString(privatePng), QString::fromStdWString(project + L"linked.png"));
+    fixture.setProjectFolder(project);
 
     struct Case {
         const char* name;
         std::wstring logo, sound;
-        const wchar_t* logoCopy;  // the copy beside the page, or nothing
+        const wchar_t* logoCopy; // the copy beside the page, or nothing
         const wchar_t* soundCopy;
     };
     const Case cases[] = {
         {"a key and the settings file", key, ini, L"", L""},
-        {"a key named like a picture, text named like audio", keyAsPng, textMp3, L"", L""},
-        {"a folder and a device", home, L"/dev/zero", L"", L""},
-        {"a picture and a wave file", png, wav, L"logo.png", L"wind.wav"},
-        {"an mp3 with a tag", png, mp3, L"logo.png", L"wind.mp3"},
-        {"an mp3 without a tag", L"", bareMp3, L"", L"bare.mp3"},
+        {"a picture and a wave file outside the project", privatePng, privateWav, L"", L""},
+        {"the same reached upwards and through a link", L"../../Bilder/private.png", L"linked.png", L"", L""},
+        {"a key named like a picture, text named like audio", L"key.png", L"notes.mp3", L"", L""},
+        {"a folder and a device", project, L"/dev/zero", L"", L""},
+        {"a picture and a wave file of the project", L"logo.png", L"audio/wind.wav", L"logo.png", L"wind.wav"},
+        {"the same by full path", project + L"logo.png", project + L"audio/wind.wav", L"logo.png", L"wind.wav"},
+        {"an mp3 with a tag", L"", L"wind.mp3", L"", L"wind.mp3"},
+        {"an mp3 without a tag", L"", L"bare.mp3", L"", L"bare.mp3"},
+        {"headers in front of scripts", L"zentrelViewer.js", L"tagged-script.mp3", L"", L""},
+        {"a script named like the viewer behind an audio header", L"", L"zentrelViewer.mp3", L"", L""},
+        {"a real picture named like the viewer", L"picture-as-viewer/zentrelViewer.js", L"", L"zentrelViewer.png",
+         L""},
+        {"UTF-16 text", L"", L"notes-utf16.mp3", L"", L""},
+        {"a HEIC photo and an MP4 video", L"photo.heic", L"clip.mp4", L"", L""},
+        {"an M4A song", L"", L"song.m4a", L"", L"song.m4a"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -463,26 +508,67 @@ TEST_F(ExportRun, AProjectCannotMakeTheExportCopyTheUsersFiles)
         EXPECT_EQ(QDir(QString::fromStdWString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                                                   QDir::Name),
                   expected);
-        for (const std::wstring* path : {&c.logo, &c.sound}) {
+        // The viewer beside the page is the program's.
+        EXPECT_EQ(readAll(folder + L"zentrelViewer.js"), readAll(program.wpath() + L"ZentrelViewer/zentrelViewer.js"));
+        for (const auto& [path, copy] : {std::make_pair(&c.logo, c.logoCopy), std::make_pair(&c.sound, c.soundCopy)}) {
             if (path->empty()) continue;
-            const std::wstring name = ExtractFileName(*path);
-            const bool copied = !name.empty() && (name == c.logoCopy || name == c.soundCopy);
-            const QString line = copied ? "Die Ausgabe kopiert diese Dateien in den Webordner: "
-                                        : "Nicht kopiert, da weder Bild noch Audiodatei: ";
+            const QString line = *copy ? "Die Ausgabe kopiert diese Dateien in den Webordner: "
+                                       : "Nicht kopiert, da kein Bild oder keine Audiodatei aus dem Projektordner: ";
             const QString stated = said.section(line, 1, 1).section('\n', 0, 0);
             EXPECT_TRUE(stated.contains(QString::fromStdWString(*path))) << said.toStdString();
         }
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdWString(out.wpath() + L"web0/id_ed25519")));
 
-    // What the user picks in this program is copied as it is.
-    std::vector<uint8_t> blob = projectBlob(textMp3, L"");
+    // A project never saved has no folder: nothing it names is copied.
+    fixture.setProjectFolder(L"");
+    std::vector<uint8_t> unsaved = projectBlob(project + L"logo.png", L"");
+    uint8_t* unsavedAddress = unsaved.data();
+    export_applet(kvl::kExportSetConfig, &fixture.record, &unsavedAddress);
+    EXPECT_EQ(exportTo(out.wpath() + L"unsaved.html"), kvl::kExportOk);
+    EXPECT_EQ(Settings::aconfig.LogoFile, L"");
+
+    // What the user picks in this program is copied from wherever it is,
+    // under a picture's or an audio file's name.
+    std::vector<uint8_t> blob = projectBlob(privatePng, project + L"notes.mp3");
     uint8_t* address = blob.data();
     export_applet(kvl::kExportSetConfig, &fixture.record, &address);
-    kvl::rememberChosenFile(textMp3);
+    kvl::rememberChosenFile(privatePng);
+    kvl::rememberChosenFile(project + L"notes.mp3");
     EXPECT_EQ(exportTo(out.wpath() + L"chosen.html"), kvl::kExportOk);
-    EXPECT_EQ(Settings::aconfig.LogoFile, L"notes.mp3");
+    EXPECT_EQ(Settings::aconfig.LogoFile, L"private.png");
+    EXPECT_EQ(Settings::aconfig.SoundFile, L"notes.mp3");
+    EXPECT_TRUE(exists(L"private.png"));
     EXPECT_TRUE(exists(L"notes.mp3"));
+}
+
+// A custom menu action of a project or preset runs in the published page
+// when its item is clicked: the command line names every one it writes.
+TEST_F(ExportRun, TheCommandLineNamesTheCustomMenuActions)
+{
+    Settings::initConfig();
+    Settings::aconfig.contextMenu.AddContextMenu = true;
+    Settings::aconfig.contextMenu.entries = {{kvl::cmFullscreen, {}, {}},
+                                             {kvl::cmCustom, L"Karte", L"window.open('https://example.org/');"}};
+    const uint8_t* blob = Settings::getConfigAsBinary();
+    int32_t length = 0;
+    std::memcpy(&length, blob, 4);
+    std::vector<uint8_t> bytes(blob, blob + length);
+    Settings::freeBinaryConfig();
+    uint8_t* address = bytes.data();
+    export_applet(kvl::kExportSetConfig, &fixture.record, &address);
+    fixture.setInitialPath(out.wpath() + L"menu.html");
+    ASSERT_EQ(run(kvl::kExportShowDialog), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(kvl::kExportSave), kvl::kExportOk);
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(said.contains(QString::fromUtf8("Die Seite führt beim Klick diese eigenen Menüaktionen aus: "
+                                                "\u201EKarte\u201C: window.open('https://example.org/');")))
+        << said.toStdString();
+
+    // Without the menu the action is not written, and not named.
+    Settings::aconfig.contextMenu.AddContextMenu = false;
+    EXPECT_TRUE(kvl::customActions(Settings::aconfig.contextMenu).empty());
 }
 
 // A title of a "<" and a million further characters is cut when the blob is

@@ -928,21 +928,25 @@ TEST_F(JsonFiles, SameNamedGraphicsFromTwoFoldersStayApart)
 }
 
 // A project names hotspot pictures by full path and may come from anyone:
-// a path is copied only when the file is a picture the toolkit reads,
-// whatever its name says; the entry stays, without its picture.
+// a path is copied only when the file is a picture that decodes, whatever
+// its name says, and under a picture's name; the entry stays, without its
+// picture and without the refused file's name.
 TEST_F(JsonFiles, HotspotPathsThatAreNoPicturesAreNotCopied)
 {
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool copied;
+        const char* copy; // "" refused
     };
+    QByteArray gifHeaderOnly = "GIF89a=0;document.title='x';";
     const Case cases[] = {
-        {"key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n", false},
-        {"Zentrel.INI", "[Maps]\nGAPIKey=secret\n", false},
-        {"empty.png", "", false},
-        {"pin.png", pngBytes(6, 6), true},
-        {"pin-named-txt.txt", pngBytes(7, 7), true}, // the bytes count, not the name
+        {"key.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n", ""},
+        {"Zentrel.INI", "[Maps]\nGAPIKey=secret\n", ""},
+        {"empty.png", "", ""},
+        {"pin.png", pngBytes(6, 6), "pin.png"},
+        {"pin-named-txt.txt", pngBytes(7, 7), "pin-named-txt.png"}, // the bytes count, not the name
+        {"zentrelViewer.js", gifHeaderOnly, ""}, // a picture's header in front of a script
+        {"zentrelViewerGallery.json", pngBytes(4, 4), "zentrelViewerGallery.png"},
     };
     QDir().mkpath(QString::fromStdWString(folder));
     for (const Case& c : cases) {
@@ -961,8 +965,11 @@ TEST_F(JsonFiles, HotspotPathsThatAreNoPicturesAreNotCopied)
     ASSERT_EQ(entries.size(), int(std::size(cases)) + 2);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(entries[int(i)].toObject()["bitmap"].toString(), QString::fromLatin1(cases[i].name));
-        EXPECT_EQ(QFile::exists(QString::fromStdWString(folder) + QString::fromLatin1(cases[i].name)), cases[i].copied);
+        EXPECT_EQ(entries[int(i)].toObject()["bitmap"].toString(), QString::fromLatin1(cases[i].copy));
+        if (*cases[i].copy)
+            EXPECT_TRUE(QFile::exists(QString::fromStdWString(folder) + QString::fromLatin1(cases[i].copy)));
+        if (std::strcmp(cases[i].name, cases[i].copy) != 0)
+            EXPECT_FALSE(QFile::exists(QString::fromStdWString(folder) + QString::fromLatin1(cases[i].name)));
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdWString(folder) + "zero"));
 }

@@ -14,6 +14,7 @@ struct RecordFixture {
     wchar_t pagePath[kvl::kRecordPathChars] = {};
     std::wstring programFolder;
     std::wstring appDataFolder;
+    std::wstring projectFolder;
 
     RecordFixture()
     {
@@ -45,6 +46,11 @@ struct RecordFixture {
     {
         programFolder = folder;
         record.programFolder = programFolder.c_str();
+    }
+    void setProjectFolder(const std::wstring& folder)
+    {
+        projectFolder = folder;
+        record.projectFolder = projectFolder.empty() ? nullptr : projectFolder.c_str();
     }
     void setAppDataFolder(const std::wstring& folder)
     {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -247,7 +248,11 @@ TEST(WriterCopy, TheLibraryWritesTheExportsOfTheCases)
                 if (key == QLatin1String("bitmap")) {
                     QFile picture(pictures + h[key].toString());
                     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-                    picture.write("png");
+                    // A picture that decodes, which the export copies
+                    // under its own name.
+                    QImage pixel(1, 1, QImage::Format_RGB32);
+                    pixel.fill(Qt::white);
+                    ASSERT_TRUE(pixel.save(&picture, "PNG"));
                     owned.back()->bitmapPath = picture.fileName().toStdWString();
                     continue;
                 }
