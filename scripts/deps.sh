@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool locales poppler-utils python3 python3-numpy
   libqt5x11extras5-dev libxcb1-dev
   ca-certificates chromium fonts-dejavu-core
+  desktop-file-utils
 )
 # A machine may carry its own Node.js build, whose nodejs package brings npm and
 # conflicts with Debian's npm: take Debian's only where there is none.

@@ -11,6 +11,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 jobs="${SANITIZE_JOBS:-$(nproc)}"
+# The compiler cache (where one is installed) serves every clone alike: paths
+# inside the checkout are hashed relative to it, and the working folder is
+# left out of the hash of objects with debug information.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # -O1 with line tables only: the reports name file and line, and the build
 # takes about half the time of -O2 with full debug information.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -7,6 +7,8 @@
 // collection and verification, and the time ratios are printed.
 //
 //   bench_matching [photo1 photo2 [repetitions]]
+// Without photos: the first two of the folder $ZENTREL_BENCH_ROW, or of
+// tests/data/moon360.
 #include "align/FeatureMatch.h"
 #include "align/MatchingImgPair.h"
 #include "core/PanoImage.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -172,7 +175,12 @@ Outcome runPeer(bench::PeerMethod method, InputImages& images, int repetitions, 
 
 int main(int argc, char** argv)
 {
-    const std::string root = "/tmp/samples/moon12_big/";
+    // Without photos named, the first two of the row folder ZENTREL_BENCH_ROW
+    // (e.g. moon12_big from bench/stitch/make_sample_rows.py), or else of the
+    // repository's small moon row.
+    const char* rowFolder = std::getenv("ZENTREL_BENCH_ROW");
+    const std::string root = rowFolder && *rowFolder ? std::string(rowFolder) + "/"
+                                                     : std::string(ZENTREL_SOURCE_DIR) + "/tests/data/moon360/";
     const std::string p1 = argc > 2 ? argv[1] : root + "img01.jpg";
     const std::string p2 = argc > 2 ? argv[2] : root + "img02.jpg";
     const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

@@ -3,8 +3,8 @@
 # large timing row enlarged three times (12 photos of 12000 x 9000), all in
 # one run, each under /usr/bin/time -v, and one table at the end.
 #   run.sh [WORK_FOLDER]
-# WORK_FOLDER (default /work/samples/renderpanel; keep it out of the
-# repository) receives the row, its enlargement, the outputs and the logs.
+# WORK_FOLDER (default renderpanel in the system's temporary folder; keep it
+# out of the repository) receives the row, its enlargement, the outputs and the logs.
 # Ours: renderpanel_bench (stitch at working scale 1/3, then the panel's OK
 # at factor 1.0 into a BigTIFF and a web page) at each stream budget of
 # BUDGETS_MB (default "1024 4096"). The peer: nona (one layer per photo) and
@@ -14,10 +14,10 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
-work="${1:-/work/samples/renderpanel}"
+work="${1:-${TMPDIR:-/tmp}/renderpanel}"
 budgets="${BUDGETS_MB:-1024 4096}"
 tools="${TOOLS:-ours peer}"
-maker=/work/shared/tools/make_sample_rows.py
+maker="$here/bench/stitch/make_sample_rows.py"
 row="$work/moon12_big"
 big="$work/moon12_big_x3"
 mkdir -p "$work" "$big"

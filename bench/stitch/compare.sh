@@ -7,7 +7,7 @@
 # ROWDIR holds img*.jpg and truth.json. A ROWDIR named after one of the rows
 # of make_sample_rows.py beside this script (--list) that does not exist yet
 # is made first (moon12_big: 12 photos of 12 MP, about 33 MB; keep the rows
-# out of the repository, e.g. /work/rows/moon12_big).
+# out of the repository, e.g. ~/rows/moon12_big).
 # Tools: stitch (our stitch tool's default path, the program's own
 # pipeline), features (its --features path), hugin (the panorama command-line
 # tools), opencv (OpenCV's stitcher).
@@ -21,7 +21,7 @@ here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
 tools="${TOOLS:-stitch features hugin opencv}"
 fov="${START_FOV:-exif}"
-score="/work/shared/tools/score_stitch.py"
+score="$here/bench/stitch/score_stitch.py"
 maker="$here/bench/stitch/make_sample_rows.py"
 
 [ $# -ge 1 ] || { echo "usage: compare.sh ROWDIR [OUT_FOLDER]" >&2; exit 2; }

@@ -18,11 +18,13 @@ them, the same after the best global rotation, and the angle of each
 neighbour pair's relative rotation against the truth's (degrees).
 """
 import math
+import os
 import sys
 
 import numpy as np
 
-sys.path.insert(0, "/work/shared/tools")
+# The scorer lives beside this script.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score_stitch as S  # noqa: E402
 
 

@@ -31,7 +31,8 @@ import sys
 import numpy as np
 from PIL import Image
 
-sys.path.insert(0, "/work/shared/tools")
+# The scorer lives beside this script.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score_stitch as S  # noqa: E402
 
 Image.MAX_IMAGE_PIXELS = None

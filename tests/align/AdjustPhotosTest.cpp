@@ -35,8 +35,10 @@ using namespace kvl::ZTRegistration;
 
 namespace {
 
-const QString kTestRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
-const QString kSampleRow = QStringLiteral("/work/shared/samples/moon360/");
+const QString kTestRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
+// The truth of the whole closed row of ten (its photos are moon360's, named
+// relative to this folder).
+const QString kRingRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360_ring/"));
 // Pairs with fewer verified points are not used, as the stitcher drops them.
 constexpr int32_t kMinInliers = 20;
 // The field of view the photos start from (the truth is 55 degrees).
@@ -162,7 +164,7 @@ Errors compare(const Row& row)
 void alignAndCheck(const QString& dir, int count, double neighbourDegrees, double focalPercent)
 {
     auto row = loadAndMatch(dir, count);
-    if (!row) GTEST_SKIP() << "row not found in " << dir.toStdString();
+    ASSERT_TRUE(row) << "row not found or unreadable in " << dir.toStdString();
     ASSERT_GE(row->pairs.size(), row->images.size() - 1);
     const double mean = alignRow(*row);
     const Errors e = compare(*row);
@@ -188,8 +190,7 @@ TEST(AdjustPhotos, FourPhotosOfTheMoonRow)
 
 TEST(AdjustPhotos, ClosedRingOfTenMoonPhotos)
 {
-    if (!QDir(kSampleRow).exists()) GTEST_SKIP() << "sample row not present";
     ThreadPool::pool.start(4);
-    alignAndCheck(kSampleRow, 0, 0.1, 0.5);
+    alignAndCheck(kRingRow, 0, 0.1, 0.5);
     ThreadPool::pool.stop();
 }

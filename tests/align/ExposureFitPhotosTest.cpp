@@ -30,7 +30,7 @@ using namespace kvl::ZTRegistration;
 
 namespace {
 
-const QString kRowDir = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRowDir = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 // Accuracy the fit must reach on every photo, in exposure values.
 constexpr double kToleranceEv = 0.02;

@@ -88,7 +88,7 @@ TEST(About, NamesTheLibrariesAndLinksNowhereOutside)
         QTranslator translator;
         if (*language) {
             ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(language),
-                                        QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+                                        QString::fromUtf8(ZENTREL_BINARY_PATH("/bin"))));
             QCoreApplication::installTranslator(&translator);
         }
         UrlRecorder recorder;

@@ -32,7 +32,7 @@ TEST(AboutScreenshots, AboutAndSplashInEveryLanguage)
         QTranslator translator;
         if (QByteArray(language) != "de") {
             ASSERT_TRUE(translator.load(QStringLiteral("zentrel_") + QLatin1String(language),
-                                        QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+                                        QString::fromUtf8(ZENTREL_BINARY_PATH("/bin"))));
             QCoreApplication::installTranslator(&translator);
         }
         const std::string suffix = std::string("-") + language;

@@ -226,7 +226,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(photos));
         for (const char* name : {"img01.jpg", "img02.jpg"}) {
             const QString copy = photos + QLatin1Char('/') + QLatin1String(name);
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/") + QLatin1String(name), copy));
+            ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/")) + QLatin1String(name), copy));
             paths.push_back(copy.toStdWString());
         }
         PanoramaProject project(1);
@@ -447,7 +447,7 @@ TEST_F(Batch, WithoutADisplayTheBatchLineStillRuns)
 // with 0, as nothing failed.
 TEST_F(Batch, ImagesFoundThroughTheInitialFolderLoadAndQuit)
 {
-    const Outcome r = run({"-x", "-i", ZENTREL_SOURCE_DIR "/tests/data/moon360", "img01.jpg", "img02.jpg"});
+    const Outcome r = run({"-x", "-i", ZENTREL_SOURCE_PATH("/tests/data/moon360"), "img01.jpg", "img02.jpg"});
     EXPECT_EQ(r.exitCode, 0) << r.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(r.errorLines.isEmpty()) << r.errorLines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(written().isEmpty());

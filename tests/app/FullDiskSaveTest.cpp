@@ -60,7 +60,7 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 const QString kDiskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
 const QString kImageNotSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
 
@@ -282,7 +282,7 @@ protected:
     {
         ASSERT_TRUE(disk.ok);
         savedFreeSpace = apptest::buildMainWindow(main);
-        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
         globalConfig.formatsMessage = 0;

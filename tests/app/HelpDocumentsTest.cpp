@@ -87,7 +87,7 @@ public:
     {
         if (!*code) return;
         loaded = translator.load(QStringLiteral("zentrel_") + QLatin1String(code),
-                                 QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+                                 QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
         if (loaded) QCoreApplication::installTranslator(&translator);
     }
     ~InterfaceLanguage()
@@ -115,7 +115,7 @@ TEST(HelpDocuments, EachMenuCommandOpensThePdfOfTheInterfaceLanguage)
 {
     apptest::Folders folders;
     const std::wstring savedExeDir = kvl::ExeDir;
-    const QString program = QStringLiteral(ZENTREL_BINARY_DIR "/bin/");
+    const QString program = QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/"));
     kvl::ExeDir = kvl::fromQString(program);
     for (const Language& language : kLanguages) {
         UrlRecorder recorder;
@@ -203,7 +203,7 @@ TEST(HelpDocuments, EveryMenuPathAManualNamesIsInTheMenus)
             collectMenuPaths(main.menuBar()->actions(), QString(), paths);
         }
         const char* manual = *language.code ? language.code : "de";
-        QFile file(QStringLiteral(ZENTREL_SOURCE_DIR "/docs/manual/") + QLatin1String(manual) +
+        QFile file(QString::fromUtf8(ZENTREL_SOURCE_PATH("/docs/manual/")) + QLatin1String(manual) +
                    QStringLiteral(".md"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         const QString text = QString::fromUtf8(file.readAll());

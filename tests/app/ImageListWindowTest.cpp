@@ -35,7 +35,7 @@ using namespace kvl;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 std::vector<std::wstring> rowPaths(int first, int last)
 {

@@ -29,7 +29,7 @@
 
 namespace apptest {
 
-inline const QString kMoonRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+inline const QString kMoonRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 // Acts on every modal window a command opens, except the progress dialog:
 // a message box is noted and answered (Yes unless `answer` says otherwise),

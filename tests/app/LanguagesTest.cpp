@@ -16,7 +16,7 @@ namespace {
 struct Languages : ::testing::Test {
     void SetUp() override
     {
-        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
         tTranslator::buildLanguageList();
     }
     void TearDown() override { tTranslator::removeTranslators(); }

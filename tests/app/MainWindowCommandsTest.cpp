@@ -58,7 +58,7 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 enum class Stage { Empty, Photos, Stitched, Rendered };
 
@@ -352,7 +352,7 @@ protected:
 TEST_P(EveryCommand, OfferedAtThisStageHasAVisibleEffect)
 {
     // The manuals are not beside the test's program; their commands say so.
-    kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_DIR "/bin/"));
+    kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
     Bench bench(GetParam(), true);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     std::set<QString> done;
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, EveryCommand,
 
 class Commands : public ::testing::Test {
 protected:
-    void SetUp() override { kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_DIR "/bin/")); }
+    void SetUp() override { kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/"))); }
     QAction* action(Bench& b, const char* name) { return b.main->findChild<QAction*>(QString::fromLatin1(name)); }
     static QString shots() { return qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR"); }
     apptest::Folders folders;

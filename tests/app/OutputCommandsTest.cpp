@@ -53,7 +53,7 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 // Answers the program's modal windows (see ModalAnswers) and notes each
 // one's class and title or text.
@@ -189,7 +189,7 @@ protected:
         ASSERT_TRUE(out.isValid());
         savedFreeSpace = apptest::buildMainWindow(main);
         // The program folder holds the modules, the plug-in and the viewer.
-        kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+        kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
         window = apptest::startMainWindow(*main);
         ASSERT_NE(window, nullptr);
         globalConfig.formatsMessage = 0;

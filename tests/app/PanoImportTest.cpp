@@ -429,8 +429,8 @@ TEST_F(ImportWindow, AFileThatDoesNotLoadLeavesAProjectForPhotos)
     EXPECT_EQ(p->options->config.repeatFirst, repeatFirst);
     EXPECT_FALSE(window->project->state.modified);
 
-    ASSERT_TRUE(main->importImageFiles({kvl::fromQString(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg")),
-                                        kvl::fromQString(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img02.jpg"))}));
+    ASSERT_TRUE(main->importImageFiles({kvl::fromQString(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/img01.jpg"))),
+                                        kvl::fromQString(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/img02.jpg")))}));
     ASSERT_EQ(p->images.size(), 2u);
     EXPECT_FALSE(p->importedPano());
 }

@@ -58,7 +58,7 @@ using kvl::globalConfig;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 // Closes every modal window the program opens (except the progress window),
 // noting its class and, for a message box, its text.

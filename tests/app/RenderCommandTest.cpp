@@ -36,7 +36,7 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 const QString kDiscardQuestion = QString::fromUtf8(
     "Das bereits erstellte Panoramabild wird bei einer Änderung oder Neuberechnung verworfen!\nFortfahren?");
 

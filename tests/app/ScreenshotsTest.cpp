@@ -54,7 +54,7 @@ TEST(Screenshots, MainWindowNoticeAboutAndLicences)
     apptest::Folders folders;
     QTemporaryDir fallback;
     const QString folder = outputFolder(fallback) + QLatin1Char('/');
-    kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_DIR "/bin/"));
+    kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
 
     mainWindowPicture(folder, QStringLiteral("main-de.png"));
 

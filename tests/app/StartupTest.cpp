@@ -176,7 +176,7 @@ protected:
     int run(std::vector<std::string> words, zentrel::ProgramHooks hooks)
     {
         hooks.eventLoop = testLoop;
-        words.insert(words.begin(), std::string(ZENTREL_BINARY_DIR "/bin/Zentrel"));
+        words.insert(words.begin(), std::string(ZENTREL_BINARY_PATH("/bin/Zentrel")));
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(&w[0]);
         argv.push_back(nullptr);
@@ -233,7 +233,7 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     EXPECT_NE(installedActiveCanvasSource(), nullptr) << "the slider pop-ups find the active canvas";
     EXPECT_NE(PrefsDialog::tempFolder, nullptr) << "the preferences can move the temporary folder";
     EXPECT_EQ(ISaveDialog::scaleForDisplay, &dpiScale) << "the save-as-image dialog is scaled like the others";
-    EXPECT_EQ(seen.exeDir, kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/")));
+    EXPECT_EQ(seen.exeDir, kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/"))));
     EXPECT_EQ(seen.appDataDir, kvl::fromQString(dir.path()) + L"/Korvell/Zentrel3/");
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/Korvell/Zentrel3")).exists());
     EXPECT_EQ(seen.ownFilesDir.back(), L'/');

@@ -48,7 +48,7 @@ using kvl::singlerow::PanoramaSingleRow;
 
 namespace {
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 const QString kPresetsQuestion = QString::fromUtf8("Keine Vorgaben für Brennweite und Horizont eingestellt! Jetzt einstellen?");
 const QString kSingleQuestion =
     QString::fromUtf8("Ein Panorama muss aus mindestens zwei Bildern bestehen. Trotzdem fortfahren?");

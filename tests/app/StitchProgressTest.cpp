@@ -160,7 +160,7 @@ TEST(StitchProgress, PhasesFollowTheStages)
     }
 }
 
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 // The status lines the stitch command puts into its progress window, on
 // their way to it.

@@ -20,7 +20,7 @@ namespace {
 
 // The bundled sample: ten photos of a closed row, one every 36 degrees of
 // yaw, each 55 degrees wide (tests/data/moon360/README.md).
-const QString kRow = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 constexpr int kPhotos = 10;
 constexpr double kYawStep = 36.0;
 constexpr double kFieldOfView = 55.0;

@@ -138,7 +138,7 @@ TEST_F(Splash, NoTextLinksOutside)
     for (const char* language : {"", "en", "fr"}) {
         QTranslator translator;
         if (*language) {
-            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_PATH("/bin")));
             QCoreApplication::installTranslator(&translator);
         }
         SplashDialog splash(&mainWindow);

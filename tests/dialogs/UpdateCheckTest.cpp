@@ -535,7 +535,7 @@ TEST_F(UpdateCheck, Screenshot)
     for (const char* language : {"de", "en", "fr"}) {
         QTranslator translator;
         if (QByteArray(language) != "de") {
-            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_PATH("/bin")));
             QCoreApplication::installTranslator(&translator);
         }
         const std::string suffix = std::string("-") + language;

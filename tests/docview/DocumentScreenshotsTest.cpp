@@ -41,7 +41,12 @@ void save(const QPixmap& picture, const char* name)
 
 int64_t neededSpace = 0;
 int64_t justEnough(const std::wstring&) { return neededSpace << 20; }
-const wchar_t* rootTemp() { return L"/tmp/"; }
+// The system's temporary folder, as the program's own would be.
+const wchar_t* rootTemp()
+{
+    static const std::wstring folder = (QDir::tempPath() + QLatin1Char('/')).toStdWString();
+    return folder.c_str();
+}
 
 class DocumentScreenshots : public ::testing::Test {
 protected:

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <memory>
 
 using namespace kvl;
@@ -390,7 +392,12 @@ TEST_F(DocumentWindow, RotateTurnsPhotosOnlyBeforeStitching)
 // The temporary-space check with a free space the test chooses.
 int64_t freeBytes = 0;
 int64_t chosenFreeSpace(const std::wstring&) { return freeBytes; }
-const wchar_t* rootTemp() { return L"/tmp/"; }
+// The system's temporary folder, as the program's own would be.
+const wchar_t* rootTemp()
+{
+    static const std::wstring folder = (QDir::tempPath() + QLatin1Char('/')).toStdWString();
+    return folder.c_str();
+}
 
 class TempSpace : public DocumentWindow {
 protected:

@@ -18,7 +18,7 @@ PFilters& bridge()
         auto* parent = new QWidget;
         auto* f = new PFilters;
         QString error;
-        const QString path = QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile);
+        const QString path = QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kvl::kFilterPluginFile);
         EXPECT_EQ(f->load(path, parent, &error), 6) << error.toStdString();
         FX = f;
         return f;
@@ -30,7 +30,7 @@ kvl::tbaseImageData& photo()
 {
     static kvl::tbaseImageData* image = [] {
         const QImage source =
-            QImage(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg")).convertToFormat(QImage::Format_ARGB32);
+            QImage(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/img01.jpg"))).convertToFormat(QImage::Format_ARGB32);
         EXPECT_FALSE(source.isNull());
         auto* im = new kvl::tbaseImageData(source.width(), source.height(), kvl::pxBGRA8);
         for (int y = 0; y < source.height(); ++y) {

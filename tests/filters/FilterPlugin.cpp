@@ -37,7 +37,7 @@ Picture texture(int w, int h, bool is16, unsigned seed)
     return p;
 }
 
-Plugin::Plugin() : library_(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile))
+Plugin::Plugin() : library_(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kvl::kFilterPluginFile))
 {
     if (!library_.load()) {
         ADD_FAILURE() << library_.errorString().toStdString();

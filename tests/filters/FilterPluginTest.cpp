@@ -168,7 +168,7 @@ std::set<std::string> scriptedExports(const QString& path)
 // lists, and the script lists exactly the interface.
 TEST_F(FilterPlugin, ExportsItsInterfaceAndNothingElse)
 {
-    const QString path = QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile);
+    const QString path = QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kvl::kFilterPluginFile);
     const std::set<std::string> shown{
         "FXEntry", "FXEntry2", "FXEntry3", "FXEntry4", "FXEntry5", "FXEntry6",
         "filters::filters()", "filters::~filters()",
@@ -176,7 +176,7 @@ TEST_F(FilterPlugin, ExportsItsInterfaceAndNothingElse)
         "kvl::fx::filllut(int, int, int, int)",
         "kvl::rgb2hsb(kvl::_tRGBF)", "kvl::hsb2rgb(kvl::_tHSB)", "kvl::rgbf2rgb(kvl::_tRGBF)",
         "kvl::rgb2rgbf(unsigned int)", "NativeHandleFromWinId(QWidget*)"};
-    const std::set<std::string> scripted = scriptedExports(QStringLiteral(ZENTREL_SOURCE_DIR "/filters/exports.map"));
+    const std::set<std::string> scripted = scriptedExports(QString::fromUtf8(ZENTREL_SOURCE_PATH("/filters/exports.map")));
     EXPECT_EQ(scripted, shown);
     EXPECT_EQ(definedDynamicSymbols(path), scripted);
 
@@ -195,7 +195,7 @@ TEST_F(FilterPlugin, ExportsItsInterfaceAndNothingElse)
 // nearest end rather than spilling into its neighbour).
 TEST_F(FilterPlugin, ExportedColourConversions)
 {
-    QLibrary library(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile));
+    QLibrary library(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kvl::kFilterPluginFile));
     ASSERT_TRUE(library.load());
     const auto toHsb = reinterpret_cast<kvl::_tHSB (*)(kvl::_tRGBF)>(library.resolve("_ZN3kvl7rgb2hsbENS_6_tRGBFE"));
     const auto toRgb = reinterpret_cast<kvl::_tRGBF (*)(kvl::_tHSB)>(library.resolve("_ZN3kvl7hsb2rgbENS_5_tHSBE"));

@@ -22,7 +22,7 @@ using namespace filtertest;
 
 namespace {
 
-const QString kPlugin = QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kvl::kFilterPluginFile);
+const QString kPlugin = QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kvl::kFilterPluginFile);
 
 PFilters& bridge()
 {

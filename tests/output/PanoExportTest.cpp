@@ -72,7 +72,7 @@ protected:
         // the build places it beside the program; elsewhere a stand-in does.
         const QString script = QString::fromStdString(program.file("ZentrelViewer/zentrelViewer.js"));
         if (qEnvironmentVariableIsSet("ZENTREL_EXPORT_KEEP"))
-            QFile::copy(QStringLiteral(ZENTREL_BINARY_DIR "/bin/ZentrelViewer/zentrelViewer.js"), script);
+            QFile::copy(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/ZentrelViewer/zentrelViewer.js")), script);
         else
             std::ofstream(script.toStdString()) << "'use strict';";
         ExeDir = program.wpath();
@@ -407,7 +407,7 @@ TEST_F(Bridge, SphereRowAndFlatImageAreExported)
     std::vector<Case> cases = {
         {"kugel", markedPicture(2400, 1200), true, false, {0, 360, -90, 90}, "cubic", 2, 2},
         {"zylinder", row, false, false, {0, 360, -rowTilt(row), rowTilt(row)}, "cubic", 3, 4},
-        {"flach", QImage(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg")), true, true,
+        {"flach", QImage(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/img01.jpg"))), true, true,
          {0, 360, -90, 90}, "planar", 1, 2},
     };
     const QString stitched = qEnvironmentVariable("ZENTREL_EXPORT_PICTURE");

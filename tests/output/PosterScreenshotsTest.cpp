@@ -26,7 +26,7 @@ TEST_F(PosterScreenshots, DialogOnBothTabsWithATwoByTwoPoster)
 {
     // The application's icons, as the program has them.
     initZentrelResources();
-    QImage photo(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/img01.jpg"));
+    QImage photo(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/img01.jpg")));
     ASSERT_FALSE(photo.isNull());
     photo = photo.convertToFormat(QImage::Format_RGB32);
     auto image = image8(photo.width(), photo.height(), [&](int x, int y) { return photo.pixel(x, y) & 0xFFFFFF; });

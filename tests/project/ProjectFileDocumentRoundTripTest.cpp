@@ -1009,7 +1009,7 @@ TEST_F(ProjectFileDocument, AFilteredPhotoIsReplayedThroughTheFilterBridge)
 {
     PFilters fx;
     QString error;
-    ASSERT_EQ(fx.load(QStringLiteral(ZENTREL_BINARY_DIR "/bin/") + QLatin1String(kFilterPluginFile), nullptr, &error), 6)
+    ASSERT_EQ(fx.load(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")) + QLatin1String(kFilterPluginFile), nullptr, &error), 6)
         << error.toStdString();
     FX = &fx;
     fillFilterSlots(panoInterface);

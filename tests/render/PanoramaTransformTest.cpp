@@ -18,6 +18,7 @@
 #include "support/FailingSwap.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <cmath>
@@ -560,7 +561,7 @@ TEST(PanoramaTransform, MoonPanoramaReprojectsLikeTheDirectView)
         return std::make_pair(n ? sum / n : 1e9, n / 3);
     };
     if (getenv("DUMP_VIEWS")) {
-        auto save = [](const uint8_t* p, int w, int h, const char* name) {
+        auto save = [](const uint8_t* p, int w, int h, const QString& name) {
             QImage q(w, h, QImage::Format_RGB32);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -569,9 +570,9 @@ TEST(PanoramaTransform, MoonPanoramaReprojectsLikeTheDirectView)
                 }
             q.save(name);
         };
-        save(flat->line(0), W, H, "/tmp/flat.png");
-        save(reinterpret_cast<uint8_t*>(direct.data()), W, H, "/tmp/direct.png");
-        save(pano.line(0), pw, ph, "/tmp/pano.png");
+        save(flat->line(0), W, H, QDir::temp().filePath(QStringLiteral("flat.png")));
+        save(reinterpret_cast<uint8_t*>(direct.data()), W, H, QDir::temp().filePath(QStringLiteral("direct.png")));
+        save(pano.line(0), pw, ph, QDir::temp().filePath(QStringLiteral("pano.png")));
     }
     const auto [aligned, count] = meanDiff(0, 0);
     EXPECT_GT(count, W * H * 8 / 10);

@@ -21,7 +21,7 @@ using kvl::ZTDetection::Feature;
 
 namespace {
 
-const char* kPhoto = ZENTREL_SOURCE_DIR "/tests/data/features/moon-row-01.jpg";
+const char* kPhoto = ZENTREL_SOURCE_PATH("/tests/data/features/moon-row-01.jpg");
 
 struct Features {
     std::vector<Feature*> list;

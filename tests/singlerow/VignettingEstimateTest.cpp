@@ -45,7 +45,7 @@ constexpr double kOverlapAgreement = 0.025;
 constexpr double kFalloffTolerance = 0.03;
 constexpr double kExposureToleranceEv = 0.06;
 
-const QString kRowDir = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/moon360/");
+const QString kRowDir = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 
 TEST(VignettingEstimate, PairSampleCounts)
 {

@@ -13,7 +13,7 @@
 TEST(TestDeadline, EveryTestHasATimeout)
 {
     QProcess ctest;
-    ctest.setWorkingDirectory(QStringLiteral(ZENTREL_BINARY_DIR));
+    ctest.setWorkingDirectory(QString::fromUtf8(ZENTREL_BINARY_DIR));
     ctest.start(QStringLiteral(ZENTREL_CTEST), {QStringLiteral("--show-only=json-v1")});
     ASSERT_TRUE(ctest.waitForFinished(60000));
     ASSERT_EQ(ctest.exitCode(), 0) << ctest.readAllStandardError().constData();

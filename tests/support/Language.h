@@ -14,7 +14,7 @@ namespace testsupport {
 inline bool installLanguage(QTranslator& translator, const QString& language)
 {
     if (language.isEmpty() || language == QLatin1String("de")) return true;
-    if (!translator.load(QStringLiteral("zentrel_") + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")))
+    if (!translator.load(QStringLiteral("zentrel_") + language, QString::fromUtf8(ZENTREL_BINARY_PATH("/bin"))))
         return false;
     QCoreApplication::installTranslator(&translator);
     return true;

@@ -319,7 +319,7 @@ TEST_F(WebExportPanel, DialogPathWritesTheWholeFolderAndTheProjectKeepsTheChoice
                              "zentrelViewerGallery.json", "mond.pano_tiles/mond.pano_thumb.jpg"})
         EXPECT_TRUE(QFile::exists(folder + name)) << name;
     EXPECT_EQ(contentOf(folder + "zentrelViewer.js"),
-              contentOf(QStringLiteral(ZENTREL_BINARY_DIR "/bin/ZentrelViewer/zentrelViewer.js")));
+              contentOf(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/ZentrelViewer/zentrelViewer.js"))));
     EXPECT_FALSE(QFile::exists(folder + "mond.html")) << "the base was cut at its dot";
     EXPECT_GT(QImage(folder + "mond.pano_tiles/mond.pano_thumb.jpg").width(), 0);
 

@@ -984,7 +984,7 @@ TEST_F(Panel, Screenshots)
     QTranslator translator;
     const QString language = testsupport::screenshotLanguage();
     if (!language.isEmpty()) {
-        ASSERT_TRUE(translator.load("zentrel_" + language, QStringLiteral(ZENTREL_BINARY_DIR "/bin")));
+        ASSERT_TRUE(translator.load("zentrel_" + language, QString::fromUtf8(ZENTREL_BINARY_PATH("/bin"))));
         QCoreApplication::installTranslator(&translator);
     }
     const QString home = QString::fromStdString(appData.path());

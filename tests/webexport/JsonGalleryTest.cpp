@@ -34,7 +34,7 @@ void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-const QString kFixtures = QStringLiteral(ZENTREL_SOURCE_DIR "/tests/data/webexport/gallery/");
+const QString kFixtures = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/webexport/gallery/"));
 
 QString readText(const QString& path)
 {

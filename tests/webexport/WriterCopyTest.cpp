@@ -182,7 +182,7 @@ QJsonObject exportOf(const QJsonObject& cases, const QJsonObject& k)
 
 TEST(WriterCopy, TheLibraryWritesTheExportsOfTheCases)
 {
-    QFile casesFile(QStringLiteral(ZENTREL_SOURCE_DIR "/tests/viewer/writerCases.json"));
+    QFile casesFile(QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/viewer/writerCases.json")));
     ASSERT_TRUE(casesFile.open(QIODevice::ReadOnly));
     const QJsonObject all = QJsonDocument::fromJson(casesFile.readAll()).object();
     const QJsonArray cases = all["cases"].toArray();
