@@ -20,6 +20,7 @@
 #include "project/PanoramaOptions.h"
 #include "render/PanoramaTransform.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -308,7 +309,7 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
     }
     if (!quiet) {
         closeProgress();
-        QMessageBox::critical(mainWindow, tr("Fehler"), errorMessage(result), QMessageBox::Ok);
+        PlainMessageBox::critical(mainWindow, tr("Fehler"), errorMessage(result), QMessageBox::Ok);
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -328,7 +329,7 @@ bool isWritable(const std::wstring& path, QWidget* parent)
     if (parent) {
         QString message = qtr("Die Datei %ls kann nicht geschrieben werden!");
         message.replace(QLatin1String("%ls"), toQ(path));
-        QMessageBox::critical(parent, qtr("Fehler"), message, QMessageBox::Ok);
+        PlainMessageBox::critical(parent, qtr("Fehler"), message, QMessageBox::Ok);
     }
     return false;
 }
