@@ -9,6 +9,7 @@
 #include "widgets/TFileDialog.h"
 #include "imageio/ImageFormats.h"
 #include "output/PFilters.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -78,14 +79,14 @@ int messageBoxError(const wchar_t* message, const wchar_t* caption)
 {
     const QString title = text(caption);
     const bool notice = title == QCoreApplication::translate("kvl::PanoramaBase", "Hinweis");
-    QMessageBox box(notice ? QMessageBox::Information : QMessageBox::Critical, title, text(message), QMessageBox::Ok,
-                    mainWindow());
-    return box.exec();
+    // Its texts name photos and projects, shown as they are spelt.
+    return PlainMessageBox::show(mainWindow(), notice ? QMessageBox::Information : QMessageBox::Critical, title,
+                                 text(message), QMessageBox::Ok);
 }
 
 int messageBoxQuestion(const wchar_t* message, const wchar_t* caption)
 {
-    return QMessageBox::question(mainWindow(), text(caption), text(message), QMessageBox::Yes | QMessageBox::No,
+    return PlainMessageBox::question(mainWindow(), text(caption), text(message), QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes);
 }
 

@@ -22,6 +22,7 @@
 #include "singlerow/EngineStart.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QChildEvent>
 #include <QMdiSubWindow>
@@ -159,7 +160,7 @@ void reportSettingsSetAside(QWidget& main)
         if (batchrun::active())
             batchrun::notice(text);
         else
-            QMessageBox::warning(&main, qo("Hinweis"), text);
+            PlainMessageBox::warning(&main, qo("Hinweis"), text);
     }
 }
 
@@ -227,7 +228,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
             if (batchrun::active())
                 batchrun::report(text);
             else
-                QMessageBox::critical(nullptr, qo("Fehler"), text);
+                PlainMessageBox::critical(nullptr, qo("Fehler"), text);
             exitCode = 1;
         } else {
             labDialog = hooks.makeSplash ? hooks.makeSplash(main) : nullptr;

@@ -26,6 +26,7 @@
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "ui_ZentrelQT.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -281,7 +282,7 @@ void ZentrelQT::on_actionSaveAsFlash_triggered()
     Progress::Close();
 
     if (result != 0)
-        QMessageBox::critical(this, qo("Fehler"), PanoExport::errorMessage(int(result)), QMessageBox::Ok);
+        PlainMessageBox::critical(this, qo("Fehler"), PanoExport::errorMessage(int(result)), QMessageBox::Ok);
     else
         PanoExport::storeLibraryBlobs(&panorama);
 

@@ -42,6 +42,7 @@
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxHotspots.h"
 #include "ui_ZentrelQT.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -719,7 +720,7 @@ void ZentrelQT::firstShow()
             delete formats;
             return;
         }
-        QMessageBox::critical(this, qo("Fehler"), toQString(setup.message), QMessageBox::Ok);
+        PlainMessageBox::critical(this, qo("Fehler"), toQString(setup.message), QMessageBox::Ok);
         _exit(setup.exitCode);
     }
     Formats = formats;

@@ -37,6 +37,8 @@ ZentrelQT::RowOrderChoice ZentrelQT::askAboutRowOrder(PanoramaSingleRow& row)
 {
     const RowOrder& order = row.rowOrder;
     QMessageBox box(QMessageBox::Warning, qo("Hinweis"), QString(), QMessageBox::NoButton, this);
+    // The steps name photos by their file names, which are not markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* reverse = nullptr;
     if (order.kind == RowOrder::rightToLeft) {
         box.setText(qo("Die Bilder liegen in umgekehrter Reihenfolge vor: jedes Bild liegt links von seinem "

@@ -21,6 +21,7 @@
 #include "singlerow/Overlap.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "ui_ZentrelQT.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -214,11 +215,11 @@ static void openProgramDocument(QWidget* parent, const QString& path, const char
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(parent, qo("Hinweis"), qo(missingText).arg(shown));
+        PlainMessageBox::warning(parent, qo("Hinweis"), qo(missingText).arg(shown));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QMessageBox::warning(parent, qo("Hinweis"), qo("Die Datei %1 konnte nicht geöffnet werden.").arg(shown));
+        PlainMessageBox::warning(parent, qo("Hinweis"), qo("Die Datei %1 konnte nicht geöffnet werden.").arg(shown));
 }
 
 void ZentrelQT::on_actionOpenManual_triggered()

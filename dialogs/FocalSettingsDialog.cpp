@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "dialogs/DialogShellServices.h"
 #include "imageio/FileRemoval.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QDir>
 #include <QEvent>
@@ -74,7 +75,7 @@ void FocalSettingsDialog::on_deleteButton_clicked()
     std::vector<wchar_t> text(256, L'\0');
     std::swprintf(text.data(), text.size(), QObject::tr("Möchten Sie \"%ls\" wirklich löschen?").toStdWString().c_str(),
                   name.c_str());
-    if (QMessageBox::question(this, QObject::tr("Löschen?"), QString::fromWCharArray(text.data()),
+    if (PlainMessageBox::question(this, QObject::tr("Löschen?"), QString::fromWCharArray(text.data()),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return;
     const std::wstring path = (presetFolder() + QLatin1Char('/')).toStdWString() + name + L".iniq";

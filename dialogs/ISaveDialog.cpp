@@ -3,6 +3,7 @@
 #include "dialogs/FileDialogs.h"
 #include "core/PathUtils.h"
 #include "ui_SaveBoxDialog.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -222,7 +223,7 @@ void ISaveDialog::onButtonBox_clicked(QAbstractButton* button)
         QString question = tr("%ls besteht bereits.\nMöchten Sie sie ersetzen?");
         question.replace(QStringLiteral("%ls"), currentPath);
         question.truncate(kQuestionCapacity - 1);
-        if (QMessageBox::warning(form_, tr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
+        if (PlainMessageBox::warning(form_, tr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::Yes) != QMessageBox::Yes)
             return;
     }

@@ -10,6 +10,7 @@
 #include "imageio/FormatRecord.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/ImageLoading.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,7 +134,7 @@ bool MaskDialog::loadMaskFile(MaskPanel& panel, const QString& chosen)
     const bool known = Formats && Formats->loadImage(file.c_str(), nullptr, nullptr, nullptr, probe, nullptr,
                                                      nullptr, true, 0, nullptr, false);
     if (!known) {
-        QMessageBox::critical(this, tr("Fehler"),
+        PlainMessageBox::critical(this, tr("Fehler"),
                               tr("Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!").arg(path),
                               QMessageBox::Ok);
         return false;

@@ -3,6 +3,7 @@
 #include "core/HostInterface.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ProgressDialog.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -235,7 +236,7 @@ void Progress::MessageBoxCritical(const wchar_t* text, const wchar_t* caption)
 {
     if (!progdlg)
         return;
-    QMessageBox::critical(progdlg, caption ? QString::fromWCharArray(caption) : QString(),
+    PlainMessageBox::critical(progdlg, caption ? QString::fromWCharArray(caption) : QString(),
                           text ? QString::fromWCharArray(text) : QString(), QMessageBox::Ok);
 }
 

@@ -72,7 +72,9 @@ QString versionText(int major, int minor, int revision)
 // must still take the user's click.
 void messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption, QString(), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.setEnabled(true);
     box.exec();
 }
@@ -297,6 +299,8 @@ void UpdateCheckDialog::checkForUpdates(QWidget* mainWindow, bool reportUpToDate
                        qo("Ihre Version von Zentrel ist auf dem neuesten Stand!"));
         return;
     }
+    // The version comes from the service: the label shows its characters
+    // (the form makes it plain text), built from the three numbers alone.
     dialog->VersionLabel->setText(newVersion ? qo("Eine neue Version Zentrel %1 ist verfügbar").arg(offered)
                                              : qo("Ein Update auf Zentrel %1 ist verfügbar").arg(offered));
     dialog->updateInfoLabel->setVisible(newVersion);

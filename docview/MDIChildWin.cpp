@@ -27,6 +27,7 @@
 #include "singlerow/PanoramaSingleRow.h"
 #include "docview/Mouse3DHandler.h"
 #include "view3d/Renderer3D.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -277,7 +278,7 @@ void MDIChildWin::closeEvent(QCloseEvent* event)
         QWidget* owner = host && host->eventReceiver() && host->eventReceiver()->isWidgetType()
                              ? static_cast<QWidget*>(host->eventReceiver())
                              : this;
-        const auto answer = QMessageBox::question(owner, QObject::tr("Warnung"), QString::fromStdWString(text),
+        const auto answer = PlainMessageBox::question(owner, QObject::tr("Warnung"), QString::fromStdWString(text),
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                   QMessageBox::Yes);
         if (answer == QMessageBox::Cancel) {

@@ -10,6 +10,7 @@
 #include "render/RenderImage.h"
 #include "singlerow/DiskBlendingSR.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -115,7 +116,7 @@ bool checkTempSpace(QWidget* parent, PanoramaProject* project, FreeSpaceQuery fr
     const int n = std::swprintf(&text[0], kMaxWarningChars, format.c_str(), drive, int(needed), int(free));
     std::setlocale(LC_CTYPE, saved.c_str());
     text.resize(n < 0 ? std::wcslen(text.c_str()) : size_t(n));
-    const auto answer = QMessageBox::warning(parent, QObject::tr("Unzureichender Speicherplatz"),
+    const auto answer = PlainMessageBox::warning(parent, QObject::tr("Unzureichender Speicherplatz"),
                                              QString::fromStdWString(text), QMessageBox::Yes | QMessageBox::No,
                                              QMessageBox::Yes);
     return answer != QMessageBox::Yes;

@@ -4,6 +4,7 @@
 #include "filters/DialogRunner.h"
 #include "filters/FilterDialogs.h"
 #include "filters/Histogram.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -209,7 +210,7 @@ void FXDlg::on_openButton_clicked()
         return;
     lastCurveFolder = QFileInfo(name).absolutePath();
     if (!load(WStringToString(name.toStdWString()))) {
-        QMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Öffnen von '%1'").arg(name));
+        PlainMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Öffnen von '%1'").arg(name));
         return;
     }
     modify = false;
@@ -227,7 +228,7 @@ void FXDlg::on_saveButton_clicked()
         return;
     lastCurveFolder = QFileInfo(name).absolutePath();
     if (!saveAs(WStringToString(name.toStdWString())))
-        QMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Speichern von '%1'").arg(name));
+        PlainMessageBox::critical(this, QObject::tr("Fehler!"), QObject::tr("Fehler beim Speichern von '%1'").arg(name));
 }
 
 int kvl::DoParameters(_EffectRecord* record) { return fx::runFilterDialog<FXDlg>(record, state()); }

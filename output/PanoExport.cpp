@@ -20,6 +20,7 @@
 #include "project/PanoramaOptions.h"
 #include "render/PanoramaTransform.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -316,7 +317,7 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
     }
     if (!quiet) {
         closeProgress();
-        QMessageBox::critical(mainWindow, tr("Fehler"), errorMessage(result), QMessageBox::Ok);
+        PlainMessageBox::critical(mainWindow, tr("Fehler"), errorMessage(result), QMessageBox::Ok);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include "core/Rect.h"
 #include "dialogs/ProgressDialog.h"
 #include "output/PrintPosterDialog.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -104,7 +105,7 @@ bool pdfWhole(const QString& file)
 // told which one.
 void tellPdfWritten(QWidget* parent, const QString& file)
 {
-    QMessageBox::information(parent, qo("Hinweis"),
+    PlainMessageBox::information(parent, qo("Hinweis"),
                              qo("Das Poster wurde als PDF-Datei gespeichert:\n%1")
                                  .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())),
                              QMessageBox::Ok);

@@ -143,6 +143,8 @@ void ToolboxAlignMr::formUpdate(PanoramaProject*)
     const int s = window->project->editor->selectedIndex;
     const MultiRowArrangement* arrangement = toolbox->arrangement();
     const int k = arrangement ? arrangement->orderPosition(s) : s;
+    // The photo's file name is shown as it is spelt, never read as markup.
+    ui.alignMRLabel->setTextFormat(Qt::PlainText);
     ui.alignMRLabel->setText(latin1Format(tr("Bild %d:"), k + 1) + QStringLiteral("   ") + fileNameOf(*image));
     for (QDoubleSpinBox* box : boxes()) box->setEnabled(true);
     for (SliderPopupLabel* label : captions()) label->setEnabled(true);

@@ -19,6 +19,7 @@
 #include "toolbox/ToolboxBlend.h"
 #include "toolbox/ToolboxRender.h"
 #include "toolbox/ToolboxWindowHost.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QMessageBox>
 
@@ -78,7 +79,7 @@ void ToolboxDialog::on_OkButton_clicked()
             why = tr("Das gewählte Dateiformat kann ein Panorama dieser Größe nicht aufnehmen. Bitte wählen Sie "
                      "unter „Ausgabe“ eine Bilddatei in einem anderen Format.");
         if (!why.isEmpty()) {
-            QMessageBox::information(this, tr("Hinweis"), why, QMessageBox::Ok);
+            PlainMessageBox::information(this, tr("Hinweis"), why, QMessageBox::Ok);
             return;
         }
         render->okClicked(window);

@@ -22,6 +22,7 @@
 #include "project/PanoramaProject.h"
 #include "toolbox/ToolboxDialog.h"
 #include "toolbox/ToolboxWindowHost.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -174,7 +175,7 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     // The tool box is gone: a render that ended without a result and
     // without a word from the engine or a cancel says so here.
     if (!failure.isEmpty())
-        QMessageBox::warning(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr, tr("Hinweis"),
+        PlainMessageBox::warning(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr, tr("Hinweis"),
                              failure, QMessageBox::Ok);
 }
 

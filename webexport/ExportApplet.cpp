@@ -10,6 +10,7 @@
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerElementsImpl.h"
 #include "webexport/ViewerSettings.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -245,7 +246,7 @@ int executeSave(_PAQTVRRecord* record)
 
     ExportSummary summary = exportSummary(folder, names.page, names.parameters);
     if (record->noDialog == 0) {
-        QMessageBox::StandardButton answer = QMessageBox::question(
+        QMessageBox::StandardButton answer = PlainMessageBox::question(
             record->parentWindow, qtr("Hinweis"), summary.message, QMessageBox::Yes | QMessageBox::No,
             QMessageBox::Yes);
         if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(folder + names.page)));

@@ -8,6 +8,7 @@
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
 #include "core/StoredFilePath.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -608,7 +609,7 @@ bool isWritable(const std::wstring& path, QWidget* parent)
     if (parent) {
         QString message = qtr("Die Datei %ls kann nicht geschrieben werden!");
         message.replace(QLatin1String("%ls"), toQ(path));
-        QMessageBox::critical(parent, qtr("Fehler"), message, QMessageBox::Ok);
+        PlainMessageBox::critical(parent, qtr("Fehler"), message, QMessageBox::Ok);
     }
     return false;
 }

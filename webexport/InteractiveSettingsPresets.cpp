@@ -10,6 +10,7 @@
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/PresetStore.h"
 #include "webexport/ViewerProperties.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QDialog>
 #include <QInputDialog>
@@ -270,7 +271,7 @@ void InteractiveSettingsWidget::on_saveSettingButton_clicked()
     if (existed) {
         QString question = qtr("Die Einstellung '%ls' überschreiben?");
         question.replace(QLatin1String("%ls"), toQ(name));
-        if (QMessageBox::question(this, qtr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
+        if (PlainMessageBox::question(this, qtr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::Yes) != QMessageBox::Yes)
             return;
     }

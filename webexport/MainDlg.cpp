@@ -7,6 +7,7 @@
 #include "webexport/PAQTVRRecord.h"
 #include "webexport/ViewerProperties.h"
 #include "webexport/ViewerSettings.h"
+#include "widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -195,7 +196,7 @@ void MainDlg::on_buttonBox_clicked(QAbstractButton* button)
         if (!nameFromFileDialog && InteractiveSettingsWidget::FileExists(name)) {
             QString question = qtr("%ls besteht bereits.\nMöchten Sie sie ersetzen?");
             question.replace(QLatin1String("%ls"), name);
-            if (QMessageBox::warning(this, qtr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
+            if (PlainMessageBox::warning(this, qtr("Hinweis"), question, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::Yes) != QMessageBox::Yes)
                 return;
         }

@@ -11,6 +11,8 @@ bool NotificationBox::show(QWidget* parent, const QString& title, const QString&
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Notices name the files they are about; a name is shown as it is spelt.
+    box.setTextFormat(Qt::PlainText);
     auto* check = new QCheckBox(qo("Diesen Hinweis nicht mehr anzeigen"), &box);
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* buttons = box.findChild<QDialogButtonBox*>();

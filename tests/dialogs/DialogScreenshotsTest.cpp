@@ -20,6 +20,8 @@
 #include "DialogDriver.h"
 #include "dialogs/DialogShellServices.h"
 #include "imageio/CamDB.h"
+#include "imageio/ColorManagement.h"
+#include "imageio/ColorManagementTestProfiles.h"
 #include "core/Config.h"
 
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,34 @@ TEST_F(Screenshots, PreferencesPages)
         }
     }
     kvl::Digicams = saved;
+}
+
+// A display profile whose description is longer than the page: one elided
+// line, the page list and the dialog at their usual widths, in every language.
+TEST_F(Screenshots, PreferencesColourPageWithALongDisplayProfile)
+{
+    const testprofiles::Profile profile = testprofiles::rgbProfile(
+        {0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, 2.2,
+        L"Wide Gamut LCD 27\" (calibrated 2026-12-01, D65, 120 cd/m\u00b2, gamma 2.2) - studio workstation "
+        L"left screen, measured with the spectrophotometer at the window");
+    const std::vector<uint8_t> bytes = testprofiles::bytesOf(profile.get());
+    ASSERT_TRUE(kvl::ColorManagement::openMonitorProfile(bytes.data(), bytes.size()));
+    for (const char* language : {"de", "en", "fr"}) {
+        QTranslator translator;
+        if (QByteArray(language) != "de") {
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            QCoreApplication::installTranslator(&translator);
+        }
+        scaleLikeTheApplication(true);
+        {
+            PrefsDialog dialog(nullptr);
+            dialog.show();
+            dialog.catList->setCurrentRow(4);
+            save(&dialog, (QString("prefs-colour-long-profile-") + language).toUtf8().constData());
+        }
+        if (QByteArray(language) != "de") QCoreApplication::removeTranslator(&translator);
+    }
+    kvl::ColorManagement::shutDown();
 }
 
 TEST_F(Screenshots, CameraEditorAndPresetList)

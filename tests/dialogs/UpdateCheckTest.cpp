@@ -91,6 +91,7 @@ public:
 struct Met {
     QString kind; // "box" or "dialog"
     QString title, text, version, changes;
+    Qt::TextFormat textFormat = Qt::AutoText, versionFormat = Qt::AutoText;
     bool infoLinkVisible = false;
     bool loadsLocalFiles = true; // the change list would load a file or a resource
     bool mainEnabled = true;
@@ -114,12 +115,14 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 m.kind = QStringLiteral("box");
                 m.text = box->text();
+                m.textFormat = box->textFormat();
                 met.push_back(m);
                 box->button(QMessageBox::Ok)->click();
                 return;
             }
             m.kind = QStringLiteral("dialog");
             m.version = dialogtest::child<QLabel>(w, "VersionLabel")->text();
+            m.versionFormat = dialogtest::child<QLabel>(w, "VersionLabel")->textFormat();
             m.infoLinkVisible = dialogtest::child<QLabel>(w, "updateInfoLabel")->isVisibleTo(w);
             auto* browser = dialogtest::child<QTextBrowser>(w, "updateText");
             m.changes = browser->toPlainText();
@@ -289,6 +292,8 @@ TEST_F(UpdateCheck, NewerVersionsShowTheDialog)
         {"3", "7", "0", "Ein Update auf Zentrel 3.7.0 ist verfügbar", false},
         {"4", "0", "0", "Eine neue Version Zentrel 4.0.0 ist verfügbar", true},
         {"12", "x", "", "Eine neue Version Zentrel 12.0.0 ist verfügbar", true},
+        // Markup in the service's numbers is not carried into the headline.
+        {"4&lt;img src='/etc/x.png'&gt;", "0&lt;h1&gt;", "1", "Eine neue Version Zentrel 4.0.1 ist verfügbar", true},
         {"2", "99", "0", nullptr, false},
         {"3", "6", "7", nullptr, false},
         {"3", "5", "99", nullptr, false},
@@ -299,10 +304,12 @@ TEST_F(UpdateCheck, NewerVersionsShowTheDialog)
         ASSERT_EQ(met.size(), 1u) << c.major << c.minor << c.revision;
         if (!c.headline) {
             EXPECT_EQ(met[0].text, kUpToDate);
+            EXPECT_EQ(met[0].textFormat, Qt::PlainText);
             continue;
         }
         EXPECT_EQ(met[0].kind, QStringLiteral("dialog"));
         EXPECT_EQ(met[0].version, QString::fromUtf8(c.headline));
+        EXPECT_EQ(met[0].versionFormat, Qt::PlainText);
         EXPECT_EQ(met[0].infoLinkVisible, c.infoLink);
         EXPECT_EQ(met[0].changes, QString::fromUtf8("Neu: schneller"));
         EXPECT_FALSE(met[0].mainEnabled);

@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BoxAnswer {
     QString title, text;
     QMessageBox::StandardButton preselected = QMessageBox::NoButton;
+    Qt::TextFormat format = Qt::AutoText;
 };
 std::unique_ptr<dialogtest::ModalDriver> answerBox(QMessageBox::StandardButton button, BoxAnswer& seen)
 {
@@ -184,6 +185,7 @@ std::unique_ptr<dialogtest::ModalDriver> answerBox(QMessageBox::StandardButton b
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.preselected = box->standardButton(box->defaultButton());
+        seen.format = box->textFormat();
         QTest::mouseClick(box->button(button), Qt::LeftButton);
     });
 }
@@ -258,6 +260,27 @@ INSTANTIATE_TEST_SUITE_P(
                       // a discarded project's step ends as Cancel ends it
                       CloseCase{QMessageBox::No, true, true, true, 0, {"cancel"}},
                       CloseCase{QMessageBox::No, true, false, true, 0, {}}));
+
+// The project's name comes from its file: a name that looks like markup is
+// asked about as it is spelt, not drawn as a headline or a picture.
+TEST_F(DocumentWindow, TheSaveQuestionShowsAMarkupLikeProjectNameAsText)
+{
+    for (const std::wstring name : {L"<h1>x</h1>.dud", L"<img src=/etc/zentrel-test.png>"}) {
+        open(L"Other");
+        QPointer<MDIChildWin> w = open(name);
+        addImages(w, 2);
+        area->setActiveSubWindow(w);
+        w->project->state.modified = true;
+        BoxAnswer seen;
+        auto driver = answerBox(QMessageBox::No, seen);
+        EXPECT_TRUE(w->close());
+        flushDeletes();
+        ASSERT_TRUE(driver->fired());
+        EXPECT_EQ(seen.text, QStringLiteral("Änderungen am Projekt %1 speichern?").arg(QString::fromStdWString(name)));
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_EQ(seen.preselected, QMessageBox::Yes);
+    }
+}
 
 TEST_F(DocumentWindow, ClosingTheLastWindowOpensANewProjectUnlessQuitting)
 {
