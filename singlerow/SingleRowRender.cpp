@@ -787,22 +787,27 @@ bool PanoramaSingleRow::render()
     const int r = RenderDiskImage(&image, true);
     if (r == 0 && image) {
         const int shift = renderShift(panOffset, int(image->width));
-        ZTRenderer::DiskStreamImgManager::limitBudget(kResultConversionBlocks);
-        ZTRenderer::DiskStreamImgManager::trimToBudget();
-        try {
-            result = ZTRenderer::Blender::streamToPanoImage(image, tPixelType(options->pixelType),
-                                                            int(image->height), nullptr, shift);
-        } catch (const std::bad_alloc&) {
-            result = nullptr;
-            delete image;
-            image = nullptr;
-            ZTRenderer::DiskStreamImgManager::limitBudget(0);
+        bool converted = true;
+        {
+            // The cap the settings set stays in force afterwards.
+            const BlockCap conversionCap(kResultConversionBlocks);
+            ZTRenderer::DiskStreamImgManager::trimToBudget();
+            try {
+                result = ZTRenderer::Blender::streamToPanoImage(image, tPixelType(options->pixelType),
+                                                                int(image->height), nullptr, shift);
+            } catch (const std::bad_alloc&) {
+                result = nullptr;
+                delete image;
+                image = nullptr;
+                converted = false;
+            }
+        }
+        if (!converted) {
             restoreStashedCopies();
             progress(0, 1);
             renderErrorBox(kNoMemoryText);
             return false;
         }
-        ZTRenderer::DiskStreamImgManager::limitBudget(0);
         if (!images.empty()) {
             ImgMetadata& m = images[0]->metadata;
             double exifDpi = 0;
