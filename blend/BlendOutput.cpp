@@ -108,16 +108,24 @@ PanoImage* Blender::streamToPanoImage(StreamImage* source, tPixelType type, int 
         dest->setSize(source->width, source->height, dest->pixelType);
         dest->init();
     }
+    streamRowsToPanoImage(source, dest, 0, rows, shift);
+    return dest;
+}
+
+void Blender::streamRowsToPanoImage(StreamImage* source, PanoImage* dest, int first, int last, int shift)
+{
+    if (!source || !dest || !dest->hasMemory()) return;
     const Src kind = sourceKind(source->pixelType);
     const int w = source->width;
-    // A destination smaller than asked, a shift outside one turn or more
-    // rows than the source has must not reach outside either image.
-    rows = std::min({rows, dest->height, source->height});
+    // A destination smaller than asked, a shift outside one turn or rows
+    // outside the source must not reach outside either image.
+    last = std::min({last, dest->height, source->height});
+    first = std::max(first, 0);
     const int columns = std::min(w, dest->width);
-    if (w <= 0 || columns <= 0) return dest;
+    if (w <= 0 || columns <= 0) return;
     shift %= w;
     if (shift < 0) shift += w;
-    for (int y = 0; y < rows; ++y) {
+    for (int y = first; y < last; ++y) {
         const uint8_t* src = source->getLine(y, true);
         switch (dest->pixelType) {
         case pxBGRA8: copyRow<uint8_t>(src, source->bytesPerPixel, kind, dest->line<uint8_t>(y), w, columns, shift, 0); break;
@@ -128,7 +136,6 @@ PanoImage* Blender::streamToPanoImage(StreamImage* source, tPixelType type, int 
         }
         source->unlockLine(y);
     }
-    return dest;
 }
 
 void Blender::fillRenderPipeline(std::vector<int>& pipeline, BlendImageSource& images, bool mostConnectedFirst)
