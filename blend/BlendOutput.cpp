@@ -40,7 +40,9 @@ uint8_t colour<uint8_t>(const uint8_t* p, Src kind, int c)
 {
     switch (kind) {
     case Src::c8: return p[c];
-    case Src::c16: { uint16_t v; std::memcpy(&v, p + 2 * c, 2); return uint8_t(v >> 8); }
+    // Rounded as the lines written to a file round them: the panorama kept
+    // in memory and the one rendered to a file hold the same pixels.
+    case Src::c16: { uint16_t v; std::memcpy(&v, p + 2 * c, 2); return uint8_t(std::min((int(v) + 127) / 256, 255)); }
     case Src::half16: { half h; std::memcpy(&h, p + 2 * c, 2); return uint8_t(std::clamp(double(float(h)), 0.0, 1.0) * 255.0 + 0.5); }
     default: { float f; std::memcpy(&f, p + 4 * c, 4); return uint8_t(std::clamp(double(f), 0.0, 1.0) * 255.0 + 0.5); }
     }

@@ -40,6 +40,7 @@ TEST_F(BlendOutputTest, ConversionTable)
     const half h05(0.5f), hneg(-0.2f), h3(3.0f), hA(0.0f);
     const half halfPx[4] = {h05, hneg, h3, hA};
     const uint16_t px16[4] = {0x1234, 0xFFFF, 0, 65535};
+    const uint16_t px16Rounded[4] = {0x12C0, 0xFF80, 0x0080, 0};
     const int16_t px16s[4] = {int16_t(0x1234), int16_t(0xFFFF), 0, -1};
     const uint8_t px8[4] = {0xAB, 0, 255, 255};
     const float pxF[4] = {0.5f, -1.f, 2.f, 0.f};
@@ -55,6 +56,7 @@ TEST_F(BlendOutputTest, ConversionTable)
         {pxBGRAHalf, halfPx, 8, pxBGRA8, {128, 0, 255}},
         {pxBGRAHalf, halfPx, 8, pxBGRA16, {32768, 0, 65535}},
         {pxBGRA16, px16, 8, pxBGRA8, {0x12, 0xFF, 0}},
+        {pxBGRA16, px16Rounded, 8, pxBGRA8, {0x13, 0xFF, 0}}, // rounded, at most 255
         {pxBGRA16S, px16s, 8, pxBGRA8, {0x12, 0xFF, 0}}, // signed words taken unsigned
         {pxBGRA16S, px16s, 8, pxBGRA16, {0x1234, 0xFFFF, 0}},
         {pxBGRA8, px8, 4, pxBGRA16, {0xABAB, 0, 0xFFFF}},
