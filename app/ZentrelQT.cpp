@@ -124,6 +124,7 @@ ZentrelQT::ZentrelQT(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(nullp
         loadSettingsStitch();
         setupStreamManager();
         loadSettingsRest();
+        applyMemoryBudget();
     } catch (const std::exception&) {
         // What was not loaded keeps its start value.
     }

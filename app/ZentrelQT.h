@@ -406,6 +406,8 @@ private:
     void insertPopupButton(QAction* action, QAction* before);
     void clearLeftoverImages();
     void setupStreamManager();
+    // Caps the stream images' budget at the settings' Images/MemoryBudgetMB.
+    void applyMemoryBudget();
     void disableActionsWithoutCommand();
     void stitchRow(bool closedRow);
     // A stitch stopped because the photos do not run left to right: the

@@ -7,6 +7,7 @@
 #include "core/EditorColors.h"
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
+#include "core/DiskStreamImgManager.h"
 #include "core/PathUtils.h"
 #include "imageio/ColorManagement.h"
 #include "singlerow/Overlap.h"
@@ -286,6 +287,22 @@ void ZentrelQT::loadSettingsRest()
     const int minTile = std::clamp(iniReadInteger(L"Stitch", L"MinTileSize", 16, file), 8, 32);
     const int depth = std::clamp(iniReadInteger(L"Stitch", L"Iterations", 6, file), 2, 8);
     kvl::singlerow::Overlap::vals.set(minTile, depth);
+}
+
+void ZentrelQT::applyMemoryBudget()
+{
+    // The settings' budget caps the one the machine's memory gives: on a
+    // machine with less memory the machine's own stays in force. The key is
+    // read only: closing writes back the keys it always wrote, no more.
+    constexpr int kMaxMemoryBudgetMB = 1 << 20; // 1 TiB
+    globalConfig.memoryBudgetMB =
+        std::clamp(iniReadInteger(L"Images", L"MemoryBudgetMB", 0, settingsFile()), 0, kMaxMemoryBudgetMB);
+    int blocks = 0;
+    if (globalConfig.memoryBudgetMB > 0) {
+        const int64_t bytes = int64_t(globalConfig.memoryBudgetMB) * 1048576;
+        blocks = int(std::max<int64_t>(1, bytes / kvl::ZTRenderer::StreamImage::kBlockLimit));
+    }
+    kvl::ZTRenderer::DiskStreamImgManager::limitBudget(blocks);
 }
 
 void ZentrelQT::storeSettings()

@@ -40,7 +40,9 @@ uint8_t colour<uint8_t>(const uint8_t* p, Src kind, int c)
 {
     switch (kind) {
     case Src::c8: return p[c];
-    case Src::c16: { uint16_t v; std::memcpy(&v, p + 2 * c, 2); return uint8_t(v >> 8); }
+    // Rounded as the lines written to a file round them: the panorama kept
+    // in memory and the one rendered to a file hold the same pixels.
+    case Src::c16: { uint16_t v; std::memcpy(&v, p + 2 * c, 2); return uint8_t(std::min((int(v) + 127) / 256, 255)); }
     case Src::half16: { half h; std::memcpy(&h, p + 2 * c, 2); return uint8_t(std::clamp(double(float(h)), 0.0, 1.0) * 255.0 + 0.5); }
     default: { float f; std::memcpy(&f, p + 4 * c, 4); return uint8_t(std::clamp(double(f), 0.0, 1.0) * 255.0 + 0.5); }
     }
@@ -108,16 +110,24 @@ PanoImage* Blender::streamToPanoImage(StreamImage* source, tPixelType type, int 
         dest->setSize(source->width, source->height, dest->pixelType);
         dest->init();
     }
+    streamRowsToPanoImage(source, dest, 0, rows, shift);
+    return dest;
+}
+
+void Blender::streamRowsToPanoImage(StreamImage* source, PanoImage* dest, int first, int last, int shift)
+{
+    if (!source || !dest || !dest->hasMemory()) return;
     const Src kind = sourceKind(source->pixelType);
     const int w = source->width;
-    // A destination smaller than asked, a shift outside one turn or more
-    // rows than the source has must not reach outside either image.
-    rows = std::min({rows, dest->height, source->height});
+    // A destination smaller than asked, a shift outside one turn or rows
+    // outside the source must not reach outside either image.
+    last = std::min({last, dest->height, source->height});
+    first = std::max(first, 0);
     const int columns = std::min(w, dest->width);
-    if (w <= 0 || columns <= 0) return dest;
+    if (w <= 0 || columns <= 0) return;
     shift %= w;
     if (shift < 0) shift += w;
-    for (int y = 0; y < rows; ++y) {
+    for (int y = first; y < last; ++y) {
         const uint8_t* src = source->getLine(y, true);
         switch (dest->pixelType) {
         case pxBGRA8: copyRow<uint8_t>(src, source->bytesPerPixel, kind, dest->line<uint8_t>(y), w, columns, shift, 0); break;
@@ -128,7 +138,6 @@ PanoImage* Blender::streamToPanoImage(StreamImage* source, tPixelType type, int 
         }
         source->unlockLine(y);
     }
-    return dest;
 }
 
 void Blender::fillRenderPipeline(std::vector<int>& pipeline, BlendImageSource& images, bool mostConnectedFirst)

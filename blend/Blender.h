@@ -92,6 +92,10 @@ public:
     // source is null.
     static PanoImage* streamToPanoImage(StreamImage* source, tPixelType type, int rows, PanoImage* destination,
                                         int shift);
+    // The same copy for rows first..last-1 only, into a destination that
+    // has its memory; rows outside either image are left out. The caller
+    // may then drop the source's rows it has passed.
+    static void streamRowsToPanoImage(StreamImage* source, PanoImage* destination, int first, int last, int shift);
 
     BlenderOptions* options = nullptr;
     _tFOVSection fovSection;

@@ -133,6 +133,10 @@ struct _CONFIG {
     std::wstring graphicsLastUsed[4];
     ProjectionSettings projectionLastUsed[4];
     int32_t mpsr = 0;
+    // Images/MemoryBudgetMB: megabytes the stream images (and the photos an
+    // import decodes at once) may hold in memory; 0 = what the machine's
+    // memory allows. More than the machine allows is held to that.
+    int32_t memoryBudgetMB = 0;
     bool showProjectDialog = false;
     bool fisheyeModeMessage = false;
     bool autoUpdateCheck = false;

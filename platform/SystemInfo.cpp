@@ -3,10 +3,14 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sched.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QString>
+
+#include <algorithm>
+#include <thread>
 
 namespace kvl {
 
@@ -16,6 +20,19 @@ uint64_t physicalMemorySize()
     long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return uint64_t(pages) * uint64_t(pageSize);
+}
+
+int usableProcessorCount()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 int64_t freeDiskSpace(const std::wstring& folder)

@@ -1,5 +1,6 @@
 // What the engine asks of the operating system about the machine: the
-// physical memory size (for the stream-image budget) and the free space of a
+// physical memory size (for the stream-image budget), the processors the
+// process may run on, and the free space of a
 // folder's file system (before large renders to disk), and the heap memory
 // freed but still held, handed back before a stage that needs much of its
 // own. Safe on any thread; failures answer 0 or -1 as stated, nothing throws.
@@ -12,6 +13,9 @@ namespace kvl {
 
 // Bytes of physical memory; 0 when the system does not say.
 uint64_t physicalMemorySize();
+
+// Processors this process may run on (its affinity mask), at least 1.
+int usableProcessorCount();
 
 // Bytes an unprivileged user may still write below `folder`; -1 when the
 // folder cannot be examined.

@@ -28,6 +28,7 @@
 
 namespace kvl {
 
+class PhotoAllowance;
 class ColorManagement;
 class Hotspots;
 class LayerImages;
@@ -214,6 +215,7 @@ public:
         int probedIndex = -1;                    // which photo that was
         bool profileOpen = false;        // photo 0 failed: the profile is settled after the loop
         std::vector<uint8_t> deferred;   // loaded, to be prepared once the profile is settled
+        PhotoAllowance* allowance = nullptr; // the full-size photos the loaders may hold at once
     };
     // The loader of one photo (a worker thread).
     static void loadOne(int index, void* job);

@@ -11,6 +11,7 @@
 // every readable photo is added, and the message names each one that is not.
 #include "project/PanoramaBase.h"
 
+#include "core/DiskStreamImgManager.h"
 #include "core/HostInterface.h"
 #include "core/ThreadPool.h"
 #include "imageio/BmpIO.h"
@@ -19,6 +20,8 @@
 #include "imageio/ImageFormats.h"
 #include "imageio/ImageLoading.h"
 #include "core/PathUtils.h"
+#include "platform/SystemInfo.h"
+#include "project/PhotoAllowance.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,6 +83,30 @@ void settleProfile(PanoramaBase* doc, const InputImage* photo)
     }
 }
 
+// A loader's share of the allowance, given back however the loader ends.
+class HeldPhoto {
+public:
+    explicit HeldPhoto(PhotoAllowance* allowance) : allowance(allowance) {}
+    ~HeldPhoto()
+    {
+        if (allowance && taken) allowance->give(bytes);
+    }
+    HeldPhoto(const HeldPhoto&) = delete;
+    HeldPhoto& operator=(const HeldPhoto&) = delete;
+    void take(int64_t photoBytes, bool first)
+    {
+        if (!allowance) return;
+        allowance->take(photoBytes, first);
+        bytes = photoBytes;
+        taken = true;
+    }
+
+private:
+    PhotoAllowance* allowance;
+    int64_t bytes = 0;
+    bool taken = false;
+};
+
 bool loadedWell(const InputImage* img)
 {
     // An imported panorama keeps its pixels as the working image alone.
@@ -117,13 +144,23 @@ void PanoramaBase::loadOne(int index, void* context)
     try {
         const std::wstring& path = (*job->paths)[size_t(index)];
         InputImage* loaded = nullptr;
+        // The photo's full-size pixels count against the allowance from
+        // before their decode until its working copy is made from them.
+        HeldPhoto held(job->allowance);
         if (FileExists(path)) {
             IOProgress::imageProgress = 0.0f;
             _RawLoadOptions raw;
             const bool withRaw = job->rawOptions && size_t(index) < job->rawOptions->size();
             if (withRaw) raw = (*job->rawOptions)[size_t(index)];
-            loaded = new InputImage(path, withRaw ? &raw : nullptr, doc->options ? doc->options->fileVersion : 0,
-                                    index == job->probedIndex ? job->firstProbe : nullptr);
+            const int fileVersion = doc->options ? doc->options->fileVersion : 0;
+            PhotoProbe probe = index == job->probedIndex && job->firstProbe
+                                   ? *job->firstProbe
+                                   : InputImage::probeFile(path, withRaw ? &raw : nullptr, fileVersion);
+            if (probe.recognised)
+                held.take(PhotoAllowance::photoBytes(probe.options.width, probe.options.height,
+                                                     probe.options.pixelType),
+                          index == 0);
+            loaded = new InputImage(path, withRaw ? &raw : nullptr, fileVersion, &probe);
             job->results[size_t(index)] = loaded;
             job->status[size_t(index)] = loaded->loadStatus;
             if (loaded->image) job->damage[size_t(index)] = loaded->image->_fileInfo.options.damage;
@@ -227,6 +264,12 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.deferred.assign(size_t(n), 0);
         job.firstProbe = &firstProbe;
         job.probedIndex = probedIndex;
+        // The photos decoded at once stay within the stream images' memory
+        // budget, and no more of them than the processors can decode.
+        PhotoAllowance allowance(int64_t(ZTRenderer::DiskStreamImgManager::allowedBlocksInMemory.load()) *
+                                     int64_t(ZTRenderer::StreamImage::kBlockLimit),
+                                 usableProcessorCount());
+        job.allowance = &allowance;
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
 

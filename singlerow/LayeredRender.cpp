@@ -146,12 +146,20 @@ void PanoramaSingleRow::ExitRenderToFiles()
     e->layer.reset();
     e->rewarp.reset();
     e->tables.clear();
-    ZTRenderer::DiskStreamImgManager::limitBudget(kLayerExitBlocks);
+    // A cap set before (by the settings) is put back afterwards, not lifted.
+    const int savedCap = ZTRenderer::DiskStreamImgManager::budgetLimit();
+    ZTRenderer::DiskStreamImgManager::limitBudget(savedCap > 0 ? std::min(savedCap, kLayerExitBlocks)
+                                                               : kLayerExitBlocks);
     ZTRenderer::DiskStreamImgManager::trimToBudget();
-    if (result && e->resultCopy)
-        ZTRenderer::Blender::streamToPanoImage(e->resultCopy.get(), tPixelType(result->pixelType),
-                                               int(e->resultCopy->height), result, 0);
-    ZTRenderer::DiskStreamImgManager::limitBudget(0);
+    try {
+        if (result && e->resultCopy)
+            ZTRenderer::Blender::streamToPanoImage(e->resultCopy.get(), tPixelType(result->pixelType),
+                                                   int(e->resultCopy->height), result, 0);
+    } catch (...) {
+        ZTRenderer::DiskStreamImgManager::limitBudget(savedCap);
+        throw;
+    }
+    ZTRenderer::DiskStreamImgManager::limitBudget(savedCap);
     e->resultCopy.reset();
     e->blender.reset();
     // Held working copies would also make the panorama's size that of the

@@ -45,8 +45,6 @@ using ZTRenderer::StreamImage;
 
 namespace {
 
-// Stream-image blocks the in-memory copy of a render leaves to the levels.
-constexpr int kResultConversionBlocks = 14;
 // Stream-image blocks the final render keeps in memory for its pyramid
 // passes. They walk the levels row by row, so a few blocks of each of its
 // three pyramids are all they work on at a time; a 12-photo row of 12
@@ -117,6 +115,30 @@ public:
 private:
     int saved;
 };
+
+// The in-memory copy of a rendered panorama (its columns turned by `shift`)
+// that holds, besides itself, no more than the blocks the render left in
+// memory: those are copied first, then the others one at a time, and every
+// block goes once its rows are copied, unwritten (the stream image is
+// dropped afterwards). Throws std::bad_alloc when the copy has no memory.
+PanoImage* inMemoryCopy(StreamImage* image, tPixelType type, int shift)
+{
+    auto copy = std::make_unique<PanoImage>(image->width, image->height, type);
+    if (!copy->hasMemory()) throw std::bad_alloc();
+    const int n = image->numBlocks;
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    for (int b = 0; b < n; ++b)
+        if (image->blocks[size_t(b)]) order.push_back(b);
+    for (int b = 0; b < n; ++b)
+        if (!image->blocks[size_t(b)]) order.push_back(b);
+    for (int b : order) {
+        const int first = b * image->linesPerBlock;
+        ZTRenderer::Blender::streamRowsToPanoImage(image, copy.get(), first, first + image->linesPerBlock, shift);
+        image->discardBlock(b);
+    }
+    return copy.release();
+}
 
 } // namespace
 
@@ -787,22 +809,21 @@ bool PanoramaSingleRow::render()
     const int r = RenderDiskImage(&image, true);
     if (r == 0 && image) {
         const int shift = renderShift(panOffset, int(image->width));
-        ZTRenderer::DiskStreamImgManager::limitBudget(kResultConversionBlocks);
-        ZTRenderer::DiskStreamImgManager::trimToBudget();
+        bool converted = true;
         try {
-            result = ZTRenderer::Blender::streamToPanoImage(image, tPixelType(options->pixelType),
-                                                            int(image->height), nullptr, shift);
+            result = inMemoryCopy(image, tPixelType(options->pixelType), shift);
         } catch (const std::bad_alloc&) {
             result = nullptr;
             delete image;
             image = nullptr;
-            ZTRenderer::DiskStreamImgManager::limitBudget(0);
+            converted = false;
+        }
+        if (!converted) {
             restoreStashedCopies();
             progress(0, 1);
             renderErrorBox(kNoMemoryText);
             return false;
         }
-        ZTRenderer::DiskStreamImgManager::limitBudget(0);
         if (!images.empty()) {
             ImgMetadata& m = images[0]->metadata;
             double exifDpi = 0;
@@ -822,6 +843,9 @@ bool PanoramaSingleRow::render()
         }
     }
     delete image;
+    // The render's workers freed their buffers: the window keeps the result
+    // for as long as the project is open, without that garbage beside it.
+    releaseFreedHeap();
     if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
         restoreStashedCopies();
         progress(0, 1);

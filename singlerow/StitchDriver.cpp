@@ -14,6 +14,7 @@
 #include "core/PanoImage.h"
 #include "core/Config.h"
 #include "core/ThreadPool.h"
+#include "platform/SystemInfo.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/DocumentPlacement.h"
 #include "singlerow/OldSRExposureCorrection.h"
@@ -171,7 +172,11 @@ bool PanoramaSingleRow::runStitch(StitchRun& run)
     if (panoInterface.repaintActive) panoInterface.repaintActive();
     if (panoInterface.update) panoInterface.update();
 
-    // Overlaps, details, warp and blend.
+    // Overlaps, details, warp and blend. What the alignment's workers freed
+    // (the detection's responses and candidates, tens of megabytes each)
+    // goes back first: the blend's levels do not take it up, and it would
+    // stay beside them.
+    releaseFreedHeap();
     if (!detailsAndBlend(run)) return failStitch();
 
     // Exposure matching and levels.

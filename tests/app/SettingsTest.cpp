@@ -8,6 +8,9 @@
 #include "app/ZentrelQT.h"
 #include "imageio/ColorManagement.h"
 #include "singlerow/Overlap.h"
+#include "core/DiskStreamImgManager.h"
+#include "core/StreamImage.h"
+#include "platform/SystemInfo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
 #include <clocale>
 #include <sys/stat.h>
 #include <functional>
@@ -381,4 +385,36 @@ TEST(SettingsFile, AWriteReplacesTheFileWholeAndABatchWritesItOnce)
     EXPECT_TRUE(after.contains("LanguageLocale=fr-FR"));
     EXPECT_TRUE(after.contains("MinOverlap=20"));
     closeSettingsFiles();
+}
+
+// Images/MemoryBudgetMB caps the stream images' budget that the machine's
+// memory gives; nothing or nonsense leaves the machine's; closing does not
+// write the key back, so a file without it stays without it.
+TEST(Settings, TheMemoryBudgetCapsTheMachinesAndIsNotWrittenBack)
+{
+    using kvl::ZTRenderer::DiskStreamImgManager;
+    const int machine = DiskStreamImgManager::budgetForMemory(kvl::physicalMemorySize());
+    struct Case {
+        QVariant stored; // invalid: no key
+        int blocks;      // the budget in force afterwards
+    };
+    const Case cases[] = {
+        {QVariant(), machine},
+        {256, std::min(machine, 256 * 1048576 / kvl::ZTRenderer::StreamImage::kBlockLimit)},
+        {1, 1}, // below one block: one block
+        {-5, machine},
+        {"abc", machine},
+        {1 << 30, machine}, // more than the machine has
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        apptest::Folders folders;
+        if (c.stored.isValid()) writeRaw(folders, QStringLiteral("Images/MemoryBudgetMB"), c.stored);
+        {
+            ZentrelQT main;
+            EXPECT_EQ(DiskStreamImgManager::allowedBlocksInMemory.load(), c.blocks);
+        }
+        EXPECT_EQ(readRaw(folders, QStringLiteral("Images/MemoryBudgetMB")), c.stored);
+        DiskStreamImgManager::limitBudget(0);
+    }
 }

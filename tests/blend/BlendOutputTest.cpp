@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace kvl;
 using namespace kvl::ZTRenderer;
@@ -39,6 +40,7 @@ TEST_F(BlendOutputTest, ConversionTable)
     const half h05(0.5f), hneg(-0.2f), h3(3.0f), hA(0.0f);
     const half halfPx[4] = {h05, hneg, h3, hA};
     const uint16_t px16[4] = {0x1234, 0xFFFF, 0, 65535};
+    const uint16_t px16Rounded[4] = {0x12C0, 0xFF80, 0x0080, 0};
     const int16_t px16s[4] = {int16_t(0x1234), int16_t(0xFFFF), 0, -1};
     const uint8_t px8[4] = {0xAB, 0, 255, 255};
     const float pxF[4] = {0.5f, -1.f, 2.f, 0.f};
@@ -54,6 +56,7 @@ TEST_F(BlendOutputTest, ConversionTable)
         {pxBGRAHalf, halfPx, 8, pxBGRA8, {128, 0, 255}},
         {pxBGRAHalf, halfPx, 8, pxBGRA16, {32768, 0, 65535}},
         {pxBGRA16, px16, 8, pxBGRA8, {0x12, 0xFF, 0}},
+        {pxBGRA16, px16Rounded, 8, pxBGRA8, {0x13, 0xFF, 0}}, // rounded, at most 255
         {pxBGRA16S, px16s, 8, pxBGRA8, {0x12, 0xFF, 0}}, // signed words taken unsigned
         {pxBGRA16S, px16s, 8, pxBGRA16, {0x1234, 0xFFFF, 0}},
         {pxBGRA8, px8, 4, pxBGRA16, {0xABAB, 0, 0xFFFF}},
@@ -119,6 +122,50 @@ TEST_F(BlendOutputTest, ShiftTurnsColumnsAndGivenDestinationKeepsItsType)
     // A null source returns null and leaves the destination alone.
     EXPECT_EQ(Blender::streamToPanoImage(nullptr, pxBGRA8, 2, &dest, 0), nullptr);
     EXPECT_EQ(dest.line<uint8_t>(1)[4 * 2], 10);
+}
+
+// The copy of a row range, block by block in any order with every block
+// dropped once copied, gives what the whole copy gives; rows outside the
+// range, or outside either image, are left alone.
+TEST_F(BlendOutputTest, RowRangesCopiedBlockByBlockGiveTheWholeCopy)
+{
+    const int w = 6, h = 10;
+    // Blocks of 3 rows (the last one shorter), so that rows cross blocks.
+    std::unique_ptr<StreamImage> src(StreamImage::create(w, h, pxBGRA16, fillTransparentBlack, 3 * w * 8));
+    ASSERT_GT(src->numBlocks, 2);
+    for (int y = 0; y < h; ++y) {
+        uint16_t* line = reinterpret_cast<uint16_t*>(src->getLine(y, false));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) line[4 * x + c] = uint16_t(1000 * y + 100 * x + 37 * c);
+        src->unlockLine(y);
+    }
+    std::unique_ptr<PanoImage> whole(Blender::streamToPanoImage(src.get(), pxBGRA8, h, nullptr, 2));
+
+    PanoImage pieces(w, h, pxBGRA8);
+    for (int y = 0; y < h; ++y) std::memset(pieces.line(y), 0x5A, size_t(w) * 4);
+    // Rows 4..6 only: the others keep their bytes.
+    Blender::streamRowsToPanoImage(src.get(), &pieces, 4, 7, 2);
+    for (int y = 0; y < h; ++y) {
+        const bool copied = y >= 4 && y < 7;
+        EXPECT_EQ(std::memcmp(pieces.line(y), copied ? whole->line(y) : std::vector<uint8_t>(w * 4, 0x5A).data(),
+                              size_t(w) * 4),
+                  0)
+            << "row " << y;
+    }
+    // Every block from the last to the first, each dropped once copied, and
+    // ranges reaching past either end.
+    for (int b = src->numBlocks - 1; b >= 0; --b) {
+        const int first = b * src->linesPerBlock;
+        const int last = b == src->numBlocks - 1 ? h + 7 : first + src->linesPerBlock;
+        Blender::streamRowsToPanoImage(src.get(), &pieces, b == 0 ? -5 : first, last, 2);
+        src->discardBlock(b);
+    }
+    for (int y = 0; y < h; ++y) EXPECT_EQ(std::memcmp(pieces.line(y), whole->line(y), size_t(w) * 4), 0) << y;
+    // A destination without memory is left alone.
+    PanoImage empty(w, h, pxBGRA8);
+    empty.freeMemory();
+    Blender::streamRowsToPanoImage(src.get(), &empty, 0, h, 0);
+    EXPECT_FALSE(empty.hasMemory());
 }
 
 // ---------------------------------------------------------------------------

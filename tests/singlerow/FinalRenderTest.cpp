@@ -235,12 +235,12 @@ TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels
     for (int x = 5; x < 100; ++x)
         close += std::abs(int(memory[70][4 * size_t(x) + 1]) - int(a.constScanLine(70)[4 * x + 1])) <= 3;
     EXPECT_GT(close, 90);
-    // Every pixel is opaque, and the written lines hold the same pixels (the
-    // writer's lines round 16-bit levels, the in-memory copy truncates them).
+    // Every pixel is opaque, and the written lines hold the same pixels: both
+    // round the render's 16-bit levels alike.
     for (size_t y = 0; y < memory.size(); ++y)
         for (size_t k = 0; k < memory[y].size(); ++k) {
             if (k % 4 == 3) ASSERT_EQ(memory[y][k], 0) << y;
-            ASSERT_LE(std::abs(int(lines.rows[y][k]) - int(memory[y][k])), 1) << "row " << y << " byte " << k;
+            ASSERT_EQ(int(lines.rows[y][k]), int(memory[y][k])) << "row " << y << " byte " << k;
         }
 }
 
