@@ -178,7 +178,7 @@ TEST_F(Screenshots, PreferencesColourPageWithALongDisplayProfile)
     for (const char* language : {"de", "en", "fr"}) {
         QTranslator translator;
         if (QByteArray(language) != "de") {
-            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_DIR "/bin"));
+            ASSERT_TRUE(translator.load(QString("zentrel_") + language, ZENTREL_BINARY_PATH("/bin")));
             QCoreApplication::installTranslator(&translator);
         }
         scaleLikeTheApplication(true);
