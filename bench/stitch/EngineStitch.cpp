@@ -610,6 +610,23 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
                 }
             }
+            // STITCH_START_FOCAL_MM: the focal length to start from (35 mm
+            // film), searched within the EXIF preset's tolerance, as if the
+            // photos' EXIF data had said it; for measuring how far the
+            // estimate depends on its start.
+            if (const char* start = std::getenv("STITCH_START_FOCAL_MM")) {
+                const double mm = std::strtod(start, nullptr);
+                if (mm > 0 && mm < kMaxKnownFocalMm) {
+                    _panoconfig& cfg = project.options.config;
+                    cfg.cameraType = 0;
+                    cfg.focalSearch = kFocalEstimated;
+                    cfg.focalLength = mm;
+                    cfg.focalRange = mm < kShortFocalMm ? kShortFocalTolerance : kFocalTolerance;
+                    project.options.focalSearchSetting = kFocalEstimated;
+                    project.options.focalLengthSetting = mm;
+                    std::printf("focal length start: %.3f mm (35 mm film)\n", mm);
+                }
+            }
             // STITCH_HORIZON: the horizon preset, as a fraction of the photo
             // height from the top (the program's default: the middle).
             if (const char* horizon = std::getenv("STITCH_HORIZON")) {

@@ -15,6 +15,8 @@
 // most eight); for the program's pipeline also STITCH_DEBUG (the row's geometry),
 // STITCH_BUDGET_MB (caps the memory the streamed images keep),
 // STITCH_FOCAL_MM (a known focal length, 35 mm film, taken as fixed),
+// STITCH_START_FOCAL_MM (the focal length to start the search from, 35 mm
+// film, in place of the EXIF value),
 // STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
 // height from the top; the program starts from the middle),
 // STITCH_AUTO_CORRECT=0 (the row's levels are not applied, as with the

@@ -4,8 +4,8 @@
 The stitch benchmark's copy of the shared generator, with rows of other kinds
 than the lunar ones: a short row with a large smooth sky, a portrait row, a
 flat poster, a closed row of small photos, a closed row with strong barrel
-distortion, a short row at open sea and a long partial row of 12-megapixel
-photos with barrel distortion, from landscapes and wallpapers that Debian
+distortion, a short row at open sea, a long partial row of 12-megapixel
+photos with barrel distortion and narrow rows of short telephoto photos, from landscapes and wallpapers that Debian
 packages ship.
 
 Every photo is rendered directly from a real source photo as an ideal pinhole
@@ -19,6 +19,7 @@ for the conventions written to truth.json.
     /usr/bin/python3 make_sample_rows.py moon_doc      # a flat page scanned in four pieces
     /usr/bin/python3 make_sample_rows.py sky_snow5 forest_portrait7 poster3 mars_small10 snow_barrel8 ocean6
     /usr/bin/python3 make_sample_rows.py mars_wide12   # partial row of 12 photos of 12 MP, barrel distortion
+    /usr/bin/python3 make_sample_rows.py tele25_8 tele20_10 tele15_6 tele20_7_noexif   # narrow rows
     /usr/bin/python3 make_sample_rows.py --list
 """
 import argparse
@@ -159,9 +160,42 @@ ROWS = {
         about='partial row of 12 photos 4000x3000 (12 MP), hfov 45, yaw step 22.5 (about 50% '
               'overlap), barrel distortion, vignetting, not closed: the rocky ground of the Mars '
               'panorama printed on a cylinder; truth_pano at 1/4 scale'),
+    # Narrow rows: short telephoto photos whose focal length and lens terms
+    # are nearly interchangeable (small barrel or pincushion terms, light
+    # vignetting); one without a focal length in its EXIF data.
+    'tele25_8': dict(
+        kind='rot', source='mars', scene='cylinder', seed=3101, horizon_v=610.0,
+        n=8, width=2000, height=1500, hfov=25.0, overlap=0.35, closed=False,
+        pitch0=0.0, pitch_jitter=1.0, roll_jitter=0.7, ev_jitter=0.4,
+        dist=(0.0, -0.002, 0.0), vig=(-0.15, 0.02, 0.0),
+        about='partial row of 8 photos 2000x1500 (3 MP), hfov 25, 35% overlap, small barrel '
+              'term, light vignetting: the Mars panorama on a cylinder'),
+    'tele20_10': dict(
+        kind='rot', source='garching', scene='cylinder', seed=3102, src_cols=(0.0, 0.5),
+        sky_horizon=52, sky_rows=240, ground_rows=32, horizon_v=292.0,
+        n=10, width=2000, height=1500, hfov=20.0, overlap=0.35, closed=False,
+        pitch0=-3.0, pitch_jitter=1.0, roll_jitter=0.7, ev_jitter=0.4,
+        dist=(0.0, 0.002, 0.0), vig=(-0.12, 0.02, 0.0),
+        about='partial row of 10 photos 2000x1500 (3 MP), hfov 20, 35% overlap, small '
+              'pincushion term, light vignetting: a flowering field on a cylinder'),
+    'tele15_6': dict(
+        kind='rot', source='mars', scene='cylinder', seed=3103, horizon_v=610.0,
+        n=6, width=2000, height=1500, hfov=15.0, overlap=0.35, closed=False,
+        pitch0=0.0, pitch_jitter=0.8, roll_jitter=0.5, ev_jitter=0.4,
+        dist=(0.0, -0.0015, 0.0), vig=(-0.1, 0.02, 0.0),
+        about='partial row of 6 photos 2000x1500 (3 MP), hfov 15, 35% overlap, small barrel '
+              'term, light vignetting: the Mars panorama on a cylinder'),
+    'tele20_7_noexif': dict(
+        kind='rot', source='mars', scene='cylinder', seed=3104, horizon_v=610.0,
+        n=7, width=2000, height=1500, hfov=20.0, overlap=0.35, closed=False,
+        pitch0=0.0, pitch_jitter=1.0, roll_jitter=0.7, ev_jitter=0.4,
+        dist=(0.0, 0.0015, 0.0), vig=(-0.15, 0.02, 0.0), exif_focal=False,
+        about='partial row of 7 photos 2000x1500 (3 MP), hfov 20, 35% overlap, small '
+              'pincushion term, no focal length in the EXIF data'),
 }
 ROW_ORDER = ['moon360', 'moon12_big', 'moon_up7', 'moon360_level', 'moon_doc',
-             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8', 'ocean6', 'mars_wide12']
+             'sky_snow5', 'forest_portrait7', 'poster3', 'mars_small10', 'snow_barrel8', 'ocean6', 'mars_wide12',
+             'tele25_8', 'tele20_10', 'tele15_6', 'tele20_7_noexif']
 
 # ----------------------------------------------------------------------------
 # colour
@@ -614,8 +648,9 @@ def finish_photo(lin, cam, rng, extra_gain=None):
     return out.astype(np.uint8)
 
 
-def exif_bytes(W, H, hfov):
-    """plausible EXIF: sensor long side 23.6 mm (APS-C), exact focal length."""
+def exif_bytes(W, H, hfov, with_focal=True):
+    """plausible EXIF: sensor long side 23.6 mm (APS-C), exact focal length
+    (left out, with its 35 mm equivalent, when with_focal is false)."""
     pitch_mm = 23.6 / max(W, H)
     f_mm = (W * pitch_mm / 2.0) / math.tan(math.radians(hfov) / 2.0)
     f35 = int(round(f_mm * 43.2666 / (math.hypot(W, H) * pitch_mm)))
@@ -623,11 +658,13 @@ def exif_bytes(W, H, hfov):
     ex = Image.Exif()
     ex[0x010F] = 'bench-synthetic'
     ex[0x0110] = 'ideal pinhole'
-    ex[0x8769] = {0x920A: IFDRational(int(round(f_mm * 1000)), 1000),
-                  0xA405: f35,
-                  0xA20E: IFDRational(int(round(px_per_cm * 1000)), 1000),
-                  0xA20F: IFDRational(int(round(px_per_cm * 1000)), 1000),
-                  0xA210: 3}
+    sub = {0xA20E: IFDRational(int(round(px_per_cm * 1000)), 1000),
+           0xA20F: IFDRational(int(round(px_per_cm * 1000)), 1000),
+           0xA210: 3}
+    if with_focal:
+        sub[0x920A] = IFDRational(int(round(f_mm * 1000)), 1000)
+        sub[0xA405] = f35
+    ex[0x8769] = sub
     return ex.tobytes(), f_mm, f35
 
 
@@ -641,7 +678,7 @@ def work_photo(k):
     rng = np.random.default_rng([seed, 100 + k])
     img = finish_photo(lin, cam, rng)
     del lin
-    ex, _, _ = exif_bytes(cam.W, cam.H, cam.hfov)
+    ex, _, _ = exif_bytes(cam.W, cam.H, cam.hfov, cfg.get('exif_focal', True))
     name = 'img%02d.jpg' % (k + 1)
     Image.fromarray(img).save(os.path.join(outdir, name), quality=JPEG_QUALITY,
                               subsampling=2, exif=ex)
@@ -869,8 +906,9 @@ def make_rot_row(name, cfg, outdir, jobs):
             vignetting=dict(v1=c.vig[0], v2=c.vig[1], v3=c.vig[2], norm_radius_px=r6(c.rv)),
             exposure_ev=r6(c.ev),
             R_cam_to_world=[[r6(x) for x in row] for row in c.R],
-            exif=dict(focal_length_mm=round(f_mm, 3), focal_length_35mm=f35,
-                      sensor_long_side_mm=23.6),
+            exif=(dict(focal_length_mm=round(f_mm, 3), focal_length_35mm=f35,
+                       sensor_long_side_mm=23.6) if cfg.get('exif_focal', True)
+                  else dict(focal_length_mm=None, focal_length_35mm=None, sensor_long_side_mm=23.6)),
             render=dict(supersampling=stats[k]['ss'], max_src_px_per_px=r6(stats[k]['ratio']),
                         samples_outside_source=stats[k]['outside'])))
     truth = dict(
