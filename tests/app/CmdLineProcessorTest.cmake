@@ -2,4 +2,3 @@
 # project stitched from sample photos read through the built modules.
 target_link_libraries(${TEST_TARGET} PRIVATE ui)
 add_dependencies(${TEST_TARGET} Zentrel basicfmt sensorfmt quillet)
-target_compile_definitions(${TEST_TARGET} PRIVATE ZENTREL_PROGRAM="$<TARGET_FILE:Zentrel>")

@@ -38,6 +38,9 @@ using namespace kvl;
 
 namespace {
 
+// The program the build made, beside the test programs.
+QString builtProgram() { return QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/Zentrel")); }
+
 const auto* const poolEnvironment = ::testing::AddGlobalTestEnvironment(new StreamPoolEnvironment);
 
 // --- the word scan ---
@@ -256,7 +259,7 @@ protected:
 
     // Runs the program with the words, in a home of its own, on the
     // off-screen platform or, with noScreen, with no display named at all.
-    Outcome run(const QStringList& words, bool noScreen = false, const QString& program = QStringLiteral(ZENTREL_PROGRAM),
+    Outcome run(const QStringList& words, bool noScreen = false, const QString& program = builtProgram(),
                 const QString& language = QStringLiteral("de_DE")) const
     {
         QProcess process;
@@ -336,7 +339,7 @@ TEST_F(Batch, HelpPrintsTheUsageAndQuits)
 {
     const Outcome r = run({"-help"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, usageText(QStringLiteral(ZENTREL_PROGRAM)));
+    EXPECT_EQ(r.out, usageText(builtProgram()));
     EXPECT_TRUE(r.out.contains(QStringLiteral("-oi <file>    Save rendered panorama as interactive HTML5 panorama\n")));
 }
 
@@ -542,7 +545,7 @@ TEST_F(Batch, AFailureIsOneSentenceInTheUsersLanguage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome r = run(c.words, false, QStringLiteral(ZENTREL_PROGRAM), QStringLiteral("en_US"));
+        const Outcome r = run(c.words, false, builtProgram(), QStringLiteral("en_US"));
         EXPECT_NE(r.exitCode, 0);
         ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(r.errorLines[0].startsWith(QString::fromUtf8(c.line))) << r.errorLines[0].toStdString();
@@ -557,8 +560,8 @@ class Installation {
 public:
     explicit Installation(const QStringList& leftOut)
     {
-        const QDir bin = QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).absoluteDir();
-        QStringList files = {QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).fileName()};
+        const QDir bin = QFileInfo(builtProgram()).absoluteDir();
+        QStringList files = {QFileInfo(builtProgram()).fileName()};
         for (const QString& pattern : {QStringLiteral("lib*.so*"), QStringLiteral("*.qm")})
             files += bin.entryList({pattern}, QDir::Files);
         for (const QString& sub : {QStringLiteral("io"), QStringLiteral("ZentrelViewer")})
@@ -572,7 +575,7 @@ public:
             QFile::setPermissions(target, QFile(bin.filePath(file)).permissions());
         }
     }
-    QString program() const { return dir.filePath(QFileInfo(QStringLiteral(ZENTREL_PROGRAM)).fileName()); }
+    QString program() const { return dir.filePath(QFileInfo(builtProgram()).fileName()); }
     QString path(const QString& file) const { return dir.filePath(file); }
 
 private:

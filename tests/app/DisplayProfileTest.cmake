@@ -9,5 +9,5 @@ if(XVFB_RUN AND NOT ZENTREL_SANITIZE)
   add_test(NAME ${TEST_TARGET}_Xvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24"
       env QT_QPA_PLATFORM=xcb ZENTREL_REQUIRE_X11=1 $<TARGET_FILE:${TEST_TARGET}> --gtest_filter=DisplayProfileX11.*)
-  set_tests_properties(${TEST_TARGET}_Xvfb PROPERTIES TIMEOUT 300)
+  set_tests_properties(${TEST_TARGET}_Xvfb PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb_display)
 endif()

@@ -327,6 +327,9 @@ void writeFile(const QString& path, const QByteArray& bytes, int secondsAhead)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+    // The bytes are on disk before the time is set: written at the close,
+    // they would give the file the current time instead.
+    ASSERT_TRUE(file.flush());
     // Another program's write: its own time, even within the same second.
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(secondsAhead), QFileDevice::FileModificationTime));
 }

@@ -4,4 +4,3 @@ target_include_directories(fakefmt PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(fakefmt PROPERTIES PREFIX "" SUFFIX ".ifm"
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testmodules)
 add_dependencies(${TEST_TARGET} basicfmt sensorfmt fakefmt)
-target_compile_definitions(${TEST_TARGET} PRIVATE ZENTREL_FAKE_MODULE="${CMAKE_BINARY_DIR}/testmodules/fakefmt.ifm")

@@ -13,6 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The fake module the build puts in its testmodules folder.
+const char* const fakeModule = ZENTREL_BINARY_PATH("/testmodules/fakefmt.ifm");
+
 std::vector<std::string> names(const FormatFilterList& list)
 {
     std::vector<std::string> out;
@@ -79,7 +82,7 @@ TEST(ImageFormats, RealModulesOfferEveryWellKnownFormat)
 TEST(ImageFormats, FakeModuleEdgeCases)
 {
     testsupport::TempDir dir;
-    fs::copy_file(ZENTREL_FAKE_MODULE, dir.file("basicfmt.ifm"));
+    fs::copy_file(fakeModule, dir.file("basicfmt.ifm"));
     fs::copy_file(std::string(ZENTREL_BINARY_DIR) + "/bin/io/sensorfmt.ifm", dir.file("sensorfmt.ifm"));
     Registry reg;
     FormatSetupResult result = reg.formats.setup(dir.wpath());
@@ -102,7 +105,7 @@ TEST(ImageFormats, GapAfterFirstEntryRegistersOne)
 {
     // AddFormat stops at the first missing numbered name.
     Registry reg;
-    std::wstring path = harness::widen(ZENTREL_FAKE_MODULE);
+    std::wstring path = harness::widen(fakeModule);
     EXPECT_EQ(reg.formats.AddFormat(10, path.c_str()), 7);
     EXPECT_EQ(reg.formats.entries.begin()->first, 10);
     EXPECT_EQ(reg.formats.AddFormat(0, L"/nonexistent/module.ifm"), 0);

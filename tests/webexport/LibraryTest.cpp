@@ -16,13 +16,16 @@
 
 namespace {
 
+// The library as the build lays it out beside the program.
+const char* const libraryPath = ZENTREL_BINARY_PATH("/bin/libquillet.so.1");
+
 using ExportApplet = int (*)(unsigned, kvl::_PAQTVRRecord*, void*);
 
 class Library : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        handle = dlopen(QUILLET_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         entry = reinterpret_cast<ExportApplet>(dlsym(handle, "export_applet"));
         ASSERT_NE(entry, nullptr);
@@ -54,7 +57,7 @@ ExportApplet Library::entry = nullptr;
 TEST_F(Library, ExportsItsEntryPointAndRunStateOnly)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(QUILLET_PATH)});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromUtf8(libraryPath)});
     ASSERT_TRUE(nm.waitForFinished(30000));
     ASSERT_EQ(nm.exitCode(), 0);
     QStringList symbols;
