@@ -376,6 +376,14 @@ TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
                                        static_cast<tbaseImageData*>(&image), options, nullptr, nullptr, false, 0,
                                        nullptr, false));
         EXPECT_EQ(options.damage, c.damage);
+        // A file cut short holds no data past its end: the rows there are
+        // transparent, not the decoder's grey, so a neighbour shows there.
+        const uint8_t* top = static_cast<const uint8_t*>(panoImgGetLine(static_cast<tbaseImageData*>(&image), 0));
+        const uint8_t* bottom =
+            static_cast<const uint8_t*>(panoImgGetLine(static_cast<tbaseImageData*>(&image), probe.height - 1));
+        ASSERT_TRUE(top && bottom);
+        EXPECT_EQ(top[3], 0) << "the first row is whole";
+        EXPECT_EQ(bottom[3], c.damage == kFormatDamageTruncated ? 255 : 0);
 
         for (const bool quiet : {false, true}) {
             lastError.clear();
@@ -385,7 +393,9 @@ TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
             std::vector<std::wstring> paths{wide(whole), wide(c.path)};
             EXPECT_TRUE(doc.loadImages(paths, true, nullptr, 12, quiet));
             EXPECT_EQ(doc.images.size(), 2u) << "the damaged photo is kept";
-            if (quiet || !c.says) {
+            // A photo cut short is asked about by the import's screening
+            // (keep the readable part or leave it out), not told here.
+            if (quiet || !c.says || c.damage == kFormatDamageTruncated) {
                 EXPECT_EQ(errorCount, 0) << (quiet ? "quiet" : "loud");
                 continue;
             }
