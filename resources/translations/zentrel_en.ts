@@ -7544,6 +7544,30 @@ Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit 
 
 The neighbouring images of a gap usually do not overlap and are joined there with a hard edge. For a panorama without gaps, load the image in the size of the others.</translation>
     </message>
+    <message>
+        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der fehlende Teil des Bildes bleibt leer.</source>
+        <translation>The file %ls is damaged: the image data end early, the missing part of the image is left empty.</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten dieser Dateien enden vorzeitig:
+%1
+
+Der fehlende Teil eines solchen Bildes bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren Teil der Bilder verwenden? Mit „Nein“ werden sie weggelassen.</source>
+        <translation>The image data of these files end early:
+%1
+
+The missing part of such an image is left empty; where the neighbouring images cover it, they fill it. Use the readable part of the images? “No” leaves them out.</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges Bild.</source>
+        <translation>The row now has a gap where these images are missing:
+%1
+
+The neighbouring images of a gap usually do not overlap and are joined there with a hard edge. For a panorama without gaps, load a complete image in their place.</translation>
+    </message>
 </context>
 <context>
     <name>previewBoxFilter</name>

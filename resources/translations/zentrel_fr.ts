@@ -7544,6 +7544,30 @@ Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit 
 
 Les images voisines d&apos;un trou ne se chevauchent généralement pas et y sont jointes par un bord net. Pour un panorama sans trou, chargez l&apos;image à la taille des autres.</translation>
     </message>
+    <message>
+        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der fehlende Teil des Bildes bleibt leer.</source>
+        <translation>Le fichier %ls est endommagé : les données d&apos;image s&apos;arrêtent trop tôt, la partie manquante de l&apos;image reste vide.</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten dieser Dateien enden vorzeitig:
+%1
+
+Der fehlende Teil eines solchen Bildes bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren Teil der Bilder verwenden? Mit „Nein“ werden sie weggelassen.</source>
+        <translation>Les données d&apos;image de ces fichiers s&apos;arrêtent trop tôt :
+%1
+
+La partie manquante d&apos;une telle image reste vide ; là où les images voisines la recouvrent, elles la remplissent. Utiliser la partie lisible des images ? « Non » les laisse de côté.</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges Bild.</source>
+        <translation>La rangée présente maintenant un trou là où ces images manquent :
+%1
+
+Les images voisines d&apos;un trou ne se chevauchent généralement pas et y sont jointes par un bord net. Pour un panorama sans trou, chargez une image complète à leur place.</translation>
+    </message>
 </context>
 <context>
     <name>previewBoxFilter</name>
