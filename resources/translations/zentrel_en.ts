@@ -1242,6 +1242,10 @@ Change the brush size with [Alt]+[left mouse button to the left/right].</transla
 <context>
     <name>PrefsDialog</name>
     <message>
+        <source>Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht nach Updates gesucht.</source>
+        <translation>No update service is set up for this edition: updates are never looked for.</translation>
+    </message>
+    <message>
         <source>Einstellungen</source>
         <translation>Settings</translation>
     </message>

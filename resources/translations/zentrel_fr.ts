@@ -1242,6 +1242,10 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
 <context>
     <name>PrefsDialog</name>
     <message>
+        <source>Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht nach Updates gesucht.</source>
+        <translation>Aucun service de mise à jour n&apos;est configuré pour cette édition : aucune recherche de mises à jour n&apos;a lieu.</translation>
+    </message>
+    <message>
         <source>Einstellungen</source>
         <translation>Paramètres</translation>
     </message>

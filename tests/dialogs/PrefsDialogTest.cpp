@@ -5,6 +5,7 @@
 #include "dialogs/PrefsDialog.h"
 
 #include "dialogs/CamEditDialog.h"
+#include "dialogs/UpdateCheckDialog.h"
 
 #include "DialogDriver.h"
 #include "app/ZentrelQT.h"
@@ -90,6 +91,9 @@ protected:
         PrefsDialog::editCamera = nullptr;
         static MainWindowTempFolder tempFolder;
         PrefsDialog::tempFolder = &tempFolder;
+        // A build with an update service, as a release has; the box without
+        // one is tested on its own.
+        UpdateCheckDialog::serviceAddress = QUrl(QStringLiteral("https://updates.invalid"));
     }
     void TearDown() override
     {
@@ -300,6 +304,35 @@ TEST_F(Prefs, OkStoresEveryBoxAndCancelNothing)
         EXPECT_EQ(kvl::ColorManagement::displayTransformEnabled, !accept);
         EXPECT_EQ(globalConfig.mpsr, accept ? 6 : 3);
     }
+}
+
+// Without an update service nothing is ever asked: the box is off and
+// cannot be ticked, its tool tip says why, and OK keeps the stored choice
+// for a build that has a service.
+TEST_F(Prefs, WithoutAnUpdateServiceTheAutomaticCheckIsOffAndSaysWhy)
+{
+    UpdateCheckDialog::serviceAddress = QUrl();
+    globalConfig.autoUpdateCheck = true;
+    {
+        PrefsDialog d(nullptr);
+        d.show();
+        EXPECT_FALSE(d.updateNotice->isChecked());
+        EXPECT_FALSE(d.updateNotice->isEnabled());
+        EXPECT_TRUE(d.updateNotice->toolTip().contains(QStringLiteral("kein Update-Dienst")))
+            << d.updateNotice->toolTip().toStdString();
+        QTest::mouseClick(d.updateNotice, Qt::LeftButton);
+        EXPECT_FALSE(d.updateNotice->isChecked());
+        const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/prefs-without-update-service.png")));
+        ok(d);
+    }
+    EXPECT_TRUE(globalConfig.autoUpdateCheck);
+    UpdateCheckDialog::serviceAddress = QUrl(QStringLiteral("https://updates.invalid"));
+    PrefsDialog d(nullptr);
+    d.show();
+    EXPECT_TRUE(d.updateNotice->isEnabled());
+    EXPECT_TRUE(d.updateNotice->isChecked());
+    EXPECT_TRUE(d.updateNotice->toolTip().isEmpty());
 }
 
 TEST_F(Prefs, RestoreDefaultsWritesAtOnceAndCancelKeepsIt)
