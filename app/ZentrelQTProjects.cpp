@@ -583,8 +583,10 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
     const std::wstring folder = folderOf(files.front());
     if (!folder.empty()) globalConfig.importDir = folder;
     const size_t before = project->document->images.size();
+    project->document->truncationScreened = true;
     const bool loaded =
         project->document->loadImages(files, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false);
+    project->document->truncationScreened = false;
     Progress::Close();
     const kvl::ImportLoad load{globalConfig.exifAutoRotate, globalConfig.mpsr};
     kvl::screenImport(*project->document, before, false, &load);

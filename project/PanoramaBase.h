@@ -194,6 +194,10 @@ public:
     // be read, a line each (empty messages left out); nothing when all are
     // empty.
     static void showImageLoadErrors(const std::vector<std::wstring>& texts);
+    // Set by an import whose screening follows the load: a photo cut short
+    // is then asked about there (keep its readable part or leave it out)
+    // instead of being told of by the load.
+    bool truncationScreened = false;
     // The photos of the last loadImages that could not be read: each path
     // with the index in `images` it would have had.
     std::vector<std::pair<size_t, std::wstring>> unreadableAt;

@@ -272,7 +272,8 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             SizeUpdate();
             // A photo cut short is the import screening's question: keep its
             // readable part or leave it out.
-            if (!quiet && job.damage[size_t(i)] != 0 && job.damage[size_t(i)] != kFormatDamageTruncated)
+            if (!quiet && job.damage[size_t(i)] != 0 &&
+                !(truncationScreened && job.damage[size_t(i)] == kFormatDamageTruncated))
                 showImageDamage(paths[size_t(i)], job.damage[size_t(i)]);
         }
         allAdded = failed.empty();

@@ -393,9 +393,19 @@ TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
             std::vector<std::wstring> paths{wide(whole), wide(c.path)};
             EXPECT_TRUE(doc.loadImages(paths, true, nullptr, 12, quiet));
             EXPECT_EQ(doc.images.size(), 2u) << "the damaged photo is kept";
-            // A photo cut short is asked about by the import's screening
-            // (keep the readable part or leave it out), not told here.
-            if (quiet || !c.says || c.damage == kFormatDamageTruncated) {
+            // An import whose screening asks about a photo cut short (keep
+            // the readable part or leave it out) is not told of it here.
+            const int told = errorCount;
+            const std::wstring said = lastError;
+            errorCount = 0;
+            PanoramaProject screenedProject;
+            TestDocument screened(&screenedProject, panoSingleRow, L"Gesichtet");
+            screened.truncationScreened = true;
+            EXPECT_TRUE(screened.loadImages(paths, true, nullptr, 12, quiet));
+            EXPECT_EQ(errorCount, !quiet && c.damage == kFormatDamageCorrupt ? 1 : 0) << "screened";
+            errorCount = told;
+            lastError = said;
+            if (quiet || !c.says) {
                 EXPECT_EQ(errorCount, 0) << (quiet ? "quiet" : "loud");
                 continue;
             }
