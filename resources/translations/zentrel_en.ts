@@ -4002,6 +4002,34 @@ Try to determine the focal length anyway?</translation>
         <source>%d Bit/Kanal</source>
         <translation>%d bit/channel</translation>
     </message>
+    <message>
+        <source>Der Datenträger ist voll.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist schreibgeschützt.</source>
+        <translation>The disk is write-protected.</translation>
+    </message>
+    <message>
+        <source>Sie haben keine Schreibrechte in diesem Ordner.</source>
+        <translation>You have no permission to write in this folder.</translation>
+    </message>
+    <message>
+        <source>Der Ordner existiert nicht.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>Systemmeldung: %1</source>
+        <translation>System message: %1</translation>
+    </message>
+    <message>
+        <source>Datei: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
+        <translation>Error while saving! The project was not saved.</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

@@ -4002,6 +4002,34 @@ Essayer quand même de déterminer la focale ?</translation>
         <source>%d Bit/Kanal</source>
         <translation>%d bits/canal</translation>
     </message>
+    <message>
+        <source>Der Datenträger ist voll.</source>
+        <translation>Le disque est plein.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist schreibgeschützt.</source>
+        <translation>Le disque est protégé en écriture.</translation>
+    </message>
+    <message>
+        <source>Sie haben keine Schreibrechte in diesem Ordner.</source>
+        <translation>Vous n&apos;avez pas le droit d&apos;écrire dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>Der Ordner existiert nicht.</source>
+        <translation>Le dossier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>Systemmeldung: %1</source>
+        <translation>Message du système : %1</translation>
+    </message>
+    <message>
+        <source>Datei: %1</source>
+        <translation>Fichier : %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
+        <translation>Erreur lors de l&apos;enregistrement ! Le projet n&apos;a pas été enregistré.</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>

@@ -959,8 +959,9 @@ TEST_F(ProjectWindows, AFailedWriteIsReportedAndTheProjectKeepsItsName)
     ModalRecorder recorder;
     EXPECT_FALSE(main->saveProjectTo(w, L"/kein/ordner/da/x.dud"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder.texts,
-              QStringList{QStringLiteral("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")});
+    // Why and where: a folder that is not there is no full disk.
+    EXPECT_EQ(recorder.texts, QStringList{QString::fromUtf8("Fehler beim Speichern! Das Projekt wurde nicht gespeichert.\n\n"
+                                                            "Der Ordner existiert nicht.\nDatei: /kein/ordner/da/x.dud")});
     EXPECT_EQ(w->project->document->name, name);
     EXPECT_FALSE(w->project->state.flagB);
 }
