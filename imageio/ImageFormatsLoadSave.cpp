@@ -403,7 +403,8 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
         error = replacement->error();
     }
     cursor.restore();
-    if (result == 0 && !quiet)
+    // A cancelled write is no failure of the disk: the caller tells it.
+    if (result == 0 && !quiet && !kvl::hostCancelled())
         showSaveError(replacement ? path : nullptr, error);
     return written && result != 0;
 }

@@ -140,6 +140,7 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     int w = 0, h = 0;
     outputSize(window, w, h);
     QString failure;
+    QString notice;
     if (rendersInMemory(w, h)) {
         Progress::Show(1);
         bool rendered = false;
@@ -155,7 +156,7 @@ void ToolboxRender::okClicked(MDIChildWin* window)
                          "Ausgabegröße und versuchen Sie es erneut.");
     } else if (imageFile.empty() && pageFile.empty()) {
         failure = whyNotRendered(window);
-    } else if (!renderToFiles(window)) {
+    } else if (!renderToFiles(window, notice)) {
         failure = tr("Das Panorama wurde nicht berechnet: das gewählte Dateiformat kann ein Bild dieser Größe "
                      "nicht aufnehmen.");
     }
@@ -176,6 +177,9 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     if (!failure.isEmpty())
         QMessageBox::warning(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr, tr("Hinweis"),
                              failure, QMessageBox::Ok);
+    else if (!notice.isEmpty())
+        QMessageBox::information(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr,
+                                 tr("Hinweis"), notice, QMessageBox::Ok);
 }
 
 bool ToolboxRender::outputWritable(MDIChildWin* window)
@@ -192,7 +196,7 @@ bool ToolboxRender::outputWritable(MDIChildWin* window)
     return !imageFile.empty() && Formats->holdsSize(saveFormatId, w, h, bytes);
 }
 
-bool ToolboxRender::renderToFiles(MDIChildWin* window)
+bool ToolboxRender::renderToFiles(MDIChildWin* window, QString& notice)
 {
     if (!window || !Formats || (imageFile.empty() && pageFile.empty())) return false;
     // Without an image file nothing is written in any format; the page alone
@@ -212,8 +216,25 @@ bool ToolboxRender::renderToFiles(MDIChildWin* window)
     Progress::Show(1);
     CurOwner = this;
     const int32_t id = imageFile.empty() && !Formats->entries.empty() ? Formats->entries.begin()->first : saveFormatId;
-    Formats->saveDiskRenderImgAndFlash(doc, metadata.get(), imageFile.c_str(), id, &SaveFlashProc, false);
+    const bool written =
+        Formats->saveDiskRenderImgAndFlash(doc, metadata.get(), imageFile.c_str(), id, &SaveFlashProc, false);
     Progress::Close();
+    // A render into a file ends with a word on that file: where it is, or
+    // that a Cancel left an earlier one of its name as it was. A Cancel that
+    // came once every line was written no longer stops the file.
+    const bool cancelled = hostCancelled();
+    if (cancelled && panoInterface.resetCanceled) panoInterface.resetCanceled();
+    const QString file = QString::fromStdWString(imageFile);
+    if (!imageFile.empty()) {
+        if (cancelled && written)
+            notice = tr("Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde "
+                        "gespeichert.").arg(file);
+        else if (cancelled)
+            notice = tr("Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere "
+                        "Datei dieses Namens bleibt unverändert.").arg(file);
+        else if (written)
+            notice = tr("Das Panorama wurde in die Datei %1 geschrieben.").arg(file);
+    }
     return true;
 }
 

@@ -4770,6 +4770,18 @@ The panorama image is then rendered in high quality.</translation>
         <source>Hinweis</source>
         <translation>Note</translation>
     </message>
+    <message>
+        <source>Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert.</source>
+        <translation>The cancel came too late: the file %1 had already been written completely and was saved.</translation>
+    </message>
+    <message>
+        <source>Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert.</source>
+        <translation>The rendering was cancelled. The file %1 was not written; an earlier file of this name is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
+        <translation>The panorama was written to the file %1.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheckDlg</name>

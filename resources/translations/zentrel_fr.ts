@@ -4770,6 +4770,18 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
         <source>Hinweis</source>
         <translation>Remarque</translation>
     </message>
+    <message>
+        <source>Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert.</source>
+        <translation>L&apos;annulation est arrivée trop tard : le fichier %1 était déjà entièrement écrit et a été enregistré.</translation>
+    </message>
+    <message>
+        <source>Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert.</source>
+        <translation>Le calcul a été annulé. Le fichier %1 n&apos;a pas été écrit ; un fichier antérieur de ce nom reste inchangé.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
+        <translation>Le panorama a été écrit dans le fichier %1.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheckDlg</name>

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cmath>
@@ -207,7 +208,11 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
         panel().imageFile = image;
         panel().saveFormatId = formats.bigTiffId;
         panel().pageFile = page;
-        ASSERT_TRUE(panel().renderToFiles(window));
+        QString notice;
+        ASSERT_TRUE(panel().renderToFiles(window, notice));
+        EXPECT_EQ(notice, image.empty() ? QString()
+                                        : QStringLiteral("Das Panorama wurde in die Datei %1 geschrieben.")
+                                              .arg(QString::fromStdWString(image)));
         EXPECT_EQ(project().state.stage, kStageStitched);
         EXPECT_EQ(row->result, nullptr);
         if (!page.empty()) EXPECT_TRUE(QFile::exists(QString::fromStdWString(page)));
@@ -235,6 +240,93 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
     EXPECT_EQ(std::vector<uint8_t>(photoExif->rawExif, photoExif->rawExif + photoBlock.size()), photoBlock);
     // The page of the image-only case was never chosen, so none was written.
     EXPECT_EQ(QDir(QString::fromStdWString(out.wpath())).entryList({QStringLiteral("*.html")}).size(), 0);
+}
+
+// A Cancel while the file is written, told by the host once the writer has
+// reported a given share of the rows into the side file: past half of them
+// the earlier file keeps every byte and no other file is left; after the
+// last row the write can no longer be stopped, and the notice says the file
+// was written.
+namespace cancelling {
+int rowsDone = 0, rowsTotal = 0;
+double cancelAt = 2.0; // share of rows; above 1 never
+bool cancelled = false;
+std::string folder;
+void (*formerProgress)(int, int) = nullptr;
+
+bool sideFileWritten()
+{
+    for (const QFileInfo& f : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files))
+        if (f.fileName().contains(QLatin1String(".save")) && f.size() > 0) return true;
+    return false;
+}
+void progress(int done, int total)
+{
+    rowsDone = done;
+    rowsTotal = total;
+    if (formerProgress) formerProgress(done, total);
+}
+int canceled()
+{
+    if (!cancelled && rowsTotal > 0 && rowsDone >= cancelAt * rowsTotal && sideFileWritten()) cancelled = true;
+    return cancelled ? 1 : 0;
+}
+void resetCanceled() { cancelled = false; }
+} // namespace cancelling
+
+TEST_F(StitchedRender, CancelWhileTheFileIsWrittenKeepsTheEarlierFile)
+{
+    project().options.renderScale = 0.5;
+    const QString file = QString::fromStdWString(out.wpath()) + QStringLiteral("pano.tif");
+    const QByteArray earlier("an earlier panorama of this name");
+    const struct {
+        const char* when;
+        double share;
+        bool replaced;
+        const char* notice;
+    } cases[] = {
+        {"past half of the rows", 0.6, false,
+         "Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens "
+         "bleibt unverändert."},
+        {"after the last row", 1.0, true,
+         "Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert."},
+    };
+    const auto savedInterface = panoInterface;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(earlier);
+        }
+        cancelling::folder = out.path();
+        cancelling::rowsDone = cancelling::rowsTotal = 0;
+        cancelling::cancelled = false;
+        cancelling::cancelAt = c.share;
+        cancelling::formerProgress = savedInterface.setProgress;
+        panoInterface.setProgress = cancelling::progress;
+        panoInterface.canceled = cancelling::canceled;
+        panoInterface.resetCanceled = cancelling::resetCanceled;
+        panel().imageFile = kvl::fromQString(file);
+        panel().saveFormatId = formats.bigTiffId;
+        panel().pageFile.clear();
+        QString notice;
+        const bool ran = panel().renderToFiles(window, notice);
+        panoInterface = savedInterface;
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(cancelling::cancelled) << "the Cancel is taken back once told";
+        EXPECT_EQ(notice, QString::fromUtf8(c.notice).arg(file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        if (c.replaced)
+            EXPECT_TRUE(now.startsWith("II*") || now.startsWith("II+")) << "the new render";
+        else
+            EXPECT_EQ(now, earlier) << "the earlier file keeps every byte";
+        EXPECT_EQ(QDir(QString::fromStdString(out.path())).entryList(QDir::Files), QStringList{QStringLiteral("pano.tif")})
+            << "no side file or other file is left";
+        EXPECT_EQ(project().state.stage, kStageStitched) << "the stitch is kept";
+    }
 }
 
 } // namespace
