@@ -78,6 +78,9 @@ public:
     // Renders straight into the chosen files; notice gets what the user is
     // to hear afterwards (the file written, or that a Cancel left it alone).
     bool renderToFiles(MDIChildWin* window, QString& notice);
+    // Whether the disks have room for a render into a file (estimated: the
+    // file and the temporary files); when not, the user is told and decides.
+    bool roomForFileRender(MDIChildWin* window);
 
     // The panel's output choices for the direct output, cleared at every
     // showing.

@@ -4030,6 +4030,12 @@ Try to determine the focal length anyway?</translation>
         <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
         <translation>Error while saving! The project was not saved.</translation>
     </message>
+    <message>
+        <source>Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei wird nicht geschrieben, eine frühere Datei dieses Namens bleibt unverändert. Das zusammengesetzte Panorama bleibt erhalten.
+Wirklich abbrechen?</source>
+        <translation>Cancelling stops only the rendering into the file: the file is not written, an earlier file of this name is left unchanged. The stitched panorama is kept.
+Really cancel?</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4781,6 +4787,36 @@ The panorama image is then rendered in high quality.</translation>
     <message>
         <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
         <translation>The panorama was written to the file %1.</translation>
+    </message>
+    <message>
+        <source>Temporäre Dateien</source>
+        <translation>Temporary files</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei und temporäre Dateien</source>
+        <translation>Output file and temporary files</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei</source>
+        <translation>Output file</translation>
+    </message>
+    <message>
+        <source>%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.</source>
+        <translation>%1 in %2: about %3 MB needed, %4 MB free.</translation>
+    </message>
+    <message>
+        <source>Für diese Berechnung ist möglicherweise nicht genug Platz:
+%1
+
+Eine vorhandene Datei wird erst ersetzt, wenn die neue vollständig geschrieben ist. Trotzdem berechnen?</source>
+        <translation>There may not be enough space for this rendering:
+%1
+
+An existing file is only replaced once the new one is completely written. Render anyway?</translation>
+    </message>
+    <message>
+        <source>Unzureichender Speicherplatz</source>
+        <translation>Insufficient disk space</translation>
     </message>
 </context>
 <context>

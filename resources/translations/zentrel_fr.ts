@@ -4030,6 +4030,12 @@ Essayer quand même de déterminer la focale ?</translation>
         <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
         <translation>Erreur lors de l&apos;enregistrement ! Le projet n&apos;a pas été enregistré.</translation>
     </message>
+    <message>
+        <source>Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei wird nicht geschrieben, eine frühere Datei dieses Namens bleibt unverändert. Das zusammengesetzte Panorama bleibt erhalten.
+Wirklich abbrechen?</source>
+        <translation>L&apos;annulation arrête seulement le calcul dans le fichier : le fichier n&apos;est pas écrit, un fichier antérieur de ce nom reste inchangé. Le panorama assemblé est conservé.
+Vraiment annuler ?</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4781,6 +4787,36 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     <message>
         <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
         <translation>Le panorama a été écrit dans le fichier %1.</translation>
+    </message>
+    <message>
+        <source>Temporäre Dateien</source>
+        <translation>Fichiers temporaires</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei und temporäre Dateien</source>
+        <translation>Fichier de sortie et fichiers temporaires</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei</source>
+        <translation>Fichier de sortie</translation>
+    </message>
+    <message>
+        <source>%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.</source>
+        <translation>%1 dans %2 : environ %3 Mo nécessaires, %4 Mo libres.</translation>
+    </message>
+    <message>
+        <source>Für diese Berechnung ist möglicherweise nicht genug Platz:
+%1
+
+Eine vorhandene Datei wird erst ersetzt, wenn die neue vollständig geschrieben ist. Trotzdem berechnen?</source>
+        <translation>L&apos;espace disponible ne suffit peut-être pas pour ce calcul :
+%1
+
+Un fichier existant n&apos;est remplacé que lorsque le nouveau est entièrement écrit. Calculer quand même ?</translation>
+    </message>
+    <message>
+        <source>Unzureichender Speicherplatz</source>
+        <translation>Espace disque insuffisant</translation>
     </message>
 </context>
 <context>
