@@ -14,6 +14,7 @@
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "singlerow/Overlap.h"
+#include "support/Language.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -22,7 +23,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+#include <QTranslator>
 
 
 #include <gtest/gtest.h>
@@ -313,17 +316,33 @@ TEST_F(Prefs, WithoutAnUpdateServiceTheAutomaticCheckIsOffAndSaysWhy)
 {
     UpdateCheckDialog::serviceAddress = QUrl();
     globalConfig.autoUpdateCheck = true;
+    // In the language the pictures are asked for; the tool tip's words are
+    // looked for in German only.
+    QTranslator words;
+    const QString language = testsupport::screenshotLanguage();
+    ASSERT_TRUE(testsupport::installLanguage(words, language));
+    const bool german = language.isEmpty() || language == QLatin1String("de");
     {
         PrefsDialog d(nullptr);
         d.show();
         EXPECT_FALSE(d.updateNotice->isChecked());
         EXPECT_FALSE(d.updateNotice->isEnabled());
-        EXPECT_TRUE(d.updateNotice->toolTip().contains(QStringLiteral("kein Update-Dienst")))
+        EXPECT_TRUE(!german || d.updateNotice->toolTip().contains(QStringLiteral("kein Update-Dienst")))
             << d.updateNotice->toolTip().toStdString();
+        EXPECT_FALSE(d.updateNotice->toolTip().isEmpty());
         QTest::mouseClick(d.updateNotice, Qt::LeftButton);
         EXPECT_FALSE(d.updateNotice->isChecked());
         const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/prefs-without-update-service.png")));
+        if (!shots.isEmpty())
+            EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/%1-prefs-without-update-service.png")
+                                                  .arg(german ? QStringLiteral("de") : language)));
+        if (!shots.isEmpty()) {
+            QLabel tip(d.updateNotice->toolTip());
+            tip.setWindowFlags(Qt::ToolTip);
+            tip.show();
+            EXPECT_TRUE(tip.grab().save(shots + QStringLiteral("/%1-prefs-update-tooltip.png")
+                                                    .arg(german ? QStringLiteral("de") : language)));
+        }
         ok(d);
     }
     EXPECT_TRUE(globalConfig.autoUpdateCheck);
