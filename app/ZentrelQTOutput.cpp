@@ -217,25 +217,25 @@ void ZentrelQT::on_actionSaveAsImage_triggered()
         if (!suggested.empty()) SaveDialog->fileName = toQString(suggested);
     }
 
-    if (!SaveDialog->Execute()) {
-        QDir::setCurrent(previous);
-        window->UpdateTitle();
-        return;
-    }
-    const std::wstring chosen = SaveDialog->GetFileName();
-    globalConfig.saveImgDir = folderOf(chosen);
-    const int id = Formats->saveIndexToID(w, h, bytes, SaveDialog->GetFilterIndex());
-
     const SavedPanoramaMetadata extra = savedPanoramaMetadata(project, panorama);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = Formats->save(image, extra.metadata.get(), chosen.c_str(), id, extra.xmp.c_str(), extra.profile,
-                                     extra.profileLength);
-    QApplication::restoreOverrideCursor();
-    // A failed save has already told the user (the format registry shows
-    // its error box); a second box would only repeat it.
-    if (saved) {
-        project.state.saveFormat = id;
-        rememberOutputName(*window, chosen);
+    // A save the disk refused has told why and where (the format registry
+    // shows its error box); the dialog comes back with the user's name and
+    // type, for another folder or another try once there is room.
+    while (SaveDialog->Execute()) {
+        const std::wstring chosen = SaveDialog->GetFileName();
+        globalConfig.saveImgDir = folderOf(chosen);
+        const int id = Formats->saveIndexToID(w, h, bytes, SaveDialog->GetFilterIndex());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool saved = Formats->save(image, extra.metadata.get(), chosen.c_str(), id, extra.xmp.c_str(),
+                                         extra.profile, extra.profileLength);
+        QApplication::restoreOverrideCursor();
+        if (saved) {
+            project.state.saveFormat = id;
+            rememberOutputName(*window, chosen);
+            break;
+        }
+        SaveDialog->fileName = toQString(chosen);
+        repaintView(window);
     }
     repaintView(window);
     QDir::setCurrent(previous);

@@ -7,6 +7,7 @@
 #include "dialogs/ImageManageWidget.h"
 #include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
+#include "core/WriteFailure.h"
 #include "app/BatchRun.h"
 #include "core/Config.h"
 #include "core/PanoImage.h"
@@ -496,9 +497,18 @@ bool ZentrelQT::saveProject(MDIChildWin* window)
 bool ZentrelQT::saveProjectTo(MDIChildWin* window, const std::wstring& path)
 {
     if (!window || !window->project) return false;
-    if (kvl::ProjectFile::saveProject(path, window->project) == 1) return true;
-    QMessageBox::critical(this, qo("Fehler!"), qo("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!"),
+    int writeError = -1;
+    if (kvl::ProjectFile::saveProject(path, window->project, &writeError) == 1) return true;
+    // The disk's refusal is named with its reason; a project that could not
+    // be put together at all keeps the general sentence.
+    const int cause = writeError < 0 ? 0 : kvl::writeFailureCause(kvl::WStringToUtf8(path), writeError);
+    const QString text = cause == 0 ? qo("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")
+                                    : qo("Fehler beim Speichern! Das Projekt wurde nicht gespeichert.");
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox::critical(this, qo("Fehler!"),
+                          text + QStringLiteral("\n\n") + kvl::writeFailureDetails(cause, toQString(path)),
                           QMessageBox::Ok);
+    QApplication::restoreOverrideCursor();
     return false;
 }
 
@@ -537,7 +547,9 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("dud"));
     bool ok = false;
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    // A save the disk refused brings the dialog back on the name the user
+    // chose, for another folder or a second try once there is room.
+    while (!ok && dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().first());
         if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".dud");
         const std::wstring file = fromQString(chosen);
@@ -545,6 +557,8 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
         if (ok) {
             panorama.name = file;
             globalConfig.saveProjDir = folderOf(file);
+        } else {
+            dialog.selectFile(chosen);
         }
     }
     QDir::setCurrent(saved);
@@ -584,8 +598,10 @@ bool ZentrelQT::importImageFiles(std::vector<std::wstring> files)
     const std::wstring folder = folderOf(files.front());
     if (!folder.empty()) globalConfig.importDir = folder;
     const size_t before = project->document->images.size();
+    project->document->truncationScreened = true;
     const bool loaded =
         project->document->loadImages(files, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false);
+    project->document->truncationScreened = false;
     Progress::Close();
     const kvl::ImportLoad load{globalConfig.exifAutoRotate, globalConfig.mpsr};
     kvl::screenImport(*project->document, before, false, &load);

@@ -1,5 +1,6 @@
 #include "core/FileReplacement.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,7 @@ FileReplacement::FileReplacement(const std::string& target, Ending ending) : tar
     name.push_back('\0');
     fd_ = mkstemps(name.data(), int(suffix.size()));
     if (fd_ >= 0) temp_ = name.data();
+    else error_ = errno;
 }
 
 bool FileReplacement::commit()
@@ -89,9 +91,16 @@ bool FileReplacement::commit()
     // The data first: once the name points at the new file, every byte of
     // it must be there, also after a crash.
     bool ok = fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    if (!ok) error_ = errno;
+    if (::close(fd_) != 0 && ok) {
+        error_ = errno;
+        ok = false;
+    }
     fd_ = -1;
-    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok && std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error_ = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temp_.c_str());
         temp_.clear();

@@ -36,6 +36,9 @@ public:
     const std::string& temporaryPath() const { return temp_; }
     // The open temporary, for writers that write through it; -1 when not ready.
     int descriptor() const { return fd_; }
+    // The system's error number of the step that failed (making the
+    // temporary, or a step of commit); 0 while nothing failed.
+    int error() const { return error_; }
 
     // Syncs the temporary (whoever wrote it), gives it the mode of the file
     // it replaces or that of a plain new file, renames it over the target
@@ -49,6 +52,7 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    int error_ = 0;
 };
 
 } // namespace kvl

@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "dialogs/CamEditDialog.h"
 #include "dialogs/DialogShellServices.h"
+#include "dialogs/UpdateCheckDialog.h"
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "platform/SystemInfo.h"
@@ -195,7 +196,14 @@ void PrefsDialog::FormInit()
     imageSizeNotice->setChecked(c.formatsMessage != 0);
     viewpointNotice->setChecked(c.showViewpointNotice);
     fisheyeNotice->setChecked(c.fisheyeModeMessage);
-    updateNotice->setChecked(c.autoUpdateCheck);
+    // Without an update service nothing is ever asked: the box promises
+    // nothing and says why, and the stored choice waits for a build with one.
+    const bool service = UpdateCheckDialog::serviceConfigured();
+    updateNotice->setChecked(service && c.autoUpdateCheck);
+    updateNotice->setEnabled(service);
+    updateNotice->setToolTip(service ? QString()
+                                     : tr("Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht "
+                                          "nach Updates gesucht."));
 
     makeCameraCopy();
     UpdateMemLabel();
@@ -361,7 +369,7 @@ void PrefsDialog::on_buttonBox_accepted()
     c.formatsMessage = imageSizeNotice->isChecked() ? 1 : 0;
     c.showViewpointNotice = viewpointNotice->isChecked();
     c.fisheyeModeMessage = fisheyeNotice->isChecked();
-    c.autoUpdateCheck = updateNotice->isChecked();
+    if (updateNotice->isEnabled()) c.autoUpdateCheck = updateNotice->isChecked();
 
     storeStitchPage();
 

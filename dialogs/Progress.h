@@ -40,9 +40,11 @@ public:
 
     // The user confirmed Cancel; cleared by Show and by the engine.
     static std::atomic<bool> Canceled;
-    // Which question Cancel asks: 0 the warning question, 1 none. Set by the
-    // caller before Show, reset by every Close.
+    // Which question Cancel asks: 0 the warning question, 1 none,
+    // kRenderIntoFile the question of a render straight into a file. Set by
+    // the caller before Show, reset by every Close.
     static int Type;
+    static constexpr int kRenderIntoFile = 2;
     static bool open;
     static bool opening;
     static bool close;

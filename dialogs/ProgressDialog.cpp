@@ -63,12 +63,21 @@ bool ProgressDialog::askToCancel()
         // The question runs its own event loop; the operation may end and
         // close this window meanwhile.
         const QPointer<ProgressDialog> self(this);
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            this, QCoreApplication::translate("QObject", "Hinweis"),
-            QCoreApplication::translate("QObject", "Bei Abbruch werden die Einzelbilder wiederhergestellt.\n"
-                                                   "Alle Berechnungen am Panorama gehen verloren!\n"
-                                                   "Wirklich abbrechen?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        // A render into a file keeps the stitch: only the render stops, and
+        // the file is not written.
+        const QString question =
+            Progress::Type == Progress::kRenderIntoFile
+                ? QCoreApplication::translate("QObject",
+                                              "Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei "
+                                              "wird nicht geschrieben, eine frühere Datei dieses Namens bleibt "
+                                              "unverändert. Das zusammengesetzte Panorama bleibt erhalten.\n"
+                                              "Wirklich abbrechen?")
+                : QCoreApplication::translate("QObject", "Bei Abbruch werden die Einzelbilder wiederhergestellt.\n"
+                                                         "Alle Berechnungen am Panorama gehen verloren!\n"
+                                                         "Wirklich abbrechen?");
+        const QMessageBox::StandardButton answer =
+            QMessageBox::warning(this, QCoreApplication::translate("QObject", "Hinweis"), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (!self || answer != QMessageBox::Yes)
             return false;
     }

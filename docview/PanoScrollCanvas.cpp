@@ -272,8 +272,10 @@ void PanoScrollCanvas::takeDroppedFiles(const std::vector<std::wstring>& names)
     }
     PanoramaBase* p = hasPanorama() ? window->project->document : nullptr;
     const size_t before = p ? p->images.size() : 0;
+    if (p) p->truncationScreened = true;
     if (p && p->loadImages(names, globalConfig.exifAutoRotate, nullptr, globalConfig.mpsr, false) && !names.empty())
         globalConfig.importDir = extractFilePath(names.front());
+    if (p) p->truncationScreened = false;
     Progress::Close();
     const ImportLoad load{globalConfig.exifAutoRotate, globalConfig.mpsr};
     if (p) screenImport(*p, before, false, &load);

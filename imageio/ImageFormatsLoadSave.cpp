@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/FileReplacement.h"
+#include "core/WriteFailure.h"
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "imageio/ColorManagement.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -41,12 +43,19 @@ constexpr size_t kXmpBufferSize = 16384;
 // Largest raw EXIF block a loader hands over: an APP1 segment's 16-bit length.
 constexpr size_t kMaxRawExifBytes = 65535;
 
-void showSaveError()
+// The box of a save that failed: what was not saved and, when the failure
+// is the disk's, why and where, so that the user can choose another place.
+void showSaveError(const wchar_t* path = nullptr, int known = 0)
 {
-    if (kvl::panoInterface.messageBoxError)
-        kvl::panoInterface.messageBoxError(
-            QCoreApplication::translate("QObject", kSaveErrorText).toStdWString().c_str(),
-            QCoreApplication::translate("QObject", kSaveErrorCaption).toStdWString().c_str());
+    if (!kvl::panoInterface.messageBoxError) return;
+    QString text = QCoreApplication::translate("QObject", kSaveErrorText);
+    if (path && *path) {
+        const std::string file = kvl::WStringToUtf8(path);
+        text += QStringLiteral("\n\n") +
+                kvl::writeFailureDetails(kvl::writeFailureCause(file, known), QString::fromStdWString(path));
+    }
+    kvl::panoInterface.messageBoxError(text.toStdWString().c_str(),
+                                       QCoreApplication::translate("QObject", kSaveErrorCaption).toStdWString().c_str());
 }
 
 // A module writes a temporary in place of the file it saves, beside it and
@@ -63,7 +72,7 @@ std::unique_ptr<kvl::FileReplacement> replacementOf(const wchar_t* path, kvl::Bu
     if (replacement->ready()) return replacement;
     cursor.restore();
     if (!quiet)
-        showSaveError();
+        showSaveError(path, replacement->error());
     return nullptr;
 }
 
@@ -289,11 +298,15 @@ bool ImageFormats::save(kvl::PanoImage* image, kvl::ImgMetadata* metadata, const
     image->setProfile(nullptr, 0);
 
     kvl::FormatResultSlot slot = 0;
+    errno = 0;
     entry(kvl::fcWrite, &b, &slot);
+    // A writer that failed on the disk leaves the reason in errno.
+    int error = slot == 0 ? errno : 0;
     const bool saved = slot != 0 && replacement->commit();
+    if (slot != 0 && !saved) error = replacement->error();
     cursor.restore();
     if (!saved)
-        showSaveError();
+        showSaveError(path, error);
     return saved;
 }
 
@@ -327,11 +340,15 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
     b.iccDataSlot = &image->iccProfile;
 
     kvl::FormatResultSlot slot = 0;
+    errno = 0;
     entry(kvl::fcWrite, &b, &slot);
+    // A writer that failed on the disk leaves the reason in errno.
+    int error = slot == 0 ? errno : 0;
     const bool saved = slot != 0 && replacement->commit();
+    if (slot != 0 && !saved) error = replacement->error();
     cursor.restore();
     if (!saved)
-        showSaveError();
+        showSaveError(path, error);
     return saved;
 }
 
@@ -375,15 +392,20 @@ bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, 
     b.iccDataSlot = iccData ? &iccData : nullptr;
 
     kvl::FormatResultSlot result = 0;
+    errno = 0;
     const bool rendered = document->renderToDisk(entry, &b, &result, callback, quiet);
+    int error = result == 0 ? errno : 0;
     // The render stage answers 1 both for a written file and for "nothing
     // written" (no path, failed render); only the first is a saved file.
     const bool written = rendered && result != 0 && replacement;
-    if (written && !replacement->commit())
+    if (written && !replacement->commit()) {
         result = 0;
+        error = replacement->error();
+    }
     cursor.restore();
-    if (result == 0 && !quiet)
-        showSaveError();
+    // A cancelled write is no failure of the disk: the caller tells it.
+    if (result == 0 && !quiet && !kvl::hostCancelled())
+        showSaveError(replacement ? path : nullptr, error);
     return written && result != 0;
 }
 

@@ -236,7 +236,9 @@ void RectilinearDialog::on_saveButton_clicked()
     QWidget* formerParent = SaveDialog->parent;
     SaveDialog->parent = this;
 
-    if (SaveDialog->Execute()) {
+    // The registry's box says why a save failed and where; the dialog then
+    // comes back with the user's name and type.
+    while (SaveDialog->Execute()) {
         const std::wstring path = SaveDialog->GetFileName();
         kvl::globalConfig.ownFilesDir = QFileInfo(QString::fromStdWString(path)).absolutePath().toStdWString();
         const int id =
@@ -255,11 +257,11 @@ void RectilinearDialog::on_saveButton_clicked()
                     project->location()->insertGPSData(metadata->exif);
             }
         }
-        if (Formats->save(&image, metadata, path.c_str(), id, nullptr, icc, iccLength))
+        if (Formats->save(&image, metadata, path.c_str(), id, nullptr, icc, iccLength)) {
             kvl::globalConfig.lastSaveFormat = id;
-        else
-            QMessageBox::critical(this, qo("Fehler!"), qo("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!"),
-                                  QMessageBox::Ok);
+            break;
+        }
+        SaveDialog->fileName = QString::fromStdWString(path);
     }
     SaveDialog->parent = formerParent;
     QDir::setCurrent(QDir::fromNativeSeparators(currentDir));

@@ -11,6 +11,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "imageio/FormatRecord.h"
 #include "project/InputImage.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,28 @@ QStringList gapsLeft(const InputImages& images, const std::vector<bool>& leaveOu
     return lines;
 }
 
+// The gaps of the photos the last load could not read: between the photos
+// that came before and after each of them, as far as those stay.
+QStringList unreadableGaps(const PanoramaBase& doc, const std::vector<bool>& leaveOut, size_t first)
+{
+    const InputImages& images = doc.images;
+    QStringList lines;
+    for (const auto& [at, path] : doc.unreadableAt) {
+        if (at < first) continue;
+        size_t before = at, after = at;
+        while (before > 0 && leaveOut[before - 1]) --before;
+        while (after < images.size() && leaveOut[after]) ++after;
+        const QString name = shown(path);
+        if (before > 0 && after < images.size())
+            lines << trImport("%1: zwischen %2 und %3")
+                         .arg(name, shown(sourcePath(images[before - 1])), shown(sourcePath(images[after])));
+        else if (images.size() >= 2)
+            lines << trImport("%1: am Ende der Reihe, in einer geschlossenen 360°-Reihe zwischen %2 und %3")
+                         .arg(name, shown(sourcePath(images.back())), shown(sourcePath(images.front())));
+    }
+    return lines;
+}
+
 // The kept photos, loaded again when their first photo gives another
 // working scale than the one left out gave.
 void reloadAtOwnScale(PanoramaBase& doc, const ImportLoad& load, bool quiet)
@@ -174,12 +197,25 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* 
         oddLines << trImport("%1: %2 x %3 Pixel").arg(toQString(sourcePath(images[i]))).arg(told.first).arg(told.second);
     }
 
+    // Photos whose data ends early: the missing part holds no data, so the
+    // neighbours show there; the user decides whether the readable part is
+    // worth keeping.
+    std::vector<size_t> cut;
+    QStringList cutLines;
+    for (size_t i = first; i < images.size(); ++i) {
+        const PanoImage* p = images[i]->image ? images[i]->image : images[i]->workImage;
+        if (leaveOut[i] || !p || p->_fileInfo.options.damage != kFormatDamageTruncated) continue;
+        cut.push_back(i);
+        cutLines << toQString(sourcePath(images[i]));
+    }
+
     if (!quiet && !twice.isEmpty() && panoInterface.messageBoxError) {
         const std::wstring text =
             fromQString(trImport("Diese Bilder wurden doppelt angegeben und werden weggelassen:\n%1").arg(listed(twice)));
         const std::wstring caption = fromQString(trImport("Hinweis"));
         panoInterface.messageBoxError(text.c_str(), caption.c_str());
     }
+    std::vector<size_t> dropped;
     if (!odd.empty() && !quiet && panoInterface.messageBoxQuestion) {
         const std::wstring text = fromQString(
             trImport("Diese Bilder haben eine andere Pixelgröße als die übrigen (%1 x %2 Pixel):\n%3\n\n"
@@ -190,19 +226,44 @@ int screenImport(PanoramaBase& doc, size_t first, bool quiet, const ImportLoad* 
         const std::wstring caption = fromQString(trImport("Achtung"));
         if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) == kAnswerYes) {
             for (size_t i : odd) leaveOut[i] = true;
-            // Where a photo is left out its neighbours meet without it: the
-            // user hears where, before a stitch joins them with a hard seam.
-            const QStringList gaps = gapsLeft(images, leaveOut, odd);
-            if (!gaps.isEmpty() && panoInterface.messageBoxError) {
-                const std::wstring notice = fromQString(
-                    trImport("Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n%1\n\nDie Nachbarbilder einer "
+            dropped.insert(dropped.end(), odd.begin(), odd.end());
+        }
+    }
+    cut.erase(std::remove_if(cut.begin(), cut.end(), [&](size_t i) { return leaveOut[i]; }), cut.end());
+    if (!cut.empty() && !quiet && panoInterface.messageBoxQuestion) {
+        QStringList names;
+        for (size_t i : cut) names << toQString(sourcePath(images[i]));
+        const std::wstring text = fromQString(
+            trImport("Die Bilddaten dieser Dateien enden vorzeitig:\n%1\n\nDer fehlende Teil eines solchen Bildes "
+                     "bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren Teil der Bilder "
+                     "verwenden? Mit „Nein“ werden sie weggelassen.")
+                .arg(listed(names)));
+        const std::wstring caption = fromQString(trImport("Achtung"));
+        if (panoInterface.messageBoxQuestion(text.c_str(), caption.c_str()) != kAnswerYes) {
+            for (size_t i : cut) leaveOut[i] = true;
+            dropped.insert(dropped.end(), cut.begin(), cut.end());
+        }
+    }
+    std::sort(dropped.begin(), dropped.end());
+    // Where a photo is left out its neighbours meet without it: the user
+    // hears where, before a stitch joins them with a hard seam. A photo that
+    // could not be read at all leaves its gap as well.
+    QStringList gaps = gapsLeft(images, leaveOut, dropped);
+    gaps << unreadableGaps(doc, leaveOut, first);
+    if (!quiet && !gaps.isEmpty() && panoInterface.messageBoxError) {
+        const bool onlySize = std::all_of(dropped.begin(), dropped.end(), [&](size_t i) {
+            return std::find(odd.begin(), odd.end(), i) != odd.end();
+        }) && doc.unreadableAt.empty();
+        const char* pattern =
+            onlySize ? QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n%1\n\nDie Nachbarbilder einer "
                        "Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. "
                        "Für ein lückenloses Panorama laden Sie das Bild in der Größe der übrigen.")
-                        .arg(listed(gaps)));
-                const std::wstring title = fromQString(trImport("Hinweis"));
-                panoInterface.messageBoxError(notice.c_str(), title.c_str());
-            }
-        }
+                     : QT_TRANSLATE_NOOP("kvl::PanoramaBase", "Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n%1\n\nDie Nachbarbilder einer "
+                       "Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. "
+                       "Für ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges Bild.");
+        const std::wstring notice = fromQString(trImport(pattern).arg(listed(gaps)));
+        const std::wstring title = fromQString(trImport("Hinweis"));
+        panoInterface.messageBoxError(notice.c_str(), title.c_str());
     }
 
     int removed = 0;

@@ -316,7 +316,7 @@ std::wstring PanoramaBase::imageDamageText(const std::wstring& path, int damage)
     case kFormatDamageTruncated:
         pattern = QT_TRANSLATE_NOOP(
             "kvl::PanoramaBase",
-            "Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.");
+            "Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der fehlende Teil des Bildes bleibt leer.");
         break;
     case kFormatDamageCorrupt:
         pattern = QT_TRANSLATE_NOOP("kvl::PanoramaBase",

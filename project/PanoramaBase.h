@@ -142,7 +142,8 @@ public:
     virtual void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) = 0;
     // Loads photos and appends every one that can be read, in the order
     // given; a photo that cannot be read is named in the error box (unless
-    // quiet) and leaves the others alone. True when every one was added.
+    // quiet), leaves the others alone and is kept in unreadableAt for the
+    // import's gap notice. True when every one was added.
     virtual bool loadImages(const std::vector<std::wstring>& paths, bool applyOrientation,
                             const std::vector<_RawLoadOptions>* rawOptions, int megapixels, bool quiet);
     // Loads new photos for the selected images, keeping their alignment: the
@@ -194,6 +195,13 @@ public:
     // be read, a line each (empty messages left out); nothing when all are
     // empty.
     static void showImageLoadErrors(const std::vector<std::wstring>& texts);
+    // Set by an import whose screening follows the load: a photo cut short
+    // is then asked about there (keep its readable part or leave it out)
+    // instead of being told of by the load.
+    bool truncationScreened = false;
+    // The photos of the last loadImages that could not be read: each path
+    // with the index in `images` it would have had.
+    std::vector<std::pair<size_t, std::wstring>> unreadableAt;
     // The notice of a photo that loaded from a damaged file (damage as the
     // loader reported it, kFormatDamage*): it names the file and what is
     // wrong, in the same box as a photo that cannot be read, because the

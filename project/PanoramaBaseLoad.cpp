@@ -298,9 +298,11 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             showImageLoadErrors(texts);
         }
 
+        unreadableAt.clear();
         for (int i = 0; i < n; ++i) {
             InputImage* img = job.results[size_t(i)];
             if (!loadedWell(img)) {
+                unreadableAt.emplace_back(images.size(), paths[size_t(i)]);
                 delete img;
                 continue;
             }
@@ -311,7 +313,11 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             images.push_back(img);
             ++img->useCount;
             SizeUpdate();
-            if (!quiet && job.damage[size_t(i)] != 0) showImageDamage(paths[size_t(i)], job.damage[size_t(i)]);
+            // A photo cut short is the import screening's question: keep its
+            // readable part or leave it out.
+            if (!quiet && job.damage[size_t(i)] != 0 &&
+                !(truncationScreened && job.damage[size_t(i)] == kFormatDamageTruncated))
+                showImageDamage(paths[size_t(i)], job.damage[size_t(i)]);
         }
         allAdded = failed.empty();
         if (!images.empty() && metadata) metadata->checkDigicam(images[0]->metadata.exif);

@@ -41,7 +41,10 @@ public:
     // (stage 10 and above) but its document has no stitcher to give the
     // stage. The previous file stays whole
     // until the new one is complete. On success the project counts as saved.
-    static long saveProject(const std::wstring& path, PanoramaProject* project);
+    // When the disk would not take the file, *writeError (when given) gets
+    // the system's error number of the failed step (0 when it did not say);
+    // other failures leave it as it was.
+    static long saveProject(const std::wstring& path, PanoramaProject* project, int* writeError = nullptr);
 
     // Reads a project file into a new project, reloads its photos and has
     // the stitch rebuilt; stream is positioned after the header (already

@@ -192,7 +192,7 @@ bool gatherContents(const std::wstring& path, PanoramaProject& project, ProjectC
 
 } // namespace
 
-long ProjectFile::saveProject(const std::wstring& path, PanoramaProject* project)
+long ProjectFile::saveProject(const std::wstring& path, PanoramaProject* project, int* writeError)
 {
     if (!project || !project->document || path.empty())
         return 0;
@@ -205,8 +205,11 @@ long ProjectFile::saveProject(const std::wstring& path, PanoramaProject* project
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!saveFileSafely(WStringToUtf8(path), bytes))
+    int error = 0;
+    if (!saveFileSafely(WStringToUtf8(path), bytes, &error)) {
+        if (writeError) *writeError = error;
         return 0;
+    }
     project->state.flagB = true;
     project->state.modified = false;
     return 1;

@@ -60,6 +60,7 @@ bool SafeFileWriter::write(const void* data, size_t n)
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
+            writeError_ = w < 0 ? errno : ENOSPC;
             failed_ = true;
             return false;
         }
@@ -87,22 +88,29 @@ void SafeFileWriter::abandon()
         replacement_->abandon();
 }
 
+int SafeFileWriter::error() const
+{
+    if (writeError_ != 0) return writeError_;
+    return replacement_ ? replacement_->error() : 0;
+}
+
 const std::string& SafeFileWriter::temporaryPath() const
 {
     static const std::string none;
     return replacement_ ? replacement_->temporaryPath() : none;
 }
 
-bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes)
+bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, int* error)
 {
     SafeFileWriter writer;
-    if (!writer.open(path))
-        return false;
-    if (!writer.write(bytes.data(), bytes.size())) {
+    bool ok = writer.open(path);
+    if (ok && !writer.write(bytes.data(), bytes.size())) {
         writer.abandon();
-        return false;
+        ok = false;
     }
-    return writer.commit();
+    if (ok) ok = writer.commit();
+    if (!ok && error) *error = writer.error();
+    return ok;
 }
 
 } // namespace kvl

@@ -160,14 +160,19 @@ public:
     void abandon();
 
     const std::string& temporaryPath() const;
+    // The system's error number of the step that failed; 0 when none did
+    // or the step did not say.
+    int error() const;
 
 private:
     std::unique_ptr<FileReplacement> replacement_;
     bool failed_ = false;
+    int writeError_ = 0;
 };
 
-// The whole save in one call: bytes to path through a SafeFileWriter.
-bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes);
+// The whole save in one call: bytes to path through a SafeFileWriter; a
+// failure leaves the system's error number in *error when given.
+bool saveFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, int* error = nullptr);
 
 // Fields of raw fixed-size records, copied at their stored offsets so that no
 // record depends on the compiler's layout of a struct.

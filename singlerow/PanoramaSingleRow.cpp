@@ -679,6 +679,12 @@ void setTilts(_tFOVSection& s, bool spherical, double t, double H, double f, boo
 double PanoramaSingleRow::rowFocalPixels() const
 {
     if (!options || images.empty()) return -1;
+    // A row placed by its poses was warped onto a surface of its own scale,
+    // the lead photo's solved focal length: the angles the panorama shows
+    // are that scale's, whatever focal length the lens settings hold.
+    for (const InputImage* in : images)
+        if (const PanoImage* w = in->workImage)
+            if (w->srState.posed && w->srState.poseScale > 0) return w->srState.poseScale;
     const _panoconfig& cfg = options->config;
     double mw = 0, mh = 0;
     int counted = 0;
@@ -699,6 +705,17 @@ double PanoramaSingleRow::rowFocalPixels() const
     return f == 0 ? 1 : f;
 }
 
+double PanoramaSingleRow::rowHorizonLine() const
+{
+    if (!options) return 0;
+    // A posed row's surface line 0 is the level horizon; the stitched row's
+    // line y lies on surface line y + poseLine - placeY of any posed photo.
+    for (const InputImage* in : images)
+        if (const PanoImage* w = in->workImage)
+            if (w->srState.posed && w->srState.poseScale > 0) return w->srState.placeY - w->srState.poseLine;
+    return options->config.verticalCentre * double(height);
+}
+
 bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
 {
     SizeUpdate();
@@ -714,19 +731,27 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
             W *= options->workScale / options->renderScale;
             H *= options->workScale / options->renderScale;
         }
+        // The horizon's share of the height from the top of what is
+        // measured: the whole row, or the crop, which need not sit
+        // symmetrically about it.
+        double horizon = rowHorizonLine();
         if (mode == kEditModeRenderCrop) {
             W = cropW;
             H = cropH;
+            horizon -= 0.5 * (q.p[0].y + q.p[1].y);
+        } else if (height > 0) {
+            horizon *= H / double(height);
         }
         double f = rowFocalPixels();
         if (f < 0) return false;
         section.panLeft = 0;
         section.panRight = W / f * kDeg;
         if (cfg.repeatFirst) {
+            // One turn of the crop: its scale is the crop's own.
             section.panRight = 360;
             f = W / (2 * kPi);
         }
-        setTilts(section, cfg.spherical, cfg.verticalCentre, H, f, false);
+        setTilts(section, cfg.spherical, H > 0 ? horizon / H : cfg.verticalCentre, H, f, false);
         return true;
     }
     // Imported panorama.
@@ -768,7 +793,7 @@ _tFOVSection PanoramaSingleRow::rowFrame(const _tRotatedRect& q) const
     if (!(f > 0) || !(w > 0) || !(h > 0)) return s;
     // The left and top edges halfway along the (at most slightly) turned sides.
     const double left = 0.5 * (q.p[0].x + q.p[3].x), top = 0.5 * (q.p[0].y + q.p[1].y);
-    const double horizon = cfg.verticalCentre * double(height);
+    const double horizon = rowHorizonLine();
     const double a = (top - horizon) / f, b = (top + h - horizon) / f;
     s.panLeft = left / f * kDeg;
     s.panRight = (left + w) / f * kDeg;

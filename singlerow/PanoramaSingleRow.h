@@ -158,9 +158,13 @@ public:
     // or the result of the last render (turned like it for a closed row);
     // `section` for an imported panorama or a row without a crop.
     _tFOVSection shownSection() const;
-    // The stitched row's pixels per radian from the photos' mean size and the
+    // The stitched row's pixels per radian: the surface scale a row placed by
+    // its poses was warped with, else from the photos' mean size and the
     // lens; below 0 when it cannot be known.
     double rowFocalPixels() const;
+    // The stitched row's line (working pixels from its top) where the level
+    // horizon runs: where the poses put it, else the configured horizon.
+    double rowHorizonLine() const;
 
     // Whether the crop quadrilateral is set (top-right or bottom-right x not 0).
     bool cropSet() const { return cropQuad.p[1].x != 0 || cropQuad.p[2].x != 0; }

@@ -1,5 +1,6 @@
 #include "singlerow/RenderLineSources.h"
 
+#include "core/HostInterface.h"
 #include "core/StreamImage.h"
 
 #include "core/ThreadPool.h"
@@ -209,6 +210,12 @@ void DiskRenderLines::readAhead(size_t bandBytes)
 uint8_t* _srdisk_render_get_line(void* context, int32_t line)
 {
     auto* s = static_cast<DiskRenderLines*>(context);
+    // A Cancel while the file is written stops the writer at its next line:
+    // the file being written is abandoned and an earlier one stays.
+    if (s->cancelled || hostCancelled()) {
+        s->cancelled = true;
+        return nullptr;
+    }
     if (DiskRenderLines::Ahead* a = s->ahead.get(); a && line >= 0 && line < s->source->height) {
         const int32_t band = line / a->bandLines;
         const int slot = band % kAheadBands;

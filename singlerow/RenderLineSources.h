@@ -40,6 +40,9 @@ struct DiskRenderLines {
     // The bands converted ahead; null until readAhead.
     struct Ahead;
     std::unique_ptr<Ahead> ahead;
+    // Set when a line was refused because the user cancelled: the writer
+    // then gives up, and what it wrote so far is no file.
+    bool cancelled = false;
 
     DiskRenderLines(StreamImage* image, int32_t lineWidth, tPixelType type, int32_t columnShift = 0);
     // Stops the reading ahead; the source's pins are all dropped by then.
@@ -65,7 +68,8 @@ struct DiskRenderLines {
 // (alpha 0): 8 -> 16 bit multiplies by 256, 16 -> 8 bit rounds as
 // min((c + 127) / 256, 255). context: the DiskRenderLines. A line outside the
 // image leaves the previous contents of the source's own line buffer. The
-// returned line stays valid until the next call.
+// returned line stays valid until the next call. Null once the user has
+// cancelled (see DiskRenderLines::cancelled).
 uint8_t* _srdisk_render_get_line(void* context, int32_t line);
 
 } // namespace singlerow

@@ -923,8 +923,14 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         record->xmpPacket = nullptr;
         record->saveGetLine = nullptr;
         record->saveLineContext = nullptr;
+        // A writer that was refused its lines has written no file, whatever
+        // it answers; nor is the page exported after a Cancel.
+        if (lines.cancelled) {
+            if (out) *out = 0;
+            streamCallback = nullptr;
+        }
     }
-    if (streamCallback && image) streamCallback(image, 1);
+    if (streamCallback && image && !hostCancelled()) streamCallback(image, 1);
     delete image;
     state->stage = kStageStitched;
     restoreStashedCopies();

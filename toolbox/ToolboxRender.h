@@ -75,7 +75,12 @@ public:
     // (none when empty) in saveFormatId, then the web page when pageFile is
     // set. Returns false, rendering nothing, when the format cannot hold the
     // output and the save dialog did not change that.
-    bool renderToFiles(MDIChildWin* window);
+    // Renders straight into the chosen files; notice gets what the user is
+    // to hear afterwards (the file written, or that a Cancel left it alone).
+    bool renderToFiles(MDIChildWin* window, QString& notice);
+    // Whether the disks have room for a render into a file (estimated: the
+    // file and the temporary files); when not, the user is told and decides.
+    bool roomForFileRender(MDIChildWin* window);
 
     // The panel's output choices for the direct output, cleared at every
     // showing.

@@ -25,10 +25,12 @@
 #include "widgets/PlainMessageBox.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 #include <QFileInfo>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <memory>
 
 using namespace kvl;
@@ -95,6 +97,33 @@ private:
     static inline int (*errorSlot)(const wchar_t*, const wchar_t*) = nullptr;
 };
 
+// What a render straight into a file occupies on the disks: the file at its
+// uncompressed size (a JPEG at one byte a pixel, which its quality never
+// passes), and the temporary files of the render, measured at 13.6 GB for a
+// render of 574 megapixels: 24 bytes a pixel.
+constexpr int64_t kTempBytesPerPixel = 24;
+
+int64_t outputFileBytes(int64_t pixels, int32_t formatId, int bytesPerPixel)
+{
+    if (Formats && formatId == Formats->jpegId) return pixels;
+    return pixels * (bytesPerPixel == 8 ? 6 : 3);
+}
+
+std::string folderOfFile(const std::wstring& file)
+{
+    std::string path = WStringToUtf8(file);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+bool sameDisk(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+QString megabytes(int64_t bytes) { return QLocale().toString(qlonglong((bytes + (1 << 20) - 1) >> 20)); }
+
 } // namespace
 
 QString ToolboxRender::whyNotRendered(MDIChildWin* window) const
@@ -141,6 +170,7 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     int w = 0, h = 0;
     outputSize(window, w, h);
     QString failure;
+    QString notice;
     if (rendersInMemory(w, h)) {
         Progress::Show(1);
         bool rendered = false;
@@ -156,7 +186,7 @@ void ToolboxRender::okClicked(MDIChildWin* window)
                          "Ausgabegröße und versuchen Sie es erneut.");
     } else if (imageFile.empty() && pageFile.empty()) {
         failure = whyNotRendered(window);
-    } else if (!renderToFiles(window)) {
+    } else if (!renderToFiles(window, notice)) {
         failure = tr("Das Panorama wurde nicht berechnet: das gewählte Dateiformat kann ein Bild dieser Größe "
                      "nicht aufnehmen.");
     }
@@ -177,6 +207,9 @@ void ToolboxRender::okClicked(MDIChildWin* window)
     if (!failure.isEmpty())
         PlainMessageBox::warning(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr, tr("Hinweis"),
                              failure, QMessageBox::Ok);
+    else if (!notice.isEmpty())
+        QMessageBox::information(toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr,
+                                 tr("Hinweis"), notice, QMessageBox::Ok);
 }
 
 bool ToolboxRender::outputWritable(MDIChildWin* window)
@@ -193,12 +226,58 @@ bool ToolboxRender::outputWritable(MDIChildWin* window)
     return !imageFile.empty() && Formats->holdsSize(saveFormatId, w, h, bytes);
 }
 
-bool ToolboxRender::renderToFiles(MDIChildWin* window)
+bool ToolboxRender::roomForFileRender(MDIChildWin* window)
+{
+    int w = 0, h = 0;
+    outputSize(window, w, h);
+    const int64_t pixels = int64_t(w) * h;
+    const auto freeSpace = MDIChildWin::freeSpaceQuery;
+    if (pixels <= 0 || !freeSpace) return true;
+    const std::wstring tempFolder = panoInterface.panoTempPath ? panoInterface.panoTempPath() : L"/tmp/";
+    struct Need {
+        QString what;
+        std::wstring folder;
+        int64_t bytes;
+    };
+    std::vector<Need> needs;
+    needs.push_back({tr("Temporäre Dateien"), tempFolder, pixels * kTempBytesPerPixel});
+    if (!imageFile.empty()) {
+        const std::string folder = folderOfFile(imageFile);
+        const int64_t file = outputFileBytes(pixels, saveFormatId, selectedBytesPerPixel());
+        // One disk holds both: what it needs is the sum.
+        if (sameDisk(folder, WStringToUtf8(tempFolder))) {
+            needs.front().what = tr("Ausgabedatei und temporäre Dateien");
+            needs.front().bytes += file;
+        } else {
+            needs.push_back({tr("Ausgabedatei"), Utf8ToWString(folder), file});
+        }
+    }
+    QStringList shortOf;
+    for (const Need& need : needs) {
+        const int64_t free = freeSpace(need.folder);
+        // A disk that does not say how much room it has is no reason to stop.
+        if (free < 0 || free >= need.bytes) continue;
+        shortOf << tr("%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.")
+                       .arg(need.what, QString::fromStdWString(need.folder), megabytes(need.bytes), megabytes(free));
+    }
+    if (shortOf.isEmpty()) return true;
+    const QString text = tr("Für diese Berechnung ist möglicherweise nicht genug Platz:\n%1\n\nEine vorhandene "
+                            "Datei wird erst ersetzt, wenn die neue vollständig geschrieben ist. Trotzdem "
+                            "berechnen?")
+                             .arg(shortOf.join(QLatin1Char('\n')));
+    QWidget* parent = toolbox->windowHost() ? toolbox->windowHost()->mainWindow() : nullptr;
+    return QMessageBox::warning(parent, tr("Unzureichender Speicherplatz"), text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool ToolboxRender::renderToFiles(MDIChildWin* window, QString& notice)
 {
     if (!window || !Formats || (imageFile.empty() && pageFile.empty())) return false;
     // Without an image file nothing is written in any format; the page alone
     // is exported from the render.
     if (!outputWritable(window)) return false;
+    // Not started at all, rather than failing after minutes of work.
+    if (!roomForFileRender(window)) return true;
     PanoramaBase* doc = window->project->document;
     // The save writes the resolution, the GPS tags and the program's name
     // into the metadata it is given: a copy, so that the photo keeps its own.
@@ -210,11 +289,29 @@ bool ToolboxRender::renderToFiles(MDIChildWin* window)
         metadata->dpi = photo.dpi;
         if (photo.exif) metadata->exif = photo.exif->clone();
     }
+    Progress::Type = Progress::kRenderIntoFile;
     Progress::Show(1);
     CurOwner = this;
     const int32_t id = imageFile.empty() && !Formats->entries.empty() ? Formats->entries.begin()->first : saveFormatId;
-    Formats->saveDiskRenderImgAndFlash(doc, metadata.get(), imageFile.c_str(), id, &SaveFlashProc, false);
+    const bool written =
+        Formats->saveDiskRenderImgAndFlash(doc, metadata.get(), imageFile.c_str(), id, &SaveFlashProc, false);
     Progress::Close();
+    // A render into a file ends with a word on that file: where it is, or
+    // that a Cancel left an earlier one of its name as it was. A Cancel that
+    // came once every line was written no longer stops the file.
+    const bool cancelled = hostCancelled();
+    if (cancelled && panoInterface.resetCanceled) panoInterface.resetCanceled();
+    const QString file = QString::fromStdWString(imageFile);
+    if (!imageFile.empty()) {
+        if (cancelled && written)
+            notice = tr("Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde "
+                        "gespeichert.").arg(file);
+        else if (cancelled)
+            notice = tr("Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere "
+                        "Datei dieses Namens bleibt unverändert.").arg(file);
+        else if (written)
+            notice = tr("Das Panorama wurde in die Datei %1 geschrieben.").arg(file);
+    }
     return true;
 }
 

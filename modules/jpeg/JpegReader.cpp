@@ -3,6 +3,7 @@
 #include "modules/common/ExifBlock.h"
 #include "modules/common/ModuleSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
@@ -25,6 +26,8 @@ struct ErrorJump {
     jpeg_error_mgr pub;
     jmp_buf jump;
     int32_t damage = kFormatDamageNone;
+    // The first row the data did not reach, -1 while every row is whole.
+    int32_t lostRow = -1;
 };
 
 void errorExit(j_common_ptr cinfo)
@@ -46,6 +49,15 @@ void noteDamage(j_common_ptr cinfo, int level)
     switch (err->pub.msg_code) {
     case JWRN_JPEG_EOF:
         err->damage = kFormatDamageTruncated;
+        // A sequential file decodes as it is read out: the rows handed out
+        // before the end came are whole, the ones from here on are invented.
+        // A progressive file has read all of its scans by now, and each row
+        // is there, if coarser.
+        if (err->lostRow < 0 && cinfo->is_decompressor) {
+            const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+            if (!d->progressive_mode)
+                err->lostRow = int32_t(d->output_scanline);
+        }
         break;
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
@@ -194,6 +206,14 @@ bool readJpeg(_FormatRecord* r)
     row.resize(size_t(w) * std::max(channels, 4));
     const int32_t rows = std::min<int32_t>(int32_t(h), sink.targetHeight());
     for (int32_t y = 0; y < rows; ++y) {
+        if (in.err.lostRow >= 0 && y >= in.err.lostRow) {
+            // Past the end of the data the photo holds nothing: no data, so
+            // that a neighbour's pixels show there instead of libjpeg's grey.
+            std::fill(row.begin(), row.end(), uint8_t(0));
+            sink.store(y, row.data(), 8, 4, int32_t(w));
+            progress(r, y + 1, rows);
+            continue;
+        }
         if (direct) {
             JSAMPROW target = row.data();
             jpeg_read_scanlines(&in.cinfo, &target, 1);
@@ -225,6 +245,10 @@ bool readJpeg(_FormatRecord* r)
             } else {
                 sink.store(y, row.data(), 8, channels, int32_t(w));
             }
+        }
+        if (in.err.lostRow >= 0 && y >= in.err.lostRow) {
+            std::fill(row.begin(), row.end(), uint8_t(0));
+            sink.store(y, row.data(), 8, 4, int32_t(w));
         }
         progress(r, y + 1, rows);
     }

@@ -1242,6 +1242,10 @@ Change the brush size with [Alt]+[left mouse button to the left/right].</transla
 <context>
     <name>PrefsDialog</name>
     <message>
+        <source>Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht nach Updates gesucht.</source>
+        <translation>No update service is set up for this edition: updates are never looked for.</translation>
+    </message>
+    <message>
         <source>Einstellungen</source>
         <translation>Settings</translation>
     </message>
@@ -4010,6 +4014,40 @@ Try to determine the focal length anyway?</translation>
         <source>%d Bit/Kanal</source>
         <translation>%d bit/channel</translation>
     </message>
+    <message>
+        <source>Der Datenträger ist voll.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist schreibgeschützt.</source>
+        <translation>The disk is write-protected.</translation>
+    </message>
+    <message>
+        <source>Sie haben keine Schreibrechte in diesem Ordner.</source>
+        <translation>You have no permission to write in this folder.</translation>
+    </message>
+    <message>
+        <source>Der Ordner existiert nicht.</source>
+        <translation>The folder does not exist.</translation>
+    </message>
+    <message>
+        <source>Systemmeldung: %1</source>
+        <translation>System message: %1</translation>
+    </message>
+    <message>
+        <source>Datei: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
+        <translation>Error while saving! The project was not saved.</translation>
+    </message>
+    <message>
+        <source>Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei wird nicht geschrieben, eine frühere Datei dieses Namens bleibt unverändert. Das zusammengesetzte Panorama bleibt erhalten.
+Wirklich abbrechen?</source>
+        <translation>Cancelling stops only the rendering into the file: the file is not written, an earlier file of this name is left unchanged. The stitched panorama is kept.
+Really cancel?</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4749,6 +4787,48 @@ The panorama image is then rendered in high quality.</translation>
     <message>
         <source>Hinweis</source>
         <translation>Note</translation>
+    </message>
+    <message>
+        <source>Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert.</source>
+        <translation>The cancel came too late: the file %1 had already been written completely and was saved.</translation>
+    </message>
+    <message>
+        <source>Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert.</source>
+        <translation>The rendering was cancelled. The file %1 was not written; an earlier file of this name is left unchanged.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
+        <translation>The panorama was written to the file %1.</translation>
+    </message>
+    <message>
+        <source>Temporäre Dateien</source>
+        <translation>Temporary files</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei und temporäre Dateien</source>
+        <translation>Output file and temporary files</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei</source>
+        <translation>Output file</translation>
+    </message>
+    <message>
+        <source>%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.</source>
+        <translation>%1 in %2: about %3 MB needed, %4 MB free.</translation>
+    </message>
+    <message>
+        <source>Für diese Berechnung ist möglicherweise nicht genug Platz:
+%1
+
+Eine vorhandene Datei wird erst ersetzt, wenn die neue vollständig geschrieben ist. Trotzdem berechnen?</source>
+        <translation>There may not be enough space for this rendering:
+%1
+
+An existing file is only replaced once the new one is completely written. Render anyway?</translation>
+    </message>
+    <message>
+        <source>Unzureichender Speicherplatz</source>
+        <translation>Insufficient disk space</translation>
     </message>
 </context>
 <context>
@@ -7555,6 +7635,30 @@ Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit 
 %1
 
 The neighbouring images of a gap usually do not overlap and are joined there with a hard edge. For a panorama without gaps, load the image in the size of the others.</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der fehlende Teil des Bildes bleibt leer.</source>
+        <translation>The file %ls is damaged: the image data end early, the missing part of the image is left empty.</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten dieser Dateien enden vorzeitig:
+%1
+
+Der fehlende Teil eines solchen Bildes bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren Teil der Bilder verwenden? Mit „Nein“ werden sie weggelassen.</source>
+        <translation>The image data of these files end early:
+%1
+
+The missing part of such an image is left empty; where the neighbouring images cover it, they fill it. Use the readable part of the images? “No” leaves them out.</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges Bild.</source>
+        <translation>The row now has a gap where these images are missing:
+%1
+
+The neighbouring images of a gap usually do not overlap and are joined there with a hard edge. For a panorama without gaps, load a complete image in their place.</translation>
     </message>
 </context>
 <context>

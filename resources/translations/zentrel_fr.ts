@@ -1242,6 +1242,10 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
 <context>
     <name>PrefsDialog</name>
     <message>
+        <source>Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht nach Updates gesucht.</source>
+        <translation>Aucun service de mise à jour n&apos;est configuré pour cette édition : aucune recherche de mises à jour n&apos;a lieu.</translation>
+    </message>
+    <message>
         <source>Einstellungen</source>
         <translation>Paramètres</translation>
     </message>
@@ -4010,6 +4014,40 @@ Essayer quand même de déterminer la focale ?</translation>
         <source>%d Bit/Kanal</source>
         <translation>%d bits/canal</translation>
     </message>
+    <message>
+        <source>Der Datenträger ist voll.</source>
+        <translation>Le disque est plein.</translation>
+    </message>
+    <message>
+        <source>Der Datenträger ist schreibgeschützt.</source>
+        <translation>Le disque est protégé en écriture.</translation>
+    </message>
+    <message>
+        <source>Sie haben keine Schreibrechte in diesem Ordner.</source>
+        <translation>Vous n&apos;avez pas le droit d&apos;écrire dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>Der Ordner existiert nicht.</source>
+        <translation>Le dossier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>Systemmeldung: %1</source>
+        <translation>Message du système : %1</translation>
+    </message>
+    <message>
+        <source>Datei: %1</source>
+        <translation>Fichier : %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
+        <translation>Erreur lors de l&apos;enregistrement ! Le projet n&apos;a pas été enregistré.</translation>
+    </message>
+    <message>
+        <source>Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei wird nicht geschrieben, eine frühere Datei dieses Namens bleibt unverändert. Das zusammengesetzte Panorama bleibt erhalten.
+Wirklich abbrechen?</source>
+        <translation>L&apos;annulation arrête seulement le calcul dans le fichier : le fichier n&apos;est pas écrit, un fichier antérieur de ce nom reste inchangé. Le panorama assemblé est conservé.
+Vraiment annuler ?</translation>
+    </message>
 </context>
 <context>
     <name>QTranslator</name>
@@ -4749,6 +4787,48 @@ L&apos;image panoramique est ensuite calculée en haute qualité.</translation>
     <message>
         <source>Hinweis</source>
         <translation>Remarque</translation>
+    </message>
+    <message>
+        <source>Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert.</source>
+        <translation>L&apos;annulation est arrivée trop tard : le fichier %1 était déjà entièrement écrit et a été enregistré.</translation>
+    </message>
+    <message>
+        <source>Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert.</source>
+        <translation>Le calcul a été annulé. Le fichier %1 n&apos;a pas été écrit ; un fichier antérieur de ce nom reste inchangé.</translation>
+    </message>
+    <message>
+        <source>Das Panorama wurde in die Datei %1 geschrieben.</source>
+        <translation>Le panorama a été écrit dans le fichier %1.</translation>
+    </message>
+    <message>
+        <source>Temporäre Dateien</source>
+        <translation>Fichiers temporaires</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei und temporäre Dateien</source>
+        <translation>Fichier de sortie et fichiers temporaires</translation>
+    </message>
+    <message>
+        <source>Ausgabedatei</source>
+        <translation>Fichier de sortie</translation>
+    </message>
+    <message>
+        <source>%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.</source>
+        <translation>%1 dans %2 : environ %3 Mo nécessaires, %4 Mo libres.</translation>
+    </message>
+    <message>
+        <source>Für diese Berechnung ist möglicherweise nicht genug Platz:
+%1
+
+Eine vorhandene Datei wird erst ersetzt, wenn die neue vollständig geschrieben ist. Trotzdem berechnen?</source>
+        <translation>L&apos;espace disponible ne suffit peut-être pas pour ce calcul :
+%1
+
+Un fichier existant n&apos;est remplacé que lorsque le nouveau est entièrement écrit. Calculer quand même ?</translation>
+    </message>
+    <message>
+        <source>Unzureichender Speicherplatz</source>
+        <translation>Espace disque insuffisant</translation>
     </message>
 </context>
 <context>
@@ -7555,6 +7635,30 @@ Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit 
 %1
 
 Les images voisines d&apos;un trou ne se chevauchent généralement pas et y sont jointes par un bord net. Pour un panorama sans trou, chargez l&apos;image à la taille des autres.</translation>
+    </message>
+    <message>
+        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der fehlende Teil des Bildes bleibt leer.</source>
+        <translation>Le fichier %ls est endommagé : les données d&apos;image s&apos;arrêtent trop tôt, la partie manquante de l&apos;image reste vide.</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten dieser Dateien enden vorzeitig:
+%1
+
+Der fehlende Teil eines solchen Bildes bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren Teil der Bilder verwenden? Mit „Nein“ werden sie weggelassen.</source>
+        <translation>Les données d&apos;image de ces fichiers s&apos;arrêtent trop tôt :
+%1
+
+La partie manquante d&apos;une telle image reste vide ; là où les images voisines la recouvrent, elles la remplissent. Utiliser la partie lisible des images ? « Non » les laisse de côté.</translation>
+    </message>
+    <message>
+        <source>Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:
+%1
+
+Die Nachbarbilder einer Lücke überlappen sich meist nicht und werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges Bild.</source>
+        <translation>La rangée présente maintenant un trou là où ces images manquent :
+%1
+
+Les images voisines d&apos;un trou ne se chevauchent généralement pas et y sont jointes par un bord net. Pour un panorama sans trou, chargez une image complète à leur place.</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 // limit stands in for the full disk: writes past it fail the same way.
 #include "AppFixture.h"
 #include "ModalAnswers.h"
+#include "support/Language.h"
 
 #include "app/ZentrelQT.h"
 #include "core/Config.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -63,6 +65,7 @@ namespace {
 const QString kRow = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon360/"));
 const QString kDiskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
 const QString kImageNotSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
+const QString kProjectNotSaved = QString::fromUtf8("Fehler beim Speichern! Das Projekt wurde nicht gespeichert.");
 
 // The tmpfs is small: a few panoramas of three photos at half size.
 constexpr const char* kTmpfsOptions = "size=8m,mode=0755";
@@ -219,6 +222,20 @@ public:
         if (filled) QFile::remove(folder + QStringLiteral("filler"));
         filled = false;
     }
+    // The tmpfs mounted read-only, or writable again; false without a tmpfs.
+    bool readOnly(bool on)
+    {
+        if (!tmpfs()) return false;
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (on ? MS_RDONLY : 0);
+        return mount("tmpfs", smallDisk().path.c_str(), "tmpfs", flags, kTmpfsOptions) == 0;
+    }
+    // What the box says a full disk is: the tmpfs runs out of room, the
+    // stand-in refuses a file past its limit.
+    QString fullReason() const
+    {
+        return tmpfs() ? QString::fromUtf8("Der Datenträger ist voll.")
+                       : QStringLiteral("Systemmeldung: ") + QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
     // The files on the disk apart from the filler.
     QStringList files() const
     {
@@ -237,6 +254,14 @@ private:
     rlimit oldLimit{};
     void (*previousHandler)(int) = SIG_DFL;
 };
+
+// The texts are compared in the program's own German; a run in another
+// language is for the pictures.
+bool germanRun()
+{
+    const QString language = testsupport::screenshotLanguage();
+    return language.isEmpty() || language == QLatin1String("de");
+}
 
 QByteArray contentOf(const QString& path)
 {
@@ -281,6 +306,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(disk.ok);
+        ASSERT_TRUE(testsupport::installLanguage(words, testsupport::screenshotLanguage()));
         savedFreeSpace = apptest::buildMainWindow(main);
         kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
         window = apptest::startMainWindow(*main);
@@ -311,10 +337,21 @@ protected:
         main->UpdateControls();
     }
     QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromLatin1(name)); }
+    // What the save dialog shows: its path and the first word of its type.
+    static QString dialogEntries(QWidget* form)
+    {
+        auto* edit = form->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
+        auto* types = form->findChild<QComboBox*>(QStringLiteral("typeBox"));
+        if (!edit || !types) return QStringLiteral("not the save dialog: ") + form->metaObject()->className();
+        return edit->text() + QStringLiteral(" | ") + types->currentText().section(QLatin1Char(' '), 0, 0);
+    }
     void screenshot(const QPixmap& picture, const QString& name)
     {
         const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name));
+        const QString language = testsupport::screenshotLanguage();
+        if (!folder.isEmpty())
+            EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + (language.isEmpty() ? QStringLiteral("de") : language) +
+                                     QLatin1Char('-') + name));
     }
     // The save dialog's choice: JPEG, the path, then Save.
     static void saveAsJpeg(QWidget* form, const QString& path)
@@ -334,6 +371,7 @@ protected:
     }
 
     FullDisk disk;
+    QTranslator words;
     apptest::Folders folders;
     std::unique_ptr<ZentrelQT> main;
     MDIChildWin* window = nullptr;
@@ -373,7 +411,8 @@ TEST_F(FullDiskSave, SavingTheProjectOntoAFullDiskKeepsThePreviousFile)
     disk.makeRoom();
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(answers.boxes, QStringList{QStringLiteral("Fehler! / ") + kDiskFull});
+    if (germanRun()) EXPECT_EQ(answers.boxes, QStringList{QStringLiteral("Fehler! / ") + kProjectNotSaved + QStringLiteral("\n\n") +
+                                         disk.fullReason() + QStringLiteral("\nDatei: ") + file});
     EXPECT_EQ(answers.critical, QList<bool>{true});
     EXPECT_EQ(contentOf(file), previous) << "the previous file keeps every byte";
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.dud")}) << "no temporary is left";
@@ -407,7 +446,19 @@ TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile
     ASSERT_TRUE(row->render());
 
     disk.fill(size_t(previous.size() / 2));
-    Answers answers([&](QWidget* w) { saveAsJpeg(w, file); });
+    // The first dialog saves; the one that comes back after the failure is
+    // looked at and closed.
+    QStringList comeBack;
+    Answers answers([&](QWidget* w) {
+        if (comeBack.isEmpty() && answers.boxes.isEmpty()) {
+            comeBack << QString();
+            saveAsJpeg(w, file);
+            return;
+        }
+        comeBack << dialogEntries(w);
+        shots << qMakePair(QStringLiteral("full-disk-image-again.png"), w->grab());
+        w->close();
+    });
     action("actionSaveAsImage")->trigger();
     answers.stop();
     disk.makeRoom();
@@ -415,8 +466,11 @@ TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile
 
     const QString replace = QStringLiteral("Hinweis / ") + file +
                             QString::fromUtf8(" besteht bereits.\nMöchten Sie sie ersetzen?");
-    // The failure is told once.
-    EXPECT_EQ(answers.boxes, (QStringList{replace, QStringLiteral("Fehler / ") + kImageNotSaved}));
+    // The failure is told once, with why and where.
+    if (germanRun()) EXPECT_EQ(answers.boxes, (QStringList{replace, QStringLiteral("Fehler / ") + kImageNotSaved + QStringLiteral("\n\n") +
+                                                       disk.fullReason() + QStringLiteral("\nDatei: ") + file}));
+    EXPECT_EQ(comeBack, (QStringList{QString(), file + QStringLiteral(" | JPEG")}))
+        << "the dialog comes back once, with the name and type the user gave";
     EXPECT_EQ(answers.critical, (QList<bool>{false, true}));
     EXPECT_EQ(contentOf(file), previous) << "the previous file keeps every byte";
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")}) << "no temporary is left";
@@ -429,9 +483,64 @@ TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile
     Answers again([&](QWidget* w) { saveAsJpeg(w, file); });
     action("actionSaveAsImage")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(again.boxes, QStringList{replace});
+    if (germanRun()) EXPECT_EQ(again.boxes, QStringList{replace});
     EXPECT_NE(contentOf(file), previous);
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")});
+}
+
+// A disk mounted read-only: the image save and the project save say so and
+// name the file; each brings its dialog back with what the user entered,
+// and a second try elsewhere saves.
+TEST_F(FullDiskSave, SavingOntoAReadOnlyDiskSaysSoAndBringsTheDialogBack)
+{
+    if (!disk.tmpfs()) GTEST_SKIP() << "no disk of our own to mount read-only";
+    stitchAndRender();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString file = disk.folder + QStringLiteral("mond.jpg");
+    const QString project = disk.folder + QStringLiteral("mond.dud");
+    const QString readOnly = QString::fromUtf8("Der Datenträger ist schreibgeschützt.\nDatei: ");
+    ASSERT_TRUE(disk.readOnly(true));
+
+    QStringList shown;
+    Answers image([&](QWidget* w) {
+        shown << dialogEntries(w);
+        if (shown.size() == 1) {
+            saveAsJpeg(w, file);
+        } else {
+            shots << qMakePair(QStringLiteral("read-only-image-again.png"), w->grab());
+            saveAsJpeg(w, elsewhere.filePath(QStringLiteral("mond.jpg")));
+        }
+    });
+    action("actionSaveAsImage")->trigger();
+    image.stop();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], file + QStringLiteral(" | JPEG"));
+    if (germanRun()) EXPECT_EQ(image.boxes, QStringList{QStringLiteral("Fehler / ") + kImageNotSaved + QStringLiteral("\n\n") +
+                                       readOnly + file});
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("mond.jpg"))));
+    for (const QPixmap& p : image.pictures) shots << qMakePair(QStringLiteral("read-only-image.png"), p);
+
+    QStringList chosen;
+    Answers projectSave([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        chosen << dialog->selectedFiles().value(0);
+        dialog->selectFile(chosen.size() == 1 ? project : elsewhere.filePath(QStringLiteral("mond.dud")));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        // The same dialog comes back: it is to be answered again.
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->setProperty("answered", false); }, Qt::QueuedConnection);
+    });
+    action("actionSaveProjectAs")->trigger();
+    projectSave.stop();
+    ASSERT_TRUE(disk.readOnly(false));
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[1], project) << "the dialog comes back on the name the user chose";
+    if (germanRun()) EXPECT_EQ(projectSave.boxes, QStringList{QStringLiteral("Fehler! / ") + kProjectNotSaved + QStringLiteral("\n\n") +
+                                             readOnly + project});
+    EXPECT_EQ(QString::fromStdWString(row->name), elsewhere.filePath(QStringLiteral("mond.dud")));
+    EXPECT_TRUE(disk.files().isEmpty());
+    for (const QPixmap& p : projectSave.pictures) shots << qMakePair(QStringLiteral("read-only-project.png"), p);
 }
 
 } // namespace

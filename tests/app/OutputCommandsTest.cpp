@@ -395,17 +395,25 @@ TEST_F(OutputCommands, CancelChangesNothing)
 TEST_F(OutputCommands, AnImageThatCannotBeWrittenIsToldAndChangesNothing)
 {
     const QString before = name();
+    const QString file = folder() + QStringLiteral("missing/pano.jpg");
+    int dialogs = 0;
     Answers answers([&](QWidget* w) {
         if (qobject_cast<QMessageBox*>(w)) {
             answer(w, QMessageBox::Ok);
             return;
         }
-        saveAs(w, SaveDialog, QStringLiteral("JPEG"), folder() + QStringLiteral("missing/pano.jpg"));
+        // The dialog comes back after the failure; the second time the
+        // user gives up.
+        if (++dialogs == 1) saveAs(w, SaveDialog, QStringLiteral("JPEG"), file);
+        else press(w, QDialogButtonBox::Cancel);
     });
     action("actionSaveAsImage")->trigger();
     answers.stop();
-    // One box, not the same failure told twice.
-    EXPECT_EQ(answers.seen.mid(1), QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.")});
+    // One box, not the same failure told twice, with why and where.
+    ASSERT_EQ(answers.seen.size(), 3);
+    EXPECT_EQ(answers.seen[1], QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.\n\n"
+                                                 "Der Ordner existiert nicht.\nDatei: ") + file);
+    EXPECT_TRUE(answers.seen[2].startsWith(QLatin1String("QDialog"))) << answers.seen[2].toStdString();
     EXPECT_EQ(name(), before);
     EXPECT_EQ(window->project->state.saveFormat, -1);
     expectNothingOpen();

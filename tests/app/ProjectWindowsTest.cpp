@@ -557,9 +557,16 @@ TEST_F(ProjectWindows, TheImportActionNamesUnreadablePhotosAndImportsTheOthers)
 
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("TFileDialog")});
     const QString unreadable = QStringLiteral("Unbekanntes Bildformat in Datei %1!");
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Fehler / ") + unreadable.arg(folder + names[3]) + QLatin1Char('\n') +
-                                 unreadable.arg(folder + names[4])});
-    EXPECT_TRUE(critical);
+    // Each unreadable photo leaves its gap in the row, and the user hears where.
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Fehler / ") + unreadable.arg(folder + names[3]) + QLatin1Char('\n') +
+                                      unreadable.arg(folder + names[4]),
+                                  QStringLiteral("Hinweis / Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\n"
+                                                 "img02b.jpg: zwischen img02.jpg und img03.jpg\nleer.jpg: am Ende der "
+                                                 "Reihe, in einer geschlossenen 360°-Reihe zwischen img03.jpg und "
+                                                 "img01.jpg\n\nDie Nachbarbilder einer Lücke überlappen sich meist "
+                                                 "nicht und werden dort mit einer harten Kante aneinandergefügt. Für "
+                                                 "ein lückenloses Panorama laden Sie an ihrer Stelle ein vollständiges "
+                                                 "Bild.")}));
     std::vector<std::wstring> imported;
     for (int i : {0, 1, 2}) imported.push_back(fromQString(folder + names[i]));
     EXPECT_EQ(imagePaths(w), imported);
@@ -588,7 +595,21 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
     ASSERT_TRUE(small.save(folder + QStringLiteral("klein.jpg"), "JPEG", 92));
     // Photos come in path order: this one lies between the first two.
     ASSERT_TRUE(small.save(folder + QStringLiteral("img01b.jpg"), "JPEG", 92));
+    // A photo whose file ends halfway through its data.
+    {
+        QFile whole(kRow + QStringLiteral("img03.jpg"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(folder + QStringLiteral("img02c.jpg"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+    }
     auto path = [&](const char* name) { return fromQString(folder + QLatin1String(name)); };
+    const QString cutQuestion =
+        QStringLiteral("Achtung / Die Bilddaten dieser Dateien enden vorzeitig:\n%1\n\nDer fehlende Teil eines "
+                       "solchen Bildes bleibt leer; wo die Nachbarbilder ihn überdecken, füllen sie ihn. Den lesbaren "
+                       "Teil der Bilder verwenden? Mit „Nein“ werden sie weggelassen.")
+            .arg(folder + QStringLiteral("img02c.jpg"));
     // Yes to leaving a photo out: where the row now has its gap, before a
     // stitch joins its neighbours.
     auto gapNotice = [](const QString& lines) {
@@ -644,8 +665,24 @@ TEST_F(ProjectWindows, TheImportLeavesOutPhotosGivenTwiceAndAsksAboutAnotherSize
               .arg(folder + QStringLiteral("klein.jpg"))},
          {path("img01.jpg"), path("img02.jpg"), path("klein.jpg")}},
     };
+    const Case cutCases[] = {
+        {"a photo cut short, its readable part kept", {path("img02.jpg"), path("img02c.jpg"), path("img03.jpg")}, {},
+         QMessageBox::Yes, {cutQuestion}, {path("img02.jpg"), path("img02c.jpg"), path("img03.jpg")}},
+        {"a photo cut short, left out", {path("img02.jpg"), path("img02c.jpg"), path("img03.jpg")}, {},
+         QMessageBox::No,
+         {cutQuestion,
+          QStringLiteral("Hinweis / Die Reihe hat jetzt eine Lücke, wo diese Bilder fehlen:\nimg02c.jpg: zwischen "
+                         "img02.jpg und img03.jpg\n\nDie Nachbarbilder einer Lücke überlappen sich meist nicht und "
+                         "werden dort mit einer harten Kante aneinandergefügt. Für ein lückenloses Panorama laden Sie "
+                         "an ihrer Stelle ein vollständiges Bild.")},
+         {path("img02.jpg"), path("img03.jpg")}},
+    };
+    std::vector<const Case*> all;
+    for (const Case& c : cases) all.push_back(&c);
+    for (const Case& c : cutCases) all.push_back(&c);
     int shot = 0;
-    for (const Case& c : cases) {
+    for (const Case* each : all) {
+        const Case& c = *each;
         SCOPED_TRACE(c.what);
         main->onNewProject();
         MDIChildWin* w = active();
@@ -922,8 +959,9 @@ TEST_F(ProjectWindows, AFailedWriteIsReportedAndTheProjectKeepsItsName)
     ModalRecorder recorder;
     EXPECT_FALSE(main->saveProjectTo(w, L"/kein/ordner/da/x.dud"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(recorder.texts,
-              QStringList{QStringLiteral("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!")});
+    // Why and where: a folder that is not there is no full disk.
+    EXPECT_EQ(recorder.texts, QStringList{QString::fromUtf8("Fehler beim Speichern! Das Projekt wurde nicht gespeichert.\n\n"
+                                                            "Der Ordner existiert nicht.\nDatei: /kein/ordner/da/x.dud")});
     EXPECT_EQ(w->project->document->name, name);
     EXPECT_FALSE(w->project->state.flagB);
 }

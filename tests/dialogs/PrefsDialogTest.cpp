@@ -5,6 +5,7 @@
 #include "dialogs/PrefsDialog.h"
 
 #include "dialogs/CamEditDialog.h"
+#include "dialogs/UpdateCheckDialog.h"
 
 #include "DialogDriver.h"
 #include "app/ZentrelQT.h"
@@ -14,6 +15,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ColorManagementTestProfiles.h"
 #include "singlerow/Overlap.h"
+#include "support/Language.h"
 
 #include <QDir>
 #include <QImage>
@@ -25,7 +27,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
+#include <QTranslator>
 
 
 #include <gtest/gtest.h>
@@ -94,6 +98,9 @@ protected:
         PrefsDialog::editCamera = nullptr;
         static MainWindowTempFolder tempFolder;
         PrefsDialog::tempFolder = &tempFolder;
+        // A build with an update service, as a release has; the box without
+        // one is tested on its own.
+        UpdateCheckDialog::serviceAddress = QUrl(QStringLiteral("https://updates.invalid"));
     }
     void TearDown() override
     {
@@ -304,6 +311,51 @@ TEST_F(Prefs, OkStoresEveryBoxAndCancelNothing)
         EXPECT_EQ(kvl::ColorManagement::displayTransformEnabled, !accept);
         EXPECT_EQ(globalConfig.mpsr, accept ? 6 : 3);
     }
+}
+
+// Without an update service nothing is ever asked: the box is off and
+// cannot be ticked, its tool tip says why, and OK keeps the stored choice
+// for a build that has a service.
+TEST_F(Prefs, WithoutAnUpdateServiceTheAutomaticCheckIsOffAndSaysWhy)
+{
+    UpdateCheckDialog::serviceAddress = QUrl();
+    globalConfig.autoUpdateCheck = true;
+    // In the language the pictures are asked for; the tool tip's words are
+    // looked for in German only.
+    QTranslator words;
+    const QString language = testsupport::screenshotLanguage();
+    ASSERT_TRUE(testsupport::installLanguage(words, language));
+    const bool german = language.isEmpty() || language == QLatin1String("de");
+    {
+        PrefsDialog d(nullptr);
+        d.show();
+        EXPECT_FALSE(d.updateNotice->isChecked());
+        EXPECT_FALSE(d.updateNotice->isEnabled());
+        EXPECT_TRUE(!german || d.updateNotice->toolTip().contains(QStringLiteral("kein Update-Dienst")))
+            << d.updateNotice->toolTip().toStdString();
+        EXPECT_FALSE(d.updateNotice->toolTip().isEmpty());
+        QTest::mouseClick(d.updateNotice, Qt::LeftButton);
+        EXPECT_FALSE(d.updateNotice->isChecked());
+        const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            EXPECT_TRUE(d.grab().save(shots + QStringLiteral("/%1-prefs-without-update-service.png")
+                                                  .arg(german ? QStringLiteral("de") : language)));
+        if (!shots.isEmpty()) {
+            QLabel tip(d.updateNotice->toolTip());
+            tip.setWindowFlags(Qt::ToolTip);
+            tip.show();
+            EXPECT_TRUE(tip.grab().save(shots + QStringLiteral("/%1-prefs-update-tooltip.png")
+                                                    .arg(german ? QStringLiteral("de") : language)));
+        }
+        ok(d);
+    }
+    EXPECT_TRUE(globalConfig.autoUpdateCheck);
+    UpdateCheckDialog::serviceAddress = QUrl(QStringLiteral("https://updates.invalid"));
+    PrefsDialog d(nullptr);
+    d.show();
+    EXPECT_TRUE(d.updateNotice->isEnabled());
+    EXPECT_TRUE(d.updateNotice->isChecked());
+    EXPECT_TRUE(d.updateNotice->toolTip().isEmpty());
 }
 
 TEST_F(Prefs, RestoreDefaultsWritesAtOnceAndCancelKeepsIt)

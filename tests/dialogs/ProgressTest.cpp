@@ -15,6 +15,7 @@
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/Language.h"
 #include "support/TempDir.h"
 #include "../singlerow/StreamPoolEnvironment.h"
 
@@ -231,11 +232,26 @@ TEST_F(ProgressFacade, CancelWithoutQuestionWhenTypeIsOne)
 
 TEST_F(ProgressFacade, CancelAsksFirstAndNoChangesNothing)
 {
+    QTranslator words;
+    ASSERT_TRUE(testsupport::installLanguage(words, testsupport::screenshotLanguage()));
+    const QString stitch = QCoreApplication::translate("QObject", "Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle "
+                                             "Berechnungen am Panorama gehen verloren!\nWirklich abbrechen?");
+    // A render into a file keeps the stitch, and the question says so.
+    const QString intoFile = QCoreApplication::translate("QObject",
+        "Bei Abbruch wird nur die Berechnung in die Datei beendet: die Datei wird nicht geschrieben, eine frühere "
+        "Datei dieses Namens bleibt unverändert. Das zusammengesetzte Panorama bleibt erhalten.\nWirklich "
+        "abbrechen?");
     struct Case {
+        int type;
         QMessageBox::StandardButton answer;
         bool canceled;
-    } cases[] = {{QMessageBox::No, false}, {QMessageBox::Yes, true}};
+    } cases[] = {{0, QMessageBox::No, false},
+                 {0, QMessageBox::Yes, true},
+                 {Progress::kRenderIntoFile, QMessageBox::No, false},
+                 {Progress::kRenderIntoFile, QMessageBox::Yes, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Progress::Type = c.type;
         Progress::Show(1);
         QString asked, caption;
         ModalDriver driver([&](QWidget* w) {
@@ -244,13 +260,19 @@ TEST_F(ProgressFacade, CancelAsksFirstAndNoChangesNothing)
             asked = box->text();
             caption = box->windowTitle();
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+            const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && c.answer == QMessageBox::Yes)
+                EXPECT_TRUE(box->grab().save(shots + QStringLiteral("/%1-cancel-question-%2.png")
+                                                         .arg(testsupport::screenshotLanguage().isEmpty()
+                                                                  ? QStringLiteral("de")
+                                                                  : testsupport::screenshotLanguage())
+                                                         .arg(c.type)));
             box->button(c.answer)->click();
         });
         QTest::mouseClick(cancel(), Qt::LeftButton);
         EXPECT_TRUE(driver.fired());
-        EXPECT_EQ(caption, QString("Hinweis"));
-        EXPECT_EQ(asked, QString("Bei Abbruch werden die Einzelbilder wiederhergestellt.\nAlle Berechnungen am "
-                                 "Panorama gehen verloren!\nWirklich abbrechen?"));
+        EXPECT_EQ(caption, QCoreApplication::translate("QObject", "Hinweis"));
+        EXPECT_EQ(asked, c.type == 0 ? stitch : intoFile);
         EXPECT_EQ(bool(Progress::Canceled), c.canceled);
         EXPECT_EQ(cancel()->isEnabled(), !c.canceled);
         Progress::Close();

@@ -254,13 +254,16 @@ TEST(ImageSave, FailuresAnswerFalseWithTheSaveMessage)
         int32_t id;
         uint64_t answer;
         size_t calls;
+        const char* reason; // the line above the path; null when the box names no file
     };
+    // A writer that only says "failed" into a folder with room and rights
+    // leaves the reason open; the path is named all the same.
     const Case cases[] = {
-        {"module refuses", "p.tif", 0, 0, 1},
-        {"empty path", "", 0, 1, 0},
-        {"no path", nullptr, 0, 1, 0},
-        {"unknown entry", "p.tif", 7, 1, 0},
-        {"folder missing", "missing/p.tif", 0, 1, 0},
+        {"module refuses", "p.tif", 0, 0, 1, ""},
+        {"empty path", "", 0, 1, 0, nullptr},
+        {"no path", nullptr, 0, 1, 0, nullptr},
+        {"unknown entry", "p.tif", 7, 1, 0, nullptr},
+        {"folder missing", "missing/p.tif", 0, 1, 0, "Der Ordner existiert nicht.\n"},
     };
     for (const Case& c : cases) {
         SaveSetup s;
@@ -269,7 +272,9 @@ TEST(ImageSave, FailuresAnswerFalseWithTheSaveMessage)
         EXPECT_FALSE(s.reg.formats.save(&s.image, nullptr, c.file ? path.c_str() : nullptr, c.id, nullptr, nullptr, 0))
             << c.name;
         EXPECT_EQ(fakes::state().calls.size(), c.calls) << c.name;
-        EXPECT_EQ(s.boxes.shown(), std::vector<std::wstring>{message}) << c.name;
+        const std::wstring expected =
+            c.reason ? message + L"\n\n" + std::wstring(c.reason, c.reason + std::strlen(c.reason)) + L"Datei: " + path : message;
+        EXPECT_EQ(s.boxes.shown(), std::vector<std::wstring>{expected}) << c.name;
     }
     SaveSetup s;
     fakes::state().scripts[0].writeAnswer = 0;

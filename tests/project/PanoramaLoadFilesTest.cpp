@@ -376,6 +376,14 @@ TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
                                        static_cast<tbaseImageData*>(&image), options, nullptr, nullptr, false, 0,
                                        nullptr, false));
         EXPECT_EQ(options.damage, c.damage);
+        // A file cut short holds no data past its end: the rows there are
+        // transparent, not the decoder's grey, so a neighbour shows there.
+        const uint8_t* top = static_cast<const uint8_t*>(panoImgGetLine(static_cast<tbaseImageData*>(&image), 0));
+        const uint8_t* bottom =
+            static_cast<const uint8_t*>(panoImgGetLine(static_cast<tbaseImageData*>(&image), probe.height - 1));
+        ASSERT_TRUE(top && bottom);
+        EXPECT_EQ(top[3], 0) << "the first row is whole";
+        EXPECT_EQ(bottom[3], c.damage == kFormatDamageTruncated ? 255 : 0);
 
         for (const bool quiet : {false, true}) {
             lastError.clear();
@@ -385,6 +393,18 @@ TEST_F(PanoramaLoadFiles, ADamagedPhotoLoadsWithANoticeNamingItsDamage)
             std::vector<std::wstring> paths{wide(whole), wide(c.path)};
             EXPECT_TRUE(doc.loadImages(paths, true, nullptr, 12, quiet));
             EXPECT_EQ(doc.images.size(), 2u) << "the damaged photo is kept";
+            // An import whose screening asks about a photo cut short (keep
+            // the readable part or leave it out) is not told of it here.
+            const int told = errorCount;
+            const std::wstring said = lastError;
+            errorCount = 0;
+            PanoramaProject screenedProject;
+            TestDocument screened(&screenedProject, panoSingleRow, L"Gesichtet");
+            screened.truncationScreened = true;
+            EXPECT_TRUE(screened.loadImages(paths, true, nullptr, 12, quiet));
+            EXPECT_EQ(errorCount, !quiet && c.damage == kFormatDamageCorrupt ? 1 : 0) << "screened";
+            errorCount = told;
+            lastError = said;
             if (quiet || !c.says) {
                 EXPECT_EQ(errorCount, 0) << (quiet ? "quiet" : "loud");
                 continue;

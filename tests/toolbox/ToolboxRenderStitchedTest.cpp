@@ -8,6 +8,7 @@
 #include "core/Config.h"
 #include "core/ImageLoadOptions.h"
 #include "core/PathUtils.h"
+#include "docview/MDIChildWin.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/LocationInformation.h"
 #include "dialogs/FileDialogs.h"
@@ -15,6 +16,7 @@
 #include "imageio/ImageFormats.h"
 #include "output/PanoExport.h"
 #include "singlerow/PanoramaSingleRow.h"
+#include "support/Language.h"
 #include "support/StitchEngineSetup.h"
 #include "support/TempDir.h"
 #include "toolbox/ToolboxRender.h"
@@ -22,7 +24,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QMessageBox>
 
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +47,7 @@ class StitchedRender : public ToolboxTest {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(testsupport::installLanguage(words, testsupport::screenshotLanguage()));
         ToolboxTest::SetUp();
         savedConfig = globalConfig;
         savedExeDir = ExeDir;
@@ -84,6 +92,18 @@ protected:
         return true;
     }
 
+    // The panel's own words, in the language the pictures are asked for.
+    static QString words_(const char* text) { return QCoreApplication::translate("ToolboxRender", text); }
+    void shot(QWidget* w, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
+        const QString language = testsupport::screenshotLanguage();
+        if (!folder.isEmpty())
+            w->grab().save(folder + QLatin1Char('/') + (language.isEmpty() ? QStringLiteral("de") : language) +
+                           QLatin1Char('-') + name);
+    }
+
+    QTranslator words;
     _CONFIG savedConfig;
     std::wstring savedExeDir;
     testsupport::TempDir temp, program, out;
@@ -207,7 +227,11 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
         panel().imageFile = image;
         panel().saveFormatId = formats.bigTiffId;
         panel().pageFile = page;
-        ASSERT_TRUE(panel().renderToFiles(window));
+        QString notice;
+        ASSERT_TRUE(panel().renderToFiles(window, notice));
+        EXPECT_EQ(notice, image.empty() ? QString()
+                                        : words_("Das Panorama wurde in die Datei %1 geschrieben.")
+                                              .arg(QString::fromStdWString(image)));
         EXPECT_EQ(project().state.stage, kStageStitched);
         EXPECT_EQ(row->result, nullptr);
         if (!page.empty()) EXPECT_TRUE(QFile::exists(QString::fromStdWString(page)));
@@ -235,6 +259,174 @@ TEST_F(StitchedRender, DirectOutputWritesTheFileAndThePageFromOneRender)
     EXPECT_EQ(std::vector<uint8_t>(photoExif->rawExif, photoExif->rawExif + photoBlock.size()), photoBlock);
     // The page of the image-only case was never chosen, so none was written.
     EXPECT_EQ(QDir(QString::fromStdWString(out.wpath())).entryList({QStringLiteral("*.html")}).size(), 0);
+}
+
+// A Cancel while the file is written, told by the host once the writer has
+// reported a given share of the rows into the side file: past half of them
+// the earlier file keeps every byte and no other file is left; after the
+// last row the write can no longer be stopped, and the notice says the file
+// was written.
+namespace cancelling {
+int rowsDone = 0, rowsTotal = 0;
+double cancelAt = 2.0; // share of rows; above 1 never
+bool cancelled = false;
+std::string folder;
+void (*formerProgress)(int, int) = nullptr;
+
+bool sideFileWritten()
+{
+    for (const QFileInfo& f : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files))
+        if (f.fileName().contains(QLatin1String(".save")) && f.size() > 0) return true;
+    return false;
+}
+void progress(int done, int total)
+{
+    rowsDone = done;
+    rowsTotal = total;
+    if (formerProgress) formerProgress(done, total);
+}
+int canceled()
+{
+    if (!cancelled && rowsTotal > 0 && rowsDone >= cancelAt * rowsTotal && sideFileWritten()) cancelled = true;
+    return cancelled ? 1 : 0;
+}
+void resetCanceled() { cancelled = false; }
+} // namespace cancelling
+
+TEST_F(StitchedRender, CancelWhileTheFileIsWrittenKeepsTheEarlierFile)
+{
+    project().options.renderScale = 0.5;
+    const QString file = QString::fromStdWString(out.wpath()) + QStringLiteral("pano.tif");
+    const QByteArray earlier("an earlier panorama of this name");
+    const struct {
+        const char* when;
+        double share;
+        bool replaced;
+        const char* notice;
+    } cases[] = {
+        {"past half of the rows", 0.6, false,
+         "Die Berechnung wurde abgebrochen. Die Datei %1 wurde nicht geschrieben; eine frühere Datei dieses Namens "
+         "bleibt unverändert."},
+        {"after the last row", 1.0, true,
+         "Der Abbruch kam zu spät: die Datei %1 war schon vollständig geschrieben und wurde gespeichert."},
+    };
+    const auto savedInterface = panoInterface;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(earlier);
+        }
+        cancelling::folder = out.path();
+        cancelling::rowsDone = cancelling::rowsTotal = 0;
+        cancelling::cancelled = false;
+        cancelling::cancelAt = c.share;
+        cancelling::formerProgress = savedInterface.setProgress;
+        panoInterface.setProgress = cancelling::progress;
+        panoInterface.canceled = cancelling::canceled;
+        panoInterface.resetCanceled = cancelling::resetCanceled;
+        panel().imageFile = kvl::fromQString(file);
+        panel().saveFormatId = formats.bigTiffId;
+        panel().pageFile.clear();
+        QString notice;
+        const bool ran = panel().renderToFiles(window, notice);
+        panoInterface = savedInterface;
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(cancelling::cancelled) << "the Cancel is taken back once told";
+        EXPECT_EQ(notice, words_(c.notice).arg(file));
+        // The notice as the panel shows it once the tool box is gone.
+        QMessageBox box(QMessageBox::Information, words_("Hinweis"), notice, QMessageBox::Ok);
+        box.show();
+        shot(&box, QStringLiteral("render-cancel-%1.png").arg(c.replaced ? QStringLiteral("late") : QStringLiteral("kept")));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        if (c.replaced)
+            EXPECT_TRUE(now.startsWith("II*") || now.startsWith("II+")) << "the new render";
+        else
+            EXPECT_EQ(now, earlier) << "the earlier file keeps every byte";
+        EXPECT_EQ(QDir(QString::fromStdString(out.path())).entryList(QDir::Files), QStringList{QStringLiteral("pano.tif")})
+            << "no side file or other file is left";
+        EXPECT_EQ(project().state.stage, kStageStitched) << "the stitch is kept";
+    }
+}
+
+// Before a render into a file the disks are asked for room: the file and
+// the temporary files of a render of this size. Too little is told before
+// anything starts; No leaves the earlier file as it was, Yes renders all the
+// same. Enough room asks nothing.
+namespace room {
+int64_t freeBytes = 0;
+int64_t query(const std::wstring&) { return freeBytes; }
+} // namespace room
+
+TEST_F(StitchedRender, TooLittleRoomForARenderIntoAFileIsToldBeforeItStarts)
+{
+    project().options.renderScale = 0.5;
+    const QString file = QString::fromStdWString(out.wpath()) + QStringLiteral("pano.tif");
+    const QByteArray earlier("an earlier panorama of this name");
+    const auto savedQuery = MDIChildWin::freeSpaceQuery;
+    MDIChildWin::freeSpaceQuery = room::query;
+    const struct {
+        const char* what;
+        int64_t free;
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+        bool rendered;
+    } cases[] = {
+        {"too little, No", 1 << 20, QMessageBox::No, false},
+        {"too little, Yes", 1 << 20, QMessageBox::Yes, true},
+        {"enough", int64_t(1) << 40, QMessageBox::NoButton, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(earlier);
+        }
+        room::freeBytes = c.free;
+        panel().imageFile = kvl::fromQString(file);
+        panel().saveFormatId = formats.bigTiffId;
+        panel().pageFile.clear();
+        QString asked;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !asked.isEmpty()) return;
+            asked = box->text();
+            shot(box, QStringLiteral("render-room.png"));
+            QAbstractButton* button = box->button(c.answer == QMessageBox::NoButton ? QMessageBox::No : c.answer);
+            if (button) QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        });
+        answering.start(10);
+        QString notice;
+        const bool ran = panel().renderToFiles(window, notice);
+        answering.stop();
+        ASSERT_TRUE(ran);
+        if (c.answer == QMessageBox::NoButton) {
+            EXPECT_EQ(asked, QString());
+        } else {
+            const QString sentence = words_("Für diese Berechnung ist möglicherweise nicht genug Platz:\n%1\n\nEine "
+                                            "vorhandene Datei wird erst ersetzt, wenn die neue vollständig geschrieben "
+                                            "ist. Trotzdem berechnen?");
+            EXPECT_TRUE(asked.startsWith(sentence.section(QStringLiteral("%1"), 0, 0))) << asked.toStdString();
+            const QString free = words_("%1 in %2: ungefähr %3 MB benötigt, %4 MB frei.").section(QStringLiteral("%4"), 1);
+            EXPECT_TRUE(asked.contains(QLatin1Char('1') + free)) << asked.toStdString();
+        }
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        if (c.rendered) {
+            EXPECT_TRUE(now.startsWith("II*") || now.startsWith("II+"));
+            EXPECT_FALSE(notice.isEmpty());
+        } else {
+            EXPECT_EQ(now, earlier) << "nothing was started";
+            EXPECT_EQ(notice, QString());
+        }
+        EXPECT_EQ(project().state.stage, kStageStitched);
+    }
+    MDIChildWin::freeSpaceQuery = savedQuery;
 }
 
 } // namespace
