@@ -1,13 +1,16 @@
 // Build tool: lays out one Markdown document of the program's help (the
 // manual or the viewer documentation, in one language) as an A4 PDF with the
 // toolkit's own text layout and PDF writer, so the help needs no tool beyond
-// Qt. Usage: documentpdf <source.md> <output.pdf> <title>. Exits 1 with a
-// message when the source cannot be read or the PDF cannot be written.
+// Qt. Pictures (Markdown's ![text](file)) are read relative to the source
+// and scaled to the text's width. Usage: documentpdf <source.md> <output.pdf>
+// <title>. Exits 1 with a message when the source or a picture cannot be read
+// or the PDF cannot be written.
 #include <QFile>
 #include <QFontDatabase>
 #include <QFileInfo>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -16,6 +19,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -30,6 +34,20 @@ constexpr int kResolution = 300;
 // Body text size in points and the sizes of the heading levels 1 to 3.
 constexpr qreal kBodyPoints = 10.5;
 constexpr qreal kHeadingPoints[] = {20, 14, 12};
+
+// A picture of the help is a screenshot: a larger file or a side beyond
+// this is not one of ours, and is refused before it is decoded.
+constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
+constexpr int kMaxPictureSide = 4000;
+
+// Width of the text column in the layout's units (1/96 inch) on A4 with the
+// 2 cm margins print() gives the page: 170 mm. A picture is drawn at most
+// this wide and at most kMaxPictureHeight high, and never larger than at
+// kPicturePixelsPerUnit of its own pixels per unit (about 150 dpi on paper),
+// so that a small dialog is not blown up into coarse blocks.
+constexpr qreal kTextWidthUnits = 170.0 / 25.4 * 96.0;
+constexpr qreal kMaxPictureHeight = 560;
+constexpr qreal kPicturePixelsPerUnit = 1.5;
 
 int fail(const char* what, const QString& path)
 {
@@ -80,6 +98,64 @@ void styleBlocks(QTextDocument& document)
             code.mergeCharFormat(mono);
         }
     }
+}
+
+// Reads every picture the document names, relative to the source's folder,
+// hands it to the document as a resource and gives it its size on paper. A
+// paragraph that holds nothing but a picture is centred. Answers false, with
+// the name of the first picture that cannot be read, when one cannot.
+bool placePictures(QTextDocument& document, const QDir& folder, QString& unread)
+{
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        bool onlyPictures = true, anyPicture = false;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat chars = fragment.charFormat();
+            if (!chars.isImageFormat()) {
+                if (!fragment.text().trimmed().isEmpty()) onlyPictures = false;
+                continue;
+            }
+            QTextImageFormat picture = chars.toImageFormat();
+            const QString name = picture.name();
+            // Only files beside the source: no address, no absolute path.
+            const QUrl url(name);
+            const QString path = folder.absoluteFilePath(name);
+            QImageReader reader(path);
+            const QSize side = reader.size();
+            const bool readable = !name.isEmpty() && url.isRelative() && !QDir::isAbsolutePath(name) &&
+                                  QFileInfo(path).size() <= kMaxPictureBytes && side.isValid() &&
+                                  side.width() <= kMaxPictureSide && side.height() <= kMaxPictureSide;
+            const QImage image = readable ? reader.read() : QImage();
+            if (image.isNull()) {
+                unread = name;
+                return false;
+            }
+            document.addResource(QTextDocument::ImageResource, url, image);
+            qreal width = qMin(kTextWidthUnits, image.width() / kPicturePixelsPerUnit);
+            qreal height = width * image.height() / image.width();
+            if (height > kMaxPictureHeight) {
+                width *= kMaxPictureHeight / height;
+                height = kMaxPictureHeight;
+            }
+            picture.setWidth(width);
+            picture.setHeight(height);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(picture);
+            anyPicture = true;
+        }
+        if (anyPicture && onlyPictures) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setAlignment(Qt::AlignHCenter);
+            format.setTopMargin(6);
+            format.setBottomMargin(2);
+            format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+        }
+    }
+    return true;
 }
 
 // Tables get single thin rules and room around the text of each cell.
@@ -158,6 +234,9 @@ int main(int argc, char** argv)
     document.setMetaInformation(QTextDocument::DocumentTitle, title);
     styleBlocks(document);
     styleTables(document);
+    QString unread;
+    if (!placePictures(document, QFileInfo(sourcePath).absoluteDir(), unread))
+        return fail("cannot read the picture", unread);
 
     QDir().mkpath(QFileInfo(outputPath).absolutePath());
     QPdfWriter writer(outputPath);

@@ -10,7 +10,7 @@ async function main() {
   const [page, shot] = process.argv.slice(2);
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--lang=de-DE', '--allow-file-access-from-files'],
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--lang=' + (process.env.BROWSER_LANG || 'de-DE'), '--allow-file-access-from-files'],
   });
   const errors = [];
   try {
