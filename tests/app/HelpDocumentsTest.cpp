@@ -213,6 +213,14 @@ TEST(HelpDocuments, EveryMenuPathAGuideNamesIsInTheMenus)
             const QMenu* optimize = main->findChild<QMenu*>(QStringLiteral("menuOptimize"));
             ASSERT_NE(optimize, nullptr);
             filterMenu = optimize->menuAction()->text().remove(QLatin1Char('&'));
+            // The plug-in names its filters once per process, in the language
+            // the program started with; this process started in the first
+            // language of the list, so a filter's name in this one is its
+            // translation, as a program started in it shows.
+            for (QAction* filter : optimize->actions())
+                if (!filter->isSeparator())
+                    paths << QStringLiteral("Panorama › ") + filterMenu + QStringLiteral(" › ") +
+                                 QCoreApplication::translate("QObject", filter->text().toUtf8().constData());
             apptest::closeMainWindow(main, savedFreeSpace);
         }
         const char* code = *language.code ? language.code : "de";
