@@ -11,17 +11,22 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -48,6 +53,28 @@ constexpr int kMaxPictureSide = 4000;
 constexpr qreal kTextWidthUnits = 170.0 / 25.4 * 96.0;
 constexpr qreal kMaxPictureHeight = 560;
 constexpr qreal kPicturePixelsPerUnit = 1.5;
+
+// A picture that does not fit the rest of a page moves to the next and
+// leaves the rest empty. When the rest holds at least this share of the
+// picture, the picture is drawn that much smaller instead; a smaller rest
+// is filled with the text that follows the picture.
+constexpr qreal kShrinkToFitShare = 0.7;
+// A rest of a page smaller than this share of the page's text height is no
+// hole worth mending.
+constexpr qreal kHoleShare = 0.12;
+// Each mend moves one picture by one paragraph or makes it smaller, so a
+// document of ours is done long before this many.
+constexpr int kMaxMends = 500;
+
+// The margins print() gives each page of a document that has no page size
+// of its own: 2 cm at the resolution the layout is written in (the screen's,
+// 96 dpi without one), which the layout scales to the writer's pixels.
+qreal layoutDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
+int printMargin() { return int((2 / 2.54) * layoutDpi()); }
 
 int fail(const char* what, const QString& path)
 {
@@ -158,6 +185,135 @@ bool placePictures(QTextDocument& document, const QDir& folder, QString& unread)
     return true;
 }
 
+bool isPicture(const QTextBlock& block)
+{
+    if (block.length() != 2) return false;
+    const QTextBlock::iterator it = block.begin();
+    return !it.atEnd() && it.fragment().charFormat().isImageFormat();
+}
+
+QTextTable* tableOf(const QTextBlock& block)
+{
+    return block.isValid() ? QTextCursor(block).currentTable() : nullptr;
+}
+
+// What may flow before a picture: text, a list entry, a table; not a
+// heading (its section starts there) and not another picture.
+bool mayFlowBefore(const QTextBlock& block)
+{
+    return block.isValid() && block.blockFormat().headingLevel() == 0 && !isPicture(block) &&
+           (tableOf(block) || !block.text().trimmed().isEmpty());
+}
+
+// Moves the picture of block `picture` behind what follows it: a table as
+// a whole, else one paragraph.
+bool movePictureBehindNext(QTextDocument& document, const QTextBlock& picture)
+{
+    const QTextBlock previous = picture.previous(), next = picture.next();
+    if (!previous.isValid() || !mayFlowBefore(next) || (tableOf(previous) && tableOf(next))) return false;
+    const QTextBlockFormat pictureFormat = picture.blockFormat();
+    const QTextImageFormat image = picture.begin().fragment().charFormat().toImageFormat();
+    // The first block behind what moves: it keeps its place, the picture
+    // goes before it.
+    QTextTable* table = tableOf(next);
+    const int behindNumber =
+        table ? document.findBlock(table->lastPosition() + 1).blockNumber() : next.next().blockNumber();
+    if (behindNumber < 0) return false;
+
+    QTextCursor cut(&document);
+    if (!tableOf(previous)) {
+        // The picture and the break before it: the paragraph before keeps
+        // its own format.
+        cut.setPosition(picture.position() - 1);
+        cut.setPosition(picture.position() + picture.length() - 1, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+    } else {
+        // A table ends right before the picture: the picture and its own
+        // break go, and the block that takes its place gets back its format.
+        const QTextBlockFormat nextFormat = next.blockFormat();
+        cut.setPosition(picture.position());
+        cut.setPosition(picture.position() + picture.length(), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        cut.setBlockFormat(nextFormat);
+    }
+    const QTextBlock behind = document.findBlockByNumber(behindNumber - 1);
+    if (!behind.isValid()) return false;
+    QTextCursor put(&document);
+    put.setPosition(behind.position());
+    put.insertBlock(behind.blockFormat(), behind.charFormat());
+    put.movePosition(QTextCursor::PreviousBlock);
+    put.setBlockFormat(pictureFormat);
+    put.insertImage(image);
+    return true;
+}
+
+void scalePicture(QTextDocument& document, const QTextBlock& picture, qreal factor)
+{
+    QTextImageFormat image = picture.begin().fragment().charFormat().toImageFormat();
+    image.setWidth(image.width() * factor);
+    image.setHeight(image.height() * factor);
+    QTextCursor cursor(&document);
+    cursor.setPosition(picture.position());
+    cursor.setPosition(picture.position() + 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(image);
+}
+
+// Lays the document out as print() pages it on the writer and mends the
+// first picture that was pushed to the next page over a hole: smaller when
+// the hole nearly holds it, else the paragraph after it moves before it.
+// Answers false when no picture is left to mend.
+bool mendFirstHole(QTextDocument& document, QPagedPaintDevice& writer)
+{
+    std::unique_ptr<QTextDocument> pages(document.clone());
+    pages->documentLayout()->setPaintDevice(&writer);
+    QTextFrameFormat frame = pages->rootFrame()->frameFormat();
+    frame.setMargin(printMargin());
+    const qreal margin = printMargin() * writer.logicalDpiY() / layoutDpi();
+    pages->rootFrame()->setFrameFormat(frame);
+    const qreal pageHeight = writer.height();
+    pages->setPageSize(QSizeF(writer.width(), pageHeight));
+    const qreal textHeight = pageHeight - 2 * margin;
+    QAbstractTextDocumentLayout* layout = pages->documentLayout();
+
+    qreal before = 0; // where the content before the block ends
+    for (QTextBlock block = pages->begin(); block.isValid(); block = block.next()) {
+        // Paging moves the lines of a block, not the block: where a block
+        // really lies is where its first and its last line lie.
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0) continue;
+        const qreal origin = layout->blockBoundingRect(block).top();
+        const QTextLine first = lines->lineAt(0), last = lines->lineAt(lines->lineCount() - 1);
+        const QRectF box(0, origin + first.y(), 1, last.y() + last.height() - first.y());
+        if (!isPicture(block)) {
+            before = qMax(before, box.bottom());
+            continue;
+        }
+        const int page = int(std::floor(box.top() / pageHeight));
+        const qreal pageEnd = page * pageHeight - margin;
+        const qreal hole = pageEnd - before;
+        const bool pushed = page > 0 && before < page * pageHeight && before > (page - 1) * pageHeight;
+        if (!pushed || hole < kHoleShare * textHeight) {
+            before = qMax(before, box.bottom());
+            continue;
+        }
+        const QTextBlock original = document.findBlockByNumber(block.blockNumber());
+        const QTextBlockFormat spacing = block.blockFormat();
+        // A little short of the hole: the block's margins need room too.
+        const qreal share = (hole - 2 * (spacing.topMargin() + spacing.bottomMargin())) / box.height() * 0.96;
+        if (share >= kShrinkToFitShare && share < 1) {
+            scalePicture(document, original, share);
+            return true;
+        }
+        // Pictures that follow each other keep their order: the last of
+        // them lets the text through first.
+        QTextBlock mover = original;
+        while (isPicture(mover.next())) mover = mover.next();
+        if (movePictureBehindNext(document, mover)) return true;
+        before = qMax(before, box.bottom());
+    }
+    return false;
+}
+
 // Tables get single thin rules and room around the text of each cell.
 void styleTables(QTextDocument& document)
 {
@@ -244,6 +400,8 @@ int main(int argc, char** argv)
     writer.setCreator(QStringLiteral("Zentrel"));
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    for (int mends = 0; mends < kMaxMends && mendFirstHole(document, writer); ++mends) {
+    }
     // print() pages the document with its own 2 cm margins and numbers the pages.
     document.print(&writer);
     if (!QFileInfo(outputPath).isFile() || QFileInfo(outputPath).size() == 0)
