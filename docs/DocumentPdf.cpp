@@ -2,7 +2,8 @@
 // manual or the viewer documentation, in one language) as an A4 PDF with the
 // toolkit's own text layout and PDF writer, so the help needs no tool beyond
 // Qt. Pictures (Markdown's ![text](file)) are read relative to the source
-// and scaled to the text's width. Usage: documentpdf <source.md> <output.pdf>
+// and scaled to the text's width; one that would leave a hole at the foot of
+// a page lets the text after it through first, or is drawn a little smaller. Usage: documentpdf <source.md> <output.pdf>
 // <title>. Exits 1 with a message when the source or a picture cannot be read
 // or the PDF cannot be written.
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QScreen>
 #include <QTextBlock>
@@ -46,7 +49,7 @@ constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
 constexpr int kMaxPictureSide = 4000;
 
 // Width of the text column in the layout's units (1/96 inch) on A4 with the
-// 2 cm margins print() gives the page: 170 mm. A picture is drawn at most
+// 2 cm margins of each page: 170 mm. A picture is drawn at most
 // this wide and at most kMaxPictureHeight high, and never larger than at
 // kPicturePixelsPerUnit of its own pixels per unit (about 150 dpi on paper),
 // so that a small dialog is not blown up into coarse blocks.
@@ -62,12 +65,14 @@ constexpr qreal kShrinkToFitShare = 0.7;
 // A rest of a page smaller than this share of the page's text height is no
 // hole worth mending.
 constexpr qreal kHoleShare = 0.12;
+// Room kept free under a picture made smaller to fit, as a share of the
+// page's text height.
+constexpr qreal kFitAllowance = 0.03;
 // Each mend moves one picture by one paragraph or makes it smaller, so a
 // document of ours is done long before this many.
 constexpr int kMaxMends = 500;
 
-// The margins print() gives each page of a document that has no page size
-// of its own: 2 cm at the resolution the layout is written in (the screen's,
+// The margins of each page: 2 cm at the resolution the layout is written in (the screen's,
 // 96 dpi without one), which the layout scales to the writer's pixels.
 qreal layoutDpi()
 {
@@ -258,22 +263,33 @@ void scalePicture(QTextDocument& document, const QTextBlock& picture, qreal fact
     cursor.setCharFormat(image);
 }
 
-// Lays the document out as print() pages it on the writer and mends the
-// first picture that was pushed to the next page over a hole: smaller when
-// the hole nearly holds it, else the paragraph after it moves before it.
-// Answers false when no picture is left to mend.
+// Lays the document out in pages of the writer, with 2 cm margins; answers
+// the margin in the writer's pixels.
+qreal pageOnWriter(QTextDocument& document, QPagedPaintDevice& writer)
+{
+    document.documentLayout()->setPaintDevice(&writer);
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    // The layout scales the frame's margins from its own resolution to the
+    // writer's.
+    frame.setMargin(printMargin());
+    document.rootFrame()->setFrameFormat(frame);
+    document.setPageSize(QSizeF(writer.width(), writer.height()));
+    return printMargin() * writer.logicalDpiY() / layoutDpi();
+}
+
+// Lays the document out as it is printed and mends the first picture that
+// was pushed to the next page over a hole: smaller when the hole nearly
+// holds it, else what follows it moves before it. Answers false when no
+// picture is left to mend.
 bool mendFirstHole(QTextDocument& document, QPagedPaintDevice& writer)
 {
     std::unique_ptr<QTextDocument> pages(document.clone());
-    pages->documentLayout()->setPaintDevice(&writer);
-    QTextFrameFormat frame = pages->rootFrame()->frameFormat();
-    frame.setMargin(printMargin());
-    const qreal margin = printMargin() * writer.logicalDpiY() / layoutDpi();
-    pages->rootFrame()->setFrameFormat(frame);
+    const qreal margin = pageOnWriter(*pages, writer);
     const qreal pageHeight = writer.height();
-    pages->setPageSize(QSizeF(writer.width(), pageHeight));
     const qreal textHeight = pageHeight - 2 * margin;
     QAbstractTextDocumentLayout* layout = pages->documentLayout();
+    // The layout works lazily; the page count needs the whole of it.
+    pages->pageCount();
 
     qreal before = 0; // where the content before the block ends
     for (QTextBlock block = pages->begin(); block.isValid(); block = block.next()) {
@@ -299,7 +315,8 @@ bool mendFirstHole(QTextDocument& document, QPagedPaintDevice& writer)
         const QTextBlock original = document.findBlockByNumber(block.blockNumber());
         const QTextBlockFormat spacing = block.blockFormat();
         // A little short of the hole: the block's margins need room too.
-        const qreal share = (hole - 2 * (spacing.topMargin() + spacing.bottomMargin())) / box.height() * 0.96;
+        const qreal room = hole - 2 * (spacing.topMargin() + spacing.bottomMargin()) - kFitAllowance * textHeight;
+        const qreal share = room / box.height();
         if (share >= kShrinkToFitShare && share < 1) {
             scalePicture(document, original, share);
             return true;
@@ -402,8 +419,28 @@ int main(int argc, char** argv)
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     for (int mends = 0; mends < kMaxMends && mendFirstHole(document, writer); ++mends) {
     }
-    // print() pages the document with its own 2 cm margins and numbers the pages.
-    document.print(&writer);
+    // The pages as they were mended, each with its number under the text at
+    // the right.
+    const qreal margin = pageOnWriter(document, writer);
+    const QSizeF page = document.pageSize();
+    QPainter painter(&writer);
+    const QFontMetricsF metrics(document.defaultFont(), &writer);
+    for (int index = 0; index < document.pageCount(); ++index) {
+        if (index > 0) writer.newPage();
+        painter.save();
+        painter.translate(0, -index * page.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, index * page.height(), page.width(), page.height());
+        painter.setClipRect(context.clip);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+        const QString number = QString::number(index + 1);
+        painter.setFont(document.defaultFont());
+        painter.drawText(QPointF(page.width() - margin - metrics.horizontalAdvance(number),
+                                 page.height() - margin + metrics.ascent() + 5 * writer.logicalDpiY() / 72.0),
+                         number);
+    }
+    painter.end();
     if (!QFileInfo(outputPath).isFile() || QFileInfo(outputPath).size() == 0)
         return fail("cannot write", outputPath);
     return 0;
