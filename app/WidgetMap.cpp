@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +74,9 @@ QJsonObject describe(QWidget& widget, int top)
         entry["value"] = slider->value();
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         entry["text"] = combo->currentText();
+    } else if (auto* group = qobject_cast<QGroupBox*>(&widget); group && group->isCheckable()) {
+        entry["text"] = group->title();
+        entry["checked"] = group->isChecked();
     } else if (auto* tabs = qobject_cast<QTabBar*>(&widget)) {
         entry["text"] = tabs->tabText(tabs->currentIndex());
     } else if (auto* bar = qobject_cast<QProgressBar*>(&widget)) {
@@ -104,6 +109,29 @@ void describeItems(Menu& menu, int top, QString& text)
     }
 }
 
+// The rows of a flat list (the pages of the preferences and of the web
+// export) are no widgets either; a driver aims at a page by its text.
+void describeRows(QListWidget& list, int top, QString& text)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        QListWidgetItem* item = list.item(row);
+        const QRect box = list.visualItemRect(item).intersected(list.viewport()->rect());
+        if (item->isHidden() || box.isEmpty()) continue;
+        const QPoint origin = list.viewport()->mapToGlobal(box.topLeft());
+        QJsonObject entry;
+        entry["top"] = top;
+        entry["list"] = list.objectName();
+        entry["row"] = row;
+        entry["text"] = item->text();
+        entry["selected"] = item->isSelected();
+        entry["x"] = origin.x();
+        entry["y"] = origin.y();
+        entry["w"] = box.width();
+        entry["h"] = box.height();
+        text += QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)) + '\n';
+    }
+}
+
 void writeMap(const QString& path)
 {
     static QString last;
@@ -132,6 +160,7 @@ QString widgetMapText()
             text += QString::fromUtf8(QJsonDocument(describe(*widget, index)).toJson(QJsonDocument::Compact)) + '\n';
             if (auto* menu = qobject_cast<QMenu*>(widget)) describeItems(*menu, index, text);
             if (auto* bar = qobject_cast<QMenuBar*>(widget)) describeItems(*bar, index, text);
+            if (auto* list = qobject_cast<QListWidget*>(widget)) describeRows(*list, index, text);
         }
         // The actions stand for the state of the open project.
         if (qobject_cast<QMainWindow*>(top)) {

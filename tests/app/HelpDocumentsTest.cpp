@@ -188,35 +188,63 @@ void collectMenuPaths(const QList<QAction*>& actions, const QString& prefix, QSt
     }
 }
 
-// A manual that sends the user down a menu path the program does not have
-// leaves them searching: every "Menu › Entry" it names is in the menus of
-// its own language.
-TEST(HelpDocuments, EveryMenuPathAManualNamesIsInTheMenus)
+// A guide that sends the user down a menu path the program does not have
+// leaves them searching: every "Menu › Entry" the manual or the viewer
+// documentation names is in the menus of its own language, the filters the
+// plug-in adds to "Optimieren" on the first show among them.
+TEST(HelpDocuments, EveryMenuPathAGuideNamesIsInTheMenus)
 {
     apptest::Folders folders;
+    const std::wstring savedExeDir = kvl::ExeDir;
+    kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
     for (const Language& language : kLanguages) {
         QStringList paths;
+        QString filterMenu;
         {
             InterfaceLanguage translated(language.code);
             ASSERT_TRUE(translated.ready()) << language.code;
-            ZentrelQT main;
-            collectMenuPaths(main.menuBar()->actions(), QString(), paths);
+            std::unique_ptr<ZentrelQT> main;
+            const auto savedFreeSpace = apptest::buildMainWindow(main);
+            kvl::globalConfig.autoUpdateCheck = false;
+            kvl::globalConfig.showProjectDialog = false;
+            main->show();
+            QCoreApplication::processEvents();
+            collectMenuPaths(main->menuBar()->actions(), QString(), paths);
+            const QMenu* optimize = main->findChild<QMenu*>(QStringLiteral("menuOptimize"));
+            ASSERT_NE(optimize, nullptr);
+            filterMenu = optimize->menuAction()->text().remove(QLatin1Char('&'));
+            // The plug-in names its filters once per process, in the language
+            // the program started with; this process started in the first
+            // language of the list, so a filter's name in this one is its
+            // translation, as a program started in it shows.
+            for (QAction* filter : optimize->actions())
+                if (!filter->isSeparator())
+                    paths << QStringLiteral("Panorama › ") + filterMenu + QStringLiteral(" › ") +
+                                 QCoreApplication::translate("QObject", filter->text().toUtf8().constData());
+            apptest::closeMainWindow(main, savedFreeSpace);
         }
-        const char* manual = *language.code ? language.code : "de";
-        QFile file(QString::fromUtf8(ZENTREL_SOURCE_PATH("/docs/manual/")) + QLatin1String(manual) +
-                   QStringLiteral(".md"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
+        const char* code = *language.code ? language.code : "de";
+        int filters = 0;
+        for (const QString& path : paths)
+            if (path.contains(QStringLiteral(" › ") + filterMenu + QStringLiteral(" › "))) ++filters;
+        EXPECT_GE(filters, 6) << code << ": the filters are in the menus the guides are checked against";
         int named = 0;
-        QRegularExpressionMatchIterator it =
-            QRegularExpression(QStringLiteral("\\*([^*\n]+ › [^*\n]+)\\*")).globalMatch(text);
-        while (it.hasNext()) {
-            const QString path = it.next().captured(1);
-            ++named;
-            EXPECT_TRUE(paths.contains(path)) << manual << ": " << path.toStdString();
+        for (const char* guide : {"manual", "viewer"}) {
+            QFile file(QString::fromUtf8(ZENTREL_SOURCE_PATH("/docs/")) + QLatin1String(guide) + QLatin1Char('/') +
+                       QLatin1String(code) + QStringLiteral(".md"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            QRegularExpressionMatchIterator it =
+                QRegularExpression(QStringLiteral("\\*([^*\n]+ › [^*\n]+)\\*")).globalMatch(text);
+            while (it.hasNext()) {
+                const QString path = it.next().captured(1);
+                ++named;
+                EXPECT_TRUE(paths.contains(path)) << guide << "/" << code << ".md: " << path.toStdString();
+            }
         }
-        EXPECT_GE(named, 4) << manual << ": the manual names its menu paths";
+        EXPECT_GE(named, 40) << code << ": the guides name their commands by menu path";
     }
+    kvl::ExeDir = savedExeDir;
 }
 
 } // namespace
