@@ -196,7 +196,7 @@ TEST(HelpDocuments, EveryMenuPathAGuideNamesIsInTheMenus)
 {
     apptest::Folders folders;
     const std::wstring savedExeDir = kvl::ExeDir;
-    kvl::ExeDir = kvl::fromQString(QStringLiteral(ZENTREL_BINARY_DIR "/bin/"));
+    kvl::ExeDir = kvl::fromQString(QString::fromUtf8(ZENTREL_BINARY_PATH("/bin/")));
     for (const Language& language : kLanguages) {
         QStringList paths;
         QString filterMenu;
