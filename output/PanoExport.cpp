@@ -82,10 +82,9 @@ void showProgress(int cancellable)
     if (kvl::panoInterface.show) kvl::panoInterface.show(cancellable);
 }
 
-void closeProgress()
-{
-    if (kvl::panoInterface.clear) kvl::panoInterface.clear();
-}
+// The library closes the window before its notice: an empty window with an
+// active Cancel must not stand behind the question.
+void closeProgress() { closeProgressWindow(); }
 
 void setProgress(int done, int total)
 {

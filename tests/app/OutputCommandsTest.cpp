@@ -667,6 +667,10 @@ protected:
     {
         Answers answers([&](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                // The notice stands alone: the write's progress window is
+                // closed before it.
+                if (Progress::dialog() && Progress::dialog()->isVisible()) progressBehindNotice = true;
+                notice = box->text();
                 QAbstractButton* no = box->button(QMessageBox::No);
                 QMetaObject::invokeMethod(no ? no : box->button(QMessageBox::Ok), &QAbstractButton::click,
                                           Qt::QueuedConnection);
@@ -681,6 +685,8 @@ protected:
         seen = answers.seen;
     }
     QStringList seen;
+    QString notice;
+    bool progressBehindNotice = false;
 };
 
 TEST_F(WebExportCommand, CancelChangesNoSettingViewOrName)
@@ -712,6 +718,9 @@ TEST_F(WebExportCommand, ANeverSavedProjectKeepsItsNameAndIsProposedBesideThePag
     exportTo(page);
     EXPECT_TRUE(QFile::exists(page)) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("w/zentrelViewer.js")));
+    EXPECT_FALSE(progressBehindNotice);
+    for (const char* file : {"zentrelViewer.js", "tour.html", "tour.js", "tour_controls.js"})
+        EXPECT_TRUE(notice.contains(QStringLiteral("<td>%1</td>").arg(QLatin1String(file)))) << file << notice.toStdString();
     EXPECT_EQ(name(), ownName);
     EXPECT_EQ(proposedProjectFile(), folder() + QStringLiteral("w/tour.dud"));
     EXPECT_EQ(QString::fromStdWString(globalConfig.appletSaveDir), folder() + QStringLiteral("w/"));
