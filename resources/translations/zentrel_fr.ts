@@ -4136,7 +4136,7 @@ Essayer quand même de déterminer la focale ?</translation>
         <translation>Champ de vision horiz. (HFoV) :</translation>
     </message>
     <message>
-        <source>Nur innerhalb gültigem Bereich</source>
+        <source>Nur innerhalb des gültigen Bereichs</source>
         <translation>Seulement dans la zone valide</translation>
     </message>
     <message>
