@@ -549,6 +549,8 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
         if (ok) {
             panorama.name = file;
             globalConfig.saveProjDir = folderOf(file);
+            // The next open starts where the user last put a project.
+            globalConfig.loadProjDir = folderOf(file);
         }
     }
     QDir::setCurrent(saved);
