@@ -1,5 +1,7 @@
 #include "app/AboutDialog.h"
 
+#include "core/ProgramVersion.h"
+
 #include "widgets/DpiScale.h"
 #include "widgets/Translate.h"
 
@@ -7,6 +9,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QUrl>
@@ -17,6 +21,12 @@ const char* const kLicencesLinkTarget = "#zentrel-licences";
 namespace {
 
 QString about(const char* text) { return QCoreApplication::translate("AboutDialog", text); }
+
+// The name and version the splash shows too.
+QString programTitle()
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(kvl::kProductName), QLatin1String(kvl::kVersionShort));
+}
 
 QFont namedFont(const char* family, int points, int weight = QFont::Normal)
 {
@@ -107,13 +117,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     QMetaObject::connectSlotsByName(this);
 
-    versionLabel->setText(QStringLiteral("Version 3.6.7 (64bit)"));
+    versionLabel->setText(QStringLiteral("Version %1 (64bit)").arg(QLatin1String(kvl::kVersionFull)));
     dpiScale(this);
     const QPixmap logo(QStringLiteral(":/logos/about.png"));
     imgLabel->setPixmap(logo);
     imgLabel->setMinimumSize(logo.size());
     imgLabel->setMaximumSize(logo.size());
-    titleLabel->setText(QStringLiteral("Zentrel 3"));
+    titleLabel->setText(programTitle());
 
     // The scaled title may be taller than its box: the logo starts below it.
     titleLabel->adjustSize();
@@ -134,13 +144,35 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     const int width = frameRight - noticeLabel->x();
     noticeLabel->setGeometry(noticeLabel->x(), below, width, noticeLabel->heightForWidth(width));
     comments->move(comments->x(), noticeLabel->geometry().bottom() + 12);
+    comments->resize(comments->width(), comments->heightForWidth(comments->width()));
+
+    // The window ends below the last text, with the same room under it as
+    // between the texts: no empty band above the button.
+    const int frameHeight = comments->geometry().bottom() + 1 + 12 + 2 * frame->frameWidth();
+    const int windowHeight = margins.top() + frameHeight + layout->spacing() + buttons->sizeHint().height() +
+                             margins.bottom();
+    setFixedSize(this->width(), windowHeight);
 }
 
 void AboutDialog::run(QWidget* parent)
 {
     auto* dialog = new AboutDialog(parent);
+    dialog->centreOver(parent);
     dialog->exec();
     delete dialog;
+}
+
+void AboutDialog::centreOver(QWidget* parent)
+{
+    // The scaling has placed the window itself, so the toolkit no longer
+    // centres it: it goes over the middle of its parent, or of the screen.
+    QRect area;
+    if (parent && parent->isVisible())
+        area = parent->window()->frameGeometry();
+    else if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isEmpty()) return;
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 QString AboutDialog::librariesText()

@@ -23,6 +23,9 @@ public:
     explicit AboutDialog(QWidget* parent);
     // Builds, runs and deletes the about window over the parent.
     static void run(QWidget* parent);
+    // Puts the window over the middle of the parent's window (of the
+    // screen without a shown parent).
+    void centreOver(QWidget* parent);
 
     // The line naming the libraries the program uses, with the toolkit's
     // version as it runs.

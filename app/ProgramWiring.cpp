@@ -150,6 +150,7 @@ ProgramHooks programHooks()
         if (ZentrelQT::current)
             ZentrelQT::current->showLocationDlg(parent);
     };
+    output.closeProgress = &Progress::Close;
     installOutputDialogServices(output);
     static MainWindowCanvas canvas;
     installActiveCanvasSource(&canvas);

@@ -172,7 +172,9 @@ void StitchProgress::statusProc(const wchar_t* text)
         std::lock_guard<std::mutex> hold(run->lock);
         run->text = text ? text : L"";
         run->textPhase = std::max(phaseOf(stageNow(run->stage)), run->phase);
-        line = run->text.empty() ? run->text : phaseText(*run, kvl::toQString(run->text), run->textPhase);
+        // An emptied status keeps naming the step.
+        const QString shown = run->text.empty() ? qo(kPhaseName[run->textPhase]) : kvl::toQString(run->text);
+        line = phaseText(*run, shown, run->textPhase);
     }
     if (run->status) run->status(line.c_str());
 }

@@ -201,7 +201,13 @@ void ZentrelQT::on_actionSaveAsImage_triggered()
     if (wide || rgb > kRgbOver1999MiB) FormatLimitMessage();
 
     SaveDialog->fileName = toQString(fileNameOf(withoutExtension(panorama.name)));
-    const std::wstring folder = globalConfig.useImportAsExportDir ? globalConfig.importDir : globalConfig.saveImgDir;
+    // A saved project's panorama goes beside the project; one never saved
+    // where the last image went.
+    const std::wstring projectFolder = folderOf(panorama.name);
+    std::wstring folder = globalConfig.useImportAsExportDir ? globalConfig.importDir
+                          : !projectFolder.empty()          ? projectFolder
+                                                            : globalConfig.saveImgDir;
+    if (folder.empty()) folder = globalConfig.importDir;
     SaveDialog->folder = toQString(folder);
     Formats->saveWidth = w;
     Formats->saveHeight = h;

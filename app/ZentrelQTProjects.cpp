@@ -437,21 +437,26 @@ void ZentrelQT::loadProject(const std::wstring& given, bool fromTypeDialog)
         if (window->view) window->view->UpdateScrollBars();
         window->UpdateTitle();
         repaintView(window);
-        if (partial)
-            Progress::MessageBoxCritical(
-                fromQString(qo("Das Projekt wurde nicht vollständig geladen und bleibt ohne Dateinamen.")).c_str(), L"");
+        // The load is over before its notice: no progress window with a
+        // live Cancel stands behind the box.
         Progress::Close();
+        if (partial)
+            QMessageBox::critical(this, QString(),
+                                  qo("Das Projekt wurde nicht vollständig geladen und bleibt ohne Dateinamen."),
+                                  QMessageBox::Ok);
     } else {
         // The box names the file that failed, whatever the reason says.
         QString message = loadFailureMessage(result, path, missing);
         if (!message.isEmpty() && !message.contains(toQString(path)))
             message = qo("Das Projekt %1 konnte nicht geöffnet werden.").arg(toQString(path)) + QStringLiteral("\n\n") +
                       message;
-        if (!message.isEmpty())
-            Progress::MessageBoxCritical(fromQString(message).c_str(), fromQString(qo("Fehler")).c_str());
+        // Behind the box stand neither the closed progress window nor a
+        // window without a title: the window that stays is already the
+        // new project it becomes.
         Progress::Close();
         if (project) project->state.modified = false;
         nameAfterFailedLoad(window);
+        if (!message.isEmpty()) QMessageBox::critical(this, qo("Fehler"), message, QMessageBox::Ok);
         if (fromTypeDialog)
             QCoreApplication::postEvent(this, new QChildEvent(QEvent::Type(kShowProjectTypeEvent), window));
         else
@@ -557,6 +562,8 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
         if (ok) {
             panorama.name = file;
             globalConfig.saveProjDir = folderOf(file);
+            // The next open starts where the user last put a project.
+            globalConfig.loadProjDir = folderOf(file);
         } else {
             dialog.selectFile(chosen);
         }

@@ -72,6 +72,9 @@ bool runStitch(PanoramaSingleRow& row, bool closedRow, bool& outOfMemory)
 {
     outOfMemory = false;
     const StitchProgress wholeBar(row.state ? &row.state->stage : nullptr);
+    // The first step reports nothing until it ends: the window is drawn
+    // now, so that the user sees it named.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
         const bool stitched = row.Stitch(closedRow, false, nullptr, nullptr, true);
         outOfMemory = !stitched && row.stitchRanOutOfMemory();

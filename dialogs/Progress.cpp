@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -26,8 +27,15 @@ constexpr int kMaxStatusChars = 511;
 // Events are processed on every this many-th report.
 constexpr int kReportsPerEventRound = 3;
 
+// Long stretches of the engine report nothing but poll the cancel flag. On
+// the GUI thread such a poll lets the window answer, a click on Cancel and
+// its question included, at most this often.
+constexpr std::chrono::milliseconds kPollEventInterval{100};
+
 ProgressDialog* progdlg = nullptr;
 int pp_counter = 0;
+std::chrono::steady_clock::time_point lastEventRound;
+bool answeringPoll = false;
 
 bool onGuiThread()
 {
@@ -94,7 +102,19 @@ void slotSetStatus(const wchar_t* text)
 
 void slotSetProgress(int done, int total) { Progress::setProgress(done, total); }
 
-int slotCanceled() { return Progress::Canceled ? 1 : 0; }
+int slotCanceled()
+{
+    if (!Progress::Canceled && !answeringPoll && progdlg && Progress::open && onGuiThread()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastEventRound >= kPollEventInterval) {
+            lastEventRound = now;
+            answeringPoll = true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            answeringPoll = false;
+        }
+    }
+    return Progress::Canceled ? 1 : 0;
+}
 
 void slotResetCanceled() { Progress::Canceled = false; }
 
@@ -216,8 +236,10 @@ void Progress::setProgress(int done, int total)
             processEvents = true;
         }
     }
-    if (processEvents)
+    if (processEvents) {
+        lastEventRound = std::chrono::steady_clock::now();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 void Progress::setStatusMsg(const wchar_t* text)

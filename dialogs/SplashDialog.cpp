@@ -1,5 +1,6 @@
 #include "dialogs/SplashDialog.h"
 
+#include "core/ProgramVersion.h"
 #include "dialogs/DialogShellServices.h"
 
 #include <QCloseEvent>
@@ -12,8 +13,6 @@
 namespace {
 
 const char* const kLogo = ":/splash/BMPS/splash.png";
-const char* const kProductName = "Zentrel";
-const char* const kShortVersion = "3.6";
 
 } // namespace
 
@@ -69,7 +68,7 @@ SplashDialog::~SplashDialog() = default;
 void SplashDialog::showEvent(QShowEvent* event)
 {
     Label1->setText(QStringLiteral("<font color='black'>%1 %2</font>")
-                        .arg(QLatin1String(kProductName), QLatin1String(kShortVersion)));
+                        .arg(QLatin1String(kvl::kProductName), QLatin1String(kvl::kVersionShort)));
     Label2->setText(tr("Setzt Reihen überlappender Fotos zu Panoramen zusammen."));
 
     const QList<QScreen*> screens = QGuiApplication::screens();

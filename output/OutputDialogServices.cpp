@@ -1,5 +1,7 @@
 #include "output/OutputDialogServices.h"
 
+#include "core/HostInterface.h"
+
 #include <QDialog>
 
 namespace {
@@ -33,6 +35,8 @@ std::vector<std::string> missingOutputDialogServices()
         missing.emplace_back("directionCursor");
     if (!s.editLocation)
         missing.emplace_back("editLocation");
+    if (!s.closeProgress)
+        missing.emplace_back("closeProgress");
     return missing;
 }
 
@@ -68,4 +72,13 @@ void editProjectLocation(QWidget* parent)
     const OutputDialogServices& s = installed();
     if (s.editLocation)
         s.editLocation(parent);
+}
+
+void closeProgressWindow()
+{
+    const OutputDialogServices& s = installed();
+    if (s.closeProgress)
+        s.closeProgress();
+    else if (kvl::panoInterface.clear)
+        kvl::panoInterface.clear();
 }

@@ -1,13 +1,13 @@
 // What the flat-view and rotate dialogs and the web-export bridge take from
 // other parts of the program: the poster dialog that prints a flat view,
 // whether a printer is there at all, the working-area colour of the editor
-// views, the main window's direction cursors and its location dialog for
-// the active project. The program installs them once at start-up (GUI
+// views, the main window's direction cursors, its location dialog for the
+// active project and the close of the progress window. The program installs them once at start-up (GUI
 // thread). Until a service is installed its users say so plainly: the
 // print button stays disabled without the poster dialog, the background is
 // the editors' default grey, the pointer keeps the size-all cursor, the
-// location is not edited; missingOutputDialogServices names what is still
-// unset.
+// location is not edited, the progress window is only cleared;
+// missingOutputDialogServices names what is still unset.
 #pragma once
 
 #include <QCursor>
@@ -40,6 +40,9 @@ struct OutputDialogServices {
     // Runs the main window's location dialog for the active project window
     // over parent.
     void (*editLocation)(QWidget* parent) = nullptr;
+    // Closes the shared progress window (the web export's write opens it,
+    // and its notice must not stand in front of an empty one).
+    void (*closeProgress)() = nullptr;
 };
 
 // Replaces the installed services as a whole.
@@ -59,3 +62,5 @@ int printPoster(QWidget* parent, kvl::PanoImage* image, int pagesWide, void* dis
 QCursor panCursor(PanDirection direction);
 // Edits the active project's location; nothing when not installed.
 void editProjectLocation(QWidget* parent);
+// Closes the progress window; without the service its bar is only cleared.
+void closeProgressWindow();

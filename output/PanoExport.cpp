@@ -84,10 +84,9 @@ void showProgress(int cancellable)
     if (kvl::panoInterface.show) kvl::panoInterface.show(cancellable);
 }
 
-void closeProgress()
-{
-    if (kvl::panoInterface.clear) kvl::panoInterface.clear();
-}
+// The library closes the window before its notice: an empty window with an
+// active Cancel must not stand behind the question.
+void closeProgress() { closeProgressWindow(); }
 
 void setProgress(int done, int total)
 {
@@ -126,11 +125,18 @@ std::wstring ExtractFileName(const std::wstring& path)
 std::wstring PanoExport::proposedOutputPath(kvl::PanoramaBase* panorama)
 {
     const kvl::_CONFIG& config = kvl::globalConfig;
-    std::wstring path = config.useImportAsExportDir ? config.importDir : config.appletSaveDir;
-    // Before the first web export the page goes beside the saved project (or
-    // its photos), not into whatever folder the program was started in.
+    // A saved project's page goes beside the project (the last export's
+    // folder is at first the home folder, which no user meant for it); a
+    // project never saved goes where the last export went, or beside its
+    // photos.
     const size_t projectSlash = panorama->name.rfind(L'/');
-    if (path.empty() && projectSlash != std::wstring::npos) path = panorama->name.substr(0, projectSlash + 1);
+    std::wstring path;
+    if (config.useImportAsExportDir)
+        path = config.importDir;
+    else if (projectSlash != std::wstring::npos)
+        path = panorama->name.substr(0, projectSlash + 1);
+    else
+        path = config.appletSaveDir;
     if (path.empty()) path = config.importDir;
     std::wstring name = ExtractFileName(panorama->name);
     size_t dot = name.rfind(L'.');

@@ -32,7 +32,6 @@ namespace {
 
 // Wide characters of the caller's buffer for the missing path.
 constexpr size_t kMissingPathChars = 1024;
-constexpr uint32_t kWhite = 0xFFFFFF;
 // Replaying a resize writes the new size to a temporary file first; a stored
 // size beyond this many pixels (4 GB at 16 bits per channel) is damage, not
 // an edit.
@@ -476,7 +475,7 @@ int Loader::runSteps(int* levelOut, wchar_t* missingOut, const wchar_t* altFolde
     restoreLayers();
     if (c_.level() >= 3) {
         if (c_.crop.present && v_ >= kVersionCropFill)
-            options_.fillColour = options_.fillGaps == 1 ? c_.crop.fillColour : kWhite;
+            options_.fillColour = c_.crop.fillColour & 0xFFFFFFu;
         if (rebuilt && !stitch_->restoreFinished(c_.crop)) {
             if (stitch_->storedDataDamaged())
                 return kProjectReadError;

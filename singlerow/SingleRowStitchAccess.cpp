@@ -145,10 +145,9 @@ StoredCrop PanoramaSingleRow::StitchAccess::appliedCrop()
         c.values[2 * k + 1] = int32_t(std::lround(q.p[k].y * kCropUnit));
     }
     c.closedRowValue = doc.result ? doc.renderedPanOffset : doc.panOffset;
-    // The colour counts only while gaps are filled with it; otherwise the
-    // reader takes white, so white is what is stored, and a project saved
-    // again after opening is the same file.
-    if (doc.options) c.fillColour = doc.options->fillGaps == 1 ? doc.options->fillColour : 0xFFFFFFu;
+    // The colour is kept whichever way the gaps are filled: a user who
+    // switches back to filling with a colour finds the one chosen before.
+    if (doc.options) c.fillColour = doc.options->fillColour & 0xFFFFFFu;
     return c;
 }
 

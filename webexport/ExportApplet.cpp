@@ -153,45 +153,71 @@ int showDialog(_PAQTVRRecord* record)
     return 0;
 }
 
-ExportSummary exportSummary(const std::wstring& folder, const std::wstring& pageName,
-                            const std::wstring& paramFile)
+ExportSummary exportSummary(const std::wstring& folder, const std::wstring& pageName, const std::wstring& paramFile,
+                            const std::wstring& controlsFile)
 {
     const _ViewerSettings& c = Settings::aconfig;
     int64_t script = fileSize(folder + L"zentrelViewer.js");
     int64_t page = std::max(fileSize(folder + pageName), kMinListedBytes);
     int64_t params = std::max(fileSize(folder + paramFile), kMinListedBytes);
+    int64_t controls = controlsFile.empty() ? 0 : fileSize(folder + controlsFile);
     int64_t logo = c.LogoFile.empty() ? 0 : fileSize(c.LogoImage);
     int64_t sound = c.SoundFile.empty() ? 0 : fileSize(c.Sound);
     int64_t tiles = int64_t(sizeOfFilesInDirectory(getTileFolderName(folder, paramFile)));
 
+    // Every file the page needs is named as it lies in the folder.
     ExportSummary summary;
-    summary.list += summaryLine(QStringLiteral("zentrelViewer"), script / 1024);
-    summary.list += summaryLine(toQ(pageName), page / 1024);
-    summary.list += summaryLine(toQ(paramFile), params / 1024);
-    if (!c.LogoFile.empty()) summary.list += summaryLine(toQ(c.LogoFile), logo / 1024);
-    if (!c.SoundFile.empty()) summary.list += summaryLine(toQ(c.SoundFile), sound / 1024);
-    summary.list += summaryLine(qtr("Bilddaten: "), tiles / 1024);
-    summary.totalKB = (script + page + params + logo + sound + tiles) / 1024;
+    auto add = [&summary](const QString& name, int64_t bytes) {
+        summary.rows.push_back({name, bytes / 1024});
+        summary.list += summaryLine(name, bytes / 1024);
+    };
+    add(QStringLiteral("zentrelViewer.js"), script);
+    add(toQ(pageName), page);
+    add(toQ(paramFile), params);
+    if (!controlsFile.empty()) add(toQ(controlsFile), controls);
+    if (!c.LogoFile.empty()) add(toQ(c.LogoFile), logo);
+    if (!c.SoundFile.empty()) add(toQ(c.SoundFile), sound);
+    add(qtr("Bilddaten: "), tiles);
+    summary.totalKB = (script + page + params + controls + logo + sound + tiles) / 1024;
 
-    QString message = qtr("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!\n"
-                         "Im Ordner %ls wurden folgende Dateien erstellt:\n%lsGesamtgröße der Dateien: %d KB\n\n"
-                         "Jetzt im Browser anzeigen?");
+    const QString message = qtr("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich gespeichert!\n"
+                                "Im Ordner %ls wurden folgende Dateien erstellt:\n%lsGesamtgröße der Dateien: %d KB\n\n"
+                                "Jetzt im Browser anzeigen?");
+    // The list as a table: names in one column, sizes right-aligned in the
+    // next, whatever the font. Names are text, never markup.
+    QString size = qtr("            (%d KB)\n").trimmed();
+    QString table = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+    for (const ExportSummary::Row& row : summary.rows) {
+        QString shown = size;
+        shown.replace(QLatin1String("%d"), QString::number(row.kilobytes));
+        table += QStringLiteral("<tr><td>%1</td><td width=\"16\"></td><td align=\"right\">%2</td></tr>")
+                     .arg(row.name.toHtmlEscaped(), shown.toHtmlEscaped());
+    }
+    table += QStringLiteral("</table>");
     // One pass over the placeholders, so that a "%" in a name stays text.
-    QString filled;
+    QString filled, rich;
     const QString values[] = {toQ(folder), summary.list, QString::number(summary.totalKB)};
+    const QString richValues[] = {toQ(folder).toHtmlEscaped(), table, QString::number(summary.totalKB)};
     int next = 0;
     for (int i = 0; i < message.size(); ++i) {
         if (next < 2 && message.midRef(i, 3) == QLatin1String("%ls")) {
-            filled += values[next++];
+            filled += values[next];
+            rich += richValues[next++];
             i += 2;
         } else if (next == 2 && message.midRef(i, 2) == QLatin1String("%d")) {
-            filled += values[next++];
+            filled += values[next];
+            rich += richValues[next++];
             i += 1;
         } else {
             filled += message[i];
+            rich += message[i] == QLatin1Char('\n') ? QStringLiteral("<br>") : QString(message[i]).toHtmlEscaped();
         }
     }
     summary.message = filled;
+    // The table is a block of its own: the line break before it would
+    // leave an empty line.
+    rich.replace(QStringLiteral("<br><table"), QStringLiteral("<table"));
+    summary.richMessage = QStringLiteral("<p>") + rich + QStringLiteral("</p>");
     return summary;
 }
 
@@ -244,11 +270,13 @@ int executeSave(_PAQTVRRecord* record)
     record->viewHfovMin = f.hfovMin;
     record->viewHfovMax = f.hfovMax;
 
-    ExportSummary summary = exportSummary(folder, names.page, names.parameters);
+    ExportSummary summary = exportSummary(folder, names.page, names.parameters, names.controls);
     if (record->noDialog == 0) {
-        QMessageBox::StandardButton answer = PlainMessageBox::question(
-            record->parentWindow, qtr("Hinweis"), summary.message, QMessageBox::Yes | QMessageBox::No,
-            QMessageBox::Yes);
+        QMessageBox box(QMessageBox::Question, qtr("Hinweis"), summary.richMessage, QMessageBox::Yes | QMessageBox::No,
+                        record->parentWindow);
+        box.setTextFormat(Qt::RichText);
+        box.setDefaultButton(QMessageBox::Yes);
+        const int answer = box.exec();
         if (answer == QMessageBox::Yes) QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(folder + names.page)));
     }
     return kExportOk;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kvl {
 
@@ -19,11 +20,17 @@ int executeSave(_PAQTVRRecord* record);
 
 // What the write step lists after a successful export.
 struct ExportSummary {
+    struct Row {
+        QString name;
+        int64_t kilobytes;
+    };
+    std::vector<Row> rows; // the files in the order listed
     QString list;  // one "name            (n KB)\n" line per entry
     int64_t totalKB = 0;
     QString message; // the whole question text
+    QString richMessage; // the same, its list a table with the sizes aligned
 };
-ExportSummary exportSummary(const std::wstring& folder, const std::wstring& pageName,
-                            const std::wstring& paramFile);
+ExportSummary exportSummary(const std::wstring& folder, const std::wstring& pageName, const std::wstring& paramFile,
+                            const std::wstring& controlsFile = std::wstring());
 
 } // namespace kvl

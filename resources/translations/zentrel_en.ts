@@ -4182,7 +4182,7 @@ Really cancel?</translation>
         <translation>Horz. field of view (HFoV):</translation>
     </message>
     <message>
-        <source>Nur innerhalb gültigem Bereich</source>
+        <source>Nur innerhalb des gültigen Bereichs</source>
         <translation>Only within the valid area</translation>
     </message>
     <message>

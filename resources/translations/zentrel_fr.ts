@@ -4182,7 +4182,7 @@ Vraiment annuler ?</translation>
         <translation>Champ de vision horiz. (HFoV) :</translation>
     </message>
     <message>
-        <source>Nur innerhalb gültigem Bereich</source>
+        <source>Nur innerhalb des gültigen Bereichs</source>
         <translation>Seulement dans la zone valide</translation>
     </message>
     <message>

@@ -33,12 +33,34 @@ TEST(About, AboutWindowIsFixedAndNamesTheVersion)
     apptest::Folders folders;
     AboutDialog about(nullptr);
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
-    EXPECT_EQ(about.titleLabel->text(), QStringLiteral("Zentrel 3"));
+    // The same name and version as the splash shows.
+    EXPECT_EQ(about.titleLabel->text(), QStringLiteral("Zentrel 3.6"));
     EXPECT_EQ(about.versionLabel->text(), QStringLiteral("Version 3.6.7 (64bit)"));
     EXPECT_FALSE(about.imgLabel->pixmap()->isNull());
     EXPECT_EQ(about.versionLabel->x(), about.imgLabel->x() + about.imgLabel->width() + 7);
     // The text fits its label whole.
     EXPECT_GE(about.versionLabel->width(), about.versionLabel->sizeHint().width());
+}
+
+// The window is as tall as its texts need and opens over the middle of
+// the main window, wherever that stands.
+TEST(About, EndsBelowItsTextsAndOpensOverItsParent)
+{
+    apptest::Folders folders;
+    QWidget parent;
+    parent.setGeometry(300, 200, 900, 700);
+    parent.show();
+    QCoreApplication::processEvents();
+    AboutDialog about(&parent);
+    about.centreOver(&parent);
+    about.show();
+    QCoreApplication::processEvents();
+    const int below = about.frame->height() - about.comments->geometry().bottom();
+    EXPECT_GE(below, 8) << "the link keeps clear of the frame";
+    EXPECT_LE(below, 24) << "no empty band under the link";
+    const QPoint offset = about.frameGeometry().center() - parent.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
 
 TEST(About, LicencesOpenOneAtATimeBelowTheirRow)

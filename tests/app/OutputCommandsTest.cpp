@@ -325,6 +325,59 @@ TEST_F(OutputCommands, ANeverSavedProjectProposesThePhotosNameAndKeepsItsOwnName
     EXPECT_EQ(name(), folder() + QStringLiteral("berg.dud"));
 }
 
+// A saved project's outputs are proposed beside it, not in the folder the
+// last output went to (at first the home folder); after the project was
+// saved under a new name, "Projekt laden" starts in its folder.
+TEST_F(OutputCommands, ASavedProjectsOutputsAndTheNextOpenStartBesideIt)
+{
+    QDir().mkpath(folder() + QStringLiteral("projekt"));
+    QDir().mkpath(folder() + QStringLiteral("anderswo"));
+    const QString elsewhere = folder() + QStringLiteral("anderswo/");
+    globalConfig.saveImgDir = kvl::fromQString(elsewhere);
+    globalConfig.appletSaveDir = kvl::fromQString(elsewhere);
+    globalConfig.loadProjDir = kvl::fromQString(elsewhere);
+    const QString project = folder() + QStringLiteral("projekt/berg.dud");
+    Answers saveProject([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        dialog->selectFile(project);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    action("actionSaveProjectAs")->trigger();
+    saveProject.stop();
+    ASSERT_EQ(name(), project);
+
+    QString imageProposal, pageProposal, openFolder;
+    Answers cancelImage([&](QWidget* w) {
+        imageProposal = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"))->text();
+        press(w, QDialogButtonBox::Cancel);
+    });
+    action("actionSaveAsImage")->trigger();
+    cancelImage.stop();
+    EXPECT_TRUE(imageProposal.startsWith(folder() + QStringLiteral("projekt/berg."))) << imageProposal.toStdString();
+
+    Answers cancelPage([&](QWidget* w) {
+        pageProposal = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"))->text();
+        press(w, QDialogButtonBox::Cancel);
+    });
+    action("actionSaveAsFlash")->trigger();
+    cancelPage.stop();
+    EXPECT_EQ(pageProposal.toStdString(), (folder() + QStringLiteral("projekt/berg.html")).toStdString());
+
+    Answers cancelOpen([&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+            openFolder = dialog->directory().absolutePath() + QLatin1Char('/');
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        } else {
+            w->close();
+        }
+    });
+    action("actionOpenProject")->trigger();
+    cancelOpen.stop();
+    EXPECT_EQ(openFolder.toStdString(), (folder() + QStringLiteral("projekt/")).toStdString());
+    expectNothingOpen();
+}
+
 // The name typed in the file panel decides the file type: a TIFF name
 // typed while JPEG is chosen writes TIFF; a name without an extension takes
 // the chosen type's.
@@ -675,6 +728,10 @@ protected:
     {
         Answers answers([&](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                // The notice stands alone: the write's progress window is
+                // closed before it.
+                if (Progress::dialog() && Progress::dialog()->isVisible()) progressBehindNotice = true;
+                notice = box->text();
                 QAbstractButton* no = box->button(QMessageBox::No);
                 QMetaObject::invokeMethod(no ? no : box->button(QMessageBox::Ok), &QAbstractButton::click,
                                           Qt::QueuedConnection);
@@ -689,6 +746,8 @@ protected:
         seen = answers.seen;
     }
     QStringList seen;
+    QString notice;
+    bool progressBehindNotice = false;
 };
 
 TEST_F(WebExportCommand, CancelChangesNoSettingViewOrName)
@@ -720,6 +779,9 @@ TEST_F(WebExportCommand, ANeverSavedProjectKeepsItsNameAndIsProposedBesideThePag
     exportTo(page);
     EXPECT_TRUE(QFile::exists(page)) << seen.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("w/zentrelViewer.js")));
+    EXPECT_FALSE(progressBehindNotice);
+    for (const char* file : {"zentrelViewer.js", "tour.html", "tour.js", "tour_controls.js"})
+        EXPECT_TRUE(notice.contains(QStringLiteral("<td>%1</td>").arg(QLatin1String(file)))) << file << notice.toStdString();
     EXPECT_EQ(name(), ownName);
     EXPECT_EQ(proposedProjectFile(), folder() + QStringLiteral("w/tour.dud"));
     EXPECT_EQ(QString::fromStdWString(globalConfig.appletSaveDir), folder() + QStringLiteral("w/"));

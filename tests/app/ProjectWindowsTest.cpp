@@ -32,6 +32,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTcpServer>
@@ -74,6 +76,12 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 texts << box->text();
                 titles << box->windowTitle();
+                // What stands behind the box while it is up.
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->inherits("ProgressDialog")) progressBehind = true;
+                if (ZentrelQT* shell = ZentrelQT::current)
+                    for (QMdiSubWindow* sub : shell->mdiArea->subWindowList())
+                        if (sub->isVisible() && sub->windowTitle().isEmpty()) untitledBehind = true;
                 box->close();
             } else {
                 classes << QString::fromLatin1(w->metaObject()->className());
@@ -89,6 +97,8 @@ public:
     QStringList classes;
     QStringList texts;
     QStringList titles;
+    bool progressBehind = false;
+    bool untitledBehind = false;
 };
 
 // Answers each message box once with the given button (its first button
@@ -865,6 +875,10 @@ TEST_F(ProjectWindows, FailedLoadsSayWhyAndLeaveAnUnmodifiedWindow)
         EXPECT_TRUE(recorder.texts[0].endsWith(r.message)) << recorder.texts[0].toStdString();
         EXPECT_TRUE(recorder.texts[0].contains(QString::fromStdWString(r.path))) << recorder.texts[0].toStdString();
         EXPECT_EQ(recorder.titles, QStringList{QStringLiteral("Fehler")});
+        // The box stands alone: the load's progress window is closed and
+        // the window left behind already carries its new project's name.
+        EXPECT_FALSE(recorder.progressBehind);
+        EXPECT_FALSE(recorder.untitledBehind);
         // Each load replaces the empty window the failed one before left.
         ASSERT_EQ(windows().size(), 1u);
         EXPECT_FALSE(windows().back()->project->state.modified);

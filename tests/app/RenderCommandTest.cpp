@@ -338,4 +338,55 @@ TEST_F(RenderCommand, OkRendersOrSaysWhyNot)
     }
 }
 
+// The colour beside "Lücken füllen" is a setting of the project: saved with
+// the rendered panorama and opened again, the finishing step shows the
+// colour it showed before, also while the gaps are filled from their
+// surroundings (switching back to the colour must find it).
+TEST_F(RenderCommand, TheGapColourComesBackWithTheProject)
+{
+    struct Case {
+        int completion;    // the entry of "Lücken füllen"
+        uint32_t colour;
+    } cases[] = {{1, 0x808080}, {0, 0x406080}};
+    // A rendered panorama is given up only after a question: Yes.
+    QTimer yes;
+    QObject::connect(&yes, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (box->isVisible()) box->button(QMessageBox::Yes)->click();
+    });
+    yes.start(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.completion);
+        window->project->options.fillColour = c.colour;
+        render();
+        ASSERT_TRUE(Toolbox->isVisible());
+        ToolboxRender* panel = Toolbox->render;
+        EXPECT_EQ(panel->fillColour, c.colour);
+        panel->ui.completionBox->setCurrentIndex(c.completion);
+        QTest::mouseClick(Toolbox->OkButton, Qt::LeftButton);
+        ASSERT_NE(window->project->document->result, nullptr);
+
+        const QString file = folders.dir.path() + QStringLiteral("/gap%1.dud").arg(c.completion);
+        ASSERT_TRUE(main->saveProjectTo(window, kvl::fromQString(file)));
+        // A fresh default, so that only the file can bring the colour back.
+        window->project->options.fillColour = 0xFFFFFF;
+        kvl::globalConfig.fillColor = 0xFFFFFF;
+        main->loadProject(kvl::fromQString(file), false);
+        auto* opened = dynamic_cast<MDIChildWin*>(main->activeProjectWindow());
+        ASSERT_NE(opened, nullptr);
+        ASSERT_NE(opened, window);
+        EXPECT_EQ(opened->project->options.fillColour, c.colour);
+        EXPECT_EQ(opened->project->options.fillGaps, c.completion == 0 ? 1 : 2);
+        // The opened panorama is rendered: the step asks before it is given up.
+        render();
+        ASSERT_TRUE(Toolbox->isVisible());
+        EXPECT_EQ(panel->ui.completionBox->currentIndex(), c.completion);
+        EXPECT_EQ(panel->fillColour, c.colour);
+        const QImage swatch = panel->ui.completionColorButton->icon().pixmap(panel->ui.completionColorButton->iconSize()).toImage();
+        EXPECT_EQ(swatch.pixel(swatch.width() / 2, swatch.height() / 2) & 0xFFFFFFu, c.colour);
+        QTest::mouseClick(Toolbox->CancelButton, Qt::LeftButton);
+        window = opened;
+    }
+}
+
 } // namespace

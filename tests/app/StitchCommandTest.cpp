@@ -30,6 +30,7 @@
 #include <QFocusEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -340,6 +341,41 @@ TEST_F(StitchCommand, ARowOutOfOrderNamesThePhotoThatStepsBack)
     settle();
     EXPECT_EQ(answer.texts, QStringList{text});
     EXPECT_EQ(stage(), 10);
+}
+
+// Notes every status line the progress window paints.
+class PaintedStatus : public QObject {
+public:
+    QStringList lines;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* label = qobject_cast<QLabel*>(watched);
+                label && label->objectName() == QLatin1String("statusLabel") && !label->text().isEmpty() &&
+                (lines.isEmpty() || lines.back() != label->text()))
+                lines << label->text();
+        return false;
+    }
+};
+
+// The user sees the stitch's first step named on the progress window,
+// before the second begins: "Schritt 1 von 5" is painted, not only set.
+TEST_F(StitchCommand, TheFirstStepIsShownBeforeTheSecond)
+{
+    import(3);
+    options().presetsAsked = true;
+    PaintedStatus painted;
+    qApp->installEventFilter(&painted);
+    action("actionStitchPartial")->trigger();
+    qApp->removeEventFilter(&painted);
+    settle();
+    EXPECT_EQ(stage(), 10);
+    ASSERT_FALSE(painted.lines.isEmpty());
+    const std::string all = painted.lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(painted.lines.front().startsWith(QStringLiteral("Status: Schritt 1 von 5"))) << all;
+    // Every line names its step; none is left blank between two steps.
+    for (const QString& line : painted.lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Status: Schritt "))) << all;
 }
 
 TEST_F(StitchCommand, CancelDuringTheStitchGoesBackToThePhotosWithoutAMessage)

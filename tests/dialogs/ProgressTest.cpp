@@ -24,9 +24,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -275,6 +277,47 @@ TEST_F(ProgressFacade, CancelAsksFirstAndNoChangesNothing)
         EXPECT_EQ(asked, c.type == 0 ? stitch : intoFile);
         EXPECT_EQ(bool(Progress::Canceled), c.canceled);
         EXPECT_EQ(cancel()->isEnabled(), !c.canceled);
+        Progress::Close();
+    }
+}
+
+// A stretch of work that reports nothing but polls the cancel flag on the
+// GUI thread still answers Cancel: the question comes while the work runs,
+// and Yes is seen by the next poll; No lets the work go on to its end.
+TEST_F(ProgressFacade, CancelIsAskedWhileTheEnginePollsWithoutReports)
+{
+    struct Case {
+        QMessageBox::StandardButton answer;
+        bool stopsEarly;
+    } cases[] = {{QMessageBox::Yes, true}, {QMessageBox::No, false}};
+    for (const Case& c : cases) {
+        Progress::Show(1);
+        QCoreApplication::processEvents();
+        bool askedWhileRunning = false, running = true;
+        ModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            askedWhileRunning = running;
+            box->button(c.answer)->click();
+        }, Progress::dialog());
+        QTimer::singleShot(30, cancel(), [] { QTest::mouseClick(cancel(), Qt::LeftButton); });
+        // Two seconds of work in small pieces, the cancel flag polled between
+        // them as the engine does.
+        const auto start = std::chrono::steady_clock::now();
+        bool stopped = false;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            if (panoInterface.canceled()) {
+                stopped = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        running = false;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(driver.fired()) << c.answer;
+        EXPECT_TRUE(askedWhileRunning) << c.answer;
+        EXPECT_EQ(stopped, c.stopsEarly) << c.answer;
+        if (c.stopsEarly) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
         Progress::Close();
     }
 }

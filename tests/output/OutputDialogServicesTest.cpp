@@ -18,7 +18,7 @@ TEST(OutputDialogServices, UnsetServicesFallBackPlainly)
     installOutputDialogServices(OutputDialogServices{});
     EXPECT_EQ(missingOutputDialogServices(),
               (std::vector<std::string>{"printPoster", "printerExists", "editorBackground", "directionCursor",
-                                        "editLocation"}));
+                                        "editLocation", "closeProgress"}));
     EXPECT_FALSE(canPrintPoster());
     EXPECT_EQ(printPoster(nullptr, nullptr, 1, nullptr, nullptr, 0), int(QDialog::Rejected));
     EXPECT_EQ(editorBackgroundColor(), 0x808080u);

@@ -126,19 +126,21 @@ TEST_F(Bridge, ProposedPath)
         std::wstring importDir, saveDir, name, firstImage, want;
     };
     const Case cases[] = {
-        {false, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/exp/moon"},
-        {false, false, L"/imp", L"/exp/", L"/projects/moon", L"", L"/exp/moon"},
+        // A saved project's page goes beside it, whatever folder the last
+        // export used (at first the home folder).
+        {false, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/projects/moon"},
+        {false, false, L"/imp", L"/exp/", L"/projects/moon", L"", L"/projects/moon"},
         {true, false, L"/imp", L"/exp", L"/projects/moon.dud", L"", L"/imp/moon"},
-        // Before the first web export: beside the project, or its photos'
-        // import folder for a project never saved; never a bare name that
-        // lands in the folder the program was started in.
         {false, false, L"/imp", L"", L"/projects/moon.dud", L"", L"/projects/moon"},
+        // A project never saved: the last export's folder, or its photos'
+        // import folder; never a bare name that lands in the folder the
+        // program was started in.
         {false, false, L"/imp", L"", L"Unbenannt", L"", L"/imp/Unbenannt"},
         {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/IMG_0001_pano"},
-        {false, true, L"/imp", L"/exp", L"/saved/moon.dud", L"/photos/IMG_0001.jpg", L"/exp/moon"},
+        {false, true, L"/imp", L"/exp", L"/saved/moon.dud", L"/photos/IMG_0001.jpg", L"/saved/moon"},
         {false, false, L"/imp", L"/exp", L"Unbenannt", L"/photos/IMG_0001.jpg", L"/exp/Unbenannt"},
         // Dotted names lose their extension only.
-        {false, false, L"/imp", L"/exp", L"/projects/moon.row.dud", L"", L"/exp/moon.row"},
+        {false, false, L"/imp", L"/exp", L"/projects/moon.row.dud", L"", L"/projects/moon.row"},
         {false, true, L"/imp", L"/exp", L"Unbenannt", L"/photos/moon.row.jpg", L"/exp/moon.row_pano"},
     };
     for (const Case& c : cases) {

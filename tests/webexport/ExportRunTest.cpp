@@ -362,15 +362,33 @@ TEST_F(ExportRun, SummaryListsSizesInKilobytes)
     Settings::aconfig.LogoFile = L"logo.png";
     Settings::aconfig.Sound = f + L"src/wind.mp3";
     Settings::aconfig.SoundFile = L"wind.mp3";
-    kvl::ExportSummary s = kvl::exportSummary(f, L"B.html", L"B.js");
+    kvl::ExportSummary s = kvl::exportSummary(f, L"B.html", L"B.js", L"B_controls.js");
+    // Every file the page loads is named as it lies in the folder, the
+    // viewer script with its extension and the controls file among them.
     const QString line = QStringLiteral("            (%1 KB)\n");
-    EXPECT_EQ(s.list, "zentrelViewer" + line.arg(0) + "B.html" + line.arg(1) + "B.js" + line.arg(1) + "logo.png" +
-                          line.arg(0) + "wind.mp3" + line.arg(0) + "Bilddaten: " + line.arg(3));
-    EXPECT_EQ(s.totalKB, (100 + 1024 + 1024 + 100 + 100 + 3072) / 1024);
+    EXPECT_EQ(s.list, "zentrelViewer.js" + line.arg(0) + "B.html" + line.arg(1) + "B.js" + line.arg(1) +
+                          "B_controls.js" + line.arg(4) + "logo.png" + line.arg(0) + "wind.mp3" + line.arg(0) +
+                          "Bilddaten: " + line.arg(3));
+    EXPECT_EQ(s.totalKB, (100 + 1024 + 1024 + 5000 + 100 + 100 + 3072) / 1024);
     EXPECT_TRUE(s.message.startsWith("Die Dateien für das interaktive Panorama/Zoom-Bild wurden erfolgreich "
                                      "gespeichert!\nIm Ordner " + QString::fromStdWString(f) +
-                                     " wurden folgende Dateien erstellt:\nzentrelViewer"));
-    EXPECT_TRUE(s.message.endsWith("Gesamtgröße der Dateien: 5 KB\n\nJetzt im Browser anzeigen?"));
+                                     " wurden folgende Dateien erstellt:\nzentrelViewer.js"));
+    EXPECT_TRUE(s.message.endsWith("Gesamtgröße der Dateien: 10 KB\n\nJetzt im Browser anzeigen?"));
+    // The box shows the list as a table, every size in a right-aligned
+    // column of its own, so that the sizes stand one under the other.
+    ASSERT_EQ(s.rows.size(), 7u);
+    for (const kvl::ExportSummary::Row& row : s.rows)
+        EXPECT_TRUE(s.richMessage.contains(QStringLiteral("<td>%1</td><td width=\"16\"></td><td align=\"right\">(%2 KB)</td>")
+                                               .arg(row.name.toHtmlEscaped())
+                                               .arg(row.kilobytes)))
+            << row.name.toStdString();
+    EXPECT_TRUE(s.richMessage.contains(QStringLiteral("Gesamtgröße der Dateien: 10 KB<br><br>Jetzt im Browser anzeigen?")));
+
+    // A name is text in the box, never markup.
+    Settings::aconfig.LogoFile = L"<b>logo</b>.png";
+    const kvl::ExportSummary marked = kvl::exportSummary(f, L"B.html", L"B.js", L"B_controls.js");
+    EXPECT_FALSE(marked.richMessage.contains(QStringLiteral("<b>logo")));
+    EXPECT_TRUE(marked.richMessage.contains(QStringLiteral("&lt;b&gt;logo&lt;/b&gt;.png")));
 }
 
 // The settings blob of a project whose logo and sound name these paths, as
