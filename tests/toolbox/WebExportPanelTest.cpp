@@ -307,7 +307,8 @@ TEST_F(WebExportPanel, DialogPathWritesTheWholeFolderAndTheProjectKeepsTheChoice
         question->button(QMessageBox::Yes)->click();
     });
     panel().imageFile.clear();
-    ASSERT_TRUE(panel().renderToFiles(window));
+    QString notice;
+    ASSERT_TRUE(panel().renderToFiles(window, notice));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_TRUE(box.answered) << "no summary: the export failed";
     ASSERT_EQ(catcher.urls.size(), 1);
