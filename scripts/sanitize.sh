@@ -16,6 +16,9 @@ jobs="${SANITIZE_JOBS:-$(nproc)}"
 # left out of the hash of objects with debug information.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# The tests and the windows compile against precompiled headers, which the
+# cache takes only when it may ignore their macros and time stamps.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 # -O1 with line tables only: the reports name file and line, and the build
 # takes about half the time of -O2 with full debug information.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
