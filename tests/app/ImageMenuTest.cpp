@@ -340,8 +340,8 @@ TEST_F(ImageMenu, ReplacingWithADamagedPhotoIsToldAsTheImportTellsIt)
     // Replaced all the same, as an import keeps it.
     EXPECT_EQ(images()[1]->image->_fileInfo.path, cut.toStdWString());
     EXPECT_EQ(watcher.texts,
-              QStringList{QString::fromUtf8("Die Datei %1 ist beschädigt: die Bilddaten enden vorzeitig, der Rest des "
-                                            "Bildes ist grau.")
+              QStringList{QString::fromUtf8("Die Datei %1 ist beschädigt: die Bilddaten enden vorzeitig, der fehlende "
+                                            "Teil des Bildes bleibt leer.")
                               .arg(cut)});
 }
 

@@ -367,12 +367,13 @@ TEST_F(WebExportPanel, DialogPathWritesTheWholeFolderAndTheProjectKeepsTheChoice
     EXPECT_EQ(entry["href"].toString(), "mond.pano.json");
     EXPECT_TRUE(QFile::exists(folder + entry["thumbnail"].toString())) << entry["thumbnail"].toString().toStdString();
 
-    // The summary lists the script, page, parameter file and image data.
-    EXPECT_TRUE(summary.contains("zentrelViewer            (")) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("mond.pano.html            (1 KB)\n")) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("mond.pano.json            (")) << summary.toStdString();
+    // The summary lists every file the page needs, the sizes in a column.
+    EXPECT_TRUE(summary.contains("<td>zentrelViewer.js</td>")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("<td>mond.pano.html</td><td width=\"16\"></td><td align=\"right\">(1 KB)</td>"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("<td>mond.pano.json</td>")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("<td>mond.pano_controls.json</td>")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Bilddaten: ")) << summary.toStdString();
-    EXPECT_FALSE(summary.contains("controls")) << summary.toStdString();
     // A successful export keeps the settings it was made with.
     EXPECT_EQ(blobBytes(project().options.viewerSettingsBlob), settings);
 
