@@ -17,7 +17,7 @@
 #include "project/PanoramaProject.h"
 #include "project/PhotoAllowance.h"
 #include "singlerow/EngineStart.h"
-#include "support/FreshSettings.h"
+#include "support/AnsweringEngine.h"
 #include "support/ProcessStatus.h"
 #include "support/TempDir.h"
 
@@ -43,35 +43,16 @@ constexpr int kWorkingMegapixels = 1;
 constexpr int kEnlargement = 4;
 constexpr int kLoaders = 4;
 
-std::wstring streamFolder;
-const wchar_t* tempPath() { return streamFolder.c_str(); }
-int answerOk(const wchar_t*, const wchar_t*) { return kAnswerOk; }
-int answerYes(const wchar_t*, const wchar_t*) { return kAnswerYes; }
-
 class BudgetedImport : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ThreadPool::pool.start(kLoaders); }
-    static void TearDownTestSuite() { ThreadPool::pool.stop(); }
-
     void SetUp() override
     {
-        streamFolder = Utf8ToWString(streams.path());
-        tPanoInterface host{};
-        host.panoTempPath = tempPath;
-        host.messageBoxError = answerOk;
-        host.progMsgBoxError = answerOk;
-        host.messageBoxQuestion = answerYes;
-        startEngine(&host);
-        testsupport::freshStitchSettings();
-        ZTRenderer::DiskStreamImgManager::initialize(streamFolder);
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
+        ASSERT_TRUE(testsupport::startAnsweringEngine(Utf8ToWString(streams.path()), kLoaders));
     }
     void TearDown() override
     {
         ZTRenderer::DiskStreamImgManager::limitBudget(0);
-        Formats = nullptr;
-        ZTRenderer::DiskStreamImgManager::shutdown();
-        resetPanoInterface();
+        testsupport::stopAnsweringEngine();
     }
 
     // The first `count` sample photos, enlarged.
@@ -105,8 +86,6 @@ protected:
     static int64_t fullBytes() { return PhotoAllowance::photoBytes(800 * kEnlargement, 600 * kEnlargement, pxBGRA8); }
 
     testsupport::TempDir dir, streams;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
 };
 
 TEST(PhotoAllowance, LetsPhotosWaitUntilTheyFitAndOneAlwaysGoes)
