@@ -67,6 +67,14 @@ double HuberLoss::weight(double r) const
     return a > k ? std::sqrt(std::max(k / a, kMinHuberWeight)) : 1.0;
 }
 
+double Evaluator::weightAt(const double* base, int32_t r) const
+{
+    if (group == 1) return huber.weight(base[r]);
+    const int32_t first = r & ~1;
+    if (first + 1 >= task->residualCount) return huber.weight(base[r]);
+    return huber.weight(std::hypot(base[first], base[first + 1]));
+}
+
 void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluationCount_,
                      bool useHuber, double huberK, bool centralDifferences)
 {
@@ -76,6 +84,7 @@ void Evaluator::init(MinimizeTask* task_, double* columnScale_, int32_t* evaluat
     evaluationCount = evaluationCount_;
     huber.k = useHuber ? huberK : 1.0;
     huber.kSquared = useHuber ? huberK * huberK : 1.0;
+    group = task->residualGroup == 2 ? 2 : 1;
     scratch.assign(size_t(std::max(task->residualCount, 0)), 0.0);
     scratchBelow.assign(central ? scratch.size() : 0, 0.0);
     sizedSlots = 0;
@@ -136,7 +145,7 @@ void Evaluator::probePiece(Jacobi& jacobian, const ProbePiece& piece, double* p,
     const double inverseStep = below ? 0.5 / h : 1.0 / h;
     const double* from = below ? below : base;
     auto entry = [&](int32_t r) {
-        const double w = loss ? loss->weight(base[r]) : 1.0;
+        const double w = loss ? weightAt(base, r) : 1.0;
         return (probe[r] - from[r]) * w * inverseStep;
     };
     if (jacobian.sparse) {
@@ -252,7 +261,19 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
     // The cost is summed in one fixed order so that it is the same bit for bit
     // whatever the worker count.
     double sum = 0.0;
-    if (useHuber) {
+    if (useHuber && group == 2) {
+        for (int32_t r = 0; r + 1 < m; r += 2) {
+            const double length = std::hypot(residuals[r], residuals[r + 1]);
+            sum += huber.rho(length);
+            const double w = huber.weight(length);
+            residuals[r] *= w;
+            residuals[r + 1] *= w;
+        }
+        if (m % 2 == 1) {
+            sum += huber.rho(residuals[m - 1]);
+            residuals[m - 1] *= huber.weight(residuals[m - 1]);
+        }
+    } else if (useHuber) {
         for (int32_t r = 0; r < m; ++r) {
             sum += huber.rho(residuals[r]);
             residuals[r] *= huber.weight(residuals[r]);

@@ -91,6 +91,9 @@ public:
     int32_t* evaluationCount = nullptr;
     HuberLoss huber;
     bool central = false;
+    int32_t group = 1; // the task's residualGroup (1 or 2)
+    // The robust weight of residual r from the length of its group.
+    double weightAt(const double* base, int32_t r) const;
 
     // The pool's items of a compressed Jacobian, cut once for its pattern.
     std::vector<ProbePiece> pieces;

@@ -14,6 +14,7 @@
 #include <tnt/tnt_array2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -184,7 +185,10 @@ std::vector<double> standardErrors(MinimizePanoFeaturesTask& task, const SolverO
     if (m <= rank) return sigma;
     double squares = 0.0;
     for (double r : residuals) squares += r * r;
-    const double variance = kLengthResidualVariance * squares / double(m - rank);
+    // The two components of an error each carry its variance; a length
+    // carries it less the direction it drops.
+    const double perResidual = task.residualComponents() == 2 ? 1.0 : kLengthResidualVariance;
+    const double variance = perResidual * squares / double(m - rank);
     for (int32_t r = 0; r < k; ++r)
         sigma[size_t(live[r])] = std::sqrt(variance * inverseDiagonal[size_t(r)]) / norm[size_t(r)];
     return sigma;
@@ -196,7 +200,8 @@ SolverOptions ImageAdjustment::solverOptions(bool robust)
     options.maxIterations = robust ? kRobustAdjustIterations : kAdjustIterations;
     options.useHuberLoss = robust;
     options.huberK = kAdjustHuberK;
-    // Every residual is a length. Where the focal length, the turns and the
+    // A residual is a length (or, in the last solve of the final pass, a
+    // component of one). Where the focal length, the turns and the
     // lens terms trade against each other (a partial row), the final pass
     // follows a long, nearly flat valley, and the one-sided differences'
     // excess slope decides where it stops: a partial row of a barrel lens
@@ -492,8 +497,6 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     };
     SolverOptions judging = options;
     judging.maxIterations = std::min(options.maxIterations, kJudgingIterations);
-    // A short re-solve ran since the last full one: the pass ends with one.
-    bool unsettled = false;
 
     task.checkAndResetBoundConstraints();
     solve(options);
@@ -512,6 +515,8 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     if (robust && lensTermSignificance > 0.0) {
         lastLensTerms.resize(size_t(task.lensCount));
         std::vector<bool> settled(size_t(task.lensCount), false);
+        // Terms found determined; the ones below them are judged still.
+        std::vector<std::array<bool, 4>> kept(size_t(task.lensCount), std::array<bool, 4>{});
         // Every round holds at least one term, so at most four rounds a lens.
         for (;;) {
             const std::vector<double> sigma = standardErrors(task, options);
@@ -522,7 +527,7 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 ShiftEstimate& estimate = lastLensTerms[size_t(e)];
                 estimate.judged = true;
                 int i = 0;
-                while (i < 4 && L.coefHeld[i]) ++i;
+                while (i < 4 && (L.coefHeld[i] || kept[size_t(e)][size_t(i)])) ++i;
                 if (i == 4) {
                     settled[size_t(e)] = true;
                     continue;
@@ -533,7 +538,16 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 const bool tied = i == 1;
                 const double ordinary = tied ? tiedFourthTerm(params[L.coefParam + 3], L.distortionScale) : 0.0;
                 if (std::fabs(params[p] - ordinary) >= lensTermSignificance * sigma[size_t(p)]) {
-                    settled[size_t(e)] = true;
+                    // A determined fifth or fourth power does not make the
+                    // third one determined: left free without a look, the
+                    // third power wandered off with the focal length in the
+                    // last solve.
+                    if (i < 2) {
+                        kept[size_t(e)][size_t(i)] = true;
+                        --e;
+                    } else {
+                        settled[size_t(e)] = true;
+                    }
                     continue;
                 }
                 estimate.held[i] = L.coefHeld[i] = true;
@@ -547,7 +561,6 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
             task.buildDependencyRuns();
             if (!resolve) continue;
             solve(judging);
-            unsettled = true;
         }
     }
 
@@ -557,7 +570,6 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     if (robust && shiftSignificance > 0.0) {
         lastShifts.resize(size_t(task.lensCount));
         const std::vector<double> sigma = standardErrors(task, options);
-        bool resolve = false;
         for (int32_t e = 0; e < task.lensCount; ++e) {
             _FeatureLens& L = task.lensRecords[size_t(e)];
             if (!L.fitDistortion || L.shiftParam < 0) continue;
@@ -570,14 +582,21 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 if (std::fabs(params[p]) >= shiftSignificance * sigma[size_t(p)]) continue;
                 estimate.held[i] = L.shiftHeld[i] = true;
                 L.shift[i] = params[p] = 0.0;
-                // A component no residual depends on changes nothing by being held.
-                resolve = resolve || std::isfinite(sigma[size_t(p)]);
             }
         }
         task.buildDependencyRuns();
-        unsettled = unsettled || resolve;
     }
-    if (unsettled) solve(options);
+    // The pass ends with a solve on both components of every error: from
+    // its length alone the solver sees only the part of a step along the
+    // error, and where the focal length and the lens terms trade (a narrow
+    // row) it crawled along that flat valley and stopped where its start
+    // had put it. The choice of terms above stays on lengths, and so does
+    // the focal length's spread below: their thresholds were set on them.
+    if (robust) {
+        task.setResidualComponents(2);
+        solve(options);
+        task.setResidualComponents(1);
+    }
 
     lastFocalSpread.clear();
     if (robust && lensTermSignificance > 0.0) {

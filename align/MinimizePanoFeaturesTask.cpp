@@ -370,6 +370,13 @@ void MinimizePanoFeaturesTask::evaluate(const double* params, double* residuals,
     const int mode = std::min(std::max(residualMode, 0), 2);
     const int kind = use4x4 ? 1 : 0;
 
+    if (!rows && residualGroup == 2) {
+        const int32_t points = int32_t(controlPoints.size());
+        runResiduals(points, kParallelFullEvaluation, [&](int32_t first, int32_t end) {
+            residualRun(2 * first, 2 * (end - first), residuals, mode);
+        });
+        return;
+    }
     if (!rows) {
         AllContext ctx{residuals, params, this};
         const Worker one = all[mode][kind];
@@ -422,12 +429,14 @@ inline void MinimizePanoFeaturesTask::ray(const _FeatureScratch& s, int32_t imag
     for (int i = 0; i < 3; ++i) w[i] = m[i * stride] * x + m[i * stride + 1] * y + m[i * stride + 2] * f;
 }
 
-inline double MinimizePanoFeaturesTask::angleResidual(const _FeatureScratch& s, int32_t k, bool weighted) const
+inline bool MinimizePanoFeaturesTask::pointRays(const _FeatureScratch& s, int32_t k, double* wa, double* wb,
+                                                double& fa) const
 {
     const _FeatureControlPoint& cp = controlPoints[size_t(k)];
-    const double fa = s.focal[size_t(cp.imageA)], fb = s.focal[size_t(cp.imageB)];
-    if (fa <= 0.0 || fb <= 0.0) return kBadFocalAngle;
-    double xa, ya, xb, yb, wa[3], wb[3];
+    fa = s.focal[size_t(cp.imageA)];
+    const double fb = s.focal[size_t(cp.imageB)];
+    if (fa <= 0.0 || fb <= 0.0) return false;
+    double xa, ya, xb, yb;
     double* kept = s.points == _FeatureScratch::Points::compute ? nullptr : pointCache.data() + size_t(k) * 4;
     if (s.points == _FeatureScratch::Points::reuse) {
         xa = kept[0];
@@ -446,10 +455,52 @@ inline double MinimizePanoFeaturesTask::angleResidual(const _FeatureScratch& s, 
     }
     ray(s, cp.imageA, xa, ya, fa, wa);
     ray(s, cp.imageB, xb, yb, fb, wb);
+    return true;
+}
+
+inline double MinimizePanoFeaturesTask::angleResidual(const _FeatureScratch& s, int32_t k, bool weighted) const
+{
+    const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+    double wa[3], wb[3], fa;
+    if (!pointRays(s, k, wa, wb, fa)) return kBadFocalAngle;
     const double theta = angleBetween(wa, wb);
     // The angle in pixels of image A across its horizontal field of view.
     const double r = theta * 2.0 * cp.halfWidthA / fieldOfView(cp.halfWidthA, fa);
     return weighted ? r * cp.weight : r;
+}
+
+inline void MinimizePanoFeaturesTask::angleComponents(const _FeatureScratch& s, int32_t k, bool weighted,
+                                                      double* out) const
+{
+    const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+    double wa[3], wb[3], fa;
+    if (!pointRays(s, k, wa, wb, fa)) {
+        out[0] = out[1] = kBadFocalAngle;
+        return;
+    }
+    const double la = std::sqrt(dot3(wa, wa)), lb = std::sqrt(dot3(wb, wb));
+    const double ua[3] = {wa[0] / la, wa[1] / la, wa[2] / la};
+    const double ub[3] = {wb[0] / lb, wb[1] / lb, wb[2] / lb};
+    // Image A's across direction (its matrix's first column), made
+    // perpendicular to ray A; with ray A x across, the plane both span is
+    // the one ray B leaves ray A in.
+    const double* m = use4x4 ? s.mat4.data() + size_t(cp.imageA) * 32 : s.rot3.data() + size_t(cp.imageA) * 18;
+    const int stride = use4x4 ? 4 : 3;
+    double across[3] = {m[0], m[stride], m[2 * stride]};
+    const double along = dot3(across, ua);
+    for (int i = 0; i < 3; ++i) across[i] -= along * ua[i];
+    const double la2 = std::sqrt(dot3(across, across));
+    for (double& v : across) v /= la2;
+    const double up[3] = {ua[1] * across[2] - ua[2] * across[1], ua[2] * across[0] - ua[0] * across[2],
+                          ua[0] * across[1] - ua[1] * across[0]};
+    const double sx = dot3(ub, across), sy = dot3(ub, up);
+    const double sine = std::hypot(sx, sy);
+    const double theta = std::atan2(sine, dot3(ua, ub));
+    // The components' length is the angle, in pixels of image A as above.
+    double scale = 2.0 * cp.halfWidthA / fieldOfView(cp.halfWidthA, fa) * (sine > 0.0 ? theta / sine : 1.0);
+    if (weighted) scale *= cp.weight;
+    out[0] = sx * scale;
+    out[1] = sy * scale;
 }
 
 double MinimizePanoFeaturesTask::projectedResidual(const _FeatureScratch& s, int32_t k) const
@@ -493,6 +544,20 @@ double MinimizePanoFeaturesTask::projectedResidual(const _FeatureScratch& s, int
 void MinimizePanoFeaturesTask::residualRun(int32_t first, int32_t count, double* out, int32_t mode) const
 {
     const _FeatureScratch& s = slotScratch();
+    if (residualGroup == 2) {
+        // A run may start or end inside a point's pair of components.
+        const int32_t end = first + count;
+        for (int32_t k = first / 2; 2 * k < end; ++k) {
+            double both[2] = {0.0, 0.0};
+            if (mode == kProjectedDistance)
+                both[0] = projectedResidual(s, k);
+            else
+                angleComponents(s, k, mode == kWeightedAngle, both);
+            if (2 * k >= first) out[2 * k] = both[0];
+            if (2 * k + 1 < end) out[2 * k + 1] = both[1];
+        }
+        return;
+    }
     if (mode == kProjectedDistance) {
         for (int32_t k = first; k < first + count; ++k) out[k] = projectedResidual(s, k);
         return;
@@ -524,6 +589,13 @@ double MinimizePanoFeaturesTask::acosFitFunction4x4(int32_t k, const double*) co
 double MinimizePanoFeaturesTask::acosFitFunctionNoWeight4x4(int32_t k, const double*) const
 {
     return angleResidual(slotScratch(), k, false);
+}
+
+void MinimizePanoFeaturesTask::setResidualComponents(int32_t components)
+{
+    residualGroup = components == 2 ? 2 : 1;
+    residualCount = int32_t(controlPoints.size()) * residualGroup;
+    buildDependencyRuns();
 }
 
 double MinimizePanoFeaturesTask::scratchFocal(int32_t imagePos) const
@@ -684,15 +756,16 @@ void MinimizePanoFeaturesTask::buildDependencyRuns()
         std::vector<int32_t>& list = dependencyRuns[size_t(p)];
         list.push_back(0);
         int32_t runs = 0;
-        for (int32_t k = 0; k < residualCount; ++k) {
+        const int32_t per = residualGroup == 2 ? 2 : 1;
+        for (int32_t k = 0; k < int32_t(controlPoints.size()); ++k) {
             if (!counts(controlPoints[size_t(k)])) continue;
-            ++dependencyCount;
+            dependencyCount += per;
             const size_t last = list.size();
-            if (runs > 0 && list[last - 2] + list[last - 1] == k) {
-                ++list[last - 1];
+            if (runs > 0 && list[last - 2] + list[last - 1] == k * per) {
+                list[last - 1] += per;
             } else {
-                list.push_back(k);
-                list.push_back(1);
+                list.push_back(k * per);
+                list.push_back(per);
                 ++runs;
             }
         }

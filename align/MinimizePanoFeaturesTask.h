@@ -157,6 +157,15 @@ public:
     // a shift pair only the photos of its orientation: call again after
     // holding some.
     void buildDependencyRuns();
+
+    // 1: one residual per control point, the angle between its two rays.
+    // 2: two per control point, the components of that angle along image A's
+    // across and up directions (the pair's length is the angle), so that the
+    // solver sees in which direction a point is off and not only by how
+    // much. Sets residualCount and residualGroup and rebuilds the
+    // dependency runs; the residual buffer stays one value per point.
+    void setResidualComponents(int32_t components);
+    int32_t residualComponents() const { return residualGroup; }
     const RowRunList* pattern() const { return runPointers.data(); }
 
     // The images a probe of index after previous brings up to date in its
@@ -212,6 +221,9 @@ private:
                         double& y) const;
     void ray(const _FeatureScratch& s, int32_t image, double x, double y, double f, double* w) const;
     double angleResidual(const _FeatureScratch& s, int32_t k, bool weighted) const;
+    void angleComponents(const _FeatureScratch& s, int32_t k, bool weighted, double* out) const;
+    // The rays of control point k's two sides, corrected for the lens.
+    bool pointRays(const _FeatureScratch& s, int32_t k, double* wa, double* wb, double& fa) const;
     double projectedResidual(const _FeatureScratch& s, int32_t k) const;
     void refreshAll(const double* params, bool withAxis);
 

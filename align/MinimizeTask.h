@@ -107,6 +107,9 @@ public:
     int32_t paramCount;
     double* params;
     int32_t residualCount;
+    // Residuals that together make one error (its components): the robust
+    // weight is taken from the length of the group and scales all of them.
+    int32_t residualGroup = 1;
 };
 
 } // namespace ZTRegistration

@@ -149,6 +149,43 @@ TEST(Evaluator, HuberWeightingOfCostAndResiduals)
     }
 }
 
+// Residuals grouped in pairs are the two components of one error: the robust
+// cost and weight come from the pair's length (a pair (1.8, 2.4) is the
+// error 3 above), the same for both components, and the weight scales the
+// Jacobian's rows of both.
+TEST(Evaluator, HuberWeightOfAPairFromItsLength)
+{
+    struct Pair : MinimizeTask {
+        Pair() : MinimizeTask(1, 4) { residualGroup = 2; }
+        void getBounds(double*, double*, double*) override {}
+        void evaluate(const double* x, double* r, int32_t, int32_t, RowRunList) override
+        {
+            r[0] = 1.8 * (1.0 + x[0]);
+            r[1] = 2.4 * (1.0 + x[0]);
+            r[2] = 0.6;
+            r[3] = -0.8 * (1.0 + x[0]);
+        }
+        bool isConstrained() override { return false; }
+    };
+    Pair task;
+    double residuals[4] = {}, cost = 0.0, scale = 1.0, x = 0.0, gradient = 0.0;
+    Jacobi jacobian;
+    jacobian.init(4, 1, nullptr, 0);
+    Evaluator evaluator;
+    evaluator.init(&task, &scale, nullptr, true, 2.0);
+    evaluator.evaluate(&x, residuals, &gradient, &jacobian, cost, false, true, false);
+    const double w = std::sqrt(2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(cost, 0.5 * (8.0 + 1.0)); // Huber of 3 with k = 2, plus 1 squared
+    EXPECT_DOUBLE_EQ(residuals[0], 1.8 * w);
+    EXPECT_DOUBLE_EQ(residuals[1], 2.4 * w);
+    EXPECT_DOUBLE_EQ(residuals[2], 0.6);
+    EXPECT_DOUBLE_EQ(residuals[3], -0.8);
+    EXPECT_NEAR(jacobian.denseAt(0, 0), 1.8 * w, 1e-6);
+    EXPECT_NEAR(jacobian.denseAt(1, 0), 2.4 * w, 1e-6);
+    EXPECT_NEAR(jacobian.denseAt(2, 0), 0.0, 1e-12);
+    EXPECT_NEAR(jacobian.denseAt(3, 0), -0.8, 1e-6);
+}
+
 TEST(Evaluator, CompressedDenseSerialAndPooledJacobiansAgree)
 {
     for (const auto& [huber, central] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true},

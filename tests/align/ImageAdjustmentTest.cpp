@@ -293,6 +293,48 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfAPartialRowWithABarrelLens)
     }
 }
 
+// A narrow row of a short telephoto lens with a small barrel term: across a
+// field of view of 20 degrees the focal length and the radial terms are
+// nearly interchangeable, and the final pass fitted on the lengths of the
+// errors stopped wherever its start had left it along that flat valley
+// (here 0.33 % long on the second draw). From starts 10 % short, right and
+// 10 % long the focal length must come out within 0.3 % of the truth each
+// time (the noise alone scatters it by about 0.1 %).
+TEST(ImageAdjustment, FindsTheFocalLengthOfANarrowRowFromAnyStart)
+{
+    InitRegistrationConfig();
+    for (const uint32_t seed : {21u, 22u}) {
+        for (const double start : {-0.1, 0.0, 0.1}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", start " << start);
+            RigSetup s;
+            s.photos = 8;
+            s.width = 2000;
+            s.height = 1500;
+            s.hfov = 20.0;
+            s.pointsPerPair = 300;
+            s.noise = 0.2;
+            s.startError = 0.5;
+            s.focalStartError = start;
+            s.neighboursOnly = true;
+            s.coef = {{0.0, 0.0, 0.0, 0.004}};
+            s.shift = {{0.0, 0.0, 0.0, 0.0}};
+            s.seed = seed;
+            auto rig = makeRig(s);
+            ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+            double mean = -1.0;
+            const int32_t n = int32_t(rig->indices.size());
+            adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+            adjust.shiftSignificance = 3.0;
+            adjust.lensTermSignificance = 4.0;
+            adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+            const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
+            std::printf("seed %u, start %+.0f %%: focal %+.3f %%, neighbours %.4f deg\n", seed, 100.0 * start,
+                        focalError, rig->worstNeighbourError());
+            EXPECT_LT(std::fabs(focalError), 0.3);
+        }
+    }
+}
+
 // A limited pass stops at its limit, and a full pass from where it stopped
 // still finds the rig: what the placement of a row relies on.
 TEST(ImageAdjustment, IterationLimitCapsAPassAndTheNextPassConverges)
@@ -594,13 +636,16 @@ TEST(ImageAdjustment, KeepsOnlyTheCentreShiftsThePointsDetermine)
 }
 
 // The final pass holds the terms of the distortion polynomial that the
-// control points do not determine, from the highest power down, and keeps
-// the first one that stands with every lower one: an ordinary barrel lens,
+// control points do not determine, from the highest power down; a term that
+// stands leaves the ones below it to be judged still, up to the third power,
+// and the square term is judged only when every higher one is held: an
+// ordinary barrel lens,
 // whose distortion is a square term (so the model that undoes it carries a
 // fourth power of three times the square term's square), keeps just the
 // square term near its truth, with the fourth power held where the square
-// term puts it; a lens without distortion ends with none; and a term a real
-// lens carries is never held. Coefficients in model units (a: fifth power,
+// term puts it; a lens without distortion ends with none; a term a real
+// lens carries is never held, and a third power it does not carry is held
+// below a fourth power it does. Coefficients in model units (a: fifth power,
 // d: square).
 TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
 {
@@ -609,11 +654,12 @@ TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
         const char* name;
         std::array<double, 4> coef;
         int firstKept; // the highest term that stands; 4: none
+        std::array<bool, 4> held;
     };
     const Case cases[] = {
-        {"ordinary barrel", {{0.0, 3.0 * 0.03 * 0.03, 0.0, 0.03}}, 3},
-        {"no distortion", {{0.0, 0.0, 0.0, 0.0}}, 4},
-        {"fourth power and square", {{0.0, -0.01, 0.0, 0.02}}, 1},
+        {"ordinary barrel", {{0.0, 3.0 * 0.03 * 0.03, 0.0, 0.03}}, 3, {{true, true, true, false}}},
+        {"no distortion", {{0.0, 0.0, 0.0, 0.0}}, 4, {{true, true, true, true}}},
+        {"fourth power and square", {{0.0, -0.01, 0.0, 0.02}}, 1, {{true, false, true, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,8 +682,8 @@ TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
         const double written[4] = {lens->a, lens->b, lens->c, lens->d};
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(testing::Message() << "term " << i);
-            EXPECT_EQ(terms.held[i], i < c.firstKept);
-            if (i < c.firstKept) EXPECT_NEAR(written[i], i == 1 ? 3.0 * written[3] * written[3] : 0.0, 1e-12);
+            EXPECT_EQ(terms.held[i], c.held[size_t(i)]);
+            if (c.held[size_t(i)]) EXPECT_NEAR(written[i], i == 1 ? 3.0 * written[3] * written[3] : 0.0, 1e-12);
         }
         if (c.firstKept < 4) {
             // The term that stood was judged against its standard error, and

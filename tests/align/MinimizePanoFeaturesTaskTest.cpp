@@ -304,8 +304,10 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         const char* name;
         bool holdSome;
         int32_t lensType;
+        int32_t components;
     };
-    for (const Case& c : {Case{"as built", false, 1}, Case{"terms held", true, 1}, Case{"fisheye", false, 3}}) {
+    for (const Case& c : {Case{"as built", false, 1, 1}, Case{"terms held", true, 1, 1}, Case{"fisheye", false, 3, 1},
+                          Case{"two components", false, 1, 2}, Case{"two components, terms held", true, 1, 2}}) {
         SCOPED_TRACE(c.name);
         const bool holdSome = c.holdSome;
         // Points enough for the lens terms and shifts beside the viewpoints.
@@ -317,6 +319,8 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         // Weights of their own, so that a run of weighted residuals that
         // came out unweighted (or the other way) shows.
         for (size_t k = 0; k < t.controlPoints.size(); ++k) t.controlPoints[k].weight = 0.5 + 0.25 * double(k % 7);
+        t.setResidualComponents(c.components);
+        ASSERT_EQ(t.residualCount, int32_t(t.controlPoints.size()) * c.components);
         std::vector<int32_t> silent;
         for (const _FeatureLens& L : t.lensRecords)
             for (int i = 0; i < 2 && L.shiftParam >= 0; ++i)
@@ -335,6 +339,7 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
         for (int32_t mode : {MinimizePanoFeaturesTask::kProjectedDistance, MinimizePanoFeaturesTask::kWeightedAngle,
                               MinimizePanoFeaturesTask::kUnweightedAngle}) {
             SCOPED_TRACE(mode);
+            if (c.components == 2 && mode == MinimizePanoFeaturesTask::kProjectedDistance) continue;
             t.residualMode = mode;
             const std::vector<double> base = fullEvaluation(t, x.data());
             int32_t total = 0;
@@ -369,6 +374,44 @@ TEST(MinimizePanoFeaturesTask, DependencyRunsAgreeWithFullEvaluations)
             EXPECT_EQ(total, t.dependencyCount);
         }
     }
+}
+
+// The two components of every error: the pair's length is the point's angle
+// residual, weighted or not, so that a fit on components minimises the same
+// sum of squares; and a run that starts or ends inside a pair fills just its
+// own residuals.
+TEST(MinimizePanoFeaturesTask, ComponentsOfAnErrorMakeUpItsLength)
+{
+    RigSetup rig = smallRig();
+    rig.pointsPerPair = 30;
+    Built b = build(rig, true, false);
+    MinimizePanoFeaturesTask& t = *b.task;
+    for (size_t k = 0; k < t.controlPoints.size(); ++k) t.controlPoints[k].weight = 0.5 + 0.25 * double(k % 7);
+    std::vector<double> x(t.params, t.params + t.paramCount);
+    for (double& v : x) v += 0.01; // off the truth: every error well above rounding
+    const int32_t points = int32_t(t.controlPoints.size());
+    for (int32_t mode : {MinimizePanoFeaturesTask::kWeightedAngle, MinimizePanoFeaturesTask::kUnweightedAngle}) {
+        SCOPED_TRACE(mode);
+        t.residualMode = mode;
+        t.setResidualComponents(1);
+        const std::vector<double> lengths = fullEvaluation(t, x.data());
+        t.setResidualComponents(2);
+        const std::vector<double> parts = fullEvaluation(t, x.data());
+        ASSERT_EQ(parts.size(), size_t(2 * points));
+        for (int32_t k = 0; k < points; ++k) {
+            ASSERT_GT(lengths[size_t(k)], 1e-3);
+            EXPECT_NEAR(std::hypot(parts[size_t(2 * k)], parts[size_t(2 * k + 1)]), lengths[size_t(k)],
+                        1e-9 * lengths[size_t(k)])
+                << "point " << k;
+        }
+        const int32_t runs[] = {2, 1, 3, 4, 3, -1}; // residuals 1..3 and 4..6
+        std::vector<double> probe(parts.size(), -7.0);
+        t.evaluate(x.data(), probe.data(), 0, 0, runs);
+        for (int32_t r = 0; r < 2 * points; ++r)
+            EXPECT_EQ(probe[size_t(r)], r >= 1 && r <= 6 ? parts[size_t(r)] : -7.0) << "residual " << r;
+    }
+    t.setResidualComponents(1);
+    EXPECT_EQ(t.residualCount, points);
 }
 
 TEST(MinimizePanoFeaturesTask, RefreshSetsOfAProbe)
