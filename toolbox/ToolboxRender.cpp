@@ -454,6 +454,12 @@ void ToolboxRender::updateCropLabel()
                          kInMemoryMegapixels));
     }
     ui.sizeInfoLabel->setVisible(direct);
+    // The notice is the group's last line: without it the group ends under
+    // the field-of-view row instead of keeping the notice's room empty.
+    const QRect notice = ui.sizeInfoLabel->geometry();
+    const int groupHeight = direct ? notice.bottom() + 6 : notice.top() + 4;
+    ui.cropBox->setMinimumHeight(groupHeight);
+    ui.cropBox->setMaximumHeight(groupHeight);
     ui.fileSaveBox->setVisible(direct);
     PanoramaBase* doc = window->project->document;
     if (doc->type == panoDocument) {
