@@ -5,6 +5,7 @@
 #include "app/PanoApplication.h"
 #include "toolbox/ToolboxHost.h"
 #include "dialogs/ImageManageWidget.h"
+#include "widgets/TFileDialog.h"
 #include "widgets/Translate.h"
 #include "app/ZentrelQT.h"
 #include "core/WriteFailure.h"
@@ -52,6 +53,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -554,6 +556,8 @@ bool ZentrelQT::saveProjectAs(MDIChildWin* window)
     bool ok = false;
     // A save the disk refused brings the dialog back on the name the user
     // chose, for another folder or a second try once there is room.
+    // The toolkit's own dialog builds its detail view once it runs.
+    QTimer::singleShot(0, &dialog, [&dialog] { TFileDialog::fitDetailColumns(&dialog); });
     while (!ok && dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().first());
         if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".dud");

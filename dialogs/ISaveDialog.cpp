@@ -3,9 +3,11 @@
 #include "dialogs/FileDialogs.h"
 #include "core/PathUtils.h"
 #include "ui_SaveBoxDialog.h"
+#include "widgets/TFileDialog.h"
 #include "widgets/PlainMessageBox.h"
 
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -242,6 +244,8 @@ bool ISaveDialog::NativeExecute(QWidget* panelParent)
     if (!selectedType.isEmpty())
         panel.selectNameFilter(selectedType);
     panel.selectFile(startName);
+    // The toolkit's own dialog builds its detail view once it runs.
+    QTimer::singleShot(0, &panel, [&panel] { TFileDialog::fitDetailColumns(&panel); });
     if (panel.exec() != QDialog::Accepted)
         return false;
     selectedType = panel.selectedNameFilter();

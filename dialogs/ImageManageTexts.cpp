@@ -72,7 +72,10 @@ std::string localeFormat(const char* format, ...)
         freelocale(environment);
     }
     if (n < 0) return std::string();
-    return chosen ? kvl::withLocaleDecimals(QString::fromUtf8(buffer)).toStdString() : std::string(buffer);
+    // An environment whose locale the C library lacks (often French or
+    // English on a German system) printed in "C": its decimal separator
+    // then comes from the toolkit, which knows every language's numbers.
+    return chosen || !environment ? kvl::withLocaleDecimals(QString::fromUtf8(buffer)).toStdString() : std::string(buffer);
 }
 
 // The aperture value: two significant digits in the environment's numbers.

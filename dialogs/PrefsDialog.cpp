@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -124,6 +125,10 @@ PrefsDialog::PrefsDialog(QWidget* parent) : QDialog(parent)
         for (int i = 1; i < tTranslator::languageList.size(); ++i)
             langBox->addItem(tTranslator::languageList[i].name);
     }
+    // The row of the warnings group spans the page and is wider than it;
+    // the layout would otherwise squeeze the language box to its arrow.
+    langBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    langBox->setSizePolicy(QSizePolicy::Fixed, langBox->sizePolicy().verticalPolicy());
 }
 
 PrefsDialog::~PrefsDialog()
@@ -201,9 +206,13 @@ void PrefsDialog::FormInit()
     const bool service = UpdateCheckDialog::serviceConfigured();
     updateNotice->setChecked(service && c.autoUpdateCheck);
     updateNotice->setEnabled(service);
+    // A rich-text tool tip wraps at the toolkit's tip width instead of
+    // running across the screen in one line.
     updateNotice->setToolTip(service ? QString()
-                                     : tr("Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird nicht "
-                                          "nach Updates gesucht."));
+                                     : QStringLiteral("<p>%1</p>")
+                                           .arg(tr("Für diese Ausgabe ist kein Update-Dienst eingerichtet: es wird "
+                                                   "nicht nach Updates gesucht.")
+                                                    .toHtmlEscaped()));
 
     makeCameraCopy();
     UpdateMemLabel();
@@ -459,22 +468,25 @@ void PrefsDialog::showDialogsBox_toggled(bool checked)
 // The form sizes the category column for a narrow font; where the names or
 // the header need more, the column and the fixed-width dialog grow by the
 // same amount, so that no category name is cut.
-void PrefsDialog::widenCategoryColumn(int itemPixelSize)
+void PrefsDialog::widenCategoryColumn(int)
 {
-    // The names are measured at the size the list's style sheet gives them.
-    QFont itemFont = catList->font();
-    itemFont.setPixelSize(itemPixelSize);
-    const QFontMetrics items(itemFont);
-    int names = 0;
+    // The names are measured as the list draws them, its style sheet
+    // applied.
+    catList->ensurePolished();
+    int names = catList->sizeHintForColumn(0);
     for (int row = 0; row < catList->count(); ++row)
-        names = std::max(names, items.horizontalAdvance(catList->item(row)->text()));
-    names += 2 * catList->frameWidth() + 32; // item padding and a scroll bar's width
+        names = std::max(names, catList->sizeHintForIndex(catList->model()->index(row, 0)).width());
+    names += 2 * catList->frameWidth() + catList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     const int header = QFontMetrics(headerLabel->font()).horizontalAdvance(headerLabel->text()) + 4;
     const int need = std::max(names, header);
-    const int grow = need - widget_8->maximumWidth();
-    if (grow <= 0) return;
-    widget_8->setMaximumWidth(need);
-    setFixedWidth(maximumWidth() + grow);
+    // The column keeps that width; the pages beside it take what they need
+    // too (a box that would otherwise shrink to its arrow), and the fixed
+    // dialog grows by what both need more than the form gave them.
+    const int drawn = widget_8->maximumWidth();
+    const int column = std::max(need, drawn);
+    widget_8->setFixedWidth(column);
+    layout()->invalidate();
+    setFixedWidth(std::max(maximumWidth() + column - drawn, layout()->totalMinimumSize().width()));
 }
 
 void PrefsDialog::on_catList_currentRowChanged(int)

@@ -1,5 +1,7 @@
 #include "dialogs/SizeDialog.h"
 
+#include "core/CLocale.h"
+
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -88,7 +90,9 @@ void SizeDialog::DpiUpdate()
     default:
         break;
     }
-    sizeLabel->setText(QString::fromLatin1(text));
+    // The physical size is shown with the decimal separator of the language
+    // on screen.
+    sizeLabel->setText(kvl::withLocaleDecimals(QString::fromLatin1(text)));
 }
 
 void SizeDialog::alignY()

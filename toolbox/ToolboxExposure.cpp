@@ -1,5 +1,6 @@
 #include "toolbox/ToolboxExposure.h"
 
+#include "core/CLocale.h"
 #include "core/Config.h"
 #include "core/ExposureCorrection.h"
 #include "docview/MDIChildWin.h"
@@ -28,7 +29,9 @@ QString imageLine(const QString& translated, const char* source, int number, dou
     const int d = pattern.indexOf("%d"), f = pattern.indexOf("%.2f");
     const bool wellFormed = pattern.count('%') == 2 && d >= 0 && f > d;
     if (!wellFormed) pattern = source;
-    return QString::asprintf(pattern.constData(), number, value);
+    // Formatted in "C", shown with the decimal separator of the language on
+    // screen.
+    return kvl::withLocaleDecimals(QString::asprintf(pattern.constData(), number, value));
 }
 
 // A translated text with one "%d" and "%s" places filled in order; places
@@ -54,7 +57,7 @@ int steps(double v) { return std::isfinite(v) ? int(std::clamp(v, -1e6, 1e6)) : 
 QString signedEV(double factor, const char* unit)
 {
     const double ev = std::log2(factor);
-    return QString::asprintf(ev > 0 ? "+%.2f%s" : "%.2f%s", ev, unit);
+    return kvl::withLocaleDecimals(QString::asprintf(ev > 0 ? "+%.2f%s" : "%.2f%s", ev, unit));
 }
 
 } // namespace

@@ -86,7 +86,14 @@ QString localeText(const QString& format, double first, double second = 0.0)
         previous = std::locale::global(std::locale(""));
         switched = true;
     } catch (const std::runtime_error&) {
-        // An environment naming an unknown locale formats in the current one.
+        // An environment whose locale the C library lacks (French, say, on a
+        // machine with only German installed) formats in "C"; the toolkit
+        // knows that language's decimal separator.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        const std::string c = kvl::formatC(pattern.constData(), first, second);
+#pragma GCC diagnostic pop
+        return kvl::withLocaleDecimals(QString::fromLatin1(c.substr(0, sizeof text - 1).c_str()));
     }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -454,6 +461,12 @@ void ToolboxRender::updateCropLabel()
                          kInMemoryMegapixels));
     }
     ui.sizeInfoLabel->setVisible(direct);
+    // The notice is the group's last line: without it the group ends under
+    // the field-of-view row instead of keeping the notice's room empty.
+    const QRect notice = ui.sizeInfoLabel->geometry();
+    const int groupHeight = direct ? notice.bottom() + 6 : notice.top() + 4;
+    ui.cropBox->setMinimumHeight(groupHeight);
+    ui.cropBox->setMaximumHeight(groupHeight);
     ui.fileSaveBox->setVisible(direct);
     PanoramaBase* doc = window->project->document;
     if (doc->type == panoDocument) {

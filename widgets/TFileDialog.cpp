@@ -1,5 +1,8 @@
 #include "widgets/TFileDialog.h"
 
+#include <QHeaderView>
+#include <QTreeView>
+
 TFileDialog::TFileDialog(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
     : QFileDialog(parent, caption, directory, filter), startFolder(directory)
 {
@@ -8,7 +11,22 @@ TFileDialog::TFileDialog(QWidget* parent, const QString& caption, const QString&
 void TFileDialog::showEvent(QShowEvent* event)
 {
     setDirectory(startFolder);
+    fitDetailColumns(this);
     QFileDialog::showEvent(event);
+}
+
+void TFileDialog::fitDetailColumns(QFileDialog* dialog)
+{
+    // The toolkit's own dialog gives size, type and date a fixed width that
+    // cuts "319,5 KiB" and longer dates; they take their texts' width, the
+    // name the rest of the view (no sideways scrolling to reach the date).
+    QTreeView* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QString TFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,

@@ -18,6 +18,10 @@ public:
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                    const QString& filter, QString* selectedFilter);
 
+    // Lets the detail view's size, type and date columns take their texts'
+    // width (for the toolkit's own dialog; a native one is left alone).
+    static void fitDetailColumns(QFileDialog* dialog);
+
     QString startFolder;
 
 protected:

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTest>
 #include <QTranslator>
 
@@ -171,6 +172,41 @@ TEST_F(Prefs, FormAsDesigned)
     EXPECT_EQ(d.langBox->itemText(0), QString("automatisch"));
     EXPECT_EQ(d.langBox->itemText(2), QString("Français"));
     cancel(d);
+}
+
+// In each language at the dialog's own size: every page name whole in the
+// page list, the language box as wide as its longest entry, the free-space
+// lines whole in their label.
+TEST_F(Prefs, TextsFitAtTheDefaultSizeInEveryLanguage)
+{
+    for (const char* language : {"de", "en", "fr"}) {
+        SCOPED_TRACE(language);
+        QTranslator words;
+        ASSERT_TRUE(testsupport::installLanguage(words, QString::fromLatin1(language)));
+        {
+            PrefsDialog d(nullptr);
+            d.show();
+            QCoreApplication::processEvents();
+            // The list draws its names in the font its items get; the view
+            // leaves a few pixels of margin around a text.
+            for (int row = 0; row < d.catList->count(); ++row) {
+                const QModelIndex index = d.catList->model()->index(row, 0);
+                const QFont font = index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>()
+                                                                      : d.catList->font();
+                const QString text = d.catList->item(row)->text();
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(text) + 6, d.catList->viewport()->width())
+                    << text.toStdString();
+            }
+            int longest = 0;
+            for (int i = 0; i < d.langBox->count(); ++i)
+                longest = std::max(longest, d.langBox->fontMetrics().horizontalAdvance(d.langBox->itemText(i)));
+            EXPECT_GE(d.langBox->width(), longest + 20) << "the language box shows only part of its entries";
+            EXPECT_GE(d.memLabel->height(), d.memLabel->heightForWidth(d.memLabel->width()))
+                << d.memLabel->text().toStdString();
+            cancel(d);
+        }
+        QCoreApplication::removeTranslator(&words);
+    }
 }
 
 TEST_F(Prefs, StitchValuesMapBothWays)
@@ -334,6 +370,12 @@ TEST_F(Prefs, WithoutAnUpdateServiceTheAutomaticCheckIsOffAndSaysWhy)
         EXPECT_TRUE(!german || d.updateNotice->toolTip().contains(QStringLiteral("kein Update-Dienst")))
             << d.updateNotice->toolTip().toStdString();
         EXPECT_FALSE(d.updateNotice->toolTip().isEmpty());
+        // Shown as a tip, the sentence wraps instead of running in one line
+        // wider than the dialog.
+        QLabel shown(d.updateNotice->toolTip());
+        shown.setWordWrap(Qt::mightBeRichText(shown.text()));
+        EXPECT_TRUE(shown.wordWrap()) << "a plain tip is one unbroken line";
+        EXPECT_LT(shown.sizeHint().width(), d.width());
         QTest::mouseClick(d.updateNotice, Qt::LeftButton);
         EXPECT_FALSE(d.updateNotice->isChecked());
         const QString shots = qEnvironmentVariable("ZENTREL_SCREENSHOT_DIR");
@@ -342,6 +384,7 @@ TEST_F(Prefs, WithoutAnUpdateServiceTheAutomaticCheckIsOffAndSaysWhy)
                                                   .arg(german ? QStringLiteral("de") : language)));
         if (!shots.isEmpty()) {
             QLabel tip(d.updateNotice->toolTip());
+            tip.setWordWrap(Qt::mightBeRichText(tip.text())); // as the toolkit's tip shows it
             tip.setWindowFlags(Qt::ToolTip);
             tip.show();
             EXPECT_TRUE(tip.grab().save(shots + QStringLiteral("/%1-prefs-update-tooltip.png")

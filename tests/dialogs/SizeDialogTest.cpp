@@ -5,6 +5,7 @@
 
 #include "DialogDriver.h"
 
+#include <QLocale>
 #include <QPushButton>
 #include <QSize>
 #include <QTest>
@@ -133,6 +134,22 @@ TEST_F(Scale, PrintSizeInEachUnit)
     d->dpiEdit->setValue(200);
     EXPECT_EQ(d->sizeLabel->text(), QString("1.00 x 0.50 "));
     EXPECT_EQ(d->pixelXEdit->value(), 200) << "the unit and dpi change only the label";
+}
+
+TEST_F(Scale, PrintSizeInTheLanguagesNumbers)
+{
+    const QLocale before;
+    const struct {
+        QLocale::Language language;
+        const char* text;
+    } cases[] = {{QLocale::French, "50,8 x 25,4 "}, {QLocale::German, "50,8 x 25,4 "}, {QLocale::English, "50.8 x 25.4 "}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.language));
+        auto d = prepared(200, 100, 100);
+        d->mBox->setCurrentIndex(0);
+        EXPECT_EQ(d->sizeLabel->text(), QString(c.text)) << c.language;
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(Scale, ChoicesCarryOverToTheNextUse)

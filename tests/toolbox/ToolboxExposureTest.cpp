@@ -7,6 +7,7 @@
 #include "core/ExposureCorrection.h"
 #include "toolbox/ToolboxExposure.h"
 
+#include <QLocale>
 #include <QTest>
 
 #include <cmath>
@@ -88,6 +89,19 @@ TEST_F(ExposurePage, TheOverallBrightnessShowsInSliderAndSignedBox)
     config().overallEV = -40;
     refresh();
     EXPECT_EQ(ui().manualOverallEVBox->prefix(), QString());
+}
+
+TEST_F(ExposurePage, ThePhotosLineUsesTheLanguagesDecimalSeparator)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French));
+    config().overallEV = 80;
+    refresh();
+    EXPECT_EQ(ui().expImageLabel->text(), QStringLiteral("Bild 1: +1,00 EV"));
+    QLocale::setDefault(QLocale(QLocale::English));
+    refresh();
+    EXPECT_EQ(ui().expImageLabel->text(), QStringLiteral("Bild 1: +1.00 EV"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(ExposurePage, WithoutACurrentPhotoTheBrightnessIsZeroAndOff)

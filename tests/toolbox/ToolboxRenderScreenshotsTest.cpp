@@ -12,6 +12,8 @@
 #include "toolbox/ToolboxRender.h"
 
 #include <QDir>
+#include <QLocale>
+#include <QTranslator>
 #include <QPixmap>
 #include <QTest>
 
@@ -21,6 +23,14 @@ namespace {
 
 TEST_F(ToolboxTest, RenderPanelGrabsBelowAndAboveTheLimit)
 {
+    // In the language the pictures are asked for (ZENTREL_SCREENSHOT_LANG),
+    // its numbers too; the panel takes its texts when it is built.
+    const QString language = testsupport::screenshotLanguage();
+    QTranslator words;
+    ASSERT_TRUE(testsupport::installLanguage(words, language));
+    const QLocale before;
+    if (!language.isEmpty()) QLocale::setDefault(QLocale(language));
+    toolbox = std::make_unique<ToolboxDialog>(nullptr, &host);
     project().options.initConfig();
     addPhotos({{1000, 600}});
     project().state.stage = kStitchedStage;
@@ -45,10 +55,12 @@ TEST_F(ToolboxTest, RenderPanelGrabsBelowAndAboveTheLimit)
         if (!folder.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(folder));
             EXPECT_TRUE(picture.save(QString::fromLocal8Bit(folder) + QStringLiteral("/toolbox-") +
+                                     (language.isEmpty() ? QString() : language + QLatin1Char('-')) +
                                      QString::fromLatin1(s.name) + QStringLiteral(".png")));
         }
         toolbox->hide();
     }
+    QLocale::setDefault(before);
 }
 
 } // namespace

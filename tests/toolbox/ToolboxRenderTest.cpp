@@ -218,6 +218,12 @@ TEST_F(RenderPanel, AboveTheLimitOnlyAnOutputFileEnablesOk)
         EXPECT_EQ(ui().fileSaveBox->isVisibleTo(toolbox.get()), c.direct);
         EXPECT_EQ(ui().cropFovInfo->isVisibleTo(toolbox.get()), c.kind != panoDocument);
         EXPECT_EQ(toolbox->OkButton->isEnabled(), !c.direct);
+        // The group holds the notice's room only while the notice shows.
+        const int lastRow = ui().resetFOVButton->geometry().bottom();
+        if (c.direct)
+            EXPECT_GT(ui().cropBox->height(), ui().sizeInfoLabel->geometry().bottom());
+        else
+            EXPECT_LE(ui().cropBox->height(), lastRow + 12) << "an empty band under the field of view";
         if (c.direct) {
             EXPECT_EQ(ui().sizeInfoLabel->text(),
                       QString::fromUtf8("Größen über 500 Megapixel können nur direkt auf Festplatte ausgegeben "
