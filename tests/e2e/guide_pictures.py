@@ -8,15 +8,17 @@ window and made small, and lands in docs/manual/pictures/<language>/ of
 SOURCE_DIR. The finished panorama (through the batch line) lands in
 docs/manual/pictures/; the web page of the viewer documentation is exported
 through the dialog with a hotspot, the gallery and the map, shown in
-headless chromium in each language and its parts numbered as the
-documentation's legend numbers them (Pillow, for /usr/bin/python3), in
-docs/viewer/pictures/<language>/.
+headless chromium in each language, once with the gallery open and once
+with the map open, and its parts numbered as the documentation's legend
+numbers them (Pillow, for /usr/bin/python3), in docs/viewer/pictures/<language>/.
 
 Run it again after a window of the guide changed, look at the pictures and
 commit them with the guide: the build lays the guide out from them and
 needs no display.
 
 Usage: xvfb-run -a -s "-screen 0 1920x1080x24" python3 guide_pictures.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
+With GUIDE_LANGUAGES=de,fr only the windows of these languages are taken;
+with GUIDE_PICTURES=viewer only the viewer documentation's web page.
 """
 
 import json
@@ -46,18 +48,24 @@ QUALITY = "48"
 # the toolbar's buttons from left to right, then these (the gallery's
 # arrows at the page's edges by the left one).
 MARKED_PARTS = ("hotspot", "gallery", "element:galleryBtnPrev", "map", "compass")
+# The opened map takes the place of the gallery (the page shows one of them
+# at a time), so it has a picture of its own, numbered on from the first:
+# the map and the panorama's marker on it.
+MAP_PARTS = ("map", "marker")
 
 
-def numbered(marks):
-    """The parts of a page to number, in the order of the legend."""
-    buttons = sorted((m for m in marks if m["kind"].startswith("button:")), key=lambda m: m["x"])
-    return buttons + [next(m for m in marks if m["kind"] == kind) for kind in MARKED_PARTS
+def numbered(marks, parts=None):
+    """The parts of a page to number, in the order of the legend: the
+    toolbar's buttons and MARKED_PARTS, or only the given parts."""
+    buttons = [] if parts else sorted((m for m in marks if m["kind"].startswith("button:")), key=lambda m: m["x"])
+    return buttons + [next(m for m in marks if m["kind"] == kind) for kind in parts or MARKED_PARTS
                       if any(m["kind"] == kind for m in marks)]
 
 
-def label_page(shot, marks, target):
-    """Draws the numbers of the legend onto a screenshot of a page: a round
-    label above each toolbar button, at the corner of the other parts."""
+def label_page(shot, marks, target, parts=None, first=1):
+    """Draws the numbers of the legend onto a screenshot of a page, from
+    first on: a round label above each toolbar button, at the corner of the
+    other parts, beside the marker. Returns the next number."""
     from PIL import Image, ImageDraw, ImageFont
     image = Image.open(shot).convert("RGB")
     draw = ImageDraw.Draw(image)
@@ -67,8 +75,8 @@ def label_page(shot, marks, target):
         font = ImageFont.load_default()
     radius = 12
     legend = []
-    for number, mark in enumerate(numbered(marks), 1):
-        if mark["kind"].startswith("element:"):
+    for number, mark in enumerate(numbered(marks, parts), first):
+        if mark["kind"].startswith("element:") or mark["kind"] == "marker":
             cx, cy = mark["x"] + mark["w"] + radius + 2, mark["y"] + mark["h"] / 2
         elif mark["kind"] == "gallery":
             # Left of the thumbnails, which sit in the middle of the strip.
@@ -87,6 +95,7 @@ def label_page(shot, marks, target):
         legend.append("%d %s" % (number, mark["kind"]))
     image.save(target)
     print("legend of", os.path.basename(target), ":", ", ".join(legend), flush=True)
+    return first + len(legend)
 
 
 def shrink(shot, box, target):
@@ -394,17 +403,18 @@ class GuidePictures(LanguageShots):
                 raise RoadError("the batch line wrote no %s: %s" % (name, result.stderr.strip()))
         return page
 
-    def outputs(self):
-        """The finished panorama through the batch line, and its web page in
-        the browser in each language."""
-        out = os.path.join(self.work, "out")
-        jpeg = os.path.join(out, "guide-pano.jpg")
-        result = self.batch(["-o", jpeg, self.project_path])
-        if result.returncode != 0:
-            raise RoadError("the batch line wrote no panorama: %s" % result.stderr.strip())
-        info = run("identify", "-format", "%w %h", jpeg).stdout.split()
-        w, h = int(info[0]), int(info[1])
-        shrink(jpeg, (0, 0, w, h), os.path.join(self.source, "docs", "manual", "pictures", "panorama.jpg"))
+    def outputs(self, panorama=True):
+        """The finished panorama through the batch line (unless panorama is
+        false), and its web page in the browser in each language."""
+        if panorama:
+            out = os.path.join(self.work, "out")
+            jpeg = os.path.join(out, "guide-pano.jpg")
+            result = self.batch(["-o", jpeg, self.project_path])
+            if result.returncode != 0:
+                raise RoadError("the batch line wrote no panorama: %s" % result.stderr.strip())
+            info = run("identify", "-format", "%w %h", jpeg).stdout.split()
+            w, h = int(info[0]), int(info[1])
+            shrink(jpeg, (0, 0, w, h), os.path.join(self.source, "docs", "manual", "pictures", "panorama.jpg"))
         page = self.viewer_export()
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         node = shutil.which("node")
@@ -413,21 +423,29 @@ class GuidePictures(LanguageShots):
             return
         here = os.path.dirname(os.path.abspath(__file__))
         for _, lang, _, browser in LANGUAGES:
-            shot = os.path.join(self.work, "web-%s.png" % lang)
-            marks = os.path.join(self.work, "web-%s.json" % lang)
-            result = run(node, os.path.join(here, "open_web.js"), page, shot, marks, check=False, timeout=120,
-                         env=dict(os.environ, CHROMIUM=chromium, BROWSER_LANG=browser, LOOK_AT_HOTSPOT="1",
-                                                   OPEN_GALLERY="1"))
-            if result.returncode != 0:
-                self.missing.append("the web page (%s): %s" % (lang, result.stderr.strip()))
-                continue
             folder = os.path.join(self.source, "docs", "viewer", "pictures", lang)
             os.makedirs(folder, exist_ok=True)
-            labelled = os.path.join(self.work, "web-%s-labelled.png" % lang)
-            with open(marks, encoding="utf-8") as f:
-                label_page(shot, json.load(f), labelled)
-            info = run("identify", "-format", "%w %h", labelled).stdout.split()
-            shrink(labelled, (0, 0, int(info[0]), int(info[1])), os.path.join(folder, "page.jpg"))
+            # The page turned to its hotspot with the gallery open, then
+            # with the map open instead, its numbers going on.
+            number = 1
+            for name, opened, parts in (("page", "OPEN_GALLERY", None), ("page-map", "OPEN_MAP", MAP_PARTS)):
+                shot = os.path.join(self.work, "web-%s-%s.png" % (lang, name))
+                marks = os.path.join(self.work, "web-%s-%s.json" % (lang, name))
+                result = run(node, os.path.join(here, "open_web.js"), page, shot, marks, check=False, timeout=120,
+                             env=dict(os.environ, CHROMIUM=chromium, BROWSER_LANG=browser, LOOK_AT_HOTSPOT="1",
+                                      **{opened: "1"}))
+                if result.returncode != 0:
+                    self.missing.append("the web page %s (%s): %s" % (name, lang, result.stderr.strip()))
+                    break
+                labelled = os.path.join(self.work, "web-%s-%s-labelled.png" % (lang, name))
+                with open(marks, encoding="utf-8") as f:
+                    found = json.load(f)
+                if parts and not all(any(m["kind"] == kind for m in found) for kind in parts):
+                    self.missing.append("the web page %s (%s): not all of %s shown" % (name, lang, ", ".join(parts)))
+                    break
+                number = label_page(shot, found, labelled, parts, number)
+                info = run("identify", "-format", "%w %h", labelled).stdout.split()
+                shrink(labelled, (0, 0, int(info[0]), int(info[1])), os.path.join(folder, name + ".jpg"))
 
 
 def main():
@@ -436,13 +454,17 @@ def main():
         return 2
     pictures = GuidePictures(*sys.argv[1:])
     only = os.environ.get("GUIDE_LANGUAGES", "de,en,fr").split(",")
+    # GUIDE_PICTURES=viewer renews only the web page of the viewer
+    # documentation, when the viewer changed and the windows did not.
+    viewer_only = os.environ.get("GUIDE_PICTURES", "all") == "viewer"
     try:
         if not os.path.isfile(pictures.project_path):
             pictures.make_sample_project()
-        for locale, lang, yes, _ in LANGUAGES:
-            if lang in only:
-                pictures.walk(locale, lang, yes)
-        pictures.outputs()
+        if not viewer_only:
+            for locale, lang, yes, _ in LANGUAGES:
+                if lang in only:
+                    pictures.walk(locale, lang, yes)
+        pictures.outputs(panorama=not viewer_only)
     except (RoadError, AssertionError) as error:
         pictures.screen.shot("error", settle=0.2)
         print("guide pictures failed: %s (screenshots in %s)" % (error, pictures.screen.folder), file=sys.stderr)

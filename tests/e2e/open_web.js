@@ -5,7 +5,8 @@
 // page error. Usage: node open_web.js PAGE SCREENSHOT [MARKS]; with MARKS
 // it also writes there, as JSON, where the page's controls lie on the
 // screenshot: each toolbar button (by the class the viewer names it with),
-// the hotspots, the gallery, the map and the compass.
+// the hotspots, the gallery, the map with the panorama's marker and the
+// compass.
 const path = require('path');
 const puppeteer = require(path.join(__dirname, '..', 'viewer', 'node_modules', 'puppeteer-core'));
 
@@ -56,6 +57,27 @@ async function main() {
       await new Promise((done) => setTimeout(done, 1500));
       await quiet();
     }
+    // With OPEN_MAP set, the map is shown: the map's button is pressed, as
+    // a visitor opens the map, unless the export shows it from the start.
+    // The screenshot waits until the map has slid into its place and drawn
+    // the panorama's marker.
+    if (process.env.OPEN_MAP) {
+      await tab.evaluate(() => {
+        const map = zentrelViewer.instances[0].map();
+        const button = document.querySelector('.zv-mapbutton');
+        if (button && !(map && map.visible)) button.click();
+      });
+      await tab.waitForFunction(() => {
+        const map = document.querySelector('.zvMap');
+        if (!map || !map.offsetHeight || !map.querySelector('.zvMarkerActive')) return false;
+        const r = map.getBoundingClientRect(), at = r.left + ',' + r.top + ',' + r.width + ',' + r.height;
+        if (window.__mapAt !== at) { window.__mapAt = at; window.__mapStill = 0; return false; }
+        window.__mapStill = (window.__mapStill || 0) + 1;
+        return window.__mapStill > 5;
+      }, { timeout: 30000, polling: 50 });
+      await tab.evaluate(() => { window.__quiet = 0; });
+      await quiet();
+    }
     await tab.screenshot({ path: shot });
     if (marks) {
       const found = await tab.evaluate(() => {
@@ -75,7 +97,7 @@ async function main() {
           if (shown(node)) out.push(box(where + ':' + (named ? named.slice(3) : ''), node));
         });
         for (const [kind, selector] of [['hotspot', '.zvHotspot'], ['gallery', '.zvGallery'], ['map', '.zvMap'],
-          ['compass', '.zvCompass']]) {
+          ['marker', '.zvMarkerActive'], ['compass', '.zvCompass']]) {
           document.querySelectorAll(selector).forEach((node) => { if (shown(node)) out.push(box(kind, node)); });
         }
         return out;
