@@ -7,9 +7,12 @@ JPEG and exported as a web panorama. The angles the finishing step states
 ("Sichtfeld: W° x H°"), the ones in the JPEG's XMP packet and the web
 export's camera limits must agree with each other, and the horizontal angle
 with the picture itself: each photo's centre is found in the panorama, and
-the columns between them, at the stated pixels per degree, must span the
-true 36 degrees per step. The vertical limits must put the photo centres at
-their true pitch. All within 0.1 degrees.
+the outermost centres' columns, at the stated pixels per degree, must span
+the true 4 x 36 degrees; the lines 150 above and below each centre, as rays
+of the cylinder the stated tilts describe, must lie at their true angle
+apart (through the photos' lens), on the row's mean. All within 0.1 degrees.
+The row is levelled by its poses, not by a horizon set by hand: angles
+between rays, not the photos' pitch, are what the truth fixes.
 
 Usage (under xvfb-run): fov_road.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
 """
