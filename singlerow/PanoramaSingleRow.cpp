@@ -733,14 +733,16 @@ bool PanoramaSingleRow::CalcFOV(tPanoEditMode mode)
         }
         // The horizon's share of the height from the top of what is
         // measured: the whole row, or the crop, which need not sit
-        // symmetrically about it.
+        // symmetrically about it. The horizon counts the stitched row's
+        // working lines; a panorama rendered with a crop is the crop, its
+        // top line the crop's.
         double horizon = rowHorizonLine();
         if (mode == kEditModeRenderCrop) {
             W = cropW;
             H = cropH;
             horizon -= 0.5 * (q.p[0].y + q.p[1].y);
-        } else if (height > 0) {
-            horizon *= H / double(height);
+        } else if (state->stage >= kStageRendered && cropSet()) {
+            horizon -= 0.5 * (q.p[0].y + q.p[1].y);
         }
         double f = rowFocalPixels();
         if (f < 0) return false;

@@ -433,8 +433,28 @@ class Road:
         # The web panorama, into a folder of its own, opened in a browser
         # with the viewer script the export copied beside its page.
         web = os.path.join(out, "web")
-        os.makedirs(web, exist_ok=True)
         page = os.path.join(web, "mond.html")
+        self.export_web(page)
+        node = shutil.which("node")
+        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+        modules = os.path.join(self.source, "tests", "viewer", "node_modules", "puppeteer-core")
+        if not (node and chromium and os.path.isdir(modules)):
+            self.skipped.append("the web panorama in the browser: node, chromium or puppeteer-core is missing "
+                                "(scripts/deps.sh installs them)")
+            return
+        shot = os.path.join(self.screen.folder, "%02d-web-im-browser.png" % (self.screen.count + 1))
+        self.screen.count += 1
+        result = run(node, os.path.join(os.path.dirname(os.path.abspath(__file__)), "open_web.js"), page, shot,
+                     check=False, timeout=120, env=dict(os.environ, CHROMIUM=chromium))
+        if result.returncode != 0:
+            raise RoadError("the web panorama failed in the browser: %s" % (result.stderr.strip() or result.stdout))
+        print(result.stdout.strip(), flush=True)
+
+    def export_web(self, page):
+        """The rendered panorama exported as a web panorama to page, in a
+        folder of its own, through the export dialog and its file panel."""
+        web = os.path.dirname(page)
+        os.makedirs(web, exist_ok=True)
         self.wait_idle("the window", 30)
         self.app.menu("Datei", "Als interaktives Panorama/Zoom Bild speichern unter...")
         dialog = self.app.find(name="MainDlg", window=True, timeout=60)
@@ -455,23 +475,9 @@ class Road:
         self.app.click(buttons[0])
         self.wait_idle("the web export", 180)
         self.app.wait("export dialog closed", lambda es: not self.app.pick(es, name="MainDlg"), 60)
-        for name in ("mond.html", "zentrelViewer.js"):
+        for name in (os.path.basename(page), "zentrelViewer.js"):
             if not os.path.isfile(os.path.join(web, name)):
                 raise RoadError("the web export wrote no %s" % name)
-        node = shutil.which("node")
-        chromium = shutil.which("chromium") or shutil.which("chromium-browser")
-        modules = os.path.join(self.source, "tests", "viewer", "node_modules", "puppeteer-core")
-        if not (node and chromium and os.path.isdir(modules)):
-            self.skipped.append("the web panorama in the browser: node, chromium or puppeteer-core is missing "
-                                "(scripts/deps.sh installs them)")
-            return
-        shot = os.path.join(self.screen.folder, "%02d-web-im-browser.png" % (self.screen.count + 1))
-        self.screen.count += 1
-        result = run(node, os.path.join(os.path.dirname(os.path.abspath(__file__)), "open_web.js"), page, shot,
-                     check=False, timeout=120, env=dict(os.environ, CHROMIUM=chromium))
-        if result.returncode != 0:
-            raise RoadError("the web panorama failed in the browser: %s" % (result.stderr.strip() or result.stdout))
-        print(result.stdout.strip(), flush=True)
 
     def save_and_quit(self):
         """Saves the new project under project_path, then quits: no question
