@@ -7575,10 +7575,6 @@ An existing file is only replaced once the new one is completely written. Render
         <translation>Error loading %ls!</translation>
     </message>
     <message>
-        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.</source>
-        <translation>The file %ls is damaged: the image data end early, the rest of the image is gray.</translation>
-    </message>
-    <message>
         <source>Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.</source>
         <translation>The file %ls is damaged: faulty image data, parts of the image are gray.</translation>
     </message>

@@ -7575,10 +7575,6 @@ Un fichier existant n&apos;est remplacé que lorsque le nouveau est entièrement
         <translation>Erreur au chargement de %ls !</translation>
     </message>
     <message>
-        <source>Die Datei %ls ist beschädigt: die Bilddaten enden vorzeitig, der Rest des Bildes ist grau.</source>
-        <translation>Le fichier %ls est endommagé : les données d&apos;image s&apos;arrêtent trop tôt, le reste de l&apos;image est gris.</translation>
-    </message>
-    <message>
         <source>Die Datei %ls ist beschädigt: fehlerhafte Bilddaten, Teile des Bildes sind grau.</source>
         <translation>Le fichier %ls est endommagé : données d&apos;image erronées, des parties de l&apos;image sont grises.</translation>
     </message>
