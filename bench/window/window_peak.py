@@ -7,7 +7,8 @@ every step the process's peak resident memory (VmHWM) and its resident memory
 
 Usage: xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
            window_peak.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
-Environment: ROW (the photos' folder, default /work/rows/moon12_big),
+Environment: ROW (the photos' folder, default the repository's sample
+tests/data/moon360; the timing row is made by bench/stitch/make_sample_rows.py),
 STITCH (F3 for a partial row, F4 for a closed one; default F4),
 ZENTREL_BUDGET_MB (written as the settings' memory budget before the start,
 when given).
@@ -36,7 +37,7 @@ def status_kb(pid, key):
 class PeakRoad(road.Road):
     def __init__(self, exe, source, work):
         super().__init__(exe, source, work)
-        self.row = os.environ.get("ROW", "/work/rows/moon12_big")
+        self.row = os.environ.get("ROW", os.path.join(source, "tests", "data", "moon360"))
         self.pieces = sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.row, "img*.jpg")))
         self.key = os.environ.get("STITCH", "F4")
         self.jpeg = os.path.join(self.work, "out", "pano.jpg")
