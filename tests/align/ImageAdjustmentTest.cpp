@@ -234,6 +234,23 @@ TEST(ImageAdjustment, RecoversSyntheticRigs)
     }
 }
 
+// The single-row stitch's two adjustments: the growth's fit without the lens,
+// then the final pass with the lens terms (and, where shiftTest is not 0, the
+// centre shifts) judged on their standard errors. Returns the focal length's
+// error after the first, in percent.
+static double growThenRefine(zentrel_test::Rig& rig, double shiftTest)
+{
+    ImageAdjustment adjust(&rig.images, &rig.lenses, nullptr);
+    double mean = -1.0;
+    const int32_t n = int32_t(rig.indices.size());
+    adjust.adjust(n, rig.indices.data(), rig.pairs, false, false, &mean, false);
+    const double withoutLens = 100.0 * (rig.focalOf(0) / rig.focal - 1.0);
+    adjust.shiftSignificance = shiftTest;
+    adjust.lensTermSignificance = 4.0;
+    adjust.adjust(n, rig.indices.data(), rig.pairs, true, false, &mean, true);
+    return withoutLens;
+}
+
 // A partial row of a barrel lens, as the single-row stitch meets it: the pass
 // without the lens leaves the focal length far too long (the barrel bends the
 // overlaps as a longer lens would), and on a partial row the focal length, the
@@ -269,14 +286,7 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfAPartialRowWithABarrelLens)
             s.shift = {{0.0, 0.0, 0.0, 0.0}};
             s.seed = seed;
             auto rig = makeRig(s);
-            ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
-            double mean = -1.0;
-            const int32_t n = int32_t(rig->indices.size());
-            adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
-            const double withoutLens = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
-            adjust.shiftSignificance = shiftTest;
-            adjust.lensTermSignificance = 4.0;
-            adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+            const double withoutLens = growThenRefine(*rig, shiftTest);
             const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
             const double solved = rigCost(*rig, true);
             setTruth(*rig);
@@ -320,13 +330,7 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfANarrowRowFromAnyStart)
             s.shift = {{0.0, 0.0, 0.0, 0.0}};
             s.seed = seed;
             auto rig = makeRig(s);
-            ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
-            double mean = -1.0;
-            const int32_t n = int32_t(rig->indices.size());
-            adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
-            adjust.shiftSignificance = 3.0;
-            adjust.lensTermSignificance = 4.0;
-            adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+            growThenRefine(*rig, 3.0);
             const double focalError = 100.0 * (rig->focalOf(0) / rig->focal - 1.0);
             std::printf("seed %u, start %+.0f %%: focal %+.3f %%, neighbours %.4f deg\n", seed, 100.0 * start,
                         focalError, rig->worstNeighbourError());
