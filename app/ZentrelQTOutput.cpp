@@ -11,6 +11,7 @@
 #include "core/HostInterface.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/WriteFailure.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/ISaveDialog.h"
 #include "dialogs/Progress.h"
@@ -34,7 +35,9 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using kvl::fromQString;
 using kvl::globalConfig;
@@ -120,48 +123,6 @@ void notSavedBox(QWidget* parent)
                           QMessageBox::Ok, QMessageBox::Ok);
 }
 
-// The dialog part every layer export shares: the proposed name and folder,
-// the dialog itself, and the folder remembered. Empty when cancelled.
-std::wstring chooseLayerFile(kvl::PanoramaBase& panorama, const std::wstring& title, const std::wstring& types,
-                             int formatId)
-{
-    if (!SaveLayerDialog) return std::wstring();
-    ISaveDialog& dialog = *SaveLayerDialog;
-    const std::wstring projectFolder = folderOf(panorama.name);
-    std::wstring name = withoutExtension(panorama.name);
-    dialog.title = toQString(title);
-    dialog.filterList = kvl::filterNames(types);
-    dialog.SetFilterIndex(1);
-    dialog.layerFormatId = formatId;
-    const QString previous = QDir::currentPath();
-    const std::wstring folder = projectFolder.empty() ? globalConfig.saveLayerDir : projectFolder;
-    if (!folder.empty()) QDir::setCurrent(toQString(folder));
-    dialog.folder = toQString(folder);
-    if (globalConfig.suggestNameFromSrc && projectFolder.empty()) {
-        const std::wstring suggested = ZentrelQT::SuggestNameFromSource(panorama);
-        if (!suggested.empty()) name = suggested;
-    }
-    dialog.fileName = toQString(name);
-    if (!dialog.Execute()) {
-        QDir::setCurrent(previous);
-        return std::wstring();
-    }
-    QDir::setCurrent(previous);
-    const std::wstring chosen = dialog.GetFileName();
-    globalConfig.saveLayerDir = folderOf(chosen);
-    return chosen;
-}
-
-// One box for one failure: a file the module did not write says the disk
-// would not take it; a panorama with nothing to export (no layers, no
-// panorama in memory) only that nothing was saved, as no disk was at fault.
-void tellLayerResult(QWidget* parent, kvl::ExportLayers::ExportResult result)
-{
-    if (result == kvl::ExportLayers::ExportResult::ok) return;
-    if (result == kvl::ExportLayers::ExportResult::writeFailed) writeFailedBox(parent);
-    else notSavedBox(parent);
-}
-
 // The busy state of a layer export: wait cursor, progress without Cancel
 // and its status text, undone when the export ends.
 class ExportBusy {
@@ -180,6 +141,71 @@ public:
     ExportBusy(const ExportBusy&) = delete;
     ExportBusy& operator=(const ExportBusy&) = delete;
 };
+
+// The box of layer files the disk would not take: one box for the whole
+// export, with why and where; a series names every file it could not write
+// (the others were written all the same).
+void layerFilesNotSavedBox(QWidget* parent, const std::vector<kvl::FailedWrite>& failed, size_t files)
+{
+    const QString notSaved =
+        failed.size() > 1 ? qo("Fehler beim Speichern! %1 von %2 Bildern wurden nicht gespeichert.")
+                                .arg(failed.size())
+                                .arg(files)
+                          : qo("Fehler beim Speichern! Bild wurde nicht gespeichert.");
+    PlainMessageBox::critical(parent, qo("Fehler"), kvl::writeFailureText(notSaved, failed), QMessageBox::Ok);
+}
+
+// The write of one layer export to the chosen file: its result and the
+// files it could not write.
+using LayerWrite =
+    std::function<kvl::ExportLayers::ExportResult(const std::wstring& file, std::vector<kvl::FailedWrite>& failed)>;
+
+// What every layer export shares: the proposed name and folder, the dialog,
+// the folder remembered, the write. A file the disk refused is told with
+// why and where, and the dialog comes back with the user's name and type,
+// for another folder or another try once there is room; Cancel ends it. A
+// panorama with nothing to export (no layers, no panorama in memory) only
+// says that nothing was saved, as no disk was at fault.
+void exportLayers(QWidget* parent, kvl::PanoramaBase& panorama, const std::wstring& title, const std::wstring& types,
+                  int formatId, size_t files, const LayerWrite& write)
+{
+    if (!SaveLayerDialog) return;
+    ISaveDialog& dialog = *SaveLayerDialog;
+    const std::wstring projectFolder = folderOf(panorama.name);
+    std::wstring name = withoutExtension(panorama.name);
+    dialog.title = toQString(title);
+    dialog.filterList = kvl::filterNames(types);
+    dialog.SetFilterIndex(1);
+    dialog.layerFormatId = formatId;
+    const QString previous = QDir::currentPath();
+    const std::wstring folder = projectFolder.empty() ? globalConfig.saveLayerDir : projectFolder;
+    if (!folder.empty()) QDir::setCurrent(toQString(folder));
+    dialog.folder = toQString(folder);
+    if (globalConfig.suggestNameFromSrc && projectFolder.empty()) {
+        const std::wstring suggested = ZentrelQT::SuggestNameFromSource(panorama);
+        if (!suggested.empty()) name = suggested;
+    }
+    dialog.fileName = toQString(name);
+    while (dialog.Execute()) {
+        const std::wstring chosen = dialog.GetFileName();
+        globalConfig.saveLayerDir = folderOf(chosen);
+        std::vector<kvl::FailedWrite> failed;
+        kvl::ExportLayers::ExportResult result;
+        {
+            ExportBusy busy;
+            result = write(chosen, failed);
+        }
+        if (result == kvl::ExportLayers::ExportResult::ok) break;
+        if (result != kvl::ExportLayers::ExportResult::writeFailed || failed.empty()) {
+            notSavedBox(parent);
+            break;
+        }
+        layerFilesNotSavedBox(parent, failed, files);
+        dialog.fileName = toQString(chosen);
+        dialog.folder = toQString(folderOf(chosen));
+    }
+    QDir::setCurrent(previous);
+}
 
 } // namespace
 
@@ -357,14 +383,10 @@ void ZentrelQT::on_action_exportPSDLayers_triggered()
                               QMessageBox::Ok);
         return;
     }
-    const std::wstring file = chooseLayerFile(*row, strpmain18, strpmain21, Formats->psdId);
-    if (file.empty()) return;
-    kvl::ExportLayers::ExportResult result;
-    {
-        ExportBusy busy;
-        result = kvl::ExportLayers::exportLayeredPSD(*Formats, *row, file);
-    }
-    tellLayerResult(this, result);
+    exportLayers(this, *row, strpmain18, strpmain21, Formats->psdId, 1,
+                 [&](const std::wstring& file, std::vector<kvl::FailedWrite>& failed) {
+                     return kvl::ExportLayers::exportLayeredPSD(*Formats, *row, file, &failed);
+                 });
     repaintView(window);
 }
 
@@ -374,19 +396,17 @@ void ZentrelQT::on_actionExportTIFFSeries_triggered()
     if (!window || !window->project || !Formats) return;
     auto* row = dynamic_cast<kvl::singlerow::PanoramaSingleRow*>(window->project->document);
     if (!row) return;
-    const std::wstring file = chooseLayerFile(*row, strpmain19, strpmain22, Formats->tiffId);
-    if (file.empty()) return;
-    kvl::renderFileNum = 0;
-    kvl::renderFilename = file;
-    // Without a rendered panorama there are no layers to lay over it.
-    if (window->project->state.stage < kvl::singlerow::kStageRendered) return;
-    std::vector<std::wstring> failed;
-    {
-        ExportBusy busy;
-        kvl::ExportLayers::exportTIFFSeries(*Formats, *row, file, &failed);
-    }
-    // One box per file not written; the others were written all the same.
-    for (size_t k = 0; k < failed.size(); ++k) notSavedBox(this);
+    kvl::singlerow::PanoramaSingleRow* rendered =
+        window->project->state.stage < kvl::singlerow::kStageRendered ? nullptr : row;
+    exportLayers(this, *row, strpmain19, strpmain22, Formats->tiffId, row->images.size(),
+                 [&](const std::wstring& file, std::vector<kvl::FailedWrite>& failed) {
+                     kvl::renderFileNum = 0;
+                     kvl::renderFilename = file;
+                     // Without a rendered panorama there are no layers to lay
+                     // over it, and nothing is written.
+                     if (!rendered) return kvl::ExportLayers::ExportResult::ok;
+                     return kvl::ExportLayers::exportTIFFSeries(*Formats, *rendered, file, &failed);
+                 });
     repaintView(window);
 }
 
@@ -396,14 +416,10 @@ void ZentrelQT::on_actionExportMultipageTIFF_triggered()
     if (!window || !window->project || !Formats) return;
     auto* row = dynamic_cast<kvl::singlerow::PanoramaSingleRow*>(window->project->document);
     if (!row || !checkPSD_TIFF_Limit(row, false)) return;
-    const std::wstring file = chooseLayerFile(*row, strpmain20, strpmain23, Formats->tiffId);
-    if (file.empty()) return;
-    kvl::ExportLayers::ExportResult result;
-    {
-        ExportBusy busy;
-        result = kvl::ExportLayers::exportMultipageTIFF(*Formats, *row, file);
-    }
-    tellLayerResult(this, result);
+    exportLayers(this, *row, strpmain20, strpmain23, Formats->tiffId, 1,
+                 [&](const std::wstring& file, std::vector<kvl::FailedWrite>& failed) {
+                     return kvl::ExportLayers::exportMultipageTIFF(*Formats, *row, file, &failed);
+                 });
     repaintView(window);
 }
 

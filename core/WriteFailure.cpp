@@ -1,11 +1,14 @@
 #include "core/WriteFailure.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kvl {
 
@@ -83,6 +86,27 @@ QString writeFailureDetails(int cause, const QString& path)
     }
     const QString file = QCoreApplication::translate("QObject", "Datei: %1").arg(path);
     return reason.isEmpty() ? file : reason + QLatin1Char('\n') + file;
+}
+
+QString writeFailureText(const QString& notSaved, const std::vector<FailedWrite>& files)
+{
+    // The causes in the order they first struck, each with its files.
+    std::vector<std::pair<int, QStringList>> groups;
+    for (const FailedWrite& f : files) {
+        const int cause = writeFailureCause(f.path, f.known);
+        auto group = std::find_if(groups.begin(), groups.end(), [cause](const auto& g) { return g.first == cause; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {cause, QStringList()});
+        group->second << QString::fromStdString(f.path);
+    }
+    QString text = notSaved;
+    for (const auto& group : groups) {
+        // The first file carries the reason; the others only their line.
+        QString part = writeFailureDetails(group.first, group.second.front());
+        for (int k = 1; k < group.second.size(); ++k)
+            part += QLatin1Char('\n') + QCoreApplication::translate("QObject", "Datei: %1").arg(group.second[k]);
+        text += QStringLiteral("\n\n") + part;
+    }
+    return text;
 }
 
 } // namespace kvl

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace kvl {
 
@@ -21,5 +22,17 @@ int writeFailureCause(const std::string& path, int known);
 // part below the message of what was not saved: the reason on one line,
 // "Datei: <path>" on the next. Without a cause only the path.
 QString writeFailureDetails(int cause, const QString& path);
+
+// A file that was not written: its UTF-8 path and what the failing step
+// left in errno (0 when the writer only said "failed").
+struct FailedWrite {
+    std::string path;
+    int known = 0;
+};
+
+// The whole text of the box for files that were not written: notSaved, then
+// below it each cause's sentence once with the files it struck under it, so
+// that a series refused by one full disk says so once and lists the files.
+QString writeFailureText(const QString& notSaved, const std::vector<FailedWrite>& files);
 
 } // namespace kvl

@@ -102,9 +102,14 @@ public:
     // a mask was read.
     bool loadMaskFile(MaskPanel& panel, const QString& path);
     // Writes the panel's mask as a 1-bit 72-dpi PNG of the edit copy's size
-    // (".png" added when the name has no extension); false on failure,
-    // without a message (saveMask reports it).
-    bool saveMaskFile(MaskPanel& panel, const QString& path);
+    // to maskFilePath(path), through a temporary beside it that replaces an
+    // earlier file only once complete; false on failure, without a message
+    // (saveMask reports it), with what the failed step left in errno in
+    // error (0 when no write was tried or the module said nothing more).
+    bool saveMaskFile(MaskPanel& panel, const QString& path, int* error = nullptr);
+    // The file a mask chosen as path is written to: ".png" added when the
+    // name has no extension.
+    static QString maskFilePath(const QString& path);
     // The brush size of slider value v for the left panel's image: v percent
     // of a tenth of its diagonal, at least 4; 100 without an image.
     int brushSizeFor(int value) const;

@@ -4,8 +4,10 @@
 #include "dialogs/MaskDialog.h"
 
 #include "core/Config.h"
+#include "core/FileReplacement.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/WriteFailure.h"
 #include "dialogs/ScrollCanvasWidget.h"
 #include "imageio/FormatRecord.h"
 #include "imageio/ImageFormats.h"
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -64,15 +67,31 @@ BinaryImage* maskOfPixels(const PanoImage& file)
 
 } // namespace
 
-bool MaskDialog::saveMaskFile(MaskPanel& panel, const QString& chosen)
+QString MaskDialog::maskFilePath(const QString& chosen)
 {
+    QString path = QDir::toNativeSeparators(chosen);
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    return path;
+}
+
+bool MaskDialog::saveMaskFile(MaskPanel& panel, const QString& chosen, int* error)
+{
+    if (error) *error = 0;
     if (!panel.editCopy || chosen.isEmpty() || !Formats || Formats->pngId < 0) return false;
     Mask m;
     m.set(Mask::extract(panel.editCopy, panel.ownNoData ? panel.ownNoData->bitsFor(panel.editCopy) : nullptr));
     if (!m.bitmap) return false;
-    QString path = QDir::toNativeSeparators(chosen);
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
-    const std::wstring target = fromQString(path);
+    FormatEntryProc entry = Formats->entryOf(Formats->pngId);
+    if (!entry) return false;
+    const QString path = maskFilePath(chosen);
+    // The module writes a temporary beside the file, which replaces it only
+    // once complete: a write the disk refuses keeps the earlier mask file.
+    FileReplacement replacement(path.toStdString(), FileReplacement::Ending::extension);
+    if (!replacement.ready()) {
+        if (error) *error = replacement.error();
+        return false;
+    }
+    const std::wstring target = Utf8ToWString(replacement.temporaryPath());
     _FormatRecord block;
     ImageFormats::defaultBlock(block);
     ImageFormats::saveCallbacks(block);
@@ -90,11 +109,18 @@ bool MaskDialog::saveMaskFile(MaskPanel& panel, const QString& chosen)
     block.exifContext = nullptr;
     block.colorManaged = 0;
     FormatResultSlot result = 0;
-    FormatEntryProc entry = Formats->entryOf(Formats->pngId);
-    if (!entry) return false;
     WaitCursor wait;
+    errno = 0;
     entry(fcWriteBinary, &block, &result);
-    if (uint32_t(result) == 0) return false;
+    if (uint32_t(result) == 0) {
+        // A writer that failed on the disk leaves the reason in errno.
+        if (error) *error = errno;
+        return false;
+    }
+    if (!replacement.commit()) {
+        if (error) *error = replacement.error();
+        return false;
+    }
     globalConfig.maskSaveDir = fromQString(QFileInfo(path).absolutePath());
     return true;
 }
@@ -111,15 +137,23 @@ void MaskDialog::saveMask(MaskPanel& panel)
     }
     probe.clear();
     CurrentFolder folder;
-    const QString start = toQString(globalConfig.maskSaveDir);
+    QString start = toQString(globalConfig.maskSaveDir);
     QDir::setCurrent(start);
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Maske speichern..."), start, maskFilter());
-    if (chosen.isEmpty()) return;
-    if (!saveMaskFile(panel, chosen)) {
-        QMessageBox::critical(parentWidget() ? parentWidget()->window() : this, tr("Fehler"),
-                              tr("Fehler beim Speichern! Bild wurde nicht gespeichert."), QMessageBox::Ok);
-        QMessageBox::critical(this, tr("Fehler!"), tr("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!"),
-                              QMessageBox::Ok);
+    // A file the disk refused is told once, with why and where; the dialog
+    // comes back on the name the user gave, for another folder or another
+    // try once there is room. Cancel ends it.
+    for (;;) {
+        const QString chosen = QFileDialog::getSaveFileName(this, tr("Maske speichern..."), start, maskFilter());
+        if (chosen.isEmpty()) return;
+        int error = 0;
+        if (saveMaskFile(panel, chosen, &error)) return;
+        const QString path = maskFilePath(chosen);
+        PlainMessageBox::critical(
+            this, tr("Fehler"),
+            writeFailureText(tr("Fehler beim Speichern! Bild wurde nicht gespeichert."),
+                             {FailedWrite{path.toStdString(), error}}),
+            QMessageBox::Ok);
+        start = chosen;
     }
 }
 

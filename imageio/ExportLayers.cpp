@@ -5,6 +5,7 @@
 #include "core/Pixel.h"
 #include "imageio/ImageFormats.h"
 
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -127,6 +128,27 @@ void profileSlots(_FormatRecord& block, LayerRenderSource& document, int32_t& le
     block.iccDataSlot = &data;
 }
 
+// The module's write of the temporary and the replacement of the file by
+// it; false when either failed, with the reason noted in failed.
+bool writeThrough(FormatEntryProc entry, FormatCommand command, _FormatRecord& block, FileReplacement& replacement,
+                  const std::wstring& path, std::vector<FailedWrite>* failed, bool canWrite = true)
+{
+    kvl::FormatResultSlot slot = 0;
+    int error = replacement.error();
+    if (replacement.ready() && canWrite) {
+        errno = 0;
+        entry(command, &block, &slot);
+        // A writer that failed on the disk leaves the reason in errno.
+        error = slot == 0 ? errno : 0;
+        if (slot != 0 && !replacement.commit()) {
+            slot = 0;
+            error = replacement.error();
+        }
+    }
+    if (slot == 0 && failed) failed->push_back({WStringToUtf8(path), error});
+    return slot != 0;
+}
+
 } // namespace
 
 uint8_t* efakeGetLine(void*, int32_t) { return exp_fakeline; }
@@ -190,7 +212,7 @@ void NextMultilayerPSD(_FormatLayerRecord* record)
 }
 
 ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats, LayerRenderSource& document,
-                                                          const std::wstring& path)
+                                                          const std::wstring& path, std::vector<FailedWrite>* failed)
 {
     FormatEntryProc entry = formats.psdId < 0 ? nullptr : formats.entryOf(formats.psdId);
     if (!entry)
@@ -243,12 +265,8 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     uint8_t* profileData = nullptr;
     profileSlots(block, document, profileLength, profileData);
 
-    kvl::FormatResultSlot slot = 0;
-    if (replacement.ready())
-        entry(fcWrite, &block, &slot);
+    const bool written = writeThrough(entry, fcWrite, block, replacement, path, failed);
     block.nextLayerProc = ImageFormats::NextLayerProc;
-    if (slot != 0 && !replacement.commit())
-        slot = 0;
 
     compositeLine.clear();
     compositeLine.shrink_to_fit();
@@ -260,11 +278,11 @@ ExportLayers::ExportResult ExportLayers::exportLayeredPSD(ImageFormats& formats,
     cur_exit = true;
     exp_fakeline = nullptr;
     cur_pano = nullptr;
-    return slot != 0 ? ExportResult::ok : ExportResult::writeFailed;
+    return written ? ExportResult::ok : ExportResult::writeFailed;
 }
 
 ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& formats, LayerRenderSource& document,
-                                                             const std::wstring& path)
+                                                             const std::wstring& path, std::vector<FailedWrite>* failed)
 {
     FormatEntryProc entry = formats.tiffId < 0 ? nullptr : formats.entryOf(formats.tiffId);
     if (!entry)
@@ -301,17 +319,13 @@ ExportLayers::ExportResult ExportLayers::exportMultipageTIFF(ImageFormats& forma
     uint8_t* profileData = nullptr;
     profileSlots(block, document, profileLength, profileData);
 
-    kvl::FormatResultSlot slot = 0;
-    if (replacement.ready())
-        entry(fcWriteMultiPage, &block, &slot);
+    const bool written = writeThrough(entry, fcWriteMultiPage, block, replacement, path, failed);
     block.nextLayerProc = ImageFormats::NextLayerProc;
-    if (slot != 0 && !replacement.commit())
-        slot = 0;
 
     document.ExitRenderToFiles();
     cur_layer = 0;
     cur_pano = nullptr;
-    return slot != 0 ? ExportResult::ok : ExportResult::writeFailed;
+    return written ? ExportResult::ok : ExportResult::writeFailed;
 }
 
 std::wstring ExportLayers::seriesFileName(const std::wstring& path, int32_t number)
@@ -332,7 +346,7 @@ std::wstring ExportLayers::seriesFileName(const std::wstring& path, int32_t numb
 
 ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats, LayerRenderSource& document,
                                                           const std::wstring& path,
-                                                          std::vector<std::wstring>* failed)
+                                                          std::vector<FailedWrite>* failed)
 {
     FormatEntryProc entry = formats.tiffId < 0 ? nullptr : formats.entryOf(formats.tiffId);
     if (!entry)
@@ -375,16 +389,9 @@ ExportLayers::ExportResult ExportLayers::exportTIFFSeries(ImageFormats& formats,
         uint8_t* profileData = nullptr;
         profileSlots(block, document, profileLength, profileData);
 
-        kvl::FormatResultSlot slot = 0;
-        if (replacement.ready() && layer.getLine && layer.width > 0 && layer.height > 0)
-            entry(fcWrite, &block, &slot);
-        if (slot != 0 && !replacement.commit())
-            slot = 0;
-        if (slot == 0) {
+        const bool layerReady = layer.getLine && layer.width > 0 && layer.height > 0;
+        if (!writeThrough(entry, fcWrite, block, replacement, name, failed, layerReady))
             allWritten = false;
-            if (failed)
-                failed->push_back(name);
-        }
         ++renderFileNum;
     }
     document.ExitRenderToFiles();

@@ -7,6 +7,7 @@
 // ExportResult; the caller shows the messages.
 #pragma once
 
+#include "core/WriteFailure.h"
 #include "imageio/FormatRecord.h"
 #include "imageio/LayerSource.h"
 
@@ -43,19 +44,26 @@ enum class ExportResult {
 // "Fehler" when the layered Photoshop export is refused.
 extern const char* const kNoInMemoryResultText;
 
+// A file an export did not write is added to failed (when given) with what
+// the failed step left in errno: making the temporary beside it, the
+// module's write or putting the file in place. The file that was there
+// before stays as it was.
+
 // The layered Photoshop file: command 4 of the registry's psdId with
 // withLayers set and NextMultilayerPSD as the layer source.
-ExportResult exportLayeredPSD(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path);
+ExportResult exportLayeredPSD(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path,
+                              std::vector<FailedWrite>* failed = nullptr);
 // The multi-page TIFF file: command 18 of the registry's tiffId with
 // NextMultilayerImg as the layer source.
-ExportResult exportMultipageTIFF(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path);
+ExportResult exportMultipageTIFF(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path,
+                                 std::vector<FailedWrite>* failed = nullptr);
 // A series of TIFF files, one per input image, each holding its layer on
 // the panorama canvas: command 4 of the registry's tiffId per file, named
 // after path with a two-digit number before ".tif". A file that cannot be
-// written does not stop the series; its name is added to failed (when given)
-// and the result is writeFailed.
+// written does not stop the series; it is added to failed and the result
+// is writeFailed.
 ExportResult exportTIFFSeries(ImageFormats& formats, LayerRenderSource& document, const std::wstring& path,
-                              std::vector<std::wstring>* failed);
+                              std::vector<FailedWrite>* failed);
 // The name of series file `number` (counted from 1): path without the
 // extension of its file name, the number as two digits at least, ".tif".
 std::wstring seriesFileName(const std::wstring& path, int32_t number);

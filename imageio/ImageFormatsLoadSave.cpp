@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -48,12 +49,9 @@ constexpr size_t kMaxRawExifBytes = 65535;
 void showSaveError(const wchar_t* path = nullptr, int known = 0)
 {
     if (!kvl::panoInterface.messageBoxError) return;
-    QString text = QCoreApplication::translate("QObject", kSaveErrorText);
-    if (path && *path) {
-        const std::string file = kvl::WStringToUtf8(path);
-        text += QStringLiteral("\n\n") +
-                kvl::writeFailureDetails(kvl::writeFailureCause(file, known), QString::fromStdWString(path));
-    }
+    std::vector<kvl::FailedWrite> files;
+    if (path && *path) files.push_back({kvl::WStringToUtf8(path), known});
+    const QString text = kvl::writeFailureText(QCoreApplication::translate("QObject", kSaveErrorText), files);
     kvl::panoInterface.messageBoxError(text.toStdWString().c_str(),
                                        QCoreApplication::translate("QObject", kSaveErrorCaption).toStdWString().c_str());
 }

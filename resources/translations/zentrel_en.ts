@@ -4039,6 +4039,10 @@ Try to determine the focal length anyway?</translation>
         <translation>File: %1</translation>
     </message>
     <message>
+        <source>Fehler beim Speichern! %1 von %2 Bildern wurden nicht gespeichert.</source>
+        <translation>Error while saving! %1 of %2 images were not saved.</translation>
+    </message>
+    <message>
         <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
         <translation>Error while saving! The project was not saved.</translation>
     </message>

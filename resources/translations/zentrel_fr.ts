@@ -4039,6 +4039,10 @@ Essayer quand même de déterminer la focale ?</translation>
         <translation>Fichier : %1</translation>
     </message>
     <message>
+        <source>Fehler beim Speichern! %1 von %2 Bildern wurden nicht gespeichert.</source>
+        <translation>Erreur lors de l&apos;enregistrement ! %1 images sur %2 n&apos;ont pas été enregistrées.</translation>
+    </message>
+    <message>
         <source>Fehler beim Speichern! Das Projekt wurde nicht gespeichert.</source>
         <translation>Erreur lors de l&apos;enregistrement ! Le projet n&apos;a pas été enregistré.</translation>
     </message>

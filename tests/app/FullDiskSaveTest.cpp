@@ -39,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -486,6 +488,98 @@ TEST_F(FullDiskSave, SavingThePanoramaAsAnImageOntoAFullDiskKeepsThePreviousFile
     if (germanRun()) EXPECT_EQ(again.boxes, QStringList{replace});
     EXPECT_NE(contentOf(file), previous);
     EXPECT_EQ(disk.files(), QStringList{QStringLiteral("mond.jpg")});
+}
+
+// The layer exports onto a full disk: each says in one box why and which of
+// its files were not written, keeps the earlier files byte for byte with no
+// temporary left beside them, and brings its dialog back with the name and
+// type the user gave; Cancel there ends it.
+TEST_F(FullDiskSave, LayerExportsOntoAFullDiskKeepTheEarlierFilesAndBringTheDialogBack)
+{
+    stitchAndRender();
+    // Small layers: three of them and the merged panorama fit the disk.
+    window->project->options.renderScale = 0.25;
+    ASSERT_TRUE(row->render());
+    globalConfig.saveLayerDir = kvl::fromQString(disk.folder);
+    struct Case {
+        const char* command;
+        const char* file;
+        QStringList written;
+        QString header;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"action_exportPSDLayers", "mond.psd", {"mond.psd"}, kImageNotSaved, "full-disk-layers-psd.png"},
+        {"actionExportMultipageTIFF", "mond.tif", {"mond.tif"}, kImageNotSaved, "full-disk-layers-multipage.png"},
+        {"actionExportTIFFSeries", "mond.tif", {"mond01.tif", "mond02.tif", "mond03.tif"},
+         QString::fromUtf8("Fehler beim Speichern! 3 von 3 Bildern wurden nicht gespeichert."),
+         "full-disk-layers-series.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const QString& name : disk.files()) QFile::remove(disk.folder + name);
+        const QString file = disk.folder + QLatin1String(c.file);
+        auto chooseFile = [&](QWidget* form) {
+            SaveLayerDialog->currentPath = file;
+            for (auto* buttons : form->findChildren<QDialogButtonBox*>())
+                if (QPushButton* b = buttons->button(QDialogButtonBox::Save)) {
+                    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+                    return;
+                }
+            ADD_FAILURE() << "no Save button";
+        };
+        {
+            Answers first(chooseFile);
+            action(c.command)->trigger();
+            first.stop();
+            ASSERT_TRUE(first.boxes.isEmpty()) << first.boxes.join(QLatin1Char('|')).toStdString();
+        }
+        ASSERT_EQ(disk.files(), c.written);
+        QList<QByteArray> previous;
+        int smallest = INT_MAX;
+        for (const QString& name : c.written) {
+            previous << contentOf(disk.folder + name);
+            smallest = std::min(smallest, int(previous.back().size()));
+        }
+        ASSERT_GT(smallest, 0);
+
+        disk.fill(size_t(smallest / 2));
+        QStringList shown;
+        Answers answers([&](QWidget* w) {
+            shown << dialogEntries(w);
+            if (shown.size() == 1) {
+                chooseFile(w);
+                return;
+            }
+            if (c.written.size() == 1) shots << qMakePair(QStringLiteral("full-disk-layers-again.png"), w->grab());
+            w->close();
+        });
+        action(c.command)->trigger();
+        answers.stop();
+        disk.makeRoom();
+        QCoreApplication::processEvents();
+
+        QString box = QStringLiteral("Fehler / ") + c.header + QStringLiteral("\n\n") + disk.fullReason();
+        for (const QString& name : c.written) box += QStringLiteral("\nDatei: ") + disk.folder + name;
+        // The series names no existing file, the single files are asked
+        // about first.
+        QStringList boxes{box};
+        if (c.written.size() == 1)
+            boxes.prepend(QStringLiteral("Hinweis / ") + file +
+                          QString::fromUtf8(" besteht bereits.\nMöchten Sie sie ersetzen?"));
+        if (germanRun()) EXPECT_EQ(answers.boxes, boxes);
+        EXPECT_EQ(answers.critical.size(), boxes.size());
+        if (!answers.critical.isEmpty()) EXPECT_TRUE(answers.critical.back());
+        ASSERT_EQ(shown.size(), 2) << "the dialog comes back once";
+        EXPECT_EQ(shown[1], file + QStringLiteral(" | ") + shown[0].section(QStringLiteral(" | "), 1))
+            << "with the name and type the user gave";
+        for (int k = 0; k < c.written.size(); ++k)
+            EXPECT_EQ(contentOf(disk.folder + c.written[k]), previous[k]) << c.written[k].toStdString() << " keeps every byte";
+        EXPECT_EQ(disk.files(), c.written) << "no temporary is left";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(!Progress::dialog() || !Progress::dialog()->isVisible()) << "a progress dialog stayed open";
+        if (!answers.pictures.isEmpty()) shots << qMakePair(QLatin1String(c.shot), answers.pictures.back());
+    }
 }
 
 // A disk mounted read-only: the image save and the project save say so and

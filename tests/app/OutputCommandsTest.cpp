@@ -637,35 +637,64 @@ TEST_F(OutputCommands, MultipageTiffAndPhotoshopLayersHoldOnePagePerPhoto)
     }
 }
 
-// A folder that does not exist: every layer export says the file was not
-// written; the series says it per file and goes on to the next.
-TEST_F(OutputCommands, LayerFilesThatCannotBeWrittenAreTold)
+// A folder that is a file (no folder to write in, whoever the user is):
+// every layer export says in one box that its file was not written, why and
+// where, the series naming each of its files, and brings its dialog back on
+// the name and type the user gave; the second answer, another folder,
+// writes there.
+TEST_F(OutputCommands, LayerFilesThatCannotBeWrittenAreToldOnceAndTheDialogComesBack)
 {
+    const QString blocker = folder() + QStringLiteral("blocker");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a folder");
+    }
     const QString notSaved = QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.");
-    const QString diskFull = QString::fromUtf8("Fehler beim Speichern! Datenträger voll oder schreibgeschützt!");
+    const QString seriesNotSaved = QString::fromUtf8("Fehler beim Speichern! 3 von 3 Bildern wurden nicht gespeichert.");
     struct Case {
         const char* command;
         const char* file;
-        QStringList boxes;
+        QString header;
+        QStringList written;
     };
     const Case cases[] = {
-        {"actionExportMultipageTIFF", "pages.tif", {diskFull}},
-        {"action_exportPSDLayers", "pano.psd", {diskFull}},
-        {"actionExportTIFFSeries", "pano.tif", {notSaved, notSaved, notSaved}},
+        {"actionExportMultipageTIFF", "pages.tif", notSaved, {"pages.tif"}},
+        {"action_exportPSDLayers", "pano.psd", notSaved, {"pano.psd"}},
+        {"actionExportTIFFSeries", "pano.tif", seriesNotSaved, {"pano01.tif", "pano02.tif", "pano03.tif"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString refused = blocker + QLatin1Char('/') + QLatin1String(c.file);
+        QStringList shown;
         Answers answers([&](QWidget* w) {
             if (qobject_cast<QMessageBox*>(w)) {
                 answer(w, QMessageBox::Ok);
                 return;
             }
-            SaveLayerDialog->currentPath = folder() + QStringLiteral("missing/") + QLatin1String(c.file);
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("filenameEdit"));
+            auto* types = w->findChild<QComboBox*>(QStringLiteral("typeBox"));
+            ASSERT_TRUE(edit && types) << w->metaObject()->className();
+            shown << edit->text() + QStringLiteral(" | ") + types->currentText();
+            SaveLayerDialog->currentPath =
+                shown.size() == 1 ? refused : elsewhere.path() + QLatin1Char('/') + QLatin1String(c.file);
             press(w, QDialogButtonBox::Save);
         });
         action(c.command)->trigger();
         answers.stop();
-        EXPECT_EQ(answers.seen.mid(1), c.boxes);
+
+        QString box = c.header + QString::fromUtf8("\n\nDer Ordner existiert nicht.");
+        for (const QString& name : c.written) box += QStringLiteral("\nDatei: ") + blocker + QLatin1Char('/') + name;
+        ASSERT_EQ(answers.seen.size(), 3) << answers.seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(answers.seen[1], box) << "one box with why and every file not written";
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[1], refused + QStringLiteral(" | ") + shown[0].section(QStringLiteral(" | "), 1))
+            << "the dialog comes back with the user's name and type";
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files, QDir::Name), c.written);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("blocker")});
+        EXPECT_EQ(contentOf(blocker), QByteArray("not a folder"));
         ASSERT_TRUE(row->hasInMemoryResult());
         expectNothingOpen();
     }

@@ -16,15 +16,22 @@
 #include "project/PanoramaDocumentSupport.h"
 #include "project/PanoramaProject.h"
 #include "support/TempDir.h"
+#include "app/ModalAnswers.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace kvl;
 
@@ -114,6 +121,100 @@ TEST(MaskFiles, SavedMaskIsAOneBitPngThatLoadsBackBitForBit)
     for (int y = 0; y < 21; ++y)
         EXPECT_EQ(0, std::memcmp(saved->data + y * saved->bytesPerLine, loaded->data + y * loaded->bytesPerLine, 4))
             << y;
+}
+
+// A limit on the size of every file this process writes: the disk is full
+// for a write past it, whoever the user is. Lifted when it ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = bytes;
+        on = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (!on) return;
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        on = false;
+    }
+    bool on = false;
+
+private:
+    rlimit old{};
+    void (*previous)(int) = SIG_DFL;
+};
+
+// A mask the disk will not take, through the editor's save command: one box
+// says why and where, the file dialog comes back on the name the user gave,
+// the earlier mask file keeps every byte and no temporary is left; another
+// folder then takes the mask.
+TEST(MaskFiles, AMaskTheDiskRefusesIsToldOnceKeepsTheEarlierFileAndTheDialogComesBack)
+{
+    testsupport::TempDir dir, elsewhere;
+    Editor e({{301, 203}});
+    // A pattern that does not compress to nothing.
+    uint32_t bits = 12345;
+    for (int y = 0; y < 203; ++y)
+        for (int x = 0; x < 301; ++x) {
+            bits = bits * 1103515245u + 12345u;
+            e.copy()->line(y)[4 * x + 3] = (bits >> 16) & 1 ? 0xFF : 0;
+        }
+    const QString file = q(dir.file("maske.png"));
+    ASSERT_TRUE(e.dialog->saveMaskFile(e.dialog->leftPanel, file));
+    QFile earlierFile(file);
+    ASSERT_TRUE(earlierFile.open(QIODevice::ReadOnly));
+    const QByteArray earlier = earlierFile.readAll();
+    earlierFile.close();
+    ASSERT_GT(earlier.size(), 1000);
+    // The mask painted since differs from the saved one.
+    for (int x = 0; x < 301; ++x) e.copy()->line(100)[4 * x + 3] = 0xFF;
+
+    FileSizeLimit full(rlim_t(earlier.size() / 2));
+    ASSERT_TRUE(full.on);
+    QStringList shown, boxes;
+    apptest::ModalAnswers answers([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            // The file dialog's own question before an existing file is replaced.
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            if (!yes) boxes << box->text();
+            QAbstractButton* button = yes ? yes : box->button(QMessageBox::Ok);
+            ASSERT_NE(button, nullptr);
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        shown << dialog->selectedFiles().value(0);
+        if (shown.size() == 1) {
+            dialog->selectFile(file);
+        } else {
+            full.lift();
+            dialog->selectFile(q(elsewhere.file("maske.png")));
+        }
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    e.dialog->saveMask(e.dialog->leftPanel);
+    answers.stop();
+    full.lift();
+
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("Fehler beim Speichern! Bild wurde nicht gespeichert.\n\nSystemmeldung: ") +
+                                 QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral("\nDatei: ") + file})
+        << "one box, with why and where";
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], file) << "the dialog comes back on the name the user gave";
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), earlier) << "the earlier mask file keeps every byte";
+    EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files), QStringList{QStringLiteral("maske.png")})
+        << "no temporary is left";
+    const QImage saved(q(elsewhere.file("maske.png")));
+    EXPECT_EQ(saved.size(), QSize(301, 203)) << "the second folder takes the mask";
 }
 
 TEST(MaskFiles, ExtensionIsAddedOnlyWhenMissing)
@@ -220,8 +321,14 @@ TEST(MaskFiles, SaveHandsThePngEntryTheBinaryBlock)
     EXPECT_EQ(recorded.saveUnlockLine, &unlockBinaryImageLine);
     EXPECT_EQ(recorded.colorManaged, 0);
     EXPECT_EQ(recorded.exifContext, nullptr);
-    ASSERT_GE(recordedFileName.size(), 6u);
-    EXPECT_EQ(recordedFileName.substr(recordedFileName.size() - 6), L"/m.png");
+    // The module writes a temporary beside m.png, with its extension, and a
+    // failed write leaves nothing of it behind.
+    const std::wstring folder = Utf8ToWString(dir.path());
+    ASSERT_GT(recordedFileName.size(), folder.size() + 6);
+    EXPECT_EQ(recordedFileName.substr(0, folder.size()), folder);
+    EXPECT_EQ(recordedFileName.substr(folder.size(), 2), L"m.");
+    EXPECT_EQ(recordedFileName.substr(recordedFileName.size() - 4), L".png");
+    EXPECT_TRUE(QDir(q(dir.path())).isEmpty());
     EXPECT_NE(toQString(globalConfig.maskSaveDir), q(dir.path()).chopped(1)) << "a failed save keeps the folder";
 }
 

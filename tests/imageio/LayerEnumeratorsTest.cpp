@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -434,14 +435,20 @@ TEST(LayeredExport, FailuresAreReportedAndTheStageIsStillEnded)
     ASSERT_TRUE(reg.ok);
     SyntheticDocument doc(2, 16, 4, false, true);
     // A folder that does not exist: the module cannot create the file.
+    // Each names its file with the reason the temporary could not be made.
     const std::wstring nowhere = L"/nonexistent-folder/x/layers";
-    EXPECT_EQ(kvl::ExportLayers::exportLayeredPSD(reg.formats, doc, nowhere + L".psd"),
+    std::vector<kvl::FailedWrite> failed;
+    EXPECT_EQ(kvl::ExportLayers::exportLayeredPSD(reg.formats, doc, nowhere + L".psd", &failed),
               kvl::ExportLayers::ExportResult::writeFailed);
     EXPECT_EQ(doc.exits, doc.inits);
-    EXPECT_EQ(kvl::ExportLayers::exportMultipageTIFF(reg.formats, doc, nowhere + L".tif"),
+    EXPECT_EQ(kvl::ExportLayers::exportMultipageTIFF(reg.formats, doc, nowhere + L".tif", &failed),
               kvl::ExportLayers::ExportResult::writeFailed);
     EXPECT_EQ(doc.inits, 2);
     EXPECT_EQ(doc.exits, 2);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].path, "/nonexistent-folder/x/layers.psd");
+    EXPECT_EQ(failed[1].path, "/nonexistent-folder/x/layers.tif");
+    for (const kvl::FailedWrite& f : failed) EXPECT_EQ(f.known, ENOENT) << f.path;
 
     SyntheticDocument empty(0, 16, 4, false, true);
     EXPECT_EQ(kvl::ExportLayers::exportMultipageTIFF(reg.formats, empty, L"/tmp/never.tif"),
@@ -487,7 +494,7 @@ TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
     testsupport::TempDir dir;
     SyntheticDocument doc(3, 40, 12, false, false);
     std::string base = dir.file("series.tif");
-    std::vector<std::wstring> failed;
+    std::vector<kvl::FailedWrite> failed;
     ASSERT_EQ(kvl::ExportLayers::exportTIFFSeries(reg.formats, doc, std::wstring(base.begin(), base.end()), &failed),
               kvl::ExportLayers::ExportResult::ok);
     EXPECT_TRUE(failed.empty());
@@ -513,7 +520,8 @@ TEST(SeriesExport, WritesOneFilePerImageAndGoesOnAfterAFailure)
     EXPECT_EQ(kvl::ExportLayers::exportTIFFSeries(reg.formats, other, L"/nonexistent-folder/s.tif", &failed),
               kvl::ExportLayers::ExportResult::writeFailed);
     ASSERT_EQ(failed.size(), 2u);
-    EXPECT_EQ(failed[1], L"/nonexistent-folder/s02.tif");
+    EXPECT_EQ(failed[1].path, "/nonexistent-folder/s02.tif");
+    EXPECT_EQ(failed[1].known, ENOENT) << "the reason is kept for the box";
     EXPECT_EQ(other.totalRenders(), 2) << "the series goes on after a failed file";
     EXPECT_EQ(other.exits, 1);
 }
