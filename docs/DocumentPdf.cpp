@@ -331,6 +331,86 @@ bool mendFirstHole(QTextDocument& document, QPagedPaintDevice& writer)
     return false;
 }
 
+// Where a block's first and last lines lie on the laid-out pages.
+struct BlockLines {
+    qreal top = 0, bottom = 0;
+    bool laid = false;
+};
+
+BlockLines linesOf(QAbstractTextDocumentLayout& layout, const QTextBlock& block)
+{
+    const QTextLayout* lines = block.layout();
+    if (!lines || lines->lineCount() == 0) return {};
+    const qreal origin = layout.blockBoundingRect(block).top();
+    const QTextLine first = lines->lineAt(0), last = lines->lineAt(lines->lineCount() - 1);
+    return {origin + first.y(), origin + last.y() + last.height(), true};
+}
+
+// The next block after `block` that has lines of its own, inside a table
+// or not.
+QTextBlock nextLaidBlock(QTextBlock block)
+{
+    for (block = block.next(); block.isValid(); block = block.next())
+        if (block.layout() && block.layout()->lineCount() > 0 && !block.text().trimmed().isEmpty()) break;
+    return block;
+}
+
+// Lays the document out as it is printed and keeps the first heading, or
+// the first table's header row, that ends a page with what it introduces:
+// the heading or the table starts the next page. Answers false when every
+// heading and header row shares its page with what follows it.
+bool keepFirstOrphanWithNext(QTextDocument& document, QPagedPaintDevice& writer)
+{
+    std::unique_ptr<QTextDocument> pages(document.clone());
+    pageOnWriter(*pages, writer);
+    const qreal pageHeight = writer.height();
+    QAbstractTextDocumentLayout* layout = pages->documentLayout();
+    pages->pageCount();
+    const auto pageOf = [pageHeight](qreal y) { return int(std::floor(y / pageHeight)); };
+
+    for (QTextBlock block = pages->begin(); block.isValid(); block = block.next()) {
+        QTextTable* table = tableOf(block);
+        const bool heading = !table && block.blockFormat().headingLevel() > 0;
+        // A table's header row: the last block of its first row's cells.
+        bool header = false;
+        if (table && table->rows() > 1) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            header = cell.row() == 0 && cell.column() == table->columns() - 1 &&
+                     block.position() + block.length() > cell.lastPosition();
+        }
+        if (!heading && !header) continue;
+        const BlockLines here = linesOf(*layout, block);
+        const QTextBlock next = nextLaidBlock(block);
+        if (!here.laid || !next.isValid()) continue;
+        const BlockLines after = linesOf(*layout, next);
+        if (!after.laid || pageOf(after.top) <= pageOf(here.bottom)) continue;
+        // One that already starts a page gains nothing by another break.
+        if (heading) {
+            const QTextBlock original = document.findBlockByNumber(block.blockNumber());
+            QTextBlockFormat format = original.blockFormat();
+            if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(original).setBlockFormat(format);
+            return true;
+        }
+        QTextTable* originalTable = tableOf(document.findBlockByNumber(block.blockNumber()));
+        if (!originalTable) continue;
+        QTextTableFormat format = originalTable->format();
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        originalTable->setFormat(format);
+        // A heading right before the table goes with it.
+        const QTextBlock before = document.findBlock(originalTable->firstPosition() - 1);
+        if (before.isValid() && !tableOf(before) && before.blockFormat().headingLevel() > 0) {
+            QTextBlockFormat headingFormat = before.blockFormat();
+            headingFormat.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(before).setBlockFormat(headingFormat);
+        }
+        return true;
+    }
+    return false;
+}
+
 // Tables get single thin rules and room around the text of each cell.
 void styleTables(QTextDocument& document)
 {
@@ -418,6 +498,11 @@ int main(int argc, char** argv)
     writer.setResolution(kResolution);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     for (int mends = 0; mends < kMaxMends && mendFirstHole(document, writer); ++mends) {
+    }
+    // Each break moves one heading or table to a later page, so the count
+    // of them bounds the loop; the cap only guards against a layout that
+    // does not follow a break.
+    for (int keeps = 0; keeps < kMaxMends && keepFirstOrphanWithNext(document, writer); ++keeps) {
     }
     // The pages as they were mended, each with its number under the text at
     // the right.
