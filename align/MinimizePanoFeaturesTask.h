@@ -134,6 +134,13 @@ public:
     void evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                   RowRunList rows) override;
     bool isConstrained() override { return true; }
+    // The exact derivatives of the angle residual, of one component or two
+    // (3x3 matrices, ordinary lenses): every column of a photo's angles and
+    // of a lens's focal length, polynomial terms and shifts, from one
+    // forward-mode pass per control point. False in every other case, and
+    // while exactDerivatives is off.
+    bool exactJacobian(const double* params, const int32_t* colStart, const int32_t* rowIndex,
+                       double* values) override;
     void resetBoundContraints(const double* lower, const double* upper, double* params) override;
 
     // Recomputes the focal length and matrices of one image position in the
@@ -185,6 +192,15 @@ public:
     int32_t lensParamCount = 0;
     int32_t residualMode = kWeightedAngle;
     bool use4x4 = false;
+    // True lets exactJacobian stand in for the solver's central differences.
+    // Off in the adjustment: on the final pass of moon12_big it halves the
+    // pass (1.3 to 0.6 s, 84 instead of 129 Jacobians), and mars_wide12 and
+    // the rows of the stitch bench keep their figures but for two, where the
+    // fit takes another way along its flat valley and ends worse:
+    // forest_portrait7 (relative yaw 0.0137 to 0.0163 degrees, 1.4 dB) and
+    // moon_up7 (0.0203 to 0.0229 degrees, field of view off by 0.010 instead
+    // of 0.002 degrees).
+    bool exactDerivatives = false;
     std::vector<double> residualBuffer;
     int32_t dependencyCount = 0;
     std::vector<std::vector<int32_t>> dependencyRuns;
@@ -209,6 +225,11 @@ private:
     // of a pose parameter moves no point within its photo, so it takes them
     // instead of correcting every point for the lens again.
     mutable std::vector<double> pointCache;
+    // The derivatives of exactJacobian, per residual all the directions of
+    // its control point.
+    std::vector<double> jetBuffer;
+    template <int N>
+    void pointDerivatives(const double* params);
     uint64_t pointCachePass = 0;
     using Vec3 = double[3];
     _FeatureScratch& slotScratch();
