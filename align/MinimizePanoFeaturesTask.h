@@ -195,11 +195,12 @@ public:
     // True lets exactJacobian stand in for the solver's central differences.
     // Off in the adjustment: on the final pass of moon12_big it halves the
     // pass (1.3 to 0.6 s, 84 instead of 129 Jacobians), and mars_wide12 and
-    // the rows of the stitch bench keep their figures but for two, where the
-    // fit takes another way along its flat valley and ends worse:
-    // forest_portrait7 (relative yaw 0.0137 to 0.0163 degrees, 1.4 dB) and
-    // moon_up7 (0.0203 to 0.0229 degrees, field of view off by 0.010 instead
-    // of 0.002 degrees).
+    // the rows of the stitch bench keep their figures but for two, which
+    // end worse: forest_portrait7 (relative yaw 0.0137 to 0.0163 degrees,
+    // 1.4 dB), where the lens terms' standard errors come out on the other
+    // side of their verdict, and moon_up7 (0.0203 to 0.0229 degrees), where
+    // the solve stops elsewhere along its flat valley (focal length 781.72
+    // instead of 781.49 px; the truth's is 781.45).
     bool exactDerivatives = false;
     std::vector<double> residualBuffer;
     int32_t dependencyCount = 0;
