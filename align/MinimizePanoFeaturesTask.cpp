@@ -874,6 +874,7 @@ bool MinimizePanoFeaturesTask::exactJacobian(const double* params, const int32_t
                                              double* values)
 {
     if (!exactDerivatives || use4x4 || residualMode == kProjectedDistance) return false;
+    if (residualGroup != 2 && !exactOneComponent) return false;
     // A fisheye's points move with its focal length through a tangent: its
     // columns stay with the differences.
     for (const _FeatureLens& L : lensRecords)

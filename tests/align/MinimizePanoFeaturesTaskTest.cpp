@@ -685,8 +685,8 @@ TEST(MinimizePanoFeaturesTask, GridBoundsTheAngles)
 // pixels, over a step of 1.5e-8; more through the arc cosine of one
 // component), with the robust weights and the column scaling as well.
 // The same to the bit on one worker and on four. Where the task has no
-// exact derivatives (a fisheye, the viewpoint's 4x4 matrices) it leaves the
-// Jacobian to the differences.
+// exact derivatives (a fisheye, the viewpoint's 4x4 matrices, one component
+// unless asked) it leaves the Jacobian to the differences.
 TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
 {
     struct Case {
@@ -732,6 +732,7 @@ TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
             ThreadPool::pool.stop();
             if (workers > 1) ThreadPool::pool.start(workers);
             t.exactDerivatives = exact;
+            t.exactOneComponent = exact;
             std::vector<double> scale(size_t(n), 1.0), r(size_t(m), 0.0), point = x;
             Jacobi j;
             j.init(m, n, t.pattern(), t.dependencyCount);
@@ -796,7 +797,10 @@ TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
     for (_FeatureControlPoint& cp : fisheye.task->controlPoints) cp.lensTypeA = cp.lensTypeB = kLensFullFrameFisheye;
     Built viewpoint = build(smallRig(), true, true);
     viewpoint.task->setResidualComponents(2);
-    for (MinimizePanoFeaturesTask* t : {fisheye.task.get(), viewpoint.task.get()}) {
+    // One component keeps its differences unless asked.
+    Built single = build(smallRig(), true, false);
+    single.task->setResidualComponents(1);
+    for (MinimizePanoFeaturesTask* t : {fisheye.task.get(), viewpoint.task.get(), single.task.get()}) {
         Jacobi j;
         j.init(t->residualCount, t->paramCount, t->pattern(), t->dependencyCount);
         j.createStorage();
