@@ -645,7 +645,8 @@ inline Jet<N> operator/(double a, const Jet<N>& b)
     return r;
 }
 
-// The derivative of f at a scaled by slope.
+// f(a) of a function with the given value and slope at a: the derivatives
+// of a times the slope.
 template <int N>
 inline Jet<N> chain(const Jet<N>& a, double value, double slope)
 {
@@ -779,7 +780,10 @@ void correctedJets(double x, double y, double hw, double hh, double r0, const Le
     const Jet<N> xs = shift[0] * sk + x, ys = shift[1] * sk + y;
     const Jet<N> rho = sqrtJet(xs * xs + ys * ys) * (1.0 / r0);
     const Jet<N> rho2 = rho * rho;
-    const Jet<N>&a = t.coef[0], &b = t.coef[1], &c = t.coef[2], &d = t.coef[3];
+    const Jet<N>& a = t.coef[0];
+    const Jet<N>& b = t.coef[1];
+    const Jet<N>& c = t.coef[2];
+    const Jet<N>& d = t.coef[3];
     const Jet<N> factor = (rho2 * (d + rho * (c + rho * (b + rho * a))) - (a + b + c + d)) * t.scale + 1.0;
     outX = xs * factor;
     outY = ys * factor;
