@@ -213,6 +213,20 @@ void jacobiLoopFunctionThreadPool(int item, void* context)
     ctx.evaluator->probePiece(*ctx.jacobian, piece, p, probe, previous, ctx.base, ctx.huber, below);
 }
 
+bool Evaluator::exactJacobian(const double* x, const double* base, Jacobi& jacobian, const HuberLoss* loss,
+                              double* scale)
+{
+    jacobian.createStorage();
+    tmatrix_sparse_ccs& s = *jacobian.ccs;
+    if (!task->exactJacobian(x, s.colStart.data(), s.rowIndex.data(), s.values.data())) return false;
+    // The robust weight of a row, as a probe's difference gets it.
+    if (loss)
+        for (int32_t k = 0; k < s.nonZeros; ++k) s.values[size_t(k)] *= weightAt(base, s.rowIndex[size_t(k)]);
+    if (scale)
+        for (int32_t c = 0; c < jacobian.cols; ++c) scale[c] = columnScaleOf(jacobian, c);
+    return true;
+}
+
 void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi* jacobian,
                          double& cost, bool firstEvaluation, bool useHuber, bool refreshCopies)
 {
@@ -229,7 +243,12 @@ void Evaluator::evaluate(double* x, double* residuals, double* gradient, Jacobi*
 
     const HuberLoss* loss = useHuber ? &huber : nullptr;
     double* scale = firstEvaluation ? columnScale : nullptr;
-    if (jacobian) {
+    // Exact derivatives stand in for central differences, two probes a
+    // column; the one probe of a forward difference on the pool costs what
+    // the task's pass over its points does.
+    if (jacobian && jacobian->sparse && central && exactJacobian(x, residuals, *jacobian, loss, scale)) {
+        // Worked out by the task: no probes.
+    } else if (jacobian) {
         jacobian->createStorage();
         const int64_t probes = jacobian->sparse ? int64_t(jacobian->nonZeros) : int64_t(m) * int64_t(n);
         if (n >= kParallelColumns && refreshCopies && probes >= kParallelResiduals) {

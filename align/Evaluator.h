@@ -1,7 +1,8 @@
 // Evaluates a MinimizeTask for the solver: residuals, cost (optionally
-// Huber-weighted), the forward-difference Jacobian into a Jacobi store, the
-// gradient J^T r, and on the first evaluation of a solve the column scaling.
-// Jacobian columns are probed on the worker pool, long compressed columns
+// Huber-weighted), the Jacobian into a Jacobi store (by differences, or in
+// place of central ones the task's exact derivatives where it has them),
+// the gradient J^T r, and on the first evaluation of a solve the column
+// scaling. Probed columns run on the worker pool, long compressed columns
 // in pieces of rows, each worker on its own parameter copy and residual
 // slice indexed by kvl::threadPoolSlot; the result does not depend on the
 // thread count.
@@ -99,6 +100,9 @@ public:
     std::vector<ProbePiece> pieces;
 
 private:
+    // The task's exact derivatives into a compressed store, weighted and
+    // scaled as probed columns would be; false when the task has none.
+    bool exactJacobian(const double* x, const double* base, Jacobi& jacobian, const HuberLoss* loss, double* scale);
     // Sizes the per-slot arrays for the pool's current slot count.
     void ensureSlots();
     // Cuts the columns of a compressed store into pieces (unless cut for

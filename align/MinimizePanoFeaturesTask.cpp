@@ -566,6 +566,377 @@ void MinimizePanoFeaturesTask::residualRun(int32_t first, int32_t count, double*
     for (int32_t k = first; k < first + count; ++k) out[k] = angleResidual(s, k, weighted);
 }
 
+namespace {
+
+// A value and its derivatives along N directions: each operation carries
+// them by the chain rule, so that one pass over a control point gives the
+// derivatives of its residuals in every parameter it depends on.
+template <int N>
+struct Jet {
+    double v = 0.0;
+    double d[N] = {};
+    Jet() = default;
+    explicit Jet(double value) : v(value) {}
+};
+
+template <int N>
+inline Jet<N> operator+(const Jet<N>& a, const Jet<N>& b)
+{
+    Jet<N> r(a.v + b.v);
+    for (int i = 0; i < N; ++i) r.d[i] = a.d[i] + b.d[i];
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator+(const Jet<N>& a, double b)
+{
+    Jet<N> r = a;
+    r.v += b;
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator-(const Jet<N>& a, const Jet<N>& b)
+{
+    Jet<N> r(a.v - b.v);
+    for (int i = 0; i < N; ++i) r.d[i] = a.d[i] - b.d[i];
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator-(const Jet<N>& a)
+{
+    Jet<N> r(-a.v);
+    for (int i = 0; i < N; ++i) r.d[i] = -a.d[i];
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator*(const Jet<N>& a, const Jet<N>& b)
+{
+    Jet<N> r(a.v * b.v);
+    for (int i = 0; i < N; ++i) r.d[i] = a.d[i] * b.v + a.v * b.d[i];
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator*(const Jet<N>& a, double b)
+{
+    Jet<N> r(a.v * b);
+    for (int i = 0; i < N; ++i) r.d[i] = a.d[i] * b;
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator/(const Jet<N>& a, const Jet<N>& b)
+{
+    const double q = a.v / b.v, inverse = 1.0 / b.v;
+    Jet<N> r(q);
+    for (int i = 0; i < N; ++i) r.d[i] = (a.d[i] - q * b.d[i]) * inverse;
+    return r;
+}
+
+template <int N>
+inline Jet<N> operator/(double a, const Jet<N>& b)
+{
+    const double q = a / b.v, g = -q / b.v;
+    Jet<N> r(q);
+    for (int i = 0; i < N; ++i) r.d[i] = g * b.d[i];
+    return r;
+}
+
+// f(a) of a function with the given value and slope at a: the derivatives
+// of a times the slope.
+template <int N>
+inline Jet<N> chain(const Jet<N>& a, double value, double slope)
+{
+    Jet<N> r(value);
+    for (int i = 0; i < N; ++i) r.d[i] = a.d[i] * slope;
+    return r;
+}
+
+template <int N>
+inline Jet<N> sqrtJet(const Jet<N>& a)
+{
+    const double v = std::sqrt(a.v);
+    return chain(a, v, v > 0.0 ? 0.5 / v : 0.0);
+}
+
+template <int N>
+inline Jet<N> atanJet(const Jet<N>& a)
+{
+    return chain(a, std::atan(a.v), 1.0 / (1.0 + a.v * a.v));
+}
+
+template <int N>
+inline Jet<N> sinJet(const Jet<N>& a)
+{
+    return chain(a, std::sin(a.v), std::cos(a.v));
+}
+
+template <int N>
+inline Jet<N> cosJet(const Jet<N>& a)
+{
+    return chain(a, std::cos(a.v), -std::sin(a.v));
+}
+
+template <int N>
+inline Jet<N> atan2Jet(const Jet<N>& y, const Jet<N>& x)
+{
+    const double squared = x.v * x.v + y.v * y.v;
+    const double g = squared > 0.0 ? 1.0 / squared : 0.0;
+    Jet<N> r(std::atan2(y.v, x.v));
+    for (int i = 0; i < N; ++i) r.d[i] = (x.v * y.d[i] - y.v * x.d[i]) * g;
+    return r;
+}
+
+template <int N>
+inline Jet<N> hypotJet(const Jet<N>& a, const Jet<N>& b)
+{
+    const double v = std::hypot(a.v, b.v);
+    const double g = v > 0.0 ? 1.0 / v : 0.0;
+    Jet<N> r(v);
+    for (int i = 0; i < N; ++i) r.d[i] = (a.v * a.d[i] + b.v * b.d[i]) * g;
+    return r;
+}
+
+template <int N>
+inline Jet<N> dotJet(const Jet<N>* a, const Jet<N>* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The directions of a control point: the yaw, pitch and roll of image A
+// (0..2) and of image B (3..5); then its lens's focal length (6), terms a..d
+// (7..10) and shifts (11..14); image B's lens, when it is another, from 15 on.
+constexpr int kAngleSlotsB = 3;
+constexpr int kLensSlots = 6;
+constexpr int kSecondLensSlots = 15;
+constexpr int kOneLensDirections = 16;
+constexpr int kTwoLensDirections = 24;
+// A lens's slots after its first: focal length, terms, shifts.
+constexpr int kTermSlot = 1;
+constexpr int kShiftSlot = 5;
+
+// rotation3 with its derivatives in the three angles (degrees).
+void rotationJets(double yawDeg, double pitchDeg, double rollDeg, Jet<3>* r)
+{
+    Jet<3> yaw(yawDeg * kDegToRad), pitch(pitchDeg * kDegToRad), roll(rollDeg * kDegToRad);
+    yaw.d[0] = pitch.d[1] = roll.d[2] = kDegToRad;
+    const Jet<3> cy = cosJet(yaw), sy = sinJet(yaw), cp = cosJet(pitch), sp = sinJet(pitch);
+    const Jet<3> cr = cosJet(roll), sr = sinJet(roll);
+    const Jet<3> a[9] = {cy, sy * sp, sy * cp, Jet<3>(0.0), cp, -sp, -sy, cy * sp, cy * cp};
+    for (int i = 0; i < 3; ++i) {
+        r[i * 3 + 0] = a[i * 3 + 0] * cr + a[i * 3 + 1] * sr;
+        r[i * 3 + 1] = a[i * 3 + 1] * cr - a[i * 3 + 0] * sr;
+        r[i * 3 + 2] = a[i * 3 + 2];
+    }
+}
+
+// A lens's focal length in pixels and its distortion terms, as
+// precomputeImageMatrix takes them, with their directions from `base` on.
+template <int N>
+struct LensJets {
+    Jet<N> focal;
+    Jet<N> coef[4];
+    Jet<N> shift[4];
+    double scale = 1.0;
+    bool polynomial = false;
+};
+
+template <int N>
+LensJets<N> lensJets(const _FeatureLens& L, const double* params, int base)
+{
+    LensJets<N> j;
+    j.focal = Jet<N>((L.focalParam >= 0 ? params[L.focalParam] : L.focal) * L.focalScale);
+    if (L.focalParam >= 0) j.focal.d[base] = L.focalScale;
+    for (int i = 0; i < 4; ++i) {
+        const bool term = L.coefParam >= 0 && !L.coefHeld[i];
+        j.coef[i] = Jet<N>(term ? params[L.coefParam + i] : L.coef[i]);
+        if (term) j.coef[i].d[base + kTermSlot + i] = 1.0;
+        const bool shift = L.shiftParam >= 0 && !L.shiftHeld[i];
+        j.shift[i] = Jet<N>(shift ? params[L.shiftParam + i] : L.shift[i]);
+        if (shift) j.shift[i].d[base + kShiftSlot + i] = 1.0;
+    }
+    // tiedFourthTerm, with the square term's direction.
+    if (L.fourthTied && L.coefHeld[1]) j.coef[1] = j.coef[3] * j.coef[3] * (3.0 / L.distortionScale);
+    j.scale = 1.0 / L.distortionScale;
+    j.polynomial = L.fitDistortion;
+    return j;
+}
+
+// correctedPoint of an ordinary lens.
+template <int N>
+void correctedJets(double x, double y, double hw, double hh, double r0, const LensJets<N>& t, Jet<N>& outX,
+                   Jet<N>& outY)
+{
+    if (!t.polynomial) {
+        outX = Jet<N>(x);
+        outY = Jet<N>(y);
+        return;
+    }
+    const Jet<N>* shift = hw > hh ? t.shift + 2 : t.shift;
+    const double sk = r0 * t.scale;
+    const Jet<N> xs = shift[0] * sk + x, ys = shift[1] * sk + y;
+    const Jet<N> rho = sqrtJet(xs * xs + ys * ys) * (1.0 / r0);
+    const Jet<N> rho2 = rho * rho;
+    const Jet<N>& a = t.coef[0];
+    const Jet<N>& b = t.coef[1];
+    const Jet<N>& c = t.coef[2];
+    const Jet<N>& d = t.coef[3];
+    const Jet<N> factor = (rho2 * (d + rho * (c + rho * (b + rho * a))) - (a + b + c + d)) * t.scale + 1.0;
+    outX = xs * factor;
+    outY = ys * factor;
+}
+
+} // namespace
+
+template <int N>
+void MinimizePanoFeaturesTask::pointDerivatives(const double* params)
+{
+    std::vector<Jet<3>> rotations(size_t(imageCount) * 9);
+    for (int32_t c = 0; c < imageCount; ++c) {
+        const _FeatureImage& im = imageRecords[size_t(c)];
+        rotationJets(value(params, im.yawParam, im.yaw), value(params, im.pitchParam, im.pitch),
+                     value(params, im.rollParam, im.roll), rotations.data() + size_t(c) * 9);
+    }
+    std::vector<LensJets<N>> lensA, lensB;
+    for (const _FeatureLens& L : lensRecords) {
+        lensA.push_back(lensJets<N>(L, params, kLensSlots));
+        if (N > kOneLensDirections) lensB.push_back(lensJets<N>(L, params, kSecondLensSlots));
+    }
+    const bool weighted = residualMode == kWeightedAngle;
+    const int32_t points = int32_t(controlPoints.size());
+    jetBuffer.assign(size_t(points) * size_t(residualGroup) * N, 0.0);
+    runResiduals(points, kParallelFullEvaluation, [&](int32_t first, int32_t end) {
+        for (int32_t k = first; k < end; ++k) {
+            const _FeatureControlPoint& cp = controlPoints[size_t(k)];
+            const int32_t lens = imageRecords[size_t(cp.imageA)].lens;
+            const int32_t otherLens = imageRecords[size_t(cp.imageB)].lens;
+            const LensJets<N>& ta = lensA[size_t(lens)];
+            const LensJets<N>& tb = otherLens == lens ? ta : lensB[size_t(otherLens)];
+            // A residual of a photo without a focal length is a constant.
+            if (ta.focal.v <= 0.0 || tb.focal.v <= 0.0) continue;
+            Jet<N> ra[9], rb[9];
+            const Jet<3>* a3 = rotations.data() + size_t(cp.imageA) * 9;
+            const Jet<3>* b3 = rotations.data() + size_t(cp.imageB) * 9;
+            for (int i = 0; i < 9; ++i) {
+                ra[i].v = a3[i].v;
+                rb[i].v = b3[i].v;
+                for (int j = 0; j < 3; ++j) {
+                    ra[i].d[j] = a3[i].d[j];
+                    rb[i].d[kAngleSlotsB + j] = b3[i].d[j];
+                }
+            }
+            Jet<N> xa, ya, xb, yb;
+            correctedJets(cp.xa, cp.ya, cp.halfWidthA, cp.halfHeightA, cp.normRadiusA, ta, xa, ya);
+            correctedJets(cp.xb, cp.yb, cp.halfWidthB, cp.halfHeightB, cp.normRadiusB, tb, xb, yb);
+            Jet<N> wa[3], wb[3];
+            for (int i = 0; i < 3; ++i) {
+                wa[i] = ra[i * 3] * xa + ra[i * 3 + 1] * ya + ra[i * 3 + 2] * ta.focal;
+                wb[i] = rb[i * 3] * xb + rb[i * 3 + 1] * yb + rb[i * 3 + 2] * tb.focal;
+            }
+            const Jet<N> la = sqrtJet(dotJet(wa, wa)), lb = sqrtJet(dotJet(wb, wb));
+            const Jet<N> ua[3] = {wa[0] / la, wa[1] / la, wa[2] / la};
+            const Jet<N> ub[3] = {wb[0] / lb, wb[1] / lb, wb[2] / lb};
+            // The angle in pixels of image A across its horizontal field of view.
+            const Jet<N> pixels = (2.0 * cp.halfWidthA) / (atanJet(cp.halfWidthA / ta.focal) * 2.0);
+            double* to = jetBuffer.data() + size_t(k) * size_t(residualGroup) * N;
+            if (residualGroup == 1) {
+                // angleResidual's angle as the arc tangent of sine and cosine:
+                // the same angle, with a derivative that stays finite where
+                // the two rays nearly agree.
+                const Jet<N> normal[3] = {ua[1] * ub[2] - ua[2] * ub[1], ua[2] * ub[0] - ua[0] * ub[2],
+                                          ua[0] * ub[1] - ua[1] * ub[0]};
+                Jet<N> r = atan2Jet(sqrtJet(dotJet(normal, normal)), dotJet(ua, ub)) * pixels;
+                if (weighted) r = r * cp.weight;
+                std::copy(r.d, r.d + N, to);
+                continue;
+            }
+            // angleComponents, step by step.
+            Jet<N> across[3] = {ra[0], ra[3], ra[6]};
+            const Jet<N> along = dotJet(across, ua);
+            for (int i = 0; i < 3; ++i) across[i] = across[i] - along * ua[i];
+            const Jet<N> la2 = sqrtJet(dotJet(across, across));
+            for (Jet<N>& v : across) v = v / la2;
+            const Jet<N> up[3] = {ua[1] * across[2] - ua[2] * across[1], ua[2] * across[0] - ua[0] * across[2],
+                                  ua[0] * across[1] - ua[1] * across[0]};
+            const Jet<N> sx = dotJet(ub, across), sy = dotJet(ub, up);
+            const Jet<N> sine = hypotJet(sx, sy);
+            const Jet<N> theta = atan2Jet(sine, dotJet(ua, ub));
+            Jet<N> scale = pixels;
+            if (sine.v > 0.0) scale = scale * (theta / sine);
+            if (weighted) scale = scale * cp.weight;
+            const Jet<N> out[2] = {sx * scale, sy * scale};
+            for (int c = 0; c < 2; ++c)
+                std::copy(out[c].d, out[c].d + N, to + size_t(c) * N);
+        }
+    });
+}
+
+bool MinimizePanoFeaturesTask::exactJacobian(const double* params, const int32_t* colStart, const int32_t* rowIndex,
+                                             double* values)
+{
+    if (!exactDerivatives || use4x4 || residualMode == kProjectedDistance) return false;
+    if (residualGroup != 2 && !exactOneComponent) return false;
+    // A fisheye's points move with its focal length through a tangent: its
+    // columns stay with the differences.
+    for (const _FeatureLens& L : lensRecords)
+        if (isFisheyeLens(tLens(L.lensType))) return false;
+    for (const _FeatureControlPoint& cp : controlPoints)
+        if (isFisheyeLens(tLens(cp.lensTypeA)) || isFisheyeLens(tLens(cp.lensTypeB))) return false;
+    // Each column's place among a control point's directions.
+    struct Column {
+        int32_t image = -1, lens = -1, slot = 0;
+    };
+    std::vector<Column> columns(static_cast<size_t>(paramCount));
+    for (int32_t c = 0; c < paramCount; ++c) {
+        Column& col = columns[size_t(c)];
+        col.image = paramImage[size_t(c)];
+        if (col.image >= 0) {
+            const _FeatureImage& im = imageRecords[size_t(col.image)];
+            col.slot = c == im.yawParam ? 0 : c == im.pitchParam ? 1 : c == im.rollParam ? 2 : -1;
+        } else {
+            col.lens = paramLens[size_t(c)];
+            if (col.lens < 0) return false;
+            const _FeatureLens& L = lensRecords[size_t(col.lens)];
+            col.slot = c == L.focalParam                                            ? 0
+                       : L.coefParam >= 0 && c >= L.coefParam && c < L.coefParam + 4 ? kTermSlot + c - L.coefParam
+                       : L.shiftParam >= 0 && c >= L.shiftParam && c < L.shiftParam + 4
+                           ? kShiftSlot + c - L.shiftParam
+                           : -1;
+        }
+        if (col.slot < 0) return false; // a viewpoint value or another kind of parameter
+    }
+    bool oneLens = true;
+    for (const _FeatureControlPoint& cp : controlPoints)
+        oneLens = oneLens && imageRecords[size_t(cp.imageA)].lens == imageRecords[size_t(cp.imageB)].lens;
+    const int directions = oneLens ? kOneLensDirections : kTwoLensDirections;
+    if (oneLens)
+        pointDerivatives<kOneLensDirections>(params);
+    else
+        pointDerivatives<kTwoLensDirections>(params);
+    for (int32_t c = 0; c < paramCount; ++c) {
+        const Column& col = columns[size_t(c)];
+        for (int32_t e = colStart[c]; e < colStart[c + 1]; ++e) {
+            const int32_t r = rowIndex[e];
+            const _FeatureControlPoint& cp = controlPoints[size_t(r / residualGroup)];
+            int slot = -1;
+            if (col.image >= 0) {
+                slot = col.image == cp.imageA ? col.slot : col.image == cp.imageB ? kAngleSlotsB + col.slot : -1;
+            } else {
+                const int32_t lens = imageRecords[size_t(cp.imageA)].lens;
+                const int32_t otherLens = imageRecords[size_t(cp.imageB)].lens;
+                slot = col.lens == lens        ? kLensSlots + col.slot
+                       : col.lens == otherLens ? kSecondLensSlots + col.slot
+                                               : -1;
+            }
+            values[e] = slot >= 0 ? jetBuffer[size_t(r) * size_t(directions) + size_t(slot)] : 0.0;
+        }
+    }
+    return true;
+}
+
 double MinimizePanoFeaturesTask::projFitFunctionNoWeight(int32_t k, const double*) const
 {
     return projectedResidual(slotScratch(), k);

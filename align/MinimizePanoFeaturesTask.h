@@ -134,6 +134,13 @@ public:
     void evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                   RowRunList rows) override;
     bool isConstrained() override { return true; }
+    // The exact derivatives of the angle residual, of two components or
+    // (with exactOneComponent) one (3x3 matrices, ordinary lenses): every
+    // column of a photo's angles and of a lens's focal length, polynomial
+    // terms and shifts, from one forward-mode pass per control point. False
+    // in every other case, and while exactDerivatives is off.
+    bool exactJacobian(const double* params, const int32_t* colStart, const int32_t* rowIndex,
+                       double* values) override;
     void resetBoundContraints(const double* lower, const double* upper, double* params) override;
 
     // Recomputes the focal length and matrices of one image position in the
@@ -185,6 +192,18 @@ public:
     int32_t lensParamCount = 0;
     int32_t residualMode = kWeightedAngle;
     bool use4x4 = false;
+    // exactJacobian stands in for the solver's central differences on the
+    // two components of the angle residual, and on its one component too
+    // where exactOneComponent says so. The adjustment judges the lens terms
+    // and their standard errors on one component, with thresholds set on
+    // the differences: with exact derivatives there, two rows of the stitch
+    // bench ended worse, forest_portrait7 (relative yaw 0.0137 to 0.0163
+    // degrees, 1.4 dB), where the terms' standard errors came out on the
+    // other side of their verdict, and moon_up7 (0.0203 to 0.0229 degrees),
+    // where the solve stopped elsewhere along its flat valley (focal length
+    // 781.72 instead of 781.49 px; the truth's is 781.45).
+    bool exactDerivatives = true;
+    bool exactOneComponent = false;
     std::vector<double> residualBuffer;
     int32_t dependencyCount = 0;
     std::vector<std::vector<int32_t>> dependencyRuns;
@@ -209,6 +228,11 @@ private:
     // of a pose parameter moves no point within its photo, so it takes them
     // instead of correcting every point for the lens again.
     mutable std::vector<double> pointCache;
+    // The derivatives of exactJacobian, per residual all the directions of
+    // its control point.
+    std::vector<double> jetBuffer;
+    template <int N>
+    void pointDerivatives(const double* params);
     uint64_t pointCachePass = 0;
     using Vec3 = double[3];
     _FeatureScratch& slotScratch();

@@ -89,6 +89,18 @@ public:
     virtual void evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                           RowRunList rows) = 0;
 
+    // The derivatives of a compressed Jacobian worked out exactly instead of
+    // probed: writes d residual(rowIndex[e]) / d params[c] into values[e] for
+    // every entry e of every column c (colStart as the store keeps it), at
+    // params, the point just fully evaluated, and returns true. False (the
+    // default) leaves the columns to the solver's differences. The entries
+    // are unweighted; the solver applies its robust weights.
+    virtual bool exactJacobian(const double* params, const int32_t* colStart, const int32_t* rowIndex,
+                               double* values)
+    {
+        return false;
+    }
+
     // True switches on the line search along the projected step.
     virtual bool isConstrained() = 0;
 

@@ -483,6 +483,9 @@ TEST(MinimizePanoFeaturesTask, PiecesOfLongColumnsOnThePoolMatchSerialColumns)
     Built b = build(rig, true, false);
     MinimizePanoFeaturesTask& t = *b.task;
     t.residualMode = 1;
+    // The probes' pieces are what this test is about: central differences
+    // too, which the task's exact derivatives would otherwise replace.
+    t.exactDerivatives = false;
     const int32_t n = t.paramCount, m = t.residualCount;
     int32_t longest = 0;
     for (int32_t p = 0; p < n; ++p) {
@@ -670,5 +673,140 @@ TEST(MinimizePanoFeaturesTask, GridBoundsTheAngles)
                 EXPECT_EQ(lim[size_t(params[i])], enabled ? 0.5 : -1.0);
             }
         }
+    }
+}
+
+// The exact Jacobian of the angle residual (one and two components, with and
+// without the points' weights, one lens or two, a fourth-power term tied to
+// the square term, a held shift) at a point off the truth, column by column:
+// against differences of full evaluations extrapolated to a vanishing step,
+// and through the solver's evaluation against its central differences, which
+// carry rounding noise of about 1e-5 (a residual's last bits, some 1e-13
+// pixels, over a step of 1.5e-8; more through the arc cosine of one
+// component), with the robust weights and the column scaling as well.
+// The same to the bit on one worker and on four. Where the task has no
+// exact derivatives (a fisheye, the viewpoint's 4x4 matrices, one component
+// unless asked) it leaves the Jacobian to the differences.
+TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
+{
+    struct Case {
+        const char* name;
+        int32_t components;
+        int32_t mode;
+        bool twoLenses;
+        bool tied;
+        int32_t pointsPerPair; // enough for the pool's runs from 420 on
+    };
+    const Case cases[] = {
+        {"two components, weighted", 2, MinimizePanoFeaturesTask::kWeightedAngle, false, false, 12},
+        {"two components, unweighted, two lenses", 2, MinimizePanoFeaturesTask::kUnweightedAngle, true, false, 12},
+        {"two components, tied fourth power, on the pool", 2, MinimizePanoFeaturesTask::kWeightedAngle, false, true,
+         420},
+        {"one component, weighted, two lenses", 1, MinimizePanoFeaturesTask::kWeightedAngle, true, true, 12},
+        {"one component, unweighted", 1, MinimizePanoFeaturesTask::kUnweightedAngle, false, false, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigSetup rig = smallRig();
+        rig.pointsPerPair = c.pointsPerPair;
+        Built b = build(rig, true, false, c.twoLenses);
+        if (c.pointsPerPair >= 420) ASSERT_GT(int32_t(b.task->controlPoints.size()), kParallelFullEvaluation);
+        MinimizePanoFeaturesTask& t = *b.task;
+        for (size_t k = 0; k < t.controlPoints.size(); ++k) t.controlPoints[k].weight = 0.5 + 0.25 * double(k % 7);
+        t.residualMode = c.mode;
+        _FeatureLens& L = t.lensRecords[0];
+        ASSERT_TRUE(L.fitDistortion);
+        L.shiftHeld[1] = true;
+        if (c.tied) {
+            L.coefHeld[1] = true;
+            L.fourthTied = true;
+        }
+        t.setResidualComponents(c.components);
+        std::vector<double> x(t.params, t.params + t.paramCount);
+        // Off the truth, with every lens term and shift away from 0.
+        for (size_t i = 0; i < x.size(); ++i) x[i] += 0.02 + 0.01 * double(i % 5);
+        const int32_t n = t.paramCount, m = t.residualCount;
+        // The arc cosine of one component, near 1, loses more digits.
+        const double probeNoise = c.components == 2 ? 2e-5 : 2e-4;
+        auto jacobian = [&](bool exact, bool huber, int workers) {
+            ThreadPool::pool.stop();
+            if (workers > 1) ThreadPool::pool.start(workers);
+            t.exactDerivatives = exact;
+            t.exactOneComponent = exact;
+            std::vector<double> scale(size_t(n), 1.0), r(size_t(m), 0.0), point = x;
+            Jacobi j;
+            j.init(m, n, t.pattern(), t.dependencyCount);
+            Evaluator e;
+            e.init(&t, scale.data(), nullptr, huber, 2.0, true);
+            double cost;
+            e.evaluate(point.data(), r.data(), nullptr, &j, cost, true, huber, workers > 1);
+            ThreadPool::pool.stop();
+            return std::make_pair(*j.ccs, scale);
+        };
+        // d residual / d parameter p by differences of full evaluations,
+        // extrapolated from steps h and h / 2 (Richardson).
+        auto difference = [&](int32_t p, double h) {
+            std::vector<double> at = x;
+            at[size_t(p)] = x[size_t(p)] + h;
+            const std::vector<double> up = fullEvaluation(t, at.data());
+            at[size_t(p)] = x[size_t(p)] - h;
+            const std::vector<double> down = fullEvaluation(t, at.data());
+            std::vector<double> d(up.size());
+            for (int32_t r = 0; r < m; ++r) d[size_t(r)] = (up[size_t(r)] - down[size_t(r)]) / (2.0 * h);
+            return d;
+        };
+        const auto [exact, exactScale] = jacobian(true, false, 1);
+        int32_t nonZero = 0;
+        for (int32_t p = 0; p < n; ++p) {
+            const std::vector<double> coarse = difference(p, 1e-3), fine = difference(p, 5e-4);
+            double size = 0.0;
+            for (int32_t e = exact.colStart[p]; e < exact.colStart[p + 1]; ++e)
+                size = std::max(size, std::fabs(fine[size_t(exact.rowIndex[e])]));
+            for (int32_t e = exact.colStart[p]; e < exact.colStart[p + 1]; ++e) {
+                const int32_t r = exact.rowIndex[e];
+                const double limit = (4.0 * fine[size_t(r)] - coarse[size_t(r)]) / 3.0;
+                EXPECT_NEAR(exact.values[size_t(e)], limit, 1e-6 * size + 5e-8) << "column " << p << " row " << r;
+                nonZero += std::fabs(exact.values[size_t(e)]) > 1e-6 * size;
+            }
+        }
+        EXPECT_GT(nonZero, exact.nonZeros / 2);
+
+        for (bool huber : {false, true}) {
+            SCOPED_TRACE(huber ? "robust" : "plain");
+            const auto [probed, probedScale] = jacobian(false, huber, 1);
+            const auto [worked, workedScale] = jacobian(true, huber, 1);
+            ASSERT_EQ(worked.values.size(), probed.values.size());
+            for (int32_t p = 0; p < n; ++p) {
+                double size = 0.0;
+                for (int32_t e = probed.colStart[p]; e < probed.colStart[p + 1]; ++e)
+                    size = std::max(size, std::fabs(probed.values[size_t(e)]));
+                for (int32_t e = probed.colStart[p]; e < probed.colStart[p + 1]; ++e)
+                    EXPECT_NEAR(worked.values[size_t(e)], probed.values[size_t(e)], 1e-4 * size + probeNoise)
+                        << "column " << p << " entry " << e;
+                EXPECT_NEAR(workedScale[size_t(p)], probedScale[size_t(p)], 1e-4 * probedScale[size_t(p)]) << p;
+            }
+            const auto [pooled, pooledScale] = jacobian(true, huber, 4);
+            EXPECT_EQ(pooled.values, worked.values);
+            EXPECT_EQ(pooledScale, workedScale);
+        }
+    }
+
+    Built fisheye = build(smallRig(), true, false);
+    fisheye.task->setResidualComponents(2);
+    for (_FeatureLens& L : fisheye.task->lensRecords) L.lensType = kLensFullFrameFisheye;
+    for (_FeatureControlPoint& cp : fisheye.task->controlPoints) cp.lensTypeA = cp.lensTypeB = kLensFullFrameFisheye;
+    Built viewpoint = build(smallRig(), true, true);
+    viewpoint.task->setResidualComponents(2);
+    // One component keeps its differences unless asked.
+    Built single = build(smallRig(), true, false);
+    single.task->setResidualComponents(1);
+    for (MinimizePanoFeaturesTask* t : {fisheye.task.get(), viewpoint.task.get(), single.task.get()}) {
+        Jacobi j;
+        j.init(t->residualCount, t->paramCount, t->pattern(), t->dependencyCount);
+        j.createStorage();
+        std::vector<double> x(t->params, t->params + t->paramCount);
+        std::vector<double> r(size_t(t->residualCount), 0.0);
+        t->evaluate(x.data(), r.data(), -1, -1, nullptr);
+        EXPECT_FALSE(t->exactJacobian(x.data(), j.ccs->colStart.data(), j.ccs->rowIndex.data(), j.ccs->values.data()));
     }
 }
