@@ -179,6 +179,11 @@ void shutDownServices()
 int runProgram(int argc, char** argv, const ProgramHooks& hooks)
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // No window of the program draws through OpenGL. Without this every
+    // top-level window is made able to, which loads the system's GL driver
+    // (with a software one, its whole compiler): some 50 MB held from the
+    // start, which the memory a large render may take has to make room for.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvell"));
     if (argc > 0) {
         QStringList paths = QCoreApplication::libraryPaths();
