@@ -19,6 +19,7 @@
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "platform/DisplayProfile.h"
+#include "platform/SystemInfo.h"
 #include "singlerow/EngineStart.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
@@ -209,6 +210,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
     tTranslator::buildLanguageList();
     installHostTable(hooks);
     openMonitorProfile();
+    kvl::limitHeapArenas(workerCount(QThread::idealThreadCount()));
     kvl::ThreadPool::pool.start(workerCount(QThread::idealThreadCount()));
     kvl::InitRegistrationConfig();
     computeTables();
