@@ -19,6 +19,7 @@
 #include "imageio/CamDB.h"
 #include "imageio/ColorManagement.h"
 #include "platform/DisplayProfile.h"
+#include "platform/SystemInfo.h"
 #include "singlerow/EngineStart.h"
 #include "singlerow/ImageCompare.h"
 #include "singlerow/SRPlaneProjection.h"
@@ -179,6 +180,11 @@ void shutDownServices()
 int runProgram(int argc, char** argv, const ProgramHooks& hooks)
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // No window of the program draws through OpenGL. Without this every
+    // top-level window is made able to, which loads the system's GL driver
+    // (with a software one, its whole compiler): some 50 MB held from the
+    // start, which the memory a large render may take has to make room for.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QCoreApplication::setOrganizationName(QStringLiteral("Korvell"));
     if (argc > 0) {
         QStringList paths = QCoreApplication::libraryPaths();
@@ -204,6 +210,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks)
     tTranslator::buildLanguageList();
     installHostTable(hooks);
     openMonitorProfile();
+    kvl::limitHeapArenas(workerCount(QThread::idealThreadCount()));
     kvl::ThreadPool::pool.start(workerCount(QThread::idealThreadCount()));
     kvl::InitRegistrationConfig();
     computeTables();

@@ -99,6 +99,7 @@ void DiskStreamImgManager::unregisterImage(StreamImage* image)
     totalBlocks -= image->numBlocks;
     // Keep the round robin on the image it was about to visit.
     if (index < img_RBit_ptr) --img_RBit_ptr;
+    if (images.empty()) releaseSpare();
 }
 
 int DiskStreamImgManager::budgetForMemory(uint64_t physicalBytes)
@@ -194,6 +195,14 @@ uint8_t* DiskStreamImgManager::allocBlock(size_t bytes)
 
 void DiskStreamImgManager::freeBlock(uint8_t* block, size_t bytes)
 {
+    // Spares serve the loads of images still alive. The last image's blocks
+    // go back to the system: the window keeps a finished render open for
+    // as long as the project, and three spares of a large render are a
+    // hundred megabytes held for nothing.
+    if (images.empty()) {
+        unmapPixels(block, bytes);
+        return;
+    }
     // The newest spare goes first; the oldest makes room when all are taken.
     int last = 0;
     while (last < kSpareBlocks - 1 && spareBlock[last]) ++last;

@@ -83,9 +83,11 @@ private:
     // This thread's coding buffer of kSwapChunkBytes, allocated on first use
     // (throws std::bad_alloc).
     static uint8_t* codingBuffer();
-    // Removes an image from the list. Caller holds cs.
+    // Removes an image from the list (the last one takes the spares with it).
+    // Caller holds cs.
     static void unregisterImage(StreamImage* image);
-    // Block memory with a few spares kept for the next loads. Caller holds cs.
+    // Block memory with a few spares kept for the next loads while any image
+    // is alive; with the last image gone the spares go back. Caller holds cs.
     static uint8_t* allocBlock(size_t bytes);
     static void freeBlock(uint8_t* block, size_t bytes);
     static void releaseSpare();

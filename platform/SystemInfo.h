@@ -26,4 +26,14 @@ int64_t freeDiskSpace(const std::wstring& folder);
 // stage with many workers that is tens of megabytes nobody uses any more.
 void releaseFreedHeap();
 
+// Bounds the heap's arenas for a process with `workers` pool threads (as
+// many of them as its processors can run at once count): by default every
+// thread that allocates may get an arena of its own, each keeping what it
+// freed, which a long-running window carries from stage to stage. Call
+// before the workers start; no effect where the heap has no such setting.
+void limitHeapArenas(int workers);
+
+// The arenas the heap keeps; 0 where it does not say.
+int heapArenaCount();
+
 } // namespace kvl

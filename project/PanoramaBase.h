@@ -224,6 +224,7 @@ public:
         bool profileOpen = false;        // photo 0 failed: the profile is settled after the loop
         std::vector<uint8_t> deferred;   // loaded, to be prepared once the profile is settled
         PhotoAllowance* allowance = nullptr; // the full-size photos the loaders may hold at once
+        int64_t firstHeldBytes = 0;          // photo 0's share, taken before any loader starts
     };
     // The loader of one photo (a worker thread).
     static void loadOne(int index, void* job);

@@ -100,6 +100,13 @@ public:
         bytes = photoBytes;
         taken = true;
     }
+    // Holds a share taken for this photo before its loader began.
+    void adopt(int64_t photoBytes)
+    {
+        bytes = photoBytes;
+        taken = allowance != nullptr && photoBytes > 0;
+    }
+    bool holds() const { return taken; }
 
 private:
     PhotoAllowance* allowance;
@@ -147,6 +154,7 @@ void PanoramaBase::loadOne(int index, void* context)
         // The photo's full-size pixels count against the allowance from
         // before their decode until its working copy is made from them.
         HeldPhoto held(job->allowance);
+        if (index == 0) held.adopt(job->firstHeldBytes);
         if (FileExists(path)) {
             IOProgress::imageProgress = 0.0f;
             _RawLoadOptions raw;
@@ -156,7 +164,7 @@ void PanoramaBase::loadOne(int index, void* context)
             PhotoProbe probe = index == job->probedIndex && job->firstProbe
                                    ? *job->firstProbe
                                    : InputImage::probeFile(path, withRaw ? &raw : nullptr, fileVersion);
-            if (probe.recognised)
+            if (probe.recognised && !held.holds())
                 held.take(PhotoAllowance::photoBytes(probe.options.width, probe.options.height,
                                                      probe.options.pixelType),
                           index == 0);
@@ -270,6 +278,15 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
                                      int64_t(ZTRenderer::StreamImage::kBlockLimit),
                                  usableProcessorCount());
         job.allowance = &allowance;
+        // Photo 0 never waits for the allowance (the others wait for it to
+        // settle the colour profile), so it must not find the others' photos
+        // in flight either: its share is taken before any loader starts, and
+        // the rest fit beside it. Taken by whichever loader came first, a
+        // budget of one photo held two.
+        if (probedIndex == 0) {
+            job.firstHeldBytes = PhotoAllowance::photoBytes(probe.width, probe.height, probe.pixelType);
+            allowance.take(job.firstHeldBytes, true);
+        }
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
         ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::loadOne, &job, reportProgress, 0);
 

@@ -16,6 +16,7 @@
 
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 #include <functional>
 #include <initializer_list>
@@ -200,6 +201,14 @@ void ToolboxFocal::exifButtonClicked()
     c.useExif = ui.exifButton->isChecked();
     if (c.useExif) {
         focLenEsRadioClicked();
+        // The refresh fills the page only while the tool box shows it; the
+        // stitch commands press the button with the page hidden, where the
+        // combo still shows the mode of its last showing and would take the
+        // estimate back to the automatic search.
+        {
+            const QSignalBlocker quiet(ui.focalLengthMode);
+            ui.focalLengthMode->setCurrentIndex(c.focalSearch);
+        }
         focalLengthModeIndexChanged(ui.focalLengthMode->currentIndex());
         c.focalRange = multiRow ? 20 : 10;
         takeExifFocalLength(document);

@@ -61,6 +61,7 @@ struct Seen {
     bool digicams = false;
     bool streamManager = false;
     bool droppedBeforeMain = false;
+    bool rasterWindows = false;
     // Which evaluator the transforms of a project with an Adobe RGB working
     // profile run, made as a project window makes them: display, then
     // sRGB to working.
@@ -111,6 +112,7 @@ int testLoop(ZentrelQT& main)
     seen.monitorNull = kvl::ColorManagement::hMonitorProfile == nullptr;
     seen.digicams = kvl::Digicams != nullptr;
     seen.streamManager = kvl::ZTRenderer::DiskStreamImgManager::initialized;
+    seen.rasterWindows = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
     Recorder recorder;
     main.installEventFilter(&recorder);
     if (inLoop) inLoop(main);
@@ -241,6 +243,8 @@ TEST_F(Run, WithoutArgumentsTheStartupEventIsPostedAndEverythingComesDownAfter)
     EXPECT_EQ(seen.monitorText, L"keines (sRGB)");
     EXPECT_TRUE(seen.digicams);
     EXPECT_TRUE(seen.streamManager);
+    // No window draws through OpenGL: the system's GL driver is never loaded.
+    EXPECT_TRUE(seen.rasterWindows);
 
     EXPECT_EQ(kvl::Digicams, nullptr);
     EXPECT_EQ(kvl::ThreadPool::pool.threadCount(), 0);

@@ -18,8 +18,10 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace kvl;
@@ -337,6 +339,43 @@ TEST_F(StreamImageTest, SwapFilesAreNamedPerImageAndRemovedWithIt)
     EXPECT_EQ(DiskStreamImgManager::numberOfImages, 0);
     EXPECT_EQ(DiskStreamImgManager::totalBlocks, 0);
     EXPECT_EQ(DiskStreamImgManager::numBlocksInMemory, 0);
+}
+
+// The process's anonymous resident memory, kB (0 where /proc has none).
+long residentAnonymousKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "RssAnon:" && status >> kb) return kb;
+    return 0;
+}
+
+// Freed blocks are kept as spares for the next loads only while an image
+// lives to load them: a window holds its finished render for as long as the
+// project is open, and the spares of the render's blocks must not stay
+// resident beside it. While an image lives, a block it frees is reused.
+TEST_F(StreamImageTest, TheLastImageGoneItsBlocksGoBackToTheSystem)
+{
+    const long before = residentAnonymousKb();
+    if (before == 0) GTEST_SKIP() << "no RssAnon in /proc/self/status";
+    constexpr int kBlocks = 3;
+    StreamImage* keep = make(2000, 10, pxBGRA8);
+    StreamImage* img = make(4000, 2048 * kBlocks, pxBGRA8);
+    ASSERT_EQ(img->numBlocks, kBlocks);
+    for (int y = 0; y < img->height; ++y) writeLine(img, y);
+    const long filled = residentAnonymousKb();
+    const long blocksKb = long(kBlocks) * StreamImage::kBlockLimit / 1024;
+    EXPECT_GT(filled - before, blocksKb * 9 / 10);
+
+    images.pop_back(); // another image lives: the blocks may stay as spares
+    StreamImage* again = make(4000, 2048, pxBGRA8);
+    writeLine(again, 0);
+    EXPECT_GT(residentAnonymousKb() - before, blocksKb / 3 * 9 / 10);
+    (void)keep;
+    images.clear();
+    EXPECT_LT(residentAnonymousKb() - before, blocksKb / 10);
 }
 
 TEST_F(StreamImageTest, InitializeDeletesLeftoverImages)

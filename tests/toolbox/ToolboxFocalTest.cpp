@@ -321,6 +321,30 @@ INSTANTIATE_TEST_SUITE_P(Values, FocalExifButton,
                          ::testing::Values(ExifCase{12, 0, 12, 20}, ExifCase{18, 0, 18, 15}, ExifCase{50, 0, 50, 15},
                                            ExifCase{28, 700, 19.6, 15}));
 
+// The stitch commands press the button while the tool box is hidden: the
+// page is not refreshed, and its mode combo still shows the automatic
+// search it was built with. The estimate must stand all
+// the same, or the window stitches with another focal search than a batch.
+TEST_F(FocalPage, TheExifButtonEstimatesAlsoWhileThePageIsHidden)
+{
+    meta().exifMake = "Maker";
+    meta().exifModel = "Cam";
+    meta().focalLength = 22;
+    meta().focalLength35 = 33;
+    config().cameraType = 0;
+    config().focalSearch = 0;
+    ASSERT_FALSE(toolbox->isVisible());
+    ASSERT_EQ(ui->focalLengthMode->currentIndex(), 0);
+
+    ui->exifButton->setChecked(true);
+    focal->exifButtonClicked();
+    EXPECT_TRUE(config().useExif);
+    EXPECT_EQ(config().focalSearch, 1);
+    EXPECT_EQ(project().options.focalSearchSetting, 1);
+    EXPECT_NEAR(config().focalLength, 33.0, 1e-9);
+    EXPECT_EQ(config().focalRange, 15);
+}
+
 TEST_F(FocalPage, TheDefaultQuestionComesOncePerInstallation)
 {
     meta().exifMake = "Maker";
