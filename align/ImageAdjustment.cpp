@@ -182,13 +182,17 @@ std::vector<double> standardErrors(MinimizePanoFeaturesTask& task, const SolverO
         ++rank;
         for (int32_t r = 0; r < k; ++r) inverseDiagonal[size_t(r)] += v[r][e] * v[r][e] / lambda[e];
     }
-    if (m <= rank) return sigma;
+    // A point the pass left out (weight 0) is no observation.
+    int32_t observed = m;
+    for (const _FeatureControlPoint& cp : task.controlPoints)
+        if (cp.weight == 0.0) observed -= task.residualComponents();
+    if (observed <= rank) return sigma;
     double squares = 0.0;
     for (double r : residuals) squares += r * r;
     // The two components of an error each carry its variance; a length
     // carries it less the direction it drops.
     const double perResidual = task.residualComponents() == 2 ? 1.0 : kLengthResidualVariance;
-    const double variance = perResidual * squares / double(m - rank);
+    const double variance = perResidual * squares / double(observed - rank);
     for (int32_t r = 0; r < k; ++r)
         sigma[size_t(live[r])] = std::sqrt(variance * inverseDiagonal[size_t(r)]) / norm[size_t(r)];
     return sigma;
@@ -501,6 +505,30 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     task.checkAndResetBoundConstraints();
     solve(options);
     if (task.checkAndResetBoundConstraints()) solve(options);
+
+    // False matches leave the final pass. The pairs' verification keeps
+    // points up to 1.5 % of the photo's diagonal from its model (37 px on a
+    // photo of 3 MP), and a row along a straight edge (a horizon) keeps
+    // points slid along it by 10 to 40 px, where the refined ones are right
+    // to a few tenths. Under the Huber loss each such point still pulls with
+    // the full threshold, tens of times what a good point does; on a narrow
+    // row, where the focal length and the lens terms trade along a flat
+    // valley, a few dozen of them put the focal length 1.3 % off. Left out
+    // for the rest of the pass, every later solve, term test and standard
+    // error goes without them; their errors are still written below. A few
+    // iterations bring the fit to where the tests can judge it: the pass is
+    // solved to its end once, at its close.
+    lastFalseMatches = 0;
+    if (robust && falseMatchFactor > 0.0) {
+        task.evaluate(params, task.residualBuffer.data(), -1, -1, nullptr);
+        const double limit = falseMatchFactor * options.huberK;
+        for (int32_t k = 0; k < m; ++k) {
+            if (!(std::fabs(task.residualBuffer[size_t(k)]) > limit)) continue;
+            task.controlPoints[size_t(k)].weight = 0.0;
+            ++lastFalseMatches;
+        }
+        if (lastFalseMatches > 0) solve(judging);
+    }
 
     // Lens terms the control points do not determine are held, the highest
     // power first: fitted to the noise they bend the photos' edges and trade

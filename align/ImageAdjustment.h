@@ -101,6 +101,11 @@ public:
     // and their fitted values follow the noise of the feature positions.
     double lensTermSignificance = 0.0;
 
+    // When above 0, a robust pass takes a control point whose weighted error
+    // is above this many times the Huber threshold after its first solve for
+    // a false match and leaves it out of the rest of the pass.
+    double falseMatchFactor = 0.0;
+
     // Four values such a pass judged, per lens record: the fitted values,
     // their standard errors (infinite for one no control point depends on)
     // and which were held at 0. For the centre shifts model units, fractions
@@ -120,6 +125,8 @@ public:
     // lens as the tests left it (infinite when no residual depends on it, 0
     // when the focal length is not fitted).
     std::vector<double> lastFocalSpread;
+    // Control points the last robust pass left out as false matches.
+    int32_t lastFalseMatches = 0;
 
     // Termination and iterations of the last solve, for diagnostics.
     solverTerminationType lastTermination = SOLVER_RUNNING;

@@ -85,6 +85,13 @@ constexpr double kShiftSignificance = 3.0;
 // each short one, four puts the focal length as close to the truth as three
 // (0.095 % RMS over 35 rows, 0.099 % at six).
 constexpr double kLensTermSignificance = 4.0;
+// The final pass leaves out points whose error is above this many times the
+// Huber threshold (6 px) after its first solve: the pairs' verification keeps
+// points up to 1.5 % of a photo's diagonal off, and on a narrow row whose
+// texture ends at a horizon a few dozen points slid along it by 10 to 40 px
+// put the focal length 1.3 % off; a good point, refined, is right to a few
+// tenths of a pixel.
+constexpr double kFalseMatchFactor = 3.0;
 // A focal length whose standard error is above this fraction of it is one
 // the points do not pin down: a row whose texture lies along one band (waves
 // under a clear sky) fits the same points as well a few per cent either
@@ -701,6 +708,7 @@ bool SingleRowAlign::estimate(InputImages& window, InputImages& row, bool estima
         restorePoints();
         adjust.shiftSignificance = kShiftSignificance;
         adjust.lensTermSignificance = kLensTermSignificance;
+        adjust.falseMatchFactor = kFalseMatchFactor;
         adjust.adjust(int32_t(aligned.size()), aligned.data(), used, true, true, &meanError, true);
         const double spread = adjust.lastFocalSpread.empty() ? 0.0 : adjust.lastFocalSpread[0];
         if (cfg.focalSearch == 1 && mm.start > 0.0 && spread > kFocalUndetermined) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -238,7 +239,7 @@ TEST(ImageAdjustment, RecoversSyntheticRigs)
 // then the final pass with the lens terms (and, where shiftTest is not 0, the
 // centre shifts) judged on their standard errors. Returns the focal length's
 // error after the first, in percent.
-static double growThenRefine(zentrel_test::Rig& rig, double shiftTest)
+static double growThenRefine(zentrel_test::Rig& rig, double shiftTest, double falseMatchFactor = 3.0)
 {
     ImageAdjustment adjust(&rig.images, &rig.lenses, nullptr);
     double mean = -1.0;
@@ -247,6 +248,7 @@ static double growThenRefine(zentrel_test::Rig& rig, double shiftTest)
     const double withoutLens = 100.0 * (rig.focalOf(0) / rig.focal - 1.0);
     adjust.shiftSignificance = shiftTest;
     adjust.lensTermSignificance = 4.0;
+    adjust.falseMatchFactor = falseMatchFactor;
     adjust.adjust(n, rig.indices.data(), rig.pairs, true, false, &mean, true);
     return withoutLens;
 }
@@ -336,6 +338,68 @@ TEST(ImageAdjustment, FindsTheFocalLengthOfANarrowRowFromAnyStart)
                         focalError, rig->worstNeighbourError());
             EXPECT_LT(std::fabs(focalError), 0.3);
         }
+    }
+}
+
+// A narrow row whose texture ends at a horizon: besides the good points
+// (noise 0.2 px) each pair holds a few matches slid along that edge by 12 to
+// 36 px, which the pairs' verification lets through (it allows 1.5 % of the
+// diagonal). Under the Huber loss each pulls with the full threshold, and
+// along the flat valley of a narrow row they draw the focal length 5 to 6 %
+// short when kept (the run with factor 0). Left out after the final pass's
+// first solve, the focal length must come out within 0.3 % on every draw,
+// every false match must be found and no good point taken for one.
+TEST(ImageAdjustment, LeavesFalseMatchesOutOfTheFinalPassOfANarrowRow)
+{
+    InitRegistrationConfig();
+    for (const uint32_t seed : {31u, 32u, 33u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        RigSetup s;
+        s.photos = 6;
+        s.width = 2000;
+        s.height = 1500;
+        s.hfov = 15.0;
+        s.pointsPerPair = 400;
+        s.noise = 0.2;
+        s.startError = 0.5;
+        s.focalStartError = 0.0;
+        s.neighboursOnly = true;
+        s.coef = {{0.0, 0.0, 0.0, 0.0015}};
+        s.shift = {{0.0, 0.0, 0.0, 0.0}};
+        s.seed = seed;
+        struct Result {
+            double focalError;
+            int32_t falseMatches;
+        };
+        auto run = [&](double factor) {
+            auto rig = makeRig(s);
+            // The horizon: the points nearest the top of the overlap, one in
+            // forty of each pair, slid to the right in the second photo.
+            int32_t planted = 0;
+            for (ZTMatching::MatchingImgPair* pair : rig->pairs) {
+                std::vector<ZTMatching::_ControlPointPair>& points = pair->inliers;
+                std::sort(points.begin(), points.end(),
+                          [](const auto& p, const auto& q) { return p.y1 < q.y1; });
+                const size_t slid = points.size() / 40;
+                for (size_t i = 0; i < slid; ++i) points[i].x2 += 12.0 + 24.0 * double(i) / double(slid);
+                planted += int32_t(slid);
+            }
+            ImageAdjustment adjust(&rig->images, &rig->lenses, nullptr);
+            double mean = -1.0;
+            const int32_t n = int32_t(rig->indices.size());
+            adjust.adjust(n, rig->indices.data(), rig->pairs, false, false, &mean, false);
+            adjust.shiftSignificance = 3.0;
+            adjust.lensTermSignificance = 4.0;
+            adjust.falseMatchFactor = factor;
+            adjust.adjust(n, rig->indices.data(), rig->pairs, true, false, &mean, true);
+            if (factor > 0.0) EXPECT_EQ(adjust.lastFalseMatches, planted);
+            return Result{100.0 * (rig->focalOf(0) / rig->focal - 1.0), adjust.lastFalseMatches};
+        };
+        const Result kept = run(0.0), left = run(3.0);
+        std::printf("seed %u: focal %+.3f %% with the false matches, %+.3f %% without (%d left out)\n", seed,
+                    kept.focalError, left.focalError, left.falseMatches);
+        EXPECT_GT(std::fabs(kept.focalError), 1.0);
+        EXPECT_LT(std::fabs(left.focalError), 0.3);
     }
 }
 
