@@ -1112,14 +1112,6 @@ Change the brush size with [Alt]+[left mouse button to the left/right].</transla
         <translation>Error while saving! The image was not saved.</translation>
     </message>
     <message>
-        <source>Fehler!</source>
-        <translation>Error!</translation>
-    </message>
-    <message>
-        <source>Fehler beim Speichern! Datenträger voll oder schreibgeschützt!</source>
-        <translation>Error while saving! Disk full or write-protected!</translation>
-    </message>
-    <message>
         <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!</source>
         <translation>Unknown or unsuitable image format for a mask in file %1!</translation>
     </message>

@@ -1112,14 +1112,6 @@ Modifiez la taille du pinceau avec [Alt]+[bouton gauche de la souris vers la gau
         <translation>Erreur lors de l&apos;enregistrement ! L&apos;image n&apos;a pas été enregistrée.</translation>
     </message>
     <message>
-        <source>Fehler!</source>
-        <translation>Erreur !</translation>
-    </message>
-    <message>
-        <source>Fehler beim Speichern! Datenträger voll oder schreibgeschützt!</source>
-        <translation>Erreur lors de l&apos;enregistrement ! Disque plein ou protégé en écriture !</translation>
-    </message>
-    <message>
         <source>Unbekanntes oder ungeeignetes Bildformat für Maske in Datei %1!</source>
         <translation>Format d&apos;image inconnu ou inadapté pour un masque dans le fichier %1 !</translation>
     </message>
