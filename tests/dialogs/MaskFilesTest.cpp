@@ -188,6 +188,12 @@ TEST(MaskFiles, AMaskTheDiskRefusesIsToldOnceKeepsTheEarlierFileAndTheDialogCome
             QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             return;
         }
+        // The editor is modal itself and active until its file dialog opens:
+        // it is looked at again later, not answered.
+        if (w == e.dialog.get()) {
+            w->setProperty("answered", false);
+            return;
+        }
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
         shown << dialog->selectedFiles().value(0);
