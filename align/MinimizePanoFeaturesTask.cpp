@@ -807,7 +807,7 @@ void MinimizePanoFeaturesTask::pointDerivatives(const double* params)
     }
     const bool weighted = residualMode == kWeightedAngle;
     const int32_t points = int32_t(controlPoints.size());
-    jetBuffer.assign(size_t(points) * size_t(residualGroup) * N, 0.0);
+    jetBuffer.assign(size_t(points) * 2 * N, 0.0);
     runResiduals(points, kParallelFullEvaluation, [&](int32_t first, int32_t end) {
         for (int32_t k = first; k < end; ++k) {
             const _FeatureControlPoint& cp = controlPoints[size_t(k)];
@@ -841,18 +841,7 @@ void MinimizePanoFeaturesTask::pointDerivatives(const double* params)
             const Jet<N> ub[3] = {wb[0] / lb, wb[1] / lb, wb[2] / lb};
             // The angle in pixels of image A across its horizontal field of view.
             const Jet<N> pixels = (2.0 * cp.halfWidthA) / (atanJet(cp.halfWidthA / ta.focal) * 2.0);
-            double* to = jetBuffer.data() + size_t(k) * size_t(residualGroup) * N;
-            if (residualGroup == 1) {
-                // angleResidual's angle as the arc tangent of sine and cosine:
-                // the same angle, with a derivative that stays finite where
-                // the two rays nearly agree.
-                const Jet<N> normal[3] = {ua[1] * ub[2] - ua[2] * ub[1], ua[2] * ub[0] - ua[0] * ub[2],
-                                          ua[0] * ub[1] - ua[1] * ub[0]};
-                Jet<N> r = atan2Jet(sqrtJet(dotJet(normal, normal)), dotJet(ua, ub)) * pixels;
-                if (weighted) r = r * cp.weight;
-                std::copy(r.d, r.d + N, to);
-                continue;
-            }
+            double* to = jetBuffer.data() + size_t(k) * 2 * N;
             // angleComponents, step by step.
             Jet<N> across[3] = {ra[0], ra[3], ra[6]};
             const Jet<N> along = dotJet(across, ua);
@@ -878,7 +867,7 @@ bool MinimizePanoFeaturesTask::exactJacobian(const double* params, const int32_t
                                              double* values)
 {
     if (!exactDerivatives || use4x4 || residualMode == kProjectedDistance) return false;
-    if (residualGroup != 2 && !exactOneComponent) return false;
+    if (residualGroup != 2) return false;
     // A fisheye's points move with its focal length through a tangent: its
     // columns stay with the differences.
     for (const _FeatureLens& L : lensRecords)

@@ -134,11 +134,11 @@ public:
     void evaluate(const double* params, double* residuals, int32_t previous, int32_t index,
                   RowRunList rows) override;
     bool isConstrained() override { return true; }
-    // The exact derivatives of the angle residual, of two components or
-    // (with exactOneComponent) one (3x3 matrices, ordinary lenses): every
-    // column of a photo's angles and of a lens's focal length, polynomial
-    // terms and shifts, from one forward-mode pass per control point. False
-    // in every other case, and while exactDerivatives is off.
+    // The exact derivatives of the angle residual's two components (3x3
+    // matrices, ordinary lenses): every column of a photo's angles and of a
+    // lens's focal length, polynomial terms and shifts, from one forward-mode
+    // pass per control point. False in every other case (one component
+    // among them), and while exactDerivatives is off.
     bool exactJacobian(const double* params, const int32_t* colStart, const int32_t* rowIndex,
                        double* values) override;
     void resetBoundContraints(const double* lower, const double* upper, double* params) override;
@@ -193,17 +193,16 @@ public:
     int32_t residualMode = kWeightedAngle;
     bool use4x4 = false;
     // exactJacobian stands in for the solver's central differences on the
-    // two components of the angle residual, and on its one component too
-    // where exactOneComponent says so. The adjustment judges the lens terms
-    // and their standard errors on one component, with thresholds set on
-    // the differences: with exact derivatives there, two rows of the stitch
-    // bench ended worse, forest_portrait7 (relative yaw 0.0137 to 0.0163
-    // degrees, 1.4 dB), where the terms' standard errors came out on the
-    // other side of their verdict, and moon_up7 (0.0203 to 0.0229 degrees),
-    // where the solve stopped elsewhere along its flat valley (focal length
-    // 781.72 instead of 781.49 px; the truth's is 781.45).
+    // two components of the angle residual. The adjustment judges the lens
+    // terms and their standard errors on one component, with thresholds set
+    // on the differences, and keeps them there: with exact derivatives of
+    // one component, two rows of the stitch bench ended worse,
+    // forest_portrait7 (relative yaw 0.0137 to 0.0163 degrees, 1.4 dB),
+    // where the terms' standard errors came out on the other side of their
+    // verdict, and moon_up7 (0.0203 to 0.0229 degrees), where the solve
+    // stopped elsewhere along its flat valley (focal length 781.72 instead of
+    // 781.49 px; the truth's is 781.45).
     bool exactDerivatives = true;
-    bool exactOneComponent = false;
     std::vector<double> residualBuffer;
     int32_t dependencyCount = 0;
     std::vector<std::vector<int32_t>> dependencyRuns;

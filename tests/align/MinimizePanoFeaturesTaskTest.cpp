@@ -676,34 +676,33 @@ TEST(MinimizePanoFeaturesTask, GridBoundsTheAngles)
     }
 }
 
-// The exact Jacobian of the angle residual (one and two components, with and
+// The exact Jacobian of the angle residual's two components (with and
 // without the points' weights, one lens or two, a fourth-power term tied to
 // the square term, a held shift) at a point off the truth, column by column:
 // against differences of full evaluations extrapolated to a vanishing step,
 // and through the solver's evaluation against its central differences, which
 // carry rounding noise of about 1e-5 (a residual's last bits, some 1e-13
-// pixels, over a step of 1.5e-8; more through the arc cosine of one
-// component), with the robust weights and the column scaling as well.
+// pixels, over a step of 1.5e-8), with the robust weights and the column
+// scaling as well.
 // The same to the bit on one worker and on four. Where the task has no
-// exact derivatives (a fisheye, the viewpoint's 4x4 matrices, one component
-// unless asked) it leaves the Jacobian to the differences.
+// exact derivatives (a fisheye, the viewpoint's 4x4 matrices, one
+// component) it leaves the Jacobian to the differences.
 TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
 {
     struct Case {
         const char* name;
-        int32_t components;
         int32_t mode;
         bool twoLenses;
         bool tied;
         int32_t pointsPerPair; // enough for the pool's runs from 420 on
     };
     const Case cases[] = {
-        {"two components, weighted", 2, MinimizePanoFeaturesTask::kWeightedAngle, false, false, 12},
-        {"two components, unweighted, two lenses", 2, MinimizePanoFeaturesTask::kUnweightedAngle, true, false, 12},
-        {"two components, tied fourth power, on the pool", 2, MinimizePanoFeaturesTask::kWeightedAngle, false, true,
+        {"two components, weighted", MinimizePanoFeaturesTask::kWeightedAngle, false, false, 12},
+        {"two components, unweighted, two lenses", MinimizePanoFeaturesTask::kUnweightedAngle, true, false, 12},
+        {"two components, tied fourth power, on the pool", MinimizePanoFeaturesTask::kWeightedAngle, false, true,
          420},
-        {"one component, weighted, two lenses", 1, MinimizePanoFeaturesTask::kWeightedAngle, true, true, 12},
-        {"one component, unweighted", 1, MinimizePanoFeaturesTask::kUnweightedAngle, false, false, 12},
+        {"two components, weighted, two lenses, tied fourth power", MinimizePanoFeaturesTask::kWeightedAngle,
+         true, true, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -721,18 +720,16 @@ TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
             L.coefHeld[1] = true;
             L.fourthTied = true;
         }
-        t.setResidualComponents(c.components);
+        t.setResidualComponents(2);
         std::vector<double> x(t.params, t.params + t.paramCount);
         // Off the truth, with every lens term and shift away from 0.
         for (size_t i = 0; i < x.size(); ++i) x[i] += 0.02 + 0.01 * double(i % 5);
         const int32_t n = t.paramCount, m = t.residualCount;
-        // The arc cosine of one component, near 1, loses more digits.
-        const double probeNoise = c.components == 2 ? 2e-5 : 2e-4;
+        const double probeNoise = 2e-5;
         auto jacobian = [&](bool exact, bool huber, int workers) {
             ThreadPool::pool.stop();
             if (workers > 1) ThreadPool::pool.start(workers);
             t.exactDerivatives = exact;
-            t.exactOneComponent = exact;
             std::vector<double> scale(size_t(n), 1.0), r(size_t(m), 0.0), point = x;
             Jacobi j;
             j.init(m, n, t.pattern(), t.dependencyCount);
@@ -797,7 +794,7 @@ TEST(MinimizePanoFeaturesTask, ExactJacobianAgreesWithDifferences)
     for (_FeatureControlPoint& cp : fisheye.task->controlPoints) cp.lensTypeA = cp.lensTypeB = kLensFullFrameFisheye;
     Built viewpoint = build(smallRig(), true, true);
     viewpoint.task->setResidualComponents(2);
-    // One component keeps its differences unless asked.
+    // One component keeps its differences.
     Built single = build(smallRig(), true, false);
     single.task->setResidualComponents(1);
     for (MinimizePanoFeaturesTask* t : {fisheye.task.get(), viewpoint.task.get(), single.task.get()}) {
