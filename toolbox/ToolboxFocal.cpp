@@ -247,6 +247,7 @@ void fitTexts(Ui::focalWidget& ui)
     widenSpin(ui.estEdit, {ui.hfovLabel1});
     // The field of view changes with the focal length.
     fitLastCaption(ui.hfovLabel1, ui.focLabel1, {ui.focalLength, ui.estLabel1, ui.estEdit, ui.hfovLabel1}, true);
+    ui.estimateNote->resize(rightEdge(ui.estimateNote) - ui.estimateNote->x() + 1, ui.estimateNote->height());
 
     fitCaption(ui.camLabel, {ui.camTypeBox, ui.defineButton});
     fitCameraRow(ui.camTypeBox, ui.defineButton);
@@ -492,6 +493,12 @@ void ToolboxFocal::formUpdate(PanoramaProject* project)
         ui.focalLength->setEnabled(typed);
         ui.hfovLabel1->setEnabled(typed);
     }
+    // Neither the photos nor the user gave the stitch a focal length to
+    // start from: after a stitch (the lens step takes the project back to
+    // its started stage; a stitch that failed or was cancelled goes back to
+    // the photos as loaded) the value shown, greyed as the automatic mode
+    // has it, is the stitch's own estimate, and the page says so.
+    ui.estimateNote->setVisible(project->state.stage > kStageImagesLoaded && mode == 0 && meta.focalLength35 == 0);
     ui.projComboBox->setCurrentIndex(c.spherical ? 1 : 0);
     if (c.verticalCentreSet) {
         ui.horizonEdit->setValue(int(100.0 - 100.0 * c.verticalCentre + 0.5));

@@ -593,7 +593,10 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             // The working depth follows the photos: 16 bits when any is deeper.
             for (InputImage* in : doc->images)
                 if (in->workImage && in->workImage->bytesPerPixel != 4) doc->highBitDepth = true;
-            if (presetExifFocalLength(*doc, project.options))
+            // Whether anything gave the focal length a start: without one
+            // the stitch estimates it from the photos alone, and says so.
+            bool focalStart = presetExifFocalLength(*doc, project.options);
+            if (focalStart)
                 std::printf("focal length preset from EXIF: %.2f mm (35 mm film)\n",
                             project.options.config.focalLength);
             // STITCH_FOCAL_MM: a known focal length (35 mm film) taken as
@@ -608,6 +611,7 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     project.options.focalSearchSetting = kFocalKnown;
                     project.options.focalLengthSetting = mm;
                     std::printf("focal length known: %.3f mm (35 mm film)\n", mm);
+                    focalStart = true;
                 }
             }
             // STITCH_START_FOCAL_MM: the focal length to start from (35 mm
@@ -625,8 +629,11 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
                     project.options.focalSearchSetting = kFocalEstimated;
                     project.options.focalLengthSetting = mm;
                     std::printf("focal length start: %.3f mm (35 mm film)\n", mm);
+                    focalStart = true;
                 }
             }
+            if (!focalStart)
+                std::printf("focal length: the photos carry no EXIF focal length; estimated by the stitch\n");
             // STITCH_HORIZON: the horizon preset, as a fraction of the photo
             // height from the top (the program's default: the middle).
             if (const char* horizon = std::getenv("STITCH_HORIZON")) {

@@ -5974,6 +5974,10 @@ An existing file is only replaced once the new one is completely written. Render
         <translation>( HFOV: - )</translation>
     </message>
     <message>
+        <source>Aus den Bildern geschätzt: Die Exif-Daten nennen keine Brennweite.</source>
+        <translation>Estimated from the photos: their EXIF data give no focal length.</translation>
+    </message>
+    <message>
         <source>Kamera und Objektiv</source>
         <translation>Camera and lens</translation>
     </message>

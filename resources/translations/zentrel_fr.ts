@@ -5974,6 +5974,10 @@ Un fichier existant n&apos;est remplacé que lorsque le nouveau est entièrement
         <translation>( champ H. : - )</translation>
     </message>
     <message>
+        <source>Aus den Bildern geschätzt: Die Exif-Daten nennen keine Brennweite.</source>
+        <translation>Estimée d&apos;après les photos : leurs données EXIF n&apos;indiquent aucune focale.</translation>
+    </message>
+    <message>
         <source>Kamera und Objektiv</source>
         <translation>Appareil et objectif</translation>
     </message>

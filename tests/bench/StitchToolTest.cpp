@@ -57,7 +57,7 @@ double wrapDegrees(double a) { return std::remainder(a, 360.0); }
 
 struct ToolRun {
     int exitCode = -1;
-    QByteArray err;
+    QByteArray err, out;
 };
 
 ToolRun stitch(const QStringList& args)
@@ -72,6 +72,7 @@ ToolRun stitch(const QStringList& args)
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = p.readAllStandardError();
+    r.out = p.readAllStandardOutput();
     return r;
 }
 
@@ -265,6 +266,35 @@ TEST_F(StitchTool, ARowOutOfOrderStopsWithItsReason)
         EXPECT_TRUE(QString::fromUtf8(run.err).contains(QRegularExpression(QString::fromUtf8(c.says))))
             << c.what << ": " << run.err.constData();
         EXPECT_FALSE(QFile::exists(out + "/pano.jpg")) << c.what;
+    }
+}
+
+// Where the focal length started from is said: the EXIF value of the
+// sample row, or, for photos without one (moon_up7), that the stitch
+// estimated it; the last line gives the focal length it found either way.
+TEST_F(StitchTool, TheToolSaysWhetherTheFocalLengthCameFromExifOrTheStitch)
+{
+    const QString upward = QString::fromUtf8(ZENTREL_SOURCE_PATH("/tests/data/moon_up7/"));
+    struct Case {
+        const char* what;
+        QStringList row;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"EXIF focal length", {kRow + "img01.jpg", kRow + "img02.jpg", kRow + "img03.jpg"},
+         "focal length preset from EXIF: 33.00 mm", "estimated by the stitch"},
+        {"none in the EXIF data", {upward + "img01.jpg", upward + "img02.jpg", upward + "img03.jpg"},
+         "focal length: the photos carry no EXIF focal length; estimated by the stitch", "preset from EXIF"},
+    };
+    for (const Case& c : cases) {
+        const QString out = QString::fromStdString(dir.path()) + c.what;
+        const ToolRun run = stitch(QStringList{out} + c.row);
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err.constData();
+        const QString said = QString::fromUtf8(run.out);
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << c.what << ": " << run.out.constData();
+        EXPECT_FALSE(said.contains(QString::fromUtf8(c.never))) << c.what << ": " << run.out.constData();
+        const QRegularExpression last(QStringLiteral("panorama \\d+ x \\d+, 3 photos, focal \\d+\\.\\d+ mm"));
+        EXPECT_TRUE(said.contains(last)) << c.what << ": " << run.out.constData();
     }
 }
 
