@@ -220,28 +220,50 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
 
 namespace {
 
-// A coarse row filtered horizontally at every fine column of a block.
+// A coarse row filtered horizontally at every fine column of a block: per
+// fine column the three colour sums and the weight count, side by side, so
+// that a fine pixel's taps of one coarse row are one 16-byte load.
 struct ExpandRow {
     int32_t y = INT32_MIN;
-    std::vector<int32_t> sum; // 3 per fine column
-    std::vector<int32_t> n;
+    std::vector<int32_t> sum; // 4 per fine column: three colours, the count
 };
 
-// The expansion sums of one fine row: per column three colour sums and a
-// weight count in each of the three coarse rows, and the rows' weights.
+// The expansion sums of one fine row: the filtered coarse rows it takes,
+// with weights 1, 6, 1 on an even fine row and 4, 4 on an odd one (whose
+// third row counts with weight 0).
 struct RowTaps {
     const int32_t *h0, *h1, *h2;
-    const int32_t *n0, *n1, *n2;
-    int32_t w0, w1, w2;
 };
+
+// The sums of one fine column (three colours, then the count), weighed by
+// rows. Integer sums: the order of the additions does not change them.
+template <bool oddRow>
+inline void expandSums(const RowTaps& t, size_t k, int32_t s[4])
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h0 + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h1 + k));
+    __m128i v;
+    if constexpr (oddRow) {
+        v = _mm_slli_epi32(_mm_add_epi32(a, b), 2);
+    } else {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h2 + k));
+        v = _mm_add_epi32(_mm_add_epi32(a, c), _mm_add_epi32(_mm_slli_epi32(b, 2), _mm_slli_epi32(b, 1)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+#else
+    for (int c = 0; c < 4; ++c)
+        s[c] = oddRow ? 4 * t.h0[k + c] + 4 * t.h1[k + c] : t.h0[k + c] + 6 * t.h1[k + c] + t.h2[k + c];
+#endif
+}
 
 // One fine row of a pass over cols pixels from line on. The pass's kind and
 // switches are template arguments, so that the loop over the pixels holds
 // only the work of its own kind.
-template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut>
+template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow>
 void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
 {
-    const int32_t w0 = t.w0, w1 = t.w1, w2 = t.w2;
+    const RowTaps taps = t; // held in registers: the row's writes cannot move it
     for (int32_t i = 0; i < cols; ++i) {
         int16_t* p = line + 4 * size_t(i);
         const bool noData = !validAlpha(p[3]);
@@ -249,11 +271,9 @@ void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
             if (opaqueOut) p[3] = 0;
             continue;
         }
-        const size_t k = size_t(i) * 3;
-        int32_t s[3];
-        for (int c = 0; c < 3; ++c)
-            s[c] = w0 * t.h0[k + c] + w1 * t.h1[k + c] + w2 * t.h2[k + c];
-        const int32_t n = w0 * t.n0[i] + w1 * t.n1[i] + w2 * t.n2[i];
+        int32_t s[4];
+        expandSums<oddRow>(taps, size_t(i) * 4, s);
+        const int32_t n = s[3];
         if (noData) { // type 4: a hole becomes a marker pixel first
             p[0] = p[1] = p[2] = 0;
             p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
@@ -289,26 +309,33 @@ void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
 
 using LaplaceRowFn = void (*)(int16_t*, int32_t, const RowTaps&);
 
-template <laplaceType type>
+template <laplaceType type, bool oddRow>
 LaplaceRowFn laplaceRowOf(bool fullSupport, bool doubleOut, bool opaqueOut)
 {
     static constexpr LaplaceRowFn rows[2][2][2] = {
-        {{laplaceRow<type, false, false, false>, laplaceRow<type, false, false, true>},
-         {laplaceRow<type, false, true, false>, laplaceRow<type, false, true, true>}},
-        {{laplaceRow<type, true, false, false>, laplaceRow<type, true, false, true>},
-         {laplaceRow<type, true, true, false>, laplaceRow<type, true, true, true>}},
+        {{laplaceRow<type, false, false, false, oddRow>, laplaceRow<type, false, false, true, oddRow>},
+         {laplaceRow<type, false, true, false, oddRow>, laplaceRow<type, false, true, true, oddRow>}},
+        {{laplaceRow<type, true, false, false, oddRow>, laplaceRow<type, true, false, true, oddRow>},
+         {laplaceRow<type, true, true, false, oddRow>, laplaceRow<type, true, true, true, oddRow>}},
     };
     return rows[fullSupport][doubleOut][opaqueOut];
 }
 
+template <laplaceType type>
+LaplaceRowFn laplaceRowOf(bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow)
+{
+    return oddRow ? laplaceRowOf<type, true>(fullSupport, doubleOut, opaqueOut)
+                  : laplaceRowOf<type, false>(fullSupport, doubleOut, opaqueOut);
+}
+
 // Every kind other than subtract and the two adds replaces (as before).
-LaplaceRowFn laplaceRowFor(laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut)
+LaplaceRowFn laplaceRowFor(laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow)
 {
     switch (type) {
-    case laplaceSubtract: return laplaceRowOf<laplaceSubtract>(fullSupport, doubleOut, opaqueOut);
-    case laplaceAdd: return laplaceRowOf<laplaceAdd>(fullSupport, doubleOut, opaqueOut);
-    case laplaceAddFill: return laplaceRowOf<laplaceAddFill>(fullSupport, doubleOut, opaqueOut);
-    default: return laplaceRowOf<laplaceReplace>(fullSupport, doubleOut, opaqueOut);
+    case laplaceSubtract: return laplaceRowOf<laplaceSubtract>(fullSupport, doubleOut, opaqueOut, oddRow);
+    case laplaceAdd: return laplaceRowOf<laplaceAdd>(fullSupport, doubleOut, opaqueOut, oddRow);
+    case laplaceAddFill: return laplaceRowOf<laplaceAddFill>(fullSupport, doubleOut, opaqueOut, oddRow);
+    default: return laplaceRowOf<laplaceReplace>(fullSupport, doubleOut, opaqueOut, oddRow);
     }
 }
 
@@ -323,10 +350,8 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
     const int32_t cols = xe - xs;
     if (cols <= 0) return;
     ExpandRow cache[3];
-    for (ExpandRow& r : cache) {
-        r.sum.assign(size_t(cols) * 3, 0);
-        r.n.assign(size_t(cols), 0);
-    }
+    for (ExpandRow& r : cache)
+        r.sum.assign(size_t(cols) * 4, 0);
 
     // The coarse columns the block's taps reach, lo..hi: colours (zero
     // where a tap adds nothing) and weights 1 or 0, gathered once per
@@ -362,19 +387,15 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
         coarse->unlockLine(Y);
         for (int32_t i = 0; i < cols; ++i) {
             const int32_t x = xs + i;
-            int32_t* out = row.sum.data() + size_t(i) * 3;
+            int32_t* out = row.sum.data() + size_t(i) * 4;
             if ((x & 1) == 0) {
                 const int32_t* g = gathered.data() + size_t((x >> 1) - 1 - lo) * 4;
-                out[0] = g[0] + 6 * g[4] + g[8];
-                out[1] = g[1] + 6 * g[5] + g[9];
-                out[2] = g[2] + 6 * g[6] + g[10];
-                row.n[size_t(i)] = g[3] + 6 * g[7] + g[11];
+                for (int c = 0; c < 4; ++c)
+                    out[c] = g[c] + 6 * g[4 + c] + g[8 + c];
             } else {
                 const int32_t* g = gathered.data() + size_t((x >> 1) - lo) * 4;
-                out[0] = 4 * g[0] + 4 * g[4];
-                out[1] = 4 * g[1] + 4 * g[5];
-                out[2] = 4 * g[2] + 4 * g[6];
-                row.n[size_t(i)] = 4 * g[3] + 4 * g[7];
+                for (int c = 0; c < 4; ++c)
+                    out[c] = 4 * g[c] + 4 * g[4 + c];
             }
         }
         return row;
@@ -383,31 +404,20 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
     for (int32_t y = top; y < bottom; ++y) {
         // An odd row takes two coarse rows: the third counts with weight 0.
         const ExpandRow* rows[3];
-        int weights[3];
         const int32_t Y = y >> 1;
-        if ((y & 1) == 0) {
+        const bool oddRow = (y & 1) != 0;
+        if (!oddRow) {
             rows[0] = &filterRow(Y - 1);
             rows[1] = &filterRow(Y);
             rows[2] = &filterRow(Y + 1);
-            weights[0] = 1;
-            weights[1] = 6;
-            weights[2] = 1;
         } else {
             rows[0] = &filterRow(Y);
             rows[1] = &filterRow(Y + 1);
-            weights[0] = weights[1] = 4;
-            weights[2] = 0;
             rows[2] = rows[1];
         }
         int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
-        const int32_t* h0 = rows[0]->sum.data();
-        const int32_t* h1 = rows[1]->sum.data();
-        const int32_t* h2 = rows[2]->sum.data();
-        const int32_t* n0 = rows[0]->n.data();
-        const int32_t* n1 = rows[1]->n.data();
-        const int32_t* n2 = rows[2]->n.data();
-        const RowTaps taps{h0, h1, h2, n0, n1, n2, weights[0], weights[1], weights[2]};
-        laplaceRowFor(type, fullSupport, doubleOut, opaqueOut)(line + 4 * size_t(xs), cols, taps);
+        const RowTaps taps{rows[0]->sum.data(), rows[1]->sum.data(), rows[2]->sum.data()};
+        laplaceRowFor(type, fullSupport, doubleOut, opaqueOut, oddRow)(line + 4 * size_t(xs), cols, taps);
         fine->unlockLine(y);
     }
 }
