@@ -151,14 +151,23 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             std::fill(row.n.begin(), row.n.end(), 0);
             if (y < 0 || y >= fh) return row;
             const int16_t* line = reinterpret_cast<const int16_t*>(fine->getLine(y, true));
+            // A level's alphas come in runs of one value (all opaque, mostly):
+            // each run's opacity is divided out once.
+            int lastAlpha = -1;
+            float lastOpacity = 0.f;
             for (int32_t i = 0; i < winW; ++i) {
                 const int x = levelColumn(winX0 + i, fw, wrap);
                 const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
                 if (p && validAlpha(p[3])) {
+                    const int alpha = int(uint16_t(p[3]));
+                    if (alpha != lastAlpha) {
+                        lastAlpha = alpha;
+                        lastOpacity = float(int(kAlpha16NoData) - alpha) / float(kAlpha16NoData);
+                    }
                     px[size_t(i) * 4 + 0] = float(p[0]);
                     px[size_t(i) * 4 + 1] = float(p[1]);
                     px[size_t(i) * 4 + 2] = float(p[2]);
-                    px[size_t(i) * 4 + 3] = float(int(kAlpha16NoData) - int(uint16_t(p[3]))) / float(kAlpha16NoData);
+                    px[size_t(i) * 4 + 3] = lastOpacity;
                     pn[size_t(i)] = 1;
                 } else {
                     px[size_t(i) * 4 + 0] = px[size_t(i) * 4 + 1] = px[size_t(i) * 4 + 2] = px[size_t(i) * 4 + 3] = 0.f;
@@ -385,19 +394,42 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
             }
         }
         coarse->unlockLine(Y);
-        for (int32_t i = 0; i < cols; ++i) {
-            const int32_t x = xs + i;
+        // An even fine column x takes coarse columns x/2 - 1 .. x/2 + 1 with
+        // weights 1, 6, 1, an odd one x/2 and x/2 + 1 with 4, 4: the columns
+        // go by pairs, so that the loop holds no test of the parity.
+        const auto even = [&](int32_t i) {
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - 1 - lo) * 4;
             int32_t* out = row.sum.data() + size_t(i) * 4;
-            if ((x & 1) == 0) {
-                const int32_t* g = gathered.data() + size_t((x >> 1) - 1 - lo) * 4;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = g[c] + 6 * g[4 + c] + g[8 + c];
-            } else {
-                const int32_t* g = gathered.data() + size_t((x >> 1) - lo) * 4;
-                for (int c = 0; c < 4; ++c)
-                    out[c] = 4 * g[c] + 4 * g[4 + c];
-            }
+            for (int c = 0; c < 4; ++c)
+                out[c] = g[c] + 6 * g[4 + c] + g[8 + c];
+        };
+        const auto odd = [&](int32_t i) {
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - lo) * 4;
+            int32_t* out = row.sum.data() + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[c] = 4 * g[c] + 4 * g[4 + c];
+        };
+        int32_t i = 0;
+        if ((xs & 1) != 0 && i < cols) odd(i++);
+        for (; i + 1 < cols; i += 2) {
+#if defined(__SSE2__)
+            // The pair's three coarse columns, loaded once: even = a + 6b + c,
+            // odd = 4b + 4c (integer sums: the same however they are formed).
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - 1 - lo) * 4;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 8));
+            int32_t* out = row.sum.data() + size_t(i) * 4;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_add_epi32(_mm_add_epi32(a, c),
+                                           _mm_add_epi32(_mm_slli_epi32(b, 2), _mm_slli_epi32(b, 1))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_slli_epi32(_mm_add_epi32(b, c), 2));
+#else
+            even(i);
+            odd(i + 1);
+#endif
         }
+        if (i < cols) even(i);
         return row;
     };
 
