@@ -266,6 +266,43 @@ inline void expandSums(const RowTaps& t, size_t k, int32_t s[4])
 #endif
 }
 
+#if defined(__SSE2__)
+// std::clamp(x, 0, 32767) in each lane.
+inline __m128i clampColour(__m128i x)
+{
+    x = _mm_andnot_si128(_mm_cmplt_epi32(x, _mm_setzero_si128()), x);
+    const __m128i top = _mm_set1_epi32(32767);
+    const __m128i over = _mm_cmpgt_epi32(x, top);
+    return _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, top));
+}
+
+// The colours of pixel p with the expansion of the full support applied:
+// v = (s + 32) >> 6 per colour, then p - v taken to 16 bits (subtract),
+// p + v or v held to 0..32767 (the adds, replace), as the scalar loop
+// does it; the alpha stays.
+template <laplaceType type>
+inline void applyFull(int16_t* p, const int32_t s[4])
+{
+    const __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v = _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(32)), 6);
+    const __m128i pixel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i out;
+    if constexpr (type == laplaceSubtract) {
+        const __m128i low = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); // v's low 16 bits, signed
+        out = _mm_sub_epi16(pixel, _mm_packs_epi32(low, low));
+    } else if constexpr (type == laplaceAdd || type == laplaceAddFill) {
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(pixel, pixel), 16);
+        const __m128i sum = clampColour(_mm_add_epi32(wide, v));
+        out = _mm_packs_epi32(sum, sum);
+    } else {
+        const __m128i held = clampColour(v);
+        out = _mm_packs_epi32(held, held);
+    }
+    out = _mm_insert_epi16(out, uint16_t(p[3]), 3);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+}
+#endif
+
 // One fine row of a pass over cols pixels from line on. The pass's kind and
 // switches are template arguments, so that the loop over the pixels holds
 // only the work of its own kind.
@@ -288,7 +325,13 @@ void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
             p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
         }
         const bool apply = fullSupport ? n == 64 : n > 0;
+#if defined(__SSE2__)
+        if (n == 64) { // the full support, most of a level: all three colours at once
+            applyFull<type>(p, s);
+        } else if (apply) {
+#else
         if (apply) {
+#endif
             int32_t v[3];
             if (n == 64) { // the full support: the same rounding as the division below
                 for (int c = 0; c < 3; ++c)
