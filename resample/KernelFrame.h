@@ -153,6 +153,49 @@ inline void accumulateVector(const PX* const rows[N], const float wx[N], const f
 #endif
 }
 
+// The sums of a 4 x 4 neighbourhood of 8-bit taps none of which lacks data,
+// as accumulateVector forms them (the same products and sums in the same
+// order), with each row's four taps taken in one 16-byte load and no test
+// per tap. False, and nothing summed, where a tap lacks data.
+template <class PX, int N>
+inline bool accumulateAllValid(const PX* const[N], const float[N], const float[N], TapSums&)
+{
+    return false;
+}
+
+#if KVL_RESAMPLE_SSE2
+template <>
+inline bool accumulateAllValid<pixel8, 4>(const pixel8* const rows[4], const float wx[4], const float wy[4],
+                                          TapSums& sums)
+{
+    // Every row pointer reaches at least four taps: the photo's row, the
+    // invalid line or the scratch block.
+    __m128i r[4];
+    __m128i full = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k]));
+        full = _mm_or_si128(full, _mm_cmpeq_epi8(r[k], ones));
+    }
+    if (_mm_movemask_epi8(full) & 0x8888) // an alpha byte of 255
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 w0 = _mm_set1_ps(wx[0]), w1 = _mm_set1_ps(wx[1]), w2 = _mm_set1_ps(wx[2]), w3 = _mm_set1_ps(wx[3]);
+    __m128 v = _mm_setzero_ps();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i lo = _mm_unpacklo_epi8(r[k], zero), hi = _mm_unpackhi_epi8(r[k], zero);
+        __m128 s = _mm_setzero_ps();
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), w0));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), w1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), w2));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), w3));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[k]), s));
+    }
+    _mm_storeu_ps(sums.v, v);
+    return true;
+}
+#endif
+
 // One sample of an N x N separable kernel. Weights::compute(f, w) fills the N
 // single-precision weights of one axis from the fraction f (double). The
 // vector flag picks the SSE2 accumulation (the default where available) or
@@ -183,10 +226,10 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
 
     constexpr int channels = alphaRule == AlphaRule::filtered ? 4 : 3;
     TapSums sums;
-    if (vector)
-        accumulateVector<PX, N>(rows, wx, wy, sums);
-    else
+    if (!vector)
         accumulateScalar<PX, N, channels>(rows, wx, wy, sums);
+    else if (!accumulateAllValid<PX, N>(rows, wx, wy, sums))
+        accumulateVector<PX, N>(rows, wx, wy, sums);
     float* v = sums.v;
     const float invalidWeight = sums.invalidWeight;
     const bool anyInvalid = sums.anyInvalid;
