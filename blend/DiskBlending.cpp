@@ -317,7 +317,9 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
                         s += kMaskTaps[ty] * sum[i * size_t(cols) + size_t(X)];
                         n += kMaskTaps[ty] * taps[i * size_t(cols) + size_t(X)];
                     }
-                    out[X0 + X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                    // Inside the level every tap counts (n = 256): the sums are
+                    // not negative, so the division is a shift there.
+                    out[X0 + X] = n == 0 ? 255 : uint8_t(n == 256 ? (s + 128) >> 8 : (s + n / 2) / n);
                 }
                 coarse->unlockLine(R);
             }

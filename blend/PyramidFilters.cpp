@@ -193,6 +193,10 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             int16_t* out = reinterpret_cast<int16_t*>(coarse->getLine(R, false));
             const ReduceRow* rows[5];
             for (int t = 0; t < 5; ++t) rows[t] = &filterRow(r - 2 + t);
+            // The tap count is the same over most of a row (the full 256 inside
+            // the level): its reciprocal is taken once per run of one count.
+            int32_t lastN = 0;
+            float lastInv = 0.f;
             for (int32_t X = 0; X < cols; ++X) {
                 float s[4];
                 int32_t n = 0;
@@ -208,7 +212,11 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
                     p[3] = int16_t(uint16_t(65535));
                     continue;
                 }
-                const float inv = 1.f / float(n);
+                if (n != lastN) {
+                    lastN = n;
+                    lastInv = 1.f / float(n);
+                }
+                const float inv = lastInv;
                 const float half = 0.5f * float(n);
                 p[0] = int16_t(int((s[0] + half) * inv));
                 p[1] = int16_t(int((s[1] + half) * inv));
