@@ -16,6 +16,8 @@
 #include "resample/KernelRows.h"
 #include "resample/TapVector.h"
 
+#include <type_traits>
+
 namespace kvl {
 namespace resample_detail {
 
@@ -196,6 +198,24 @@ inline bool accumulateAllValid<pixel8, 4>(const pixel8* const rows[4], const flo
 }
 #endif
 
+// Whether a Weights policy computes both axes at once.
+template <class W, class = void>
+struct ComputesBoth : std::false_type {};
+template <class W>
+struct ComputesBoth<W, std::void_t<decltype(&W::computeBoth)>> : std::true_type {};
+
+// The weights of both axes: Weights::compute for each, or their joint pass.
+template <class Weights>
+inline void axisWeights(double fx, double fy, float* wx, float* wy)
+{
+    if constexpr (ComputesBoth<Weights>::value) {
+        Weights::computeBoth(fx, fy, wx, wy);
+    } else {
+        Weights::compute(fx, wx);
+        Weights::compute(fy, wy);
+    }
+}
+
 // One sample of an N x N separable kernel. Weights::compute(f, w) fills the N
 // single-precision weights of one axis from the fraction f (double). The
 // vector flag picks the SSE2 accumulation (the default where available) or
@@ -218,8 +238,7 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
     const double fx = x - x0;
     const double fy = y - y0;
     float wx[N], wy[N];
-    Weights::compute(fx, wx);
-    Weights::compute(fy, wy);
+    axisWeights<Weights>(fx, fy, wx, wy);
 
     const PX* rows[N];
     gatherNeighbourhood<PX, wrap, N>(img, access, x0 - a, y0 - a, rows);
