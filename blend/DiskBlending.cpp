@@ -317,7 +317,9 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
                         s += kMaskTaps[ty] * sum[i * size_t(cols) + size_t(X)];
                         n += kMaskTaps[ty] * taps[i * size_t(cols) + size_t(X)];
                     }
-                    out[X0 + X] = n == 0 ? 255 : uint8_t((s + n / 2) / n);
+                    // Inside the level every tap counts (n = 256): the sums are
+                    // not negative, so the division is a shift there.
+                    out[X0 + X] = n == 0 ? 255 : uint8_t(n == 256 ? (s + 128) >> 8 : (s + n / 2) / n);
                 }
                 coarse->unlockLine(R);
             }
@@ -333,6 +335,10 @@ void DiskBlending::buildAlphaPyramid(PmdImage<StreamImage>& masks, _trect rect, 
 void DiskBlending::mergeLine(int16_t* result, const int16_t* current, int32_t x0, int32_t x1, const uint8_t* mask,
                              bool dither, DitherSeed& seed)
 {
+    // The weights of the last undithered pixel: away from the seam long runs
+    // of pixels share both alphas and the mask value, and so their weights.
+    int lastKey = -1;
+    float lastR = 0.f, lastC = 0.f, lastInv = 0.f;
     for (int32_t x = x0; x < x1; ++x) {
         int16_t* r = result + 4 * size_t(x);
         const int16_t* c = current + 4 * size_t(x);
@@ -344,14 +350,28 @@ void DiskBlending::mergeLine(int16_t* result, const int16_t* current, int32_t x0
         }
         if (aC == 255) continue;
         const int m = mask[x];
-        const int wR = 255 - aR, wC = 255 - aC;
-        float fR = float(wR * m) / float(wR + wC);
-        float fC = float((255 - m) * wC) / float(wR + wC);
-        if (dither && m >= 2 && m <= 252) {
-            fR = float(std::trunc(double(fR) + 2.0 * seed.next() / 32767.0 - 1.0 + 0.5));
-            fC = float(std::trunc(double(fC) + 2.0 * seed.next() / 32767.0 - 1.0 + 0.5));
+        const int key = aR << 16 | aC << 8 | m;
+        float fR, fC, inv;
+        if (key == lastKey) {
+            fR = lastR;
+            fC = lastC;
+            inv = lastInv;
+        } else {
+            const int wR = 255 - aR, wC = 255 - aC;
+            fR = float(wR * m) / float(wR + wC);
+            fC = float((255 - m) * wC) / float(wR + wC);
+            if (dither && m >= 2 && m <= 252) {
+                fR = float(std::trunc(double(fR) + 2.0 * seed.next() / 32767.0 - 1.0 + 0.5));
+                fC = float(std::trunc(double(fC) + 2.0 * seed.next() / 32767.0 - 1.0 + 0.5));
+                lastKey = -1; // a dithered pixel's weights are its own
+            } else {
+                lastKey = key;
+                lastR = fR;
+                lastC = fC;
+            }
+            inv = 1.f / (fR + fC);
+            lastInv = inv;
         }
-        const float inv = 1.f / (fR + fC);
         for (int k = 0; k < 3; ++k) r[k] = int16_t(int((float(r[k]) * fR + float(c[k]) * fC) * inv));
         if (!(aR < aC)) r[3] = c[3];
     }

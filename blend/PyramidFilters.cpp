@@ -151,14 +151,23 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             std::fill(row.n.begin(), row.n.end(), 0);
             if (y < 0 || y >= fh) return row;
             const int16_t* line = reinterpret_cast<const int16_t*>(fine->getLine(y, true));
+            // A level's alphas come in runs of one value (all opaque, mostly):
+            // each run's opacity is divided out once.
+            int lastAlpha = -1;
+            float lastOpacity = 0.f;
             for (int32_t i = 0; i < winW; ++i) {
                 const int x = levelColumn(winX0 + i, fw, wrap);
                 const int16_t* p = x >= 0 ? line + 4 * x : nullptr;
                 if (p && validAlpha(p[3])) {
+                    const int alpha = int(uint16_t(p[3]));
+                    if (alpha != lastAlpha) {
+                        lastAlpha = alpha;
+                        lastOpacity = float(int(kAlpha16NoData) - alpha) / float(kAlpha16NoData);
+                    }
                     px[size_t(i) * 4 + 0] = float(p[0]);
                     px[size_t(i) * 4 + 1] = float(p[1]);
                     px[size_t(i) * 4 + 2] = float(p[2]);
-                    px[size_t(i) * 4 + 3] = float(int(kAlpha16NoData) - int(uint16_t(p[3]))) / float(kAlpha16NoData);
+                    px[size_t(i) * 4 + 3] = lastOpacity;
                     pn[size_t(i)] = 1;
                 } else {
                     px[size_t(i) * 4 + 0] = px[size_t(i) * 4 + 1] = px[size_t(i) * 4 + 2] = px[size_t(i) * 4 + 3] = 0.f;
@@ -184,6 +193,10 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
             int16_t* out = reinterpret_cast<int16_t*>(coarse->getLine(R, false));
             const ReduceRow* rows[5];
             for (int t = 0; t < 5; ++t) rows[t] = &filterRow(r - 2 + t);
+            // The tap count is the same over most of a row (the full 256 inside
+            // the level): its reciprocal is taken once per run of one count.
+            int32_t lastN = 0;
+            float lastInv = 0.f;
             for (int32_t X = 0; X < cols; ++X) {
                 float s[4];
                 int32_t n = 0;
@@ -199,7 +212,11 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
                     p[3] = int16_t(uint16_t(65535));
                     continue;
                 }
-                const float inv = 1.f / float(n);
+                if (n != lastN) {
+                    lastN = n;
+                    lastInv = 1.f / float(n);
+                }
+                const float inv = lastInv;
                 const float half = 0.5f * float(n);
                 p[0] = int16_t(int((s[0] + half) * inv));
                 p[1] = int16_t(int((s[1] + half) * inv));
@@ -220,28 +237,87 @@ void DiskBlending::reduceLevel_mp(StreamImage* fine, StreamImage* coarse, _trect
 
 namespace {
 
-// A coarse row filtered horizontally at every fine column of a block.
+// A coarse row filtered horizontally at every fine column of a block: per
+// fine column the three colour sums and the weight count, side by side, so
+// that a fine pixel's taps of one coarse row are one 16-byte load.
 struct ExpandRow {
     int32_t y = INT32_MIN;
-    std::vector<int32_t> sum; // 3 per fine column
-    std::vector<int32_t> n;
+    std::vector<int32_t> sum; // 4 per fine column: three colours, the count
 };
 
-// The expansion sums of one fine row: per column three colour sums and a
-// weight count in each of the three coarse rows, and the rows' weights.
+// The expansion sums of one fine row: the filtered coarse rows it takes,
+// with weights 1, 6, 1 on an even fine row and 4, 4 on an odd one (whose
+// third row counts with weight 0).
 struct RowTaps {
     const int32_t *h0, *h1, *h2;
-    const int32_t *n0, *n1, *n2;
-    int32_t w0, w1, w2;
 };
+
+// The sums of one fine column (three colours, then the count), weighed by
+// rows. Integer sums: the order of the additions does not change them.
+template <bool oddRow>
+inline void expandSums(const RowTaps& t, size_t k, int32_t s[4])
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h0 + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h1 + k));
+    __m128i v;
+    if constexpr (oddRow) {
+        v = _mm_slli_epi32(_mm_add_epi32(a, b), 2);
+    } else {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.h2 + k));
+        v = _mm_add_epi32(_mm_add_epi32(a, c), _mm_add_epi32(_mm_slli_epi32(b, 2), _mm_slli_epi32(b, 1)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+#else
+    for (int c = 0; c < 4; ++c)
+        s[c] = oddRow ? 4 * t.h0[k + c] + 4 * t.h1[k + c] : t.h0[k + c] + 6 * t.h1[k + c] + t.h2[k + c];
+#endif
+}
+
+#if defined(__SSE2__)
+// std::clamp(x, 0, 32767) in each lane.
+inline __m128i clampColour(__m128i x)
+{
+    x = _mm_andnot_si128(_mm_cmplt_epi32(x, _mm_setzero_si128()), x);
+    const __m128i top = _mm_set1_epi32(32767);
+    const __m128i over = _mm_cmpgt_epi32(x, top);
+    return _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, top));
+}
+
+// The colours of pixel p with the expansion of the full support applied:
+// v = (s + 32) >> 6 per colour, then p - v taken to 16 bits (subtract),
+// p + v or v held to 0..32767 (the adds, replace), as the scalar loop
+// does it; the alpha stays.
+template <laplaceType type>
+inline void applyFull(int16_t* p, const int32_t s[4])
+{
+    const __m128i sums = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v = _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(32)), 6);
+    const __m128i pixel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i out;
+    if constexpr (type == laplaceSubtract) {
+        const __m128i low = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); // v's low 16 bits, signed
+        out = _mm_sub_epi16(pixel, _mm_packs_epi32(low, low));
+    } else if constexpr (type == laplaceAdd || type == laplaceAddFill) {
+        const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(pixel, pixel), 16);
+        const __m128i sum = clampColour(_mm_add_epi32(wide, v));
+        out = _mm_packs_epi32(sum, sum);
+    } else {
+        const __m128i held = clampColour(v);
+        out = _mm_packs_epi32(held, held);
+    }
+    out = _mm_insert_epi16(out, uint16_t(p[3]), 3);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+}
+#endif
 
 // One fine row of a pass over cols pixels from line on. The pass's kind and
 // switches are template arguments, so that the loop over the pixels holds
 // only the work of its own kind.
-template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut>
+template <laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow>
 void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
 {
-    const int32_t w0 = t.w0, w1 = t.w1, w2 = t.w2;
+    const RowTaps taps = t; // held in registers: the row's writes cannot move it
     for (int32_t i = 0; i < cols; ++i) {
         int16_t* p = line + 4 * size_t(i);
         const bool noData = !validAlpha(p[3]);
@@ -249,17 +325,21 @@ void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
             if (opaqueOut) p[3] = 0;
             continue;
         }
-        const size_t k = size_t(i) * 3;
-        int32_t s[3];
-        for (int c = 0; c < 3; ++c)
-            s[c] = w0 * t.h0[k + c] + w1 * t.h1[k + c] + w2 * t.h2[k + c];
-        const int32_t n = w0 * t.n0[i] + w1 * t.n1[i] + w2 * t.n2[i];
+        int32_t s[4];
+        expandSums<oddRow>(taps, size_t(i) * 4, s);
+        const int32_t n = s[3];
         if (noData) { // type 4: a hole becomes a marker pixel first
             p[0] = p[1] = p[2] = 0;
             p[3] = int16_t(DiskBlending::kFillMarkerAlpha);
         }
         const bool apply = fullSupport ? n == 64 : n > 0;
+#if defined(__SSE2__)
+        if (n == 64) { // the full support, most of a level: all three colours at once
+            applyFull<type>(p, s);
+        } else if (apply) {
+#else
         if (apply) {
+#endif
             int32_t v[3];
             if (n == 64) { // the full support: the same rounding as the division below
                 for (int c = 0; c < 3; ++c)
@@ -289,26 +369,33 @@ void laplaceRow(int16_t* line, int32_t cols, const RowTaps& t)
 
 using LaplaceRowFn = void (*)(int16_t*, int32_t, const RowTaps&);
 
-template <laplaceType type>
+template <laplaceType type, bool oddRow>
 LaplaceRowFn laplaceRowOf(bool fullSupport, bool doubleOut, bool opaqueOut)
 {
     static constexpr LaplaceRowFn rows[2][2][2] = {
-        {{laplaceRow<type, false, false, false>, laplaceRow<type, false, false, true>},
-         {laplaceRow<type, false, true, false>, laplaceRow<type, false, true, true>}},
-        {{laplaceRow<type, true, false, false>, laplaceRow<type, true, false, true>},
-         {laplaceRow<type, true, true, false>, laplaceRow<type, true, true, true>}},
+        {{laplaceRow<type, false, false, false, oddRow>, laplaceRow<type, false, false, true, oddRow>},
+         {laplaceRow<type, false, true, false, oddRow>, laplaceRow<type, false, true, true, oddRow>}},
+        {{laplaceRow<type, true, false, false, oddRow>, laplaceRow<type, true, false, true, oddRow>},
+         {laplaceRow<type, true, true, false, oddRow>, laplaceRow<type, true, true, true, oddRow>}},
     };
     return rows[fullSupport][doubleOut][opaqueOut];
 }
 
+template <laplaceType type>
+LaplaceRowFn laplaceRowOf(bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow)
+{
+    return oddRow ? laplaceRowOf<type, true>(fullSupport, doubleOut, opaqueOut)
+                  : laplaceRowOf<type, false>(fullSupport, doubleOut, opaqueOut);
+}
+
 // Every kind other than subtract and the two adds replaces (as before).
-LaplaceRowFn laplaceRowFor(laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut)
+LaplaceRowFn laplaceRowFor(laplaceType type, bool fullSupport, bool doubleOut, bool opaqueOut, bool oddRow)
 {
     switch (type) {
-    case laplaceSubtract: return laplaceRowOf<laplaceSubtract>(fullSupport, doubleOut, opaqueOut);
-    case laplaceAdd: return laplaceRowOf<laplaceAdd>(fullSupport, doubleOut, opaqueOut);
-    case laplaceAddFill: return laplaceRowOf<laplaceAddFill>(fullSupport, doubleOut, opaqueOut);
-    default: return laplaceRowOf<laplaceReplace>(fullSupport, doubleOut, opaqueOut);
+    case laplaceSubtract: return laplaceRowOf<laplaceSubtract>(fullSupport, doubleOut, opaqueOut, oddRow);
+    case laplaceAdd: return laplaceRowOf<laplaceAdd>(fullSupport, doubleOut, opaqueOut, oddRow);
+    case laplaceAddFill: return laplaceRowOf<laplaceAddFill>(fullSupport, doubleOut, opaqueOut, oddRow);
+    default: return laplaceRowOf<laplaceReplace>(fullSupport, doubleOut, opaqueOut, oddRow);
     }
 }
 
@@ -323,10 +410,8 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
     const int32_t cols = xe - xs;
     if (cols <= 0) return;
     ExpandRow cache[3];
-    for (ExpandRow& r : cache) {
-        r.sum.assign(size_t(cols) * 3, 0);
-        r.n.assign(size_t(cols), 0);
-    }
+    for (ExpandRow& r : cache)
+        r.sum.assign(size_t(cols) * 4, 0);
 
     // The coarse columns the block's taps reach, lo..hi: colours (zero
     // where a tap adds nothing) and weights 1 or 0, gathered once per
@@ -360,54 +445,62 @@ void laplaceBlock(const LaplacePass& p, int32_t top, int32_t bottom, int32_t xs,
             }
         }
         coarse->unlockLine(Y);
-        for (int32_t i = 0; i < cols; ++i) {
-            const int32_t x = xs + i;
-            int32_t* out = row.sum.data() + size_t(i) * 3;
-            if ((x & 1) == 0) {
-                const int32_t* g = gathered.data() + size_t((x >> 1) - 1 - lo) * 4;
-                out[0] = g[0] + 6 * g[4] + g[8];
-                out[1] = g[1] + 6 * g[5] + g[9];
-                out[2] = g[2] + 6 * g[6] + g[10];
-                row.n[size_t(i)] = g[3] + 6 * g[7] + g[11];
-            } else {
-                const int32_t* g = gathered.data() + size_t((x >> 1) - lo) * 4;
-                out[0] = 4 * g[0] + 4 * g[4];
-                out[1] = 4 * g[1] + 4 * g[5];
-                out[2] = 4 * g[2] + 4 * g[6];
-                row.n[size_t(i)] = 4 * g[3] + 4 * g[7];
-            }
+        // An even fine column x takes coarse columns x/2 - 1 .. x/2 + 1 with
+        // weights 1, 6, 1, an odd one x/2 and x/2 + 1 with 4, 4: the columns
+        // go by pairs, so that the loop holds no test of the parity.
+        const auto even = [&](int32_t i) {
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - 1 - lo) * 4;
+            int32_t* out = row.sum.data() + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[c] = g[c] + 6 * g[4 + c] + g[8 + c];
+        };
+        const auto odd = [&](int32_t i) {
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - lo) * 4;
+            int32_t* out = row.sum.data() + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[c] = 4 * g[c] + 4 * g[4 + c];
+        };
+        int32_t i = 0;
+        if ((xs & 1) != 0 && i < cols) odd(i++);
+        for (; i + 1 < cols; i += 2) {
+#if defined(__SSE2__)
+            // The pair's three coarse columns, loaded once: even = a + 6b + c,
+            // odd = 4b + 4c (integer sums: the same however they are formed).
+            const int32_t* g = gathered.data() + size_t(((xs + i) >> 1) - 1 - lo) * 4;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 4));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 8));
+            int32_t* out = row.sum.data() + size_t(i) * 4;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_add_epi32(_mm_add_epi32(a, c),
+                                           _mm_add_epi32(_mm_slli_epi32(b, 2), _mm_slli_epi32(b, 1))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_slli_epi32(_mm_add_epi32(b, c), 2));
+#else
+            even(i);
+            odd(i + 1);
+#endif
         }
+        if (i < cols) even(i);
         return row;
     };
 
     for (int32_t y = top; y < bottom; ++y) {
         // An odd row takes two coarse rows: the third counts with weight 0.
         const ExpandRow* rows[3];
-        int weights[3];
         const int32_t Y = y >> 1;
-        if ((y & 1) == 0) {
+        const bool oddRow = (y & 1) != 0;
+        if (!oddRow) {
             rows[0] = &filterRow(Y - 1);
             rows[1] = &filterRow(Y);
             rows[2] = &filterRow(Y + 1);
-            weights[0] = 1;
-            weights[1] = 6;
-            weights[2] = 1;
         } else {
             rows[0] = &filterRow(Y);
             rows[1] = &filterRow(Y + 1);
-            weights[0] = weights[1] = 4;
-            weights[2] = 0;
             rows[2] = rows[1];
         }
         int16_t* line = reinterpret_cast<int16_t*>(fine->getLine(y, false));
-        const int32_t* h0 = rows[0]->sum.data();
-        const int32_t* h1 = rows[1]->sum.data();
-        const int32_t* h2 = rows[2]->sum.data();
-        const int32_t* n0 = rows[0]->n.data();
-        const int32_t* n1 = rows[1]->n.data();
-        const int32_t* n2 = rows[2]->n.data();
-        const RowTaps taps{h0, h1, h2, n0, n1, n2, weights[0], weights[1], weights[2]};
-        laplaceRowFor(type, fullSupport, doubleOut, opaqueOut)(line + 4 * size_t(xs), cols, taps);
+        const RowTaps taps{rows[0]->sum.data(), rows[1]->sum.data(), rows[2]->sum.data()};
+        laplaceRowFor(type, fullSupport, doubleOut, opaqueOut, oddRow)(line + 4 * size_t(xs), cols, taps);
         fine->unlockLine(y);
     }
 }

@@ -353,11 +353,16 @@ uint8_t BinaryImage::getPixelD(double x, double y) const
     double fx = x - x0, fy = y - y0;
     int x1 = x + 1 < width ? int(x + 1) : width - 1;
     int y1 = y + 1 < height ? int(y + 1) : height - 1;
-    auto bit = [this](int px, int py) -> double {
-        return (data[size_t(py) * bytesPerLine + (px >> 3)] & (0x80 >> (px & 7))) ? 255.0 : 0.0;
+    auto on = [this](int px, int py) -> bool {
+        return (data[size_t(py) * bytesPerLine + (px >> 3)] & (0x80 >> (px & 7))) != 0;
     };
-    double top = bit(x1, y0) * fx + bit(x0, y0) * (1 - fx);
-    double bottom = bit(x1, y1) * fx + bit(x0, y1) * (1 - fx);
+    const bool a = on(x0, y0), b = on(x1, y0), c = on(x0, y1), d = on(x1, y1);
+    // Four equal bits, as away from a seam: the sums below come to 0, or to
+    // within a few units in the last place of 255, which rounds to 255.
+    if (a == b && a == c && a == d) return a ? 255 : 0;
+    auto bit = [&](bool set) -> double { return set ? 255.0 : 0.0; };
+    double top = bit(b) * fx + bit(a) * (1 - fx);
+    double bottom = bit(d) * fx + bit(c) * (1 - fx);
     return uint8_t(int(bottom * fy + top * (1 - fy) + 0.5));
 }
 

@@ -16,6 +16,8 @@
 #include "resample/KernelRows.h"
 #include "resample/TapVector.h"
 
+#include <type_traits>
+
 namespace kvl {
 namespace resample_detail {
 
@@ -153,6 +155,67 @@ inline void accumulateVector(const PX* const rows[N], const float wx[N], const f
 #endif
 }
 
+// The sums of a 4 x 4 neighbourhood of 8-bit taps none of which lacks data,
+// as accumulateVector forms them (the same products and sums in the same
+// order), with each row's four taps taken in one 16-byte load and no test
+// per tap. False, and nothing summed, where a tap lacks data.
+template <class PX, int N>
+inline bool accumulateAllValid(const PX* const[N], const float[N], const float[N], TapSums&)
+{
+    return false;
+}
+
+#if KVL_RESAMPLE_SSE2
+template <>
+inline bool accumulateAllValid<pixel8, 4>(const pixel8* const rows[4], const float wx[4], const float wy[4],
+                                          TapSums& sums)
+{
+    // Every row pointer reaches at least four taps: the photo's row, the
+    // invalid line or the scratch block.
+    __m128i r[4];
+    __m128i full = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k]));
+        full = _mm_or_si128(full, _mm_cmpeq_epi8(r[k], ones));
+    }
+    if (_mm_movemask_epi8(full) & 0x8888) // an alpha byte of 255
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 w0 = _mm_set1_ps(wx[0]), w1 = _mm_set1_ps(wx[1]), w2 = _mm_set1_ps(wx[2]), w3 = _mm_set1_ps(wx[3]);
+    __m128 v = _mm_setzero_ps();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i lo = _mm_unpacklo_epi8(r[k], zero), hi = _mm_unpackhi_epi8(r[k], zero);
+        __m128 s = _mm_setzero_ps();
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), w0));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), w1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), w2));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), w3));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(wy[k]), s));
+    }
+    _mm_storeu_ps(sums.v, v);
+    return true;
+}
+#endif
+
+// Whether a Weights policy computes both axes at once.
+template <class W, class = void>
+struct ComputesBoth : std::false_type {};
+template <class W>
+struct ComputesBoth<W, std::void_t<decltype(&W::computeBoth)>> : std::true_type {};
+
+// The weights of both axes: Weights::compute for each, or their joint pass.
+template <class Weights>
+inline void axisWeights(double fx, double fy, float* wx, float* wy)
+{
+    if constexpr (ComputesBoth<Weights>::value) {
+        Weights::computeBoth(fx, fy, wx, wy);
+    } else {
+        Weights::compute(fx, wx);
+        Weights::compute(fy, wy);
+    }
+}
+
 // One sample of an N x N separable kernel. Weights::compute(f, w) fills the N
 // single-precision weights of one axis from the fraction f (double). The
 // vector flag picks the SSE2 accumulation (the default where available) or
@@ -175,18 +238,17 @@ inline void sampleSeparable(const Image& img, double x, double y, PX& out)
     const double fx = x - x0;
     const double fy = y - y0;
     float wx[N], wy[N];
-    Weights::compute(fx, wx);
-    Weights::compute(fy, wy);
+    axisWeights<Weights>(fx, fy, wx, wy);
 
     const PX* rows[N];
     gatherNeighbourhood<PX, wrap, N>(img, access, x0 - a, y0 - a, rows);
 
     constexpr int channels = alphaRule == AlphaRule::filtered ? 4 : 3;
     TapSums sums;
-    if (vector)
-        accumulateVector<PX, N>(rows, wx, wy, sums);
-    else
+    if (!vector)
         accumulateScalar<PX, N, channels>(rows, wx, wy, sums);
+    else if (!accumulateAllValid<PX, N>(rows, wx, wy, sums))
+        accumulateVector<PX, N>(rows, wx, wy, sums);
     float* v = sums.v;
     const float invalidWeight = sums.invalidWeight;
     const bool anyInvalid = sums.anyInvalid;

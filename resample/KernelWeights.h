@@ -7,6 +7,7 @@
 #pragma once
 
 #include "resample/KernelBuffer.h"
+#include "resample/TapVector.h"
 
 namespace kvl {
 namespace resample_detail {
@@ -20,20 +21,44 @@ struct BilinearWeights {
     }
 };
 
+#if KVL_RESAMPLE_SSE2
+// Two doubles in one register, for evaluating a weight's formula on both
+// axes at once: each operator is the double operation in each lane (no
+// fused multiply-add), so a formula written once gives in each lane what it
+// gives in double precision.
+struct DoublePair {
+    __m128d v;
+    DoublePair(__m128d value) : v(value) {}
+    DoublePair(double a, double b) : v(_mm_set_pd(b, a)) {}
+    double first() const { return _mm_cvtsd_f64(v); }
+    double second() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+};
+inline DoublePair operator+(DoublePair a, DoublePair b) { return _mm_add_pd(a.v, b.v); }
+inline DoublePair operator-(DoublePair a, DoublePair b) { return _mm_sub_pd(a.v, b.v); }
+inline DoublePair operator*(DoublePair a, DoublePair b) { return _mm_mul_pd(a.v, b.v); }
+inline DoublePair operator+(double a, DoublePair b) { return _mm_add_pd(_mm_set1_pd(a), b.v); }
+inline DoublePair operator-(double a, DoublePair b) { return _mm_sub_pd(_mm_set1_pd(a), b.v); }
+inline DoublePair operator*(double a, DoublePair b) { return _mm_mul_pd(_mm_set1_pd(a), b.v); }
+inline DoublePair operator+(DoublePair a, double b) { return _mm_add_pd(a.v, _mm_set1_pd(b)); }
+inline DoublePair operator-(DoublePair a, double b) { return _mm_sub_pd(a.v, _mm_set1_pd(b)); }
+inline DoublePair operator*(DoublePair a, double b) { return _mm_mul_pd(a.v, _mm_set1_pd(b)); }
+inline DoublePair operator-(DoublePair a) { return _mm_xor_pd(a.v, _mm_set1_pd(-0.0)); }
+#endif
+
 // Keys cubic convolution. Taps at the distances 1 + f, f, 1 - f, 2 - f; the
 // near and far branches are written in the forms whose rounding the saved
-// renders depend on.
+// renders depend on (T: double, or a pair of them).
 struct KeysNormal { // A = -0.75
-    static double nearW(double t) { return (1.25 * t - 2.25) * t * t + 1.0; }
-    static double farW(double t) { return ((3.75 - 0.75 * t) * t - 6.0) * t + 3.0; }
+    template <class T> static T nearW(T t) { return (1.25 * t - 2.25) * t * t + 1.0; }
+    template <class T> static T farW(T t) { return ((3.75 - 0.75 * t) * t - 6.0) * t + 3.0; }
 };
 struct KeysSharper { // A = -1.0
-    static double nearW(double t) { return (t - 2.0) * t * t + 1.0; }
-    static double farW(double t) { return -(((t - 5.0) * t + 8.0) * t - 4.0); }
+    template <class T> static T nearW(T t) { return (t - 2.0) * t * t + 1.0; }
+    template <class T> static T farW(T t) { return -(((t - 5.0) * t + 8.0) * t - 4.0); }
 };
 struct KeysSofter { // A = -0.5
-    static double nearW(double t) { return (1.5 * t - 2.5) * t * t + 1.0; }
-    static double farW(double t) { return -0.5 * (((t - 5.0) * t + 8.0) * t - 4.0); }
+    template <class T> static T nearW(T t) { return (1.5 * t - 2.5) * t * t + 1.0; }
+    template <class T> static T farW(T t) { return -0.5 * (((t - 5.0) * t + 8.0) * t - 4.0); }
 };
 
 template <class Form>
@@ -46,6 +71,18 @@ struct KeysWeights {
         w[2] = float(Form::nearW(1.0 - f));
         w[3] = float(Form::farW(2.0 - f));
     }
+#if KVL_RESAMPLE_SSE2
+    // compute(fx, wx) and compute(fy, wy) in one pass over both axes.
+    static void computeBoth(double fx, double fy, float wx[4], float wy[4])
+    {
+        const DoublePair f(fx, fy);
+        const DoublePair w[4] = {Form::farW(1.0 + f), Form::nearW(f), Form::nearW(1.0 - f), Form::farW(2.0 - f)};
+        for (int k = 0; k < 4; ++k) {
+            wx[k] = float(w[k].first());
+            wy[k] = float(w[k].second());
+        }
+    }
+#endif
 };
 
 // Cubic splines: tap i weighs ((a s + b) s + c) s + d. Each coefficient is

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvl::singlerow {
 
 namespace {
@@ -147,8 +151,28 @@ _wpd_record* PanoramaRecalc::init_rewarp(int index, tInterpolationMode interpola
     cropLeft_ = r->placement ? fullResolution(r->placement->srState.cropLeft) : 0;
     cropRight_ = r->placement ? fullResolution(r->placement->srState.cropRight) : 0;
     columnLimit_ = document_ ? source->width : r->projectedWidth;
+    viewFields();
     buildLattice();
     return r;
+}
+
+void PanoramaRecalc::viewFields()
+{
+    leftView_ = rightView_ = FieldView();
+    if (const Overlap* l = leftOverlap; l && leftField) {
+        leftView_.rows = leftField->rows;
+        leftView_.dy = std::min(l->right->srState.overlapY, 0);
+        leftView_.width = l->width;
+        leftView_.height = l->height;
+    }
+    if (const Overlap* r = rightOverlap; r && rightField) {
+        const int ov = r->right->srState.overlapX, v = r->right->srState.overlapY;
+        rightView_.rows = rightField->rows;
+        rightView_.dx = ov - r->left->width;
+        rightView_.dy = -std::max(v, 0);
+        rightView_.width = r->width;
+        rightView_.height = r->height;
+    }
 }
 
 PanoramaRecalc::Prepared PanoramaRecalc::prepare(RewarpDocument& document, int index)
@@ -258,6 +282,78 @@ bool PanoramaRecalc::warpedPoint(double x, double y, double& e, double& oy) cons
     return true;
 }
 
+namespace {
+
+// fieldAt over a field's view: the same test of the point and the same
+// interpolation.
+inline bool viewAt(const uint8_t* const* rows, int width, int height, int ix, int iy, float fx, float fy,
+                   bool interpolate, float& dx, float& dy)
+{
+    if (!rows || ix < 0 || iy < 0 || ix >= width - 1 || iy >= height - 1)
+        return false;
+    const float* r0 = reinterpret_cast<const float*>(rows[iy]) + 2 * ix;
+    if (!interpolate) {
+        dx = r0[0];
+        dy = r0[1];
+        return true;
+    }
+    const float* r1 = reinterpret_cast<const float*>(rows[iy + 1]) + 2 * ix;
+    for (int c = 0; c < 2; ++c) {
+        const float top = r0[c] + (r0[2 + c] - r0[c]) * fx;
+        const float bottom = r1[c] + (r1[2 + c] - r1[c]) * fx;
+        (c ? dy : dx) = top + (bottom - top) * fy;
+    }
+    return true;
+}
+
+// a / s and b / s: both quotients in one instruction where it can, each
+// rounded as its own division.
+inline void divideBoth(double a, double b, double s, double& qa, double& qb)
+{
+#if defined(__SSE2__)
+    const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(s));
+    qa = _mm_cvtsd_f64(q);
+    qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+    qa = a / s;
+    qb = b / s;
+#endif
+}
+
+} // namespace
+
+bool PanoramaRecalc::runWarpedPoint(double x, double y, double& e, double& oy) const
+{
+    if (x < 0)
+        return false;
+    const int c = cropLeft_;
+    if (c + x > columnLimit_ - cropRight_)
+        return false;
+    const double scale = scale_;
+    const double X = x * scale, Y = y * scale;
+    const int ix = int(X), iy = int(Y);
+    const bool interpolate = scale != 1.0;
+    const float fx = float(X - ix), fy = float(Y - iy);
+    float dx = 0, dy = 0;
+    const FieldView &l = leftView_, &r = rightView_;
+    const bool found = viewAt(l.rows, l.width, l.height, ix + l.dx, iy + l.dy, fx, fy, interpolate, dx, dy) ||
+                       viewAt(r.rows, r.width, r.height, ix + r.dx, iy + r.dy, fx, fy, interpolate, dx, dy);
+    double ox;
+    if (!found) {
+        divideBoth(X, Y, scale, ox, oy);
+    } else if (interpolate) {
+        double qx, qy;
+        divideBoth(dx, dy, scale, qx, qy);
+        ox = x + qx;
+        oy = y + qy;
+    } else {
+        ox = x + double(dx);
+        oy = y + double(dy);
+    }
+    e = c + ox;
+    return true;
+}
+
 template <class PX>
 bool PanoramaRecalc::sample(double x, double y, PX& out, double& px, double& py) const
 {
@@ -307,7 +403,7 @@ void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, 
 {
     constexpr V noData = V(~V(0));
     const int bytes = int(sizeof(V));
-    if (!source || source->bytesPerPixel != bytes) {
+    if (!source || !record || source->bytesPerPixel != bytes) {
         for (int i = 0; i < count; ++i, x += dx, y += dy)
             out[i] = noData;
         return;
@@ -317,17 +413,20 @@ void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, 
     constexpr int kChunk = 64;
     const bool projected = projection && !(document_ && !projection->flat());
     const bool vignetting = !document_ && projection;
+    const int projectedWidth = record->projectedWidth;
     double e[kChunk], oy[kChunk], px[kChunk], py[kChunk];
     bool inside[kChunk];
+    // The walk's position in locals: the stores into the chunk cannot move them.
+    double wx = x, wy = y;
     for (int first = 0; first < count; first += kChunk) {
         const int n = std::min(kChunk, count - first);
-        for (int i = 0; i < n; ++i, x += dx, y += dy)
-            inside[i] = warpedPoint(x, y, e[i], oy[i]);
+        for (int i = 0; i < n; ++i, wx += dx, wy += dy)
+            inside[i] = runWarpedPoint(wx, wy, e[i], oy[i]);
         if (projected) {
             for (int i = 0; i < n; ++i) {
                 if (!inside[i])
                     continue;
-                if (e[i] < 0 || e[i] >= record->projectedWidth) {
+                if (e[i] < 0 || e[i] >= projectedWidth) {
                     inside[i] = false;
                     continue;
                 }
@@ -357,6 +456,8 @@ void PanoramaRecalc::run(double& x, double& y, double dx, double dy, int count, 
                 projection->applyVignetting_16(o, px, py, inside, n);
         }
     }
+    x = wx;
+    y = wy;
 }
 
 void PanoramaRecalc::rewarpRun(double& x, double& y, double dx, double dy, int count, uint32_t* out) const

@@ -134,6 +134,19 @@ public:
 private:
     // The warped column and row of (x, y), or false outside the usable columns.
     inline bool warpedPoint(double x, double y, double& e, double& oy) const;
+    // One overlap's displacement field as a run reads it: its rows, the
+    // shift from the photo's working pixels to the overlap's, and the
+    // overlap's size; no rows where the photo has no such field.
+    struct FieldView {
+        const uint8_t* const* rows = nullptr;
+        int dx = 0, dy = 0;
+        int width = 0, height = 0;
+    };
+    // The views of the current photo's two fields (init_rewarp).
+    void viewFields();
+    // warpedPoint for a run: the same arithmetic, with the photo's fields,
+    // crops and limits read once per photo instead of once per point.
+    inline bool runWarpedPoint(double x, double y, double& e, double& oy) const;
     // A count of working-copy columns in full-resolution columns, rounded.
     int fullResolution(int workingColumns) const;
     template <class PX>
@@ -172,6 +185,7 @@ private:
     // its warped image spans.
     int cropLeft_ = 0, cropRight_ = 0;
     double columnLimit_ = 0;
+    FieldView leftView_, rightView_;
 };
 
 } // namespace singlerow

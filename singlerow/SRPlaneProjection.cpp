@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kvl::singlerow {
 
 using ZTRegistration::ExposureCorrection;
@@ -430,23 +434,51 @@ void SRPlaneProjection::applyVignetting(uint32_t* pixels, const double* srcX, co
     }
     // The exposure's tables, without a call and its tests per pixel.
     const ExposureCorrection& e = *exposure_;
-    for (int i = 0; i < n; ++i) {
-        const uint32_t pixel = pixels[i];
-        if (!take[i] || (pixel >> 24) == 255)
-            continue;
-        uint32_t b = pixel & 0xFF, g = (pixel >> 8) & 0xFF, r = (pixel >> 16) & 0xFF;
-        if (!e.vignetting) {
-            b = e.lut8B[b];
-            g = e.lut8G[g];
-            r = e.lut8R[r];
-        } else {
-            const int row = std::clamp(int(radiusAt(srcX[i], srcY[i]) * 256), 0, 255) * 256;
-            b = e.lut8vB[row + b];
-            g = e.lut8vG[row + g];
-            r = e.lut8vR[row + r];
+    if (!e.vignetting) {
+        const uint8_t *lb = e.lut8B, *lg = e.lut8G, *lr = e.lut8R;
+        for (int i = 0; i < n; ++i) {
+            const uint32_t pixel = pixels[i];
+            if (!take[i] || (pixel >> 24) == 255)
+                continue;
+            const uint32_t b = lb[pixel & 0xFF], g = lg[(pixel >> 8) & 0xFF], r = lr[(pixel >> 16) & 0xFF];
+            pixels[i] = b | g << 8 | r << 16 | (pixel & 0xFF000000u);
         }
-        pixels[i] = b | g << 8 | r << 16 | (pixel & 0xFF000000u);
+        return;
     }
+    const uint8_t *lb = e.lut8vB, *lg = e.lut8vG, *lr = e.lut8vR;
+    // The table rows of two pixels at a time: radiusAt's root and quotient
+    // for both in one instruction each, every lane rounded as alone.
+    const double cx = vcx_, cy = vcy_, half = halfDiagonal_;
+    auto needs = [&](int i) { return take[i] && (pixels[i] >> 24) != 255; };
+    auto correct = [&](int i, double radius) {
+        const uint32_t pixel = pixels[i];
+        const int row = std::clamp(int(radius * 256), 0, 255) * 256;
+        const uint32_t b = lb[row + (pixel & 0xFF)], g = lg[row + ((pixel >> 8) & 0xFF)],
+                       r = lr[row + ((pixel >> 16) & 0xFF)];
+        pixels[i] = b | g << 8 | r << 16 | (pixel & 0xFF000000u);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 1 < n; i += 2) {
+        const bool first = needs(i), second = needs(i + 1);
+        if (!first && !second)
+            continue;
+        // A pixel left alone is measured at the centre: its lane is never read.
+        const double x0 = first ? srcX[i] : cx, y0 = first ? srcY[i] : cy;
+        const double x1 = second ? srcX[i + 1] : cx, y1 = second ? srcY[i + 1] : cy;
+        const __m128d dx = _mm_sub_pd(_mm_set_pd(x1, x0), _mm_set1_pd(cx));
+        const __m128d dy = _mm_sub_pd(_mm_set_pd(y1, y0), _mm_set1_pd(cy));
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d r = _mm_div_pd(_mm_sqrt_pd(d2), _mm_set1_pd(half));
+        if (first)
+            correct(i, _mm_cvtsd_f64(r));
+        if (second)
+            correct(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (needs(i))
+            correct(i, radiusAt(srcX[i], srcY[i]));
 }
 
 void SRPlaneProjection::applyVignetting_16(uint64_t* pixels, const double* srcX, const double* srcY,

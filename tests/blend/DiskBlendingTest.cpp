@@ -333,6 +333,42 @@ TEST_F(DiskBlendingTest, DitherSkipsExtremeMasksAndVariesTheMiddle)
     EXPECT_EQ(g.next(), int(((12345678u * 214013u + 2531011u) >> 16) & 32767u));
 }
 
+// A row merged in one call gives what its pixels give merged one by one
+// with the same dither sequence: runs of shared alphas and mask values
+// (whose weights a row takes once), dithered middles between them, pixels
+// without data and changes of alpha within a run of one mask value.
+TEST_F(DiskBlendingTest, ARowMergesAsItsPixelsOneByOne)
+{
+    constexpr int n = 96;
+    int16_t result[4 * n], current[4 * n];
+    uint8_t mask[n];
+    for (int x = 0; x < n; ++x) {
+        const int16_t r = int16_t(900 + 37 * x), c = int16_t(3100 - 23 * x);
+        const uint16_t aR = x % 17 == 5 ? 65535 : (x / 24) % 2 ? 0x1100 : 0;
+        const uint16_t aC = x % 29 == 3 ? 65535 : x > 60 ? 0x0800 : 0;
+        for (int k = 0; k < 3; ++k) {
+            result[4 * x + k] = r;
+            current[4 * x + k] = c;
+        }
+        result[4 * x + 3] = int16_t(aR);
+        current[4 * x + 3] = int16_t(aC);
+        // 255 and 0 in runs, dithered values between them, a run of 1 and 254.
+        mask[x] = x < 20 ? 255 : x < 30 ? uint8_t(250 - 20 * (x - 20)) : x < 50 ? 0 : x < 70 ? 128 : x % 2 ? 1 : 254;
+    }
+    for (bool dither : {false, true}) {
+        SCOPED_TRACE(dither);
+        int16_t row[4 * n], single[4 * n];
+        std::copy(result, result + 4 * n, row);
+        std::copy(result, result + 4 * n, single);
+        DitherSeed a, b;
+        DiskBlending::mergeLine(row, current, 0, n, mask, dither, a);
+        for (int x = 0; x < n; ++x)
+            DiskBlending::mergeLine(single, current, x, x + 1, mask, dither, b);
+        EXPECT_TRUE(std::equal(row, row + 4 * n, single));
+        EXPECT_EQ(a.s, b.s);
+    }
+}
+
 // Jumping ahead lands where as many single steps land, from any state,
 // so that rows dithered apart take the values one sequence gives them.
 TEST_F(DiskBlendingTest, DitherJumpsAheadAsSingleStepsGo)

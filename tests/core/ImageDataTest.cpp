@@ -156,6 +156,24 @@ TEST(BinaryImage, BilinearSampleOfBits)
     EXPECT_EQ(getBinaryImageLine(&b, 1), bits + 1);
 }
 
+// Between four equal bits the sample is the bit, at any fraction: what the
+// interpolation of 255s rounds to, and what a point beside the seam gives.
+TEST(BinaryImage, FourEqualBitsSampleAsTheBitAtAnyFraction)
+{
+    // Columns 0..2 on in rows 0..2, column 3 off; row 3 has columns 1, 2 on.
+    uint8_t bits[4] = {0xE0, 0xE0, 0xE0, 0x60};
+    BinaryImage b{bits, 4, 4, 1};
+    for (double f : {0.0, 1e-9, 0.1, 0.3, 0.5, 0.7, 0.9, 0.999999999, 1.0 - 1e-16}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(b.getPixelD(f, f), 255);
+        EXPECT_EQ(b.getPixelD(0.3, 1 + f), 255);
+        EXPECT_EQ(b.getPixelD(3 + f * 0.5, f), 0); // the last column, sampled twice
+    }
+    // Mixed bits still interpolate: between row 2 (on, on) and row 3 (off, on).
+    EXPECT_EQ(b.getPixelD(0, 2.5), 128);
+    EXPECT_EQ(b.getPixelD(0.5, 2.5), 191);
+}
+
 TEST(ImageMem, PlainBlocksUseTheSmallerLimit)
 {
     timageMem m(2000, 1000, 4); // 8,000,000 bytes > 4,096,000

@@ -5,12 +5,21 @@
 #include "resample/KernelWeights.h"
 #include "resample/KernelTestSupport.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kvl::test {
 namespace {
 
 using namespace resample_detail;
+
+uint32_t floatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
 
 // Read while this unit's static objects are initialised: the tables must be
 // built before any static initialiser of a user can sample.
@@ -190,6 +199,37 @@ TEST(KernelWeights, PolynomialWeightsSumToOneAndMirror)
     expectPartitionAndMirror<SplineWeights<Spline36Table>>("spline36");
     expectPartitionAndMirror<SplineWeights<Spline64Table>>("spline64");
 }
+
+#if KVL_RESAMPLE_SSE2
+// The Keys weights of both axes in one pass are, bit for bit, those of each
+// axis alone: at the ends of the cell, halfway, and at fractions whose
+// products round in their last bits.
+template <class Form>
+void expectBothAxesAsEachAlone(const char* name)
+{
+    SCOPED_TRACE(name);
+    const double fractions[] = {0.0, 0.5, 1e-300, 1e-17, 0.1, 0.25, 1.0 / 3.0, 0.7071067811865476,
+                                0.999999999999, 1.0 - 1e-16, -1e-17, 0.123456789012345678};
+    for (double fx : fractions)
+        for (double fy : fractions) {
+            float wx[4], wy[4], ex[4], ey[4];
+            KeysWeights<Form>::computeBoth(fx, fy, wx, wy);
+            KeysWeights<Form>::compute(fx, ex);
+            KeysWeights<Form>::compute(fy, ey);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(floatBits(wx[k]), floatBits(ex[k])) << fx << " tap " << k;
+                EXPECT_EQ(floatBits(wy[k]), floatBits(ey[k])) << fy << " tap " << k;
+            }
+        }
+}
+
+TEST(KernelWeights, KeysWeightsOfBothAxesAtOnceAreEachAxisAlone)
+{
+    expectBothAxesAsEachAlone<KeysNormal>("normal");
+    expectBothAxesAsEachAlone<KeysSharper>("sharper");
+    expectBothAxesAsEachAlone<KeysSofter>("softer");
+}
+#endif
 
 TEST(KernelWeights, SplineSignPatterns)
 {
