@@ -9,6 +9,13 @@
 // settles the profile from the first photo that did load and prepares the
 // rest after the loop. A photo that cannot be read never stops the others:
 // every readable photo is added, and the message names each one that is not.
+//
+// A photo the document can reduce as it is read (a JPEG that shrinks to its
+// working copy) is never held whole: its loader reads the header alone, and
+// the pixels go straight into the working copy when it is prepared. Such a
+// photo 0 is read, with the profile it settles, before the others go on:
+// when its pixels then fail to read, the next photo that loads settles the
+// profile, as when photo 0 cannot be opened at all.
 #include "project/PanoramaBase.h"
 
 #include "core/DiskStreamImgManager.h"
