@@ -1,4 +1,2 @@
-# Writes its photos with libjpeg and reads them through the built modules.
-find_package(JPEG REQUIRED)
-target_link_libraries(${TEST_TARGET} PRIVATE JPEG::JPEG)
+# Reads its photos through the built modules.
 add_dependencies(${TEST_TARGET} basicfmt sensorfmt)

@@ -5,7 +5,7 @@
 // copy PanoImage::readReduced makes is the one the photo read whole,
 // converted into the working profile and scaled makes, to the byte; the
 // profile left on the photo, its damage report, its EXIF data and its size
-// are the same too. The photos are written here with libjpeg.
+// are the same too.
 #include "core/ImageLoadOptions.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -15,13 +15,10 @@
 #include "imageio/FormatRecord.h"
 #include "imageio/ImageFormats.h"
 #include "project/InputImage.h"
+#include "support/GeneratedJpeg.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <jpeglib.h>
-#include <lcms2.h>
 
 #include <cstring>
 #include <filesystem>
@@ -34,23 +31,6 @@ using namespace kvl;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// An RGB profile with primaries of its own and the gamma given.
-Bytes rgbProfile(double gamma, double redX)
-{
-    cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    cmsCIExyYTRIPLE primaries = {{redX, 0.33, 1.0}, {0.22, 0.70, 1.0}, {0.15, 0.07, 1.0}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    Bytes bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsFreeToneCurve(curve);
-    cmsCloseProfile(p);
-    return bytes;
-}
 
 enum Kind { plainRgb, ownProfile, grey, progressive, cutShort };
 
@@ -68,46 +48,16 @@ const Case kCases[] = {
     {1203, 37, 401, 12, progressive},
 };
 
-// Writes a JPEG of smooth gradients with some detail, so that the working
-// copy's averages and the conversion have something to do.
 void writeJpeg(const std::string& path, const Case& c, const Bytes& icc)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    jpeg_compress_struct cinfo = {};
-    jpeg_error_mgr err = {};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = JDIMENSION(c.width);
-    cinfo.image_height = JDIMENSION(c.height);
-    const bool isGrey = c.kind == grey;
-    cinfo.input_components = isGrey ? 1 : 3;
-    cinfo.in_color_space = isGrey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (c.kind == progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    if (!icc.empty()) jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
-    std::vector<uint8_t> row(size_t(c.width) * 3);
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            const int detail = ((x / 3) ^ (y / 5)) & 1 ? 40 : 0;
-            const uint8_t r = uint8_t((x * 255 / std::max(1, c.width - 1) + detail) & 255);
-            const uint8_t g = uint8_t((y * 255 / std::max(1, c.height - 1)) ^ (x & 15));
-            const uint8_t b = uint8_t(128 + 100 * ((x + y) % 7 == 0));
-            if (isGrey)
-                row[size_t(x)] = uint8_t((r + g + b) / 3);
-            else
-                row[3 * size_t(x)] = r, row[3 * size_t(x) + 1] = g, row[3 * size_t(x) + 2] = b;
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
-    if (c.kind == cutShort) std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 5);
+    testsupport::GeneratedJpeg photo;
+    photo.width = c.width;
+    photo.height = c.height;
+    photo.grey = c.kind == grey;
+    photo.progressive = c.kind == progressive;
+    photo.cutShort = c.kind == cutShort;
+    photo.icc = icc;
+    ASSERT_TRUE(testsupport::writeGeneratedJpeg(path, photo));
 }
 
 bool samePixels(const PanoImage& a, const PanoImage& b)
@@ -142,7 +92,7 @@ protected:
 TEST_P(ReducedPhotoRead, IsTheWholePhotoConvertedAndScaled)
 {
     const Case c = GetParam();
-    const Bytes own = rgbProfile(1.8, 0.64);
+    const Bytes own = testsupport::rgbTestProfile(1.8, 0.64);
     const std::string path = dir.file("photo.jpg");
     writeJpeg(path, c, c.kind == ownProfile || c.kind == progressive ? own : Bytes());
     const std::wstring file = Utf8ToWString(path);
@@ -153,7 +103,7 @@ TEST_P(ReducedPhotoRead, IsTheWholePhotoConvertedAndScaled)
         SCOPED_TRACE(foreignSpace ? "converted" : "kept");
         ColorManagement cm;
         if (foreignSpace) {
-            const Bytes working = rgbProfile(2.4, 0.68);
+            const Bytes working = testsupport::rgbTestProfile(2.4, 0.68);
             cm.setMemoryInputProfile(working.data(), int(working.size()));
         } else {
             cm.setMemoryInputProfile(own.data(), int(own.size()));
