@@ -79,6 +79,10 @@ public:
     // (Re)reads the pixels from the source file; false (loadState 2) when no
     // module could load it.
     bool readFromFile(ExifInfo* exif, ColorProfile* profile, bool overlayImage);
+    // Reads the file's EXIF data and embedded profile without its pixels,
+    // leaving the image's load record as it is; false (loadState 2) when no
+    // module could read it.
+    bool readHeader(ExifInfo* exif, ColorProfile* profile);
     // Reads the pixels of an 8-bit image that holds none straight into a new
     // copy of newWidth x newHeight, both sides smaller, never holding them
     // whole: each row as the module hands it out is converted into cm's

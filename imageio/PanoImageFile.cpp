@@ -108,6 +108,19 @@ bool PanoImage::readFromFile(ExifInfo* exif, ColorProfile* profile, bool overlay
     return ok;
 }
 
+bool PanoImage::readHeader(ExifInfo* exif, ColorProfile* profile)
+{
+    // A copy of the load record: the pixels' read fills the record when it comes.
+    ImageLoadOptions header = _fileInfo.options;
+    const bool ok = Formats != nullptr &&
+                    Formats->loadImage(_fileInfo.path.c_str(), nullptr, nullptr, nullptr, header, exif,
+                                       header.useRawOptions ? &header.rawOptions : nullptr, true,
+                                       _fileInfo.loadParameter, profile, false);
+    if (!ok)
+        _fileInfo.options.loadState = 2;
+    return ok;
+}
+
 PanoImage* PanoImage::readReduced(int newWidth, int newHeight, ColorManagement* cm)
 {
     ImageLoadOptions& o = _fileInfo.options;

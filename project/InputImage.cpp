@@ -51,13 +51,7 @@ InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, in
     if (withPixels) {
         ok = image->readFromFile(metadata.exif, &profile, false);
     } else {
-        // The header alone, on a copy of the load record: the pixels' read
-        // fills the record when it comes.
-        ImageLoadOptions header = image->_fileInfo.options;
-        ok = Formats && Formats->loadImage(path.c_str(), nullptr, nullptr, nullptr, header, metadata.exif,
-                                           header.useRawOptions ? &header.rawOptions : nullptr, true, fileVersion,
-                                           &profile, false);
-        if (!ok) image->_fileInfo.options.loadState = 2;
+        ok = image->readHeader(metadata.exif, &profile);
     }
     if (!ok) {
         loadStatus = int32_t(image->_fileInfo.options.loadState != 0 ? image->_fileInfo.options.loadState

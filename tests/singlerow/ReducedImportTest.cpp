@@ -3,7 +3,8 @@
 // photo read whole fails, and the working profile is the one the first photo
 // that loads settles, whether that is photo 0, or a later one after photo 0
 // (or more) failed; every working copy is the one the photo read whole,
-// converted into that profile and scaled gives, to the byte.
+// converted into that profile and scaled gives, to the byte; and so is the
+// closing copy of a closed row's photo 0.
 #include "singlerow/PanoramaSingleRow.h"
 
 #include "core/PanoImage.h"
@@ -108,5 +109,56 @@ TEST_P(ReducedImport, FailsAsAWholeReadAndSettlesTheProfileOfTheFirstPhotoThatLo
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReducedImport, ::testing::ValuesIn(kCases));
+
+// The closing copy of a closed row, made when the stitch starts.
+class ClosingRow : public PanoramaSingleRow {
+public:
+    using PanoramaSingleRow::PanoramaSingleRow;
+    using PanoramaSingleRow::appendClosingCopy;
+};
+
+// The closing copy of photo 0 is read from its file as the import read it,
+// straight into its working copy, and that copy is the one the photo reloaded
+// whole and scaled gives.
+TEST_F(ReducedImport, TheClosingCopyIsReadAsTheImportReadPhotoZero)
+{
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 2; ++i) {
+        testsupport::GeneratedJpeg photo;
+        photo.width = 1600;
+        photo.height = 1200;
+        photo.shade = 70 * i;
+        photo.icc = testsupport::rgbTestProfile(2.0 + 0.3 * i, 0.63);
+        const std::string path = dir.file("row0" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(testsupport::writeGeneratedJpeg(path, photo));
+        paths.push_back(Utf8ToWString(path));
+    }
+    PanoramaProject project(1);
+    auto* doc = new ClosingRow(&project, panoSingleRow, L"Reihe");
+    project.document = doc;
+    fillDocumentHooks(*doc);
+    ASSERT_TRUE(doc->loadImages(paths, true, nullptr, kWorkingMegapixels, true));
+    doc->appendClosingCopy();
+    ASSERT_EQ(doc->images.size(), 3u);
+    const InputImage* first = doc->images.front();
+    const InputImage* closing = doc->images.back();
+    ASSERT_TRUE(closing->workImage && closing->workImage->hasMemory());
+    ASSERT_TRUE(closing->image);
+    EXPECT_FALSE(closing->image->hasMemory());
+    EXPECT_EQ(closing->workImage->_fileInfo.path, paths[0]);
+
+    PanoImage whole(first->image);
+    whole.backup = first->image->backup;
+    ASSERT_TRUE(whole.reload(whole.backup, doc->colorManagement));
+    std::unique_ptr<PanoImage> expected(whole.scale(1155, 866, tPixelType(0)));
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(closing->workImage->width, expected->width);
+    ASSERT_EQ(closing->workImage->height, expected->height);
+    bool same = true;
+    for (int y = 0; y < expected->height && same; ++y)
+        same = std::memcmp(expected->line(y), closing->workImage->line(y), size_t(expected->width) * 4) == 0;
+    EXPECT_TRUE(same);
+    EXPECT_EQ(closing->workImage->iccProfileSize, expected->iccProfileSize);
+}
 
 } // namespace
