@@ -39,12 +39,13 @@ tPixelType PanoImage::typeForSource(int32_t sourceType, bool keepHighBitDepth)
     }
 }
 
-PanoImage::PanoImage(ImageReader& reader) : singlerow::SingleRowImage(this)
+PanoImage::PanoImage(ImageReader& reader, bool withPixels) : singlerow::SingleRowImage(this)
 {
     initCommon();
     setSize(reader.options.width, reader.options.height,
             typeForSource(reader.options.sourcePixelType, reader.options.keepHighBitDepth));
-    init();
+    if (withPixels)
+        init();
     _fileInfo.path = reader.path;
     _fileInfo.options = reader.options;
     _fileInfo.loadParameter = reader.loadParameter;

@@ -49,7 +49,8 @@ public:
     PanoImage(int width, int height, tPixelType type);
     // An image of the reader's size for a file opened but not yet read; the
     // pixel type follows the file's when high bit depths are kept, else 8-bit.
-    explicit PanoImage(ImageReader& reader);
+    // Without pixels it only describes the file (readReduced reads it).
+    explicit PanoImage(ImageReader& reader, bool withPixels = true);
     // A copy: pixels (when other has any), profile and file description.
     explicit PanoImage(PanoImage* other);
     // A copy converted to type (equal sizes, 8 <-> 16 bit).
@@ -78,6 +79,18 @@ public:
     // (Re)reads the pixels from the source file; false (loadState 2) when no
     // module could load it.
     bool readFromFile(ExifInfo* exif, ColorProfile* profile, bool overlayImage);
+    // Reads the file's EXIF data and embedded profile without its pixels,
+    // leaving the image's load record as it is; false (loadState 2) when no
+    // module could read it.
+    bool readHeader(ExifInfo* exif, ColorProfile* profile);
+    // Reads the pixels of an 8-bit image that holds none straight into a new
+    // copy of newWidth x newHeight, both sides smaller, never holding them
+    // whole: each row as the module hands it out is converted into cm's
+    // working profile (when cm is given) and reduced, and the copy is the
+    // one applyColorProfile and then scale would make, to the byte. Keeps
+    // the file's load report as readFromFile does; null (loadState 2) when
+    // no module could read it. The caller owns the copy.
+    PanoImage* readReduced(int newWidth, int newHeight, ColorManagement* cm);
     // Reloads the pixels from the source file or a temporary copy; false when
     // the copy is unusable or the load failed.
     bool reload(BackupFile& file, ColorManagement* cm);

@@ -4,6 +4,7 @@
 // copies it back), so the source is only read.
 #include "core/PanoImage.h"
 
+#include "core/AreaReduction.h"
 #include "core/ImageScale.h"
 #include "core/ThreadPool.h"
 
@@ -24,81 +25,19 @@ namespace {
 // Result rows of an area-averaging reduction per parallel item.
 constexpr int kAverageBandRows = 32;
 
-inline bool noData8(const uint8_t* p) { return p[3] == 255; }
-inline bool noData16(const uint16_t* p) { return p[3] == 65535; }
-
-// Area-averaging reduction (both sides shrink). Sums of the four channels and
-// of the weights per result pixel; pixels without data add nothing.
+// Area-averaging reduction (both sides shrink). Result rows are independent:
+// bands of them go to the workers (inline when the pool is busy, as while
+// photos load), each with its own sums.
 template <class S, class D>
 void areaAverage(const PanoImage& src, PanoImage& dst)
 {
-    const int W = src.width, H = src.height, NW = dst.width, NH = dst.height;
-    const float rx = float(W) / float(NW), ry = float(H) / float(NH);
-    const float threshold = 0.5f * rx * ry;
-    const int srcBits = int(sizeof(S)) * 8, dstBits = int(sizeof(D)) * 8;
-    const float k = std::ldexp(1.0f, dstBits - srcBits);
-    const S noData = S(sizeof(S) == 1 ? 255 : 65535);
-    const double dstMax = sizeof(D) == 1 ? 255.0 : 65535.0;
-
-    // How each source column splits between at most two result columns
-    // (a source pixel is narrower than a result pixel).
-    std::vector<int> col0(static_cast<size_t>(W));
-    std::vector<float> frac0(static_cast<size_t>(W));
-    for (int x = 0; x < W; ++x) {
-        const float a = float(x) / rx, b = float(x + 1) / rx;
-        int c = std::min(int(std::floor(a)), NW - 1);
-        col0[size_t(x)] = c;
-        const float edge = float(c + 1);
-        frac0[size_t(x)] = (b <= edge || c == NW - 1) ? 1.0f : (edge - a) / (b - a);
-    }
-    // Result rows are independent: bands of them go to the workers (inline
-    // when the pool is busy, as while photos load), each with its own sums.
+    const AreaReduction reduction(src.width, src.height, dst.width, dst.height);
+    const int NW = dst.width, NH = dst.height;
     auto band = [&](int b, void*) {
         std::vector<float> sums(size_t(NW) * 5);
         const int bandEnd = std::min(NH, (b + 1) * kAverageBandRows);
-        for (int Y = b * kAverageBandRows; Y < bandEnd; ++Y) {
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            const float top = float(Y) * ry, bottom = Y == NH - 1 ? float(H) : float(Y + 1) * ry;
-            const int first = std::max(0, int(std::floor(top))), last = std::min(H, int(std::ceil(bottom)));
-            for (int y = first; y < last; ++y) {
-                const float cover = std::min(bottom, float(y + 1)) - std::max(top, float(y));
-                if (cover <= 0)
-                    continue;
-                const S* row = src.line<S>(y);
-                for (int x = 0; x < W; ++x) {
-                    const S* p = row + 4 * x;
-                    if (p[3] == noData)
-                        continue;
-                    const int c = col0[size_t(x)];
-                    const float w0 = frac0[size_t(x)] * cover;
-                    float* s = &sums[size_t(c) * 5];
-                    for (int ch = 0; ch < 4; ++ch)
-                        s[ch] += float(p[ch]) * w0;
-                    s[4] += w0;
-                    if (frac0[size_t(x)] < 1.0f) {
-                        const float w1 = (1.0f - frac0[size_t(x)]) * cover;
-                        float* t = s + 5;
-                        for (int ch = 0; ch < 4; ++ch)
-                            t[ch] += float(p[ch]) * w1;
-                        t[4] += w1;
-                    }
-                }
-            }
-            D* out = dst.line<D>(Y);
-            for (int X = 0; X < NW; ++X) {
-                const float* s = &sums[size_t(X) * 5];
-                D* q = out + 4 * X;
-                if (s[4] > threshold) {
-                    for (int ch = 0; ch < 4; ++ch) {
-                        double v = double(int((s[ch] / s[4] + 0.5f) * k));
-                        q[ch] = D(std::clamp(v, 0.0, dstMax));
-                    }
-                } else {
-                    q[0] = q[1] = q[2] = 0;
-                    q[3] = D(dstMax);
-                }
-            }
-        }
+        for (int Y = b * kAverageBandRows; Y < bandEnd; ++Y)
+            reduction.row<S, D>(Y, src.rows, 0, sums.data(), dst.line<D>(Y));
     };
     ComputeParallel::forInterleaved(0, (NH + kAverageBandRows - 1) / kAverageBandRows, 0, band, nullptr);
 }

@@ -256,33 +256,41 @@ void ColorManagement::applyDisplayTransform(void* transform, QImage* image, int 
     runLines(job, parallel);
 }
 
-bool ColorManagement::convertImage(const uint8_t* data, int32_t size, tbaseImageData* image, ColorManagement* cm)
+cmsHTRANSFORM ColorManagement::conversionFor(const uint8_t* data, int32_t size, int32_t bytesPerPixel,
+                                             int32_t pixelType, ColorManagement* cm)
 {
-    if (!cm || !image || !image->hasMemory() || !image->rows || image->width < 1 || image->height < 1)
-        return false;
+    if (!cm || !cmsEnabled) return nullptr;
     const bool hasProfile = data && size >= 1;
     if (!hasProfile) {
         // An image without a profile is sRGB; only a working space that came
         // from a photo's bytes differs from it.
-        if (!cm->workingProfileData) return false;
+        if (!cm->workingProfileData) return nullptr;
     } else if (cm->workingProfileData && cm->workingProfileSize == size &&
                std::memcmp(cm->workingProfileData, data, size_t(size)) == 0) {
-        return false;
+        return nullptr;
     }
-    if (!cm->workingProfile) return false;
+    if (!cm->workingProfile) return nullptr;
 
     cmsUInt32Number format;
-    if (image->bytesPerPixel == 8 && image->pixelType == pxBGRA16)
+    if (bytesPerPixel == 8 && pixelType == pxBGRA16)
         format = TYPE_BGRA_16;
-    else if (image->bytesPerPixel == 4 && image->pixelType == pxBGRA8)
+    else if (bytesPerPixel == 4 && pixelType == pxBGRA8)
         format = TYPE_BGRA_8;
     else
-        return false;
+        return nullptr;
 
     cmsHPROFILE source = hasProfile ? cmsOpenProfileFromMem(data, cmsUInt32Number(size)) : cm->defaultProfile;
-    if (!source) return false;
+    if (!source) return nullptr;
     cmsHTRANSFORM transform = cmsCreateTransform(source, format, cm->workingProfile, format, INTENT_PERCEPTUAL, 0);
     if (hasProfile) cmsCloseProfile(source);
+    return transform;
+}
+
+bool ColorManagement::convertImage(const uint8_t* data, int32_t size, tbaseImageData* image, ColorManagement* cm)
+{
+    if (!cm || !image || !image->hasMemory() || !image->rows || image->width < 1 || image->height < 1)
+        return false;
+    cmsHTRANSFORM transform = conversionFor(data, size, image->bytesPerPixel, image->pixelType, cm);
     if (!transform) return false;
 
     ImageLines lines(image);

@@ -146,6 +146,12 @@ public:
     static void applyColorProfile(ColorProfile& profile, tbaseImageData* image, ColorManagement* cm);
     // The same for an image that carries its profile itself.
     static void applyColorProfile(BaseImage* image, ColorManagement* cm);
+    // The transform applyColorProfile would convert pixels of that type and
+    // profile with, for a caller that converts them line by line as they
+    // are read (cmsDoTransform in place, whole lines); null where it would
+    // leave them as they are. The caller deletes it.
+    static cmsHTRANSFORM conversionFor(const uint8_t* data, int32_t size, int32_t bytesPerPixel,
+                                       int32_t pixelType, ColorManagement* cm);
 
 private:
     // Transforms replaced while the project is open, deleted with it or by

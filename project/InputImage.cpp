@@ -24,7 +24,7 @@ PhotoProbe InputImage::probeFile(const std::wstring& path, const _RawLoadOptions
 }
 
 InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion,
-                       const PhotoProbe* probe)
+                       const PhotoProbe* probe, bool withPixels)
 {
     const PhotoProbe probed = probe ? *probe : probeFile(path, rawOptions, fileVersion);
     if (!probed.recognised) {
@@ -39,7 +39,7 @@ InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, in
     // Reloads of this photo develop a RAW file the same way.
     reader.options.useRawOptions = rawOptions != nullptr;
     try {
-        image = new PanoImage(reader);
+        image = new PanoImage(reader, withPixels);
     } catch (const std::bad_alloc&) {
         loadStatus = loadFailed;
         return;
@@ -47,7 +47,12 @@ InputImage::InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, in
     metadata.clear();
     metadata.exif = new ExifInfo;
     ColorProfile profile;
-    const bool ok = image->readFromFile(metadata.exif, &profile, false);
+    bool ok;
+    if (withPixels) {
+        ok = image->readFromFile(metadata.exif, &profile, false);
+    } else {
+        ok = image->readHeader(metadata.exif, &profile);
+    }
     if (!ok) {
         loadStatus = int32_t(image->_fileInfo.options.loadState != 0 ? image->_fileInfo.options.loadState
                                                                      : uint32_t(loadFailed));

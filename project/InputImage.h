@@ -80,8 +80,11 @@ public:
     // EXIF data; see loadStatus and image for the outcome. probe, when
     // given, is what probing the same path with the same RAW options and
     // file version found; the header is then not read again.
+    // withPixels false reads the file's description, EXIF data and profile
+    // only: the pixels are read later, straight into the working copy
+    // (PanoImage::readReduced).
     InputImage(const std::wstring& path, _RawLoadOptions* rawOptions, int fileVersion,
-               const PhotoProbe* probe = nullptr);
+               const PhotoProbe* probe = nullptr, bool withPixels = true);
 
     // Reads the header of path through the image-format registry (one open
     // of the file); not recognised without a registry.

@@ -140,6 +140,14 @@ public:
     virtual void SizeUpdate();
     virtual bool calcCrop(bool closedRow) = 0;
     virtual void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) = 0;
+    // Whether prepareForInsert makes the working copy of a photo so described
+    // as its pixels are read (an image that holds none), never holding it
+    // whole; false where it needs the photo read whole first.
+    virtual bool readsWhileReducing(const ImageLoadOptions& photo) const
+    {
+        (void)photo;
+        return false;
+    }
     // Loads photos and appends every one that can be read, in the order
     // given; a photo that cannot be read is named in the error box (unless
     // quiet), leaves the others alone and is kept in unreadableAt for the
@@ -223,6 +231,7 @@ public:
         int probedIndex = -1;                    // which photo that was
         bool profileOpen = false;        // photo 0 failed: the profile is settled after the loop
         std::vector<uint8_t> deferred;   // loaded, to be prepared once the profile is settled
+        std::vector<uint8_t> unread;     // read only when prepared, straight into the working copy
         PhotoAllowance* allowance = nullptr; // the full-size photos the loaders may hold at once
         int64_t firstHeldBytes = 0;          // photo 0's share, taken before any loader starts
     };
@@ -230,6 +239,12 @@ public:
     static void loadOne(int index, void* job);
     // The preparation a loader left for after the loop (a worker thread).
     static void prepareDeferred(int index, void* job);
+    // Prepares a photo read only now, as it is reduced: its status and the
+    // damage of its file as read; false (and the failure recorded) when it
+    // could not be read.
+    static bool prepareUnread(LoadJob* job, int index);
+    // What the loader of a photo so described holds while it loads.
+    static int64_t heldWhileLoading(const PanoramaBase* doc, const ImageLoadOptions& photo, bool unread);
 
 protected:
     // What replacing photos needs of the single-row stitcher: refining the

@@ -9,6 +9,13 @@
 // settles the profile from the first photo that did load and prepares the
 // rest after the loop. A photo that cannot be read never stops the others:
 // every readable photo is added, and the message names each one that is not.
+//
+// A photo the document can reduce as it is read (a JPEG that shrinks to its
+// working copy) is never held whole: its loader reads the header alone, and
+// the pixels go straight into the working copy when it is prepared. Such a
+// photo 0 is read, with the profile it settles, before the others go on:
+// when its pixels then fail to read, the next photo that loads settles the
+// profile, as when photo 0 cannot be opened at all.
 #include "project/PanoramaBase.h"
 
 #include "core/DiskStreamImgManager.h"
@@ -151,10 +158,11 @@ void PanoramaBase::loadOne(int index, void* context)
     try {
         const std::wstring& path = (*job->paths)[size_t(index)];
         InputImage* loaded = nullptr;
-        // The photo's full-size pixels count against the allowance from
-        // before their decode until its working copy is made from them.
+        // The photo's pixels count against the allowance from before their
+        // decode until its working copy is made from them.
         HeldPhoto held(job->allowance);
         if (index == 0) held.adopt(job->firstHeldBytes);
+        bool unread = false;
         if (FileExists(path)) {
             IOProgress::imageProgress = 0.0f;
             _RawLoadOptions raw;
@@ -164,27 +172,32 @@ void PanoramaBase::loadOne(int index, void* context)
             PhotoProbe probe = index == job->probedIndex && job->firstProbe
                                    ? *job->firstProbe
                                    : InputImage::probeFile(path, withRaw ? &raw : nullptr, fileVersion);
-            if (probe.recognised && !held.holds())
-                held.take(PhotoAllowance::photoBytes(probe.options.width, probe.options.height,
-                                                     probe.options.pixelType),
-                          index == 0);
-            loaded = new InputImage(path, withRaw ? &raw : nullptr, fileVersion, &probe);
+            unread = probe.recognised && doc->readsWhileReducing(probe.options);
+            if (probe.recognised && !held.holds()) held.take(heldWhileLoading(doc, probe.options, unread), index == 0);
+            loaded = new InputImage(path, withRaw ? &raw : nullptr, fileVersion, &probe, !unread);
             job->results[size_t(index)] = loaded;
+            job->unread[size_t(index)] = unread ? 1 : 0;
             job->status[size_t(index)] = loaded->loadStatus;
             if (loaded->image) job->damage[size_t(index)] = loaded->image->_fileInfo.options.damage;
         } else {
             job->status[size_t(index)] = loadFileMissing;
         }
-        const bool ok = loaded && loaded->image && loaded->loadStatus == loadOk;
+        bool ok = loaded && loaded->image && loaded->loadStatus == loadOk;
         if (!ok) recordFailure(doc, index);
 
         if (index == 0 && !doc->state->hasImages) {
             if (ok) {
                 settleProfile(doc, loaded);
-                raiseHasImages(doc);
+                // Read as it is reduced, photo 0 is converted with the profile
+                // it has just settled; the others go on once it is read, as
+                // they do after a photo read whole.
+                if (unread) ok = prepareUnread(job, index);
+                if (ok) raiseHasImages(doc);
+                else openProfile(doc, job);
             } else {
                 openProfile(doc, job);
             }
+            if (unread) return;
         }
         if (!ok) return;
         bool settled;
@@ -193,10 +206,12 @@ void PanoramaBase::loadOne(int index, void* context)
             doc->loadCondition.wait(lock, [&] { return doc->state->hasImages || job->profileOpen; });
             settled = doc->state->hasImages;
         }
-        if (settled)
-            doc->prepareForInsert(loaded, job->applyOrientation, true);
-        else
+        if (!settled)
             job->deferred[size_t(index)] = 1;
+        else if (unread)
+            prepareUnread(job, index);
+        else
+            doc->prepareForInsert(loaded, job->applyOrientation, true);
     } catch (...) {
         // Out of memory (or anything a module let escape): the photo failed,
         // and photo 0 still releases the others.
@@ -207,13 +222,35 @@ void PanoramaBase::loadOne(int index, void* context)
     }
 }
 
+bool PanoramaBase::prepareUnread(LoadJob* job, int index)
+{
+    InputImage* img = job->results[size_t(index)];
+    job->document->prepareForInsert(img, job->applyOrientation, true);
+    job->status[size_t(index)] = img->loadStatus;
+    if (img->image) job->damage[size_t(index)] = img->image->_fileInfo.options.damage;
+    const bool ok = loadedWell(img) && img->workImage;
+    if (!ok) recordFailure(job->document, index);
+    return ok;
+}
+
+int64_t PanoramaBase::heldWhileLoading(const PanoramaBase* doc, const ImageLoadOptions& photo, bool unread)
+{
+    if (!unread) return PhotoAllowance::photoBytes(photo.width, photo.height, photo.pixelType);
+    // Read as it is reduced, a photo holds its working copy and a few lines.
+    const double ws = doc->options ? doc->options->workScale : 1.0;
+    return PhotoAllowance::photoBytes(int64_t(photo.width * ws) + 1, int64_t(photo.height * ws) + 1, pxBGRA8);
+}
+
 void PanoramaBase::prepareDeferred(int index, void* context)
 {
     auto* job = static_cast<LoadJob*>(context);
     if (!job->deferred[size_t(index)]) return;
     InputImage* img = job->results[size_t(index)];
     try {
-        job->document->prepareForInsert(img, job->applyOrientation, true);
+        if (job->unread[size_t(index)])
+            prepareUnread(job, index);
+        else
+            job->document->prepareForInsert(img, job->applyOrientation, true);
     } catch (...) {
         job->status[size_t(index)] = loadFailed;
         img->loadStatus = loadFailed;
@@ -270,6 +307,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         job.status.assign(size_t(n), loadOk);
         job.damage.assign(size_t(n), 0);
         job.deferred.assign(size_t(n), 0);
+        job.unread.assign(size_t(n), 0);
         job.firstProbe = &firstProbe;
         job.probedIndex = probedIndex;
         // The photos decoded at once stay within the stream images' memory
@@ -284,7 +322,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         // the rest fit beside it. Taken by whichever loader came first, a
         // budget of one photo held two.
         if (probedIndex == 0) {
-            job.firstHeldBytes = PhotoAllowance::photoBytes(probe.width, probe.height, probe.pixelType);
+            job.firstHeldBytes = heldWhileLoading(this, probe, readsWhileReducing(probe));
             allowance.take(job.firstHeldBytes, true);
         }
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;
@@ -295,9 +333,17 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
             // the working profile, and the photos that waited for it are
             // prepared now.
             int first = 0;
-            while (first < n && !(job.deferred[size_t(first)] && loadedWell(job.results[size_t(first)]))) ++first;
-            if (first < n) {
+            for (;; ++first) {
+                while (first < n && !(job.deferred[size_t(first)] && loadedWell(job.results[size_t(first)]))) ++first;
+                if (first >= n) break;
                 settleProfile(this, job.results[size_t(first)]);
+                // A photo read as it is reduced has only loaded once it is
+                // read; one that then fails settles nothing.
+                if (!job.unread[size_t(first)]) break;
+                job.deferred[size_t(first)] = 0;
+                if (prepareUnread(&job, first)) break;
+            }
+            if (first < n) {
                 state->hasImages = true;
                 ComputeParallel::forInterleaved(0, n, threads, &PanoramaBase::prepareDeferred, &job, nullptr, 0);
             }

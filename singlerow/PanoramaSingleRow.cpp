@@ -8,6 +8,7 @@
 #include "imageio/ColorManagement.h"
 #include "imageio/ExifInfo.h"
 #include "imageio/FileRemoval.h"
+#include "imageio/ImageFormats.h"
 #include "imageio/ImgMetadata.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/LayerExport.h"
@@ -449,6 +450,27 @@ void PanoramaSingleRow::thumbnailSize(int w, int h, int& tw, int& th)
     }
 }
 
+void PanoramaSingleRow::workingSize(int width, int height, int& w, int& h) const
+{
+    const double ws = options ? options->workScale : 1.0;
+    w = std::max(1, int(width * ws + 0.5));
+    h = std::max(1, int(height * ws + 0.5));
+}
+
+bool PanoramaSingleRow::readsWhileReducing(const ImageLoadOptions& photo) const
+{
+    // A JPEG's lines come out of its decoder one by one, in order, 8-bit,
+    // and its working copy is their area average; other formats (16-bit
+    // photos, camera RAW files developed whole) and copies at full size or
+    // stretched are made from the photo read whole.
+    if (importedPanoFlag || !Formats || photo.formatId < 0 || photo.formatId != Formats->jpegId ||
+        PanoImage::typeForSource(photo.pixelType, photo.keepHighBitDepth) != pxBGRA8)
+        return false;
+    int w = 0, h = 0;
+    workingSize(photo.width, photo.height, w, h);
+    return w < photo.width && h < photo.height;
+}
+
 void PanoramaSingleRow::prepareForInsert(InputImage* in, bool applyOrientation, bool applyProfile)
 {
     PanoImage* full = in->image;
@@ -457,7 +479,10 @@ void PanoramaSingleRow::prepareForInsert(InputImage* in, bool applyOrientation, 
         delete in->metadata.exif;
         in->metadata.exif = nullptr;
     }
-    if (applyProfile && colorManagement) ColorManagement::applyColorProfile(full, colorManagement);
+    // A photo the loader left unread is read now, straight into its working
+    // copy, converted line by line.
+    const bool unread = !full->hasMemory() && !importedPanoFlag;
+    if (!unread && applyProfile && colorManagement) ColorManagement::applyColorProfile(full, colorManagement);
     saveTempFile(full, 0);
     delete in->workImage;
     in->workImage = nullptr;
@@ -467,10 +492,14 @@ void PanoramaSingleRow::prepareForInsert(InputImage* in, bool applyOrientation, 
         in->workImage = full;
         in->image = nullptr;
     } else {
-        const double ws = options ? options->workScale : 1.0;
-        const int w = std::max(1, int(full->width * ws + 0.5));
-        const int h = std::max(1, int(full->height * ws + 0.5));
-        in->workImage = full->scale(w, h, tPixelType(0));
+        int w = 0, h = 0;
+        workingSize(full->width, full->height, w, h);
+        in->workImage = unread ? full->readReduced(w, h, applyProfile ? colorManagement : nullptr)
+                               : full->scale(w, h, tPixelType(0));
+        if (!in->workImage) {
+            in->loadStatus = loadFailed;
+            return;
+        }
         in->workImage->_fileInfo = full->_fileInfo;
         in->workImage->backup = full->backup;
         in->workImage->secondBackup = full->secondBackup;

@@ -128,6 +128,9 @@ public:
     bool importedPano() override { return importedPanoFlag; }
     bool calcCrop(bool closedRow) override;
     void prepareForInsert(InputImage* image, bool applyOrientation, bool applyProfile) override;
+    bool readsWhileReducing(const ImageLoadOptions& photo) const override;
+    // The working copy's size for a photo of width x height.
+    void workingSize(int width, int height, int& w, int& h) const;
     void InitRenderToFiles(_SimpleImage* description, int32_t* width, int32_t* height, bool sixteenBit,
                            bool invertAlpha) override;
     void RenderToFile(int32_t k, _SimpleImage* description) override;

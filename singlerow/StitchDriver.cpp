@@ -14,6 +14,7 @@
 #include "core/PanoImage.h"
 #include "core/Config.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorProfile.h"
 #include "platform/SystemInfo.h"
 #include "project/PanoramaOptions.h"
 #include "singlerow/DocumentPlacement.h"
@@ -216,7 +217,7 @@ void PanoramaSingleRow::appendClosingCopy()
     InputImage* first = images[0];
     auto* copy = new InputImage();
     copy->loadStatus = loadOk;
-    bool reloaded = false;
+    bool reloaded = false, readAsReduced = false;
     if (!importedPanoFlag && first->image) {
         PanoImage* full = first->image;
         auto* pixels = new PanoImage(full);
@@ -225,8 +226,20 @@ void PanoramaSingleRow::appendClosingCopy()
         // records of one file would delete it twice.
         if (full->secondBackup.isSourceFile) pixels->secondBackup = full->secondBackup;
         if (!full->hasMemory()) {
-            pixels->reload(pixels->backup, colorManagement);
-            reloaded = true;
+            // Read from its file as the import read it: a JPEG that shrinks
+            // to its working copy straight into it (converted as it is read),
+            // any other photo whole.
+            ColorProfile profile;
+            if (pixels->backup.isSourceFile && pixels->backup.orientation == 0 &&
+                readsWhileReducing(pixels->_fileInfo.options) && pixels->readHeader(nullptr, &profile)) {
+                // The copy was made with room for the pixels: it is given none.
+                pixels->freeMemory();
+                pixels->setProfile(profile.data, profile.size);
+                readAsReduced = true;
+            } else {
+                pixels->reload(pixels->backup, colorManagement);
+                reloaded = true;
+            }
         }
         copy->image = pixels;
     } else if (first->workImage) {
@@ -240,7 +253,16 @@ void PanoramaSingleRow::appendClosingCopy()
         delete copy;
         return;
     }
-    prepareForInsert(copy, false, false);
+    prepareForInsert(copy, false, readAsReduced);
+    if (readAsReduced && !copy->workImage) {
+        // The file no longer reads as it did at the import: it is read
+        // whole, as any other photo, and fares as that read fares.
+        copy->loadStatus = loadOk;
+        copy->image->_fileInfo.options.loadState = first->image->_fileInfo.options.loadState;
+        copy->image->reload(copy->image->backup, colorManagement);
+        reloaded = true;
+        prepareForInsert(copy, false, false);
+    }
     images.push_back(copy);
     ++copy->useCount;
     SizeUpdate();

@@ -665,6 +665,13 @@ int stitchWithEngine(const QString& outDir, const QStringList& files)
             } else {
                 // The render panel starts from the crop of the whole row.
                 if (!doc->cropSet()) doc->calcCrop(closed);
+                // STITCH_RENDER_SCALE: the output size as a fraction of the
+                // full one, as the render panel's percentage sets it; a row
+                // of large photos is wider than a JPEG's 65,535 pixels.
+                if (const char* scale = std::getenv("STITCH_RENDER_SCALE")) {
+                    const double s = std::atof(scale);
+                    if (s > 0.0 && s <= 1.0) project.options.renderScale = s;
+                }
                 doc->CalcFOV(tPanoEditMode(kEditModeRenderCrop));
                 _tmapping mapping{};
                 int w = 0, h = 0;

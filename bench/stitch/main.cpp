@@ -20,7 +20,9 @@
 // STITCH_HORIZON (the horizon preset: its row as a fraction of the photo
 // height from the top; the program starts from the middle),
 // STITCH_AUTO_CORRECT=0 (the row's levels are not applied, as with the
-// automatic exposure correction turned off in the preferences).
+// automatic exposure correction turned off in the preferences),
+// STITCH_RENDER_SCALE (the output size as a fraction of the full one, for
+// rows whose panorama is wider than a JPEG holds).
 #include "align/RegistrationConfig.h"
 #include "bench/stitch/EngineStitch.h"
 #include "bench/stitch/PhotoFiles.h"

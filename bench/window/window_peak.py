@@ -11,7 +11,9 @@ Environment: ROW (the photos' folder, default the repository's sample
 tests/data/moon360; the timing row is made by bench/stitch/make_sample_rows.py),
 STITCH (F3 for a partial row, F4 for a closed one; default F4),
 ZENTREL_BUDGET_MB (written as the settings' memory budget before the start,
-when given).
+when given), RENDER_PERCENT (the output size the finishing step renders, in
+percent of the one it offers; the window renders at most 500 megapixels, so
+rows of large photos need less than 100).
 """
 
 import glob
@@ -82,7 +84,20 @@ class PeakRoad(road.Road):
         self.note("stitch")
 
     def step_render(self):
-        self.render_as_offered()
+        percent = os.environ.get("RENDER_PERCENT")
+        if not percent:
+            self.render_as_offered()
+        else:
+            self.press("F5", lambda es: self.app.pick(es, name="pixelYEdit"))
+            time.sleep(1.0)
+            edit = self.app.find(name="cropSizeEdit", timeout=20)
+            self.app.click(edit)
+            self.app.key("ctrl+a")
+            self.app.type(percent)
+            self.app.key("Tab")
+            time.sleep(1.0)
+            self.screen.shot("ausgabegroesse")
+            self.render_ok("berechnet")
         self.note("render")
 
     def step_save(self):

@@ -1,7 +1,9 @@
 // Importing photos far larger than the memory budget: the loaders hold no
 // more full-size photos at once than the budget has room for (one when a
 // single photo exceeds it), so the import's peak does not grow with the
-// number of photos; and the row stitched and rendered from such an import,
+// number of photos; a JPEG photo that shrinks to its working copy is not
+// held whole at all, and its working copy is the one the photo read whole
+// gives, to the byte; and the row stitched and rendered from such an import,
 // under that budget, is the row stitched and rendered with the machine's
 // whole memory, to the byte.
 #include "singlerow/PanoramaSingleRow.h"
@@ -13,6 +15,7 @@
 #include "core/PathUtils.h"
 #include "core/StreamImage.h"
 #include "core/ThreadPool.h"
+#include "imageio/ColorManagement.h"
 #include "imageio/ImageFormats.h"
 #include "project/PanoramaProject.h"
 #include "project/PhotoAllowance.h"
@@ -155,6 +158,45 @@ TEST_F(BudgetedImport, HoldsNoMorePhotosAtOnceThanTheBudgetHasRoomFor)
     const long allowedKiB = long((fullBytes() + working) / 1024) + 16 * 1024;
     EXPECT_LT(growth, allowedKiB) << "photos of " << fullBytes() / 1024 << " KiB, budget " << budget / 1024
                                   << " KiB, working copies " << working / 1024 << " KiB";
+}
+
+TEST_F(BudgetedImport, APhotoThatShrinksToItsWorkingCopyIsNeverHeldWhole)
+{
+    if (!testsupport::peakResetWorks()) GTEST_SKIP() << "the kernel does not reset the peak resident mark";
+    const std::vector<std::wstring> photos = largePhotos(4);
+    ZTRenderer::DiskStreamImgManager::limitBudget(1);
+
+    Row row;
+    const long growth = testsupport::peakGrowthKiB([&] {
+        ASSERT_TRUE(row.doc->loadImages(photos, true, nullptr, kWorkingMegapixels, true));
+    });
+    ASSERT_EQ(row.doc->images.size(), photos.size());
+    int64_t working = 0;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const InputImage* in = row.doc->images[i];
+        ASSERT_TRUE(in->workImage && in->workImage->hasMemory());
+        ASSERT_TRUE(in->image && !in->image->hasMemory());
+        working += int64_t(in->workImage->width) * in->workImage->height * in->workImage->bytesPerPixel;
+        // The working copy the photo read whole gives.
+        InputImage whole(photos[i], nullptr, 0);
+        ASSERT_EQ(whole.loadStatus, loadOk);
+        ColorManagement::applyColorProfile(whole.image, row.doc->colorManagement);
+        std::unique_ptr<PanoImage> expected(
+            whole.image->scale(in->workImage->width, in->workImage->height, tPixelType(0)));
+        ASSERT_TRUE(expected);
+        bool same = true;
+        for (int y = 0; y < expected->height && same; ++y)
+            same = std::memcmp(expected->line(y), in->workImage->line(y), size_t(expected->width) * 4) == 0;
+        EXPECT_TRUE(same) << "working copy of photo " << i;
+        EXPECT_EQ(in->workImage->_fileInfo.path, photos[i]);
+        EXPECT_TRUE(in->workImage->backup.isSourceFile) << "the render reads the photo again from its file";
+        EXPECT_EQ(in->workImage->backup.width, 800 * kEnlargement);
+    }
+    // Beside the working copies, the loaders hold a few lines of each photo
+    // and the decoders' own buffers: far less than one photo at full size.
+    const long allowedKiB = long(working / 1024) + long(fullBytes() / 1024) / 2;
+    EXPECT_LT(growth, allowedKiB) << "photos of " << fullBytes() / 1024 << " KiB, working copies "
+                                  << working / 1024 << " KiB";
 }
 
 TEST_F(BudgetedImport, StitchesAndRendersTheSameRowAsWithTheWholeMemory)

@@ -1,0 +1,2 @@
+# Reads its photos through the built modules.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)

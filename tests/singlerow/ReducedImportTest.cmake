@@ -1,0 +1,2 @@
+# Imports photos through the built modules.
+add_dependencies(${TEST_TARGET} basicfmt sensorfmt)
