@@ -44,8 +44,7 @@ void AreaReduction::row(int Y, const uint8_t* const* rows, int base, float* sums
 
     std::fill(sums, sums + size_t(NW) * 5, 0.0f);
     const float top = float(Y) * ry, bottom = Y == NH - 1 ? float(H) : float(Y + 1) * ry;
-    const int first = std::max(0, int(std::floor(top))), last = std::min(H, int(std::ceil(bottom)));
-    for (int y = first; y < last; ++y) {
+    for (int y = firstRow(Y), last = endRow(Y); y < last; ++y) {
         const float cover = std::min(bottom, float(y + 1)) - std::max(top, float(y));
         if (cover <= 0)
             continue;

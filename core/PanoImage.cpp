@@ -51,12 +51,14 @@ PanoImage::PanoImage(ImageReader& reader, bool withPixels) : singlerow::SingleRo
     _fileInfo.loadParameter = reader.loadParameter;
 }
 
-PanoImage::PanoImage(PanoImage* other) : singlerow::SingleRowImage(this)
+PanoImage::PanoImage(PanoImage* other, bool withPixels) : singlerow::SingleRowImage(this)
 {
     initCommon();
     setSize(other->width, other->height, other->pixelType);
-    init();
-    copyPixelsFrom(other);
+    if (withPixels) {
+        init();
+        copyPixelsFrom(other);
+    }
     BaseImage::copyFromOther(other);
     copyFromOther(other);
 }

@@ -52,7 +52,8 @@ public:
     // Without pixels it only describes the file (readReduced reads it).
     explicit PanoImage(ImageReader& reader, bool withPixels = true);
     // A copy: pixels (when other has any), profile and file description.
-    explicit PanoImage(PanoImage* other);
+    // Without pixels it takes room for none (a later read brings its own).
+    explicit PanoImage(PanoImage* other, bool withPixels = true);
     // A copy converted to type (equal sizes, 8 <-> 16 bit).
     PanoImage(PanoImage* other, tPixelType type);
     ~PanoImage() override;

@@ -33,27 +33,34 @@ timageMem* fieldOf(Overlap* o, bool leftSide)
     return o->displacementField(leftSide).release();
 }
 
-// The field value at overlap point (ix, iy) with fractions (fx, fy); false
-// when the point is not inside the overlap (its last column and row count
-// as outside, so that the lower-right neighbours always exist).
-bool fieldAt(const timageMem* f, const Overlap* o, int ix, int iy, float fx, float fy, bool interpolate, float& dx,
-             float& dy)
+// The field value at point (ix, iy) of a field of width x height with
+// fractions (fx, fy); false when the point is not inside it (its last column
+// and row count as outside, so that the lower-right neighbours always exist).
+inline bool viewAt(const uint8_t* const* rows, int width, int height, int ix, int iy, float fx, float fy,
+                   bool interpolate, float& dx, float& dy)
 {
-    if (!f || !o || ix < 0 || iy < 0 || ix >= o->width - 1 || iy >= o->height - 1)
+    if (!rows || ix < 0 || iy < 0 || ix >= width - 1 || iy >= height - 1)
         return false;
-    const float* r0 = reinterpret_cast<const float*>(f->rows[iy]) + 2 * ix;
+    const float* r0 = reinterpret_cast<const float*>(rows[iy]) + 2 * ix;
     if (!interpolate) {
         dx = r0[0];
         dy = r0[1];
         return true;
     }
-    const float* r1 = reinterpret_cast<const float*>(f->rows[iy + 1]) + 2 * ix;
+    const float* r1 = reinterpret_cast<const float*>(rows[iy + 1]) + 2 * ix;
     for (int c = 0; c < 2; ++c) {
         const float top = r0[c] + (r0[2 + c] - r0[c]) * fx;
         const float bottom = r1[c] + (r1[2 + c] - r1[c]) * fx;
         (c ? dy : dx) = top + (bottom - top) * fy;
     }
     return true;
+}
+
+// The same at an overlap's point: its field, as wide and high as the overlap.
+bool fieldAt(const timageMem* f, const Overlap* o, int ix, int iy, float fx, float fy, bool interpolate, float& dx,
+             float& dy)
+{
+    return f && o && viewAt(f->rows, o->width, o->height, ix, iy, fx, fy, interpolate, dx, dy);
 }
 
 } // namespace
@@ -283,28 +290,6 @@ bool PanoramaRecalc::warpedPoint(double x, double y, double& e, double& oy) cons
 }
 
 namespace {
-
-// fieldAt over a field's view: the same test of the point and the same
-// interpolation.
-inline bool viewAt(const uint8_t* const* rows, int width, int height, int ix, int iy, float fx, float fy,
-                   bool interpolate, float& dx, float& dy)
-{
-    if (!rows || ix < 0 || iy < 0 || ix >= width - 1 || iy >= height - 1)
-        return false;
-    const float* r0 = reinterpret_cast<const float*>(rows[iy]) + 2 * ix;
-    if (!interpolate) {
-        dx = r0[0];
-        dy = r0[1];
-        return true;
-    }
-    const float* r1 = reinterpret_cast<const float*>(rows[iy + 1]) + 2 * ix;
-    for (int c = 0; c < 2; ++c) {
-        const float top = r0[c] + (r0[2 + c] - r0[c]) * fx;
-        const float bottom = r1[c] + (r1[2 + c] - r1[c]) * fx;
-        (c ? dy : dx) = top + (bottom - top) * fy;
-    }
-    return true;
-}
 
 // a / s and b / s: both quotients in one instruction where it can, each
 // rounded as its own division.

@@ -220,7 +220,9 @@ void PanoramaSingleRow::appendClosingCopy()
     bool reloaded = false, readAsReduced = false;
     if (!importedPanoFlag && first->image) {
         PanoImage* full = first->image;
-        auto* pixels = new PanoImage(full);
+        // A photo 0 without pixels is read again below, and the read takes
+        // its own room: none is taken for it here.
+        auto* pixels = new PanoImage(full, full->hasMemory());
         pixels->backup = full->backup;
         // A second record naming a temporary file stays image 0's: two
         // records of one file would delete it twice.
@@ -232,8 +234,6 @@ void PanoramaSingleRow::appendClosingCopy()
             ColorProfile profile;
             if (pixels->backup.isSourceFile && pixels->backup.orientation == 0 &&
                 readsWhileReducing(pixels->_fileInfo.options) && pixels->readHeader(nullptr, &profile)) {
-                // The copy was made with room for the pixels: it is given none.
-                pixels->freeMemory();
                 pixels->setProfile(profile.data, profile.size);
                 readAsReduced = true;
             } else {
