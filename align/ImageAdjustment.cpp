@@ -543,7 +543,8 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
     // points did need came out short of the threshold and was held, which
     // left the corners of a strong barrel lens wrong by a tenth of a pixel
     // on the most precise rows. The square term, which every real lens has,
-    // is judged only once the third power is held.
+    // is judged last, once the others are held: judged beside them it went
+    // for a fourth power that stood in for it, a lens no one makes.
     lastLensTerms.clear();
     if (robust && lensTermSignificance > 0.0) {
         lastLensTerms.resize(size_t(task.lensCount));
@@ -563,7 +564,7 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 int weakest = -1;
                 double weakestRatio = 0.0;
                 for (int i = 0; i < 4; ++i) {
-                    if (L.coefHeld[i] || (i == 3 && !L.coefHeld[2])) continue;
+                    if (L.coefHeld[i] || (i == 3 && !(L.coefHeld[0] && L.coefHeld[1] && L.coefHeld[2]))) continue;
                     const int32_t p = L.coefParam + i;
                     estimate.value[i] = params[p] / L.distortionScale;
                     estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;

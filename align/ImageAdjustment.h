@@ -94,7 +94,7 @@ public:
 
     // When above 0, such a pass first judges the terms of the distortion
     // polynomial the same way, against one another: while the least
-    // determined of a, b and c (and d, once c is held) is nearer than this
+    // determined of a, b and c (and d, once those are held) is nearer than this
     // many standard errors to the value an ordinary lens gives it, it is held
     // there and the pass solved again. On a short row or one of portrait
     // photos the four terms trade off against each other and their fitted
