@@ -14,7 +14,6 @@
 #include <tnt/tnt_array2d.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -530,21 +529,26 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
         if (lastFalseMatches > 0) solve(judging);
     }
 
-    // Lens terms the control points do not determine are held, the highest
-    // power first: fitted to the noise they bend the photos' edges and trade
-    // the focal length against each other. A held term takes the value an
-    // ordinary lens gives it, and a term is determined when the points put it
-    // away from that value: 0 for the fifth and third powers, and for the
+    // Lens terms the control points do not determine are held, the least
+    // determined first: fitted to the noise they bend the photos' edges and
+    // trade the focal length against each other. A held term takes the value
+    // an ordinary lens gives it, and a term is determined when the points put
+    // it away from that value: 0 for the fifth and third powers, and for the
     // fourth power the value the square term implies (tiedFourthTerm), which
     // follows the square term from then on. Held at 0, the fourth power left
     // a barrel lens's corners undone, and on a partial row the focal length
-    // took up the difference.
+    // took up the difference. The terms are judged against one another
+    // rather than from the highest power down: the odd powers stand in for
+    // each other, and while the third still fitted noise, a fifth power the
+    // points did need came out short of the threshold and was held, which
+    // left the corners of a strong barrel lens wrong by a tenth of a pixel
+    // on the most precise rows. The square term, which every real lens has,
+    // is judged last, once the others are held: judged beside them it went
+    // for a fourth power that stood in for it, a lens no one makes.
     lastLensTerms.clear();
     if (robust && lensTermSignificance > 0.0) {
         lastLensTerms.resize(size_t(task.lensCount));
         std::vector<bool> settled(size_t(task.lensCount), false);
-        // Terms found determined; the ones below them are judged still.
-        std::vector<std::array<bool, 4>> kept(size_t(task.lensCount), std::array<bool, 4>{});
         // Every round holds at least one term, so at most four rounds a lens.
         for (;;) {
             const std::vector<double> sigma = standardErrors(task, options);
@@ -554,33 +558,31 @@ void ImageAdjustment::adjust(int32_t count, const int32_t* imageIdx,
                 if (settled[size_t(e)] || !L.fitDistortion || L.coefParam < 0) continue;
                 ShiftEstimate& estimate = lastLensTerms[size_t(e)];
                 estimate.judged = true;
-                int i = 0;
-                while (i < 4 && (L.coefHeld[i] || kept[size_t(e)][size_t(i)])) ++i;
-                if (i == 4) {
+                auto ordinaryOf = [&](int i) {
+                    return i == 1 ? tiedFourthTerm(params[L.coefParam + 3], L.distortionScale) : 0.0;
+                };
+                int weakest = -1;
+                double weakestRatio = 0.0;
+                for (int i = 0; i < 4; ++i) {
+                    if (L.coefHeld[i] || (i == 3 && !(L.coefHeld[0] && L.coefHeld[1] && L.coefHeld[2]))) continue;
+                    const int32_t p = L.coefParam + i;
+                    estimate.value[i] = params[p] / L.distortionScale;
+                    estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;
+                    const double ratio = std::fabs(params[p] - ordinaryOf(i)) / sigma[size_t(p)];
+                    if (weakest < 0 || ratio < weakestRatio) {
+                        weakest = i;
+                        weakestRatio = ratio;
+                    }
+                }
+                if (weakest < 0 || weakestRatio >= lensTermSignificance) {
                     settled[size_t(e)] = true;
                     continue;
                 }
-                const int32_t p = L.coefParam + i;
-                estimate.value[i] = params[p] / L.distortionScale;
-                estimate.sigma[i] = sigma[size_t(p)] / L.distortionScale;
-                const bool tied = i == 1;
-                const double ordinary = tied ? tiedFourthTerm(params[L.coefParam + 3], L.distortionScale) : 0.0;
-                if (std::fabs(params[p] - ordinary) >= lensTermSignificance * sigma[size_t(p)]) {
-                    // A determined fifth or fourth power does not make the
-                    // third one determined: left free without a look, the
-                    // third power wandered off with the focal length in the
-                    // last solve.
-                    if (i < 2) {
-                        kept[size_t(e)][size_t(i)] = true;
-                        --e;
-                    } else {
-                        settled[size_t(e)] = true;
-                    }
-                    continue;
-                }
-                estimate.held[i] = L.coefHeld[i] = true;
-                L.fourthTied = L.fourthTied || tied;
-                L.coef[i] = params[p] = ordinary;
+                const int32_t p = L.coefParam + weakest;
+                const double ordinary = ordinaryOf(weakest);
+                estimate.held[weakest] = L.coefHeld[weakest] = true;
+                L.fourthTied = L.fourthTied || weakest == 1;
+                L.coef[weakest] = params[p] = ordinary;
                 held = true;
                 // A term no residual depends on changes nothing by being held.
                 resolve = resolve || std::isfinite(sigma[size_t(p)]);

@@ -93,12 +93,12 @@ public:
     double shiftSignificance = 0.0;
 
     // When above 0, such a pass first judges the terms of the distortion
-    // polynomial the same way, from the highest power down (a, b, c, then
-    // d): while the highest term still fitted is smaller than this many
-    // standard errors it is held at 0 and the pass solved again; the first
-    // term that stands keeps itself and every lower one. On a short row or
-    // one of portrait photos the four terms trade off against each other
-    // and their fitted values follow the noise of the feature positions.
+    // polynomial the same way, against one another: while the least
+    // determined of a, b and c (and d, once those are held) is nearer than this
+    // many standard errors to the value an ordinary lens gives it, it is held
+    // there and the pass solved again. On a short row or one of portrait
+    // photos the four terms trade off against each other and their fitted
+    // values follow the noise of the feature positions.
     double lensTermSignificance = 0.0;
 
     // When above 0, a robust pass takes a control point whose weighted error

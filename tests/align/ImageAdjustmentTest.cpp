@@ -728,6 +728,11 @@ TEST(ImageAdjustment, HoldsTheLensTermsThePointsDoNotDetermine)
         {"ordinary barrel", {{0.0, 3.0 * 0.03 * 0.03, 0.0, 0.03}}, 3, {{true, true, true, false}}},
         {"no distortion", {{0.0, 0.0, 0.0, 0.0}}, 4, {{true, true, true, true}}},
         {"fourth power and square", {{0.0, -0.01, 0.0, 0.02}}, 1, {{true, false, true, false}}},
+        // While the third power is still fitted it stands in for the fifth,
+        // whose standard error is then ten times what it is with the third
+        // held: judged first, a fifth power the points put at 17 of its own
+        // errors was held at 0.
+        {"fifth power and square", {{0.004, 3.0 * 0.03 * 0.03, 0.0, 0.03}}, 0, {{false, true, true, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
