@@ -5,7 +5,9 @@
 // PanoImage::readReduced makes is the one the photo read whole, converted
 // into the working profile and scaled makes, to the byte; a picture stored
 // bottom-up still comes out the right way up. A file whose header reads and
-// whose pixels do not fails as a whole read fails.
+// whose pixels do not fails as a whole read fails. What a reader keeps
+// besides its lines (a progressive JPEG's coefficients, an interlaced PNG's
+// picture) is told from the file's header.
 #include "core/ImageLoadOptions.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -416,6 +418,49 @@ TEST_F(ReducedFormatRead, DamagedPixelsFailAsAWholeReadFails)
         EXPECT_EQ(unread.image->_fileInfo.options.loadState, 2u);
         EXPECT_FALSE(unread.image->hasMemory());
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a reader keeps besides its lines, as the import counts it: a
+// progressive JPEG (4:2:0, as libjpeg writes colour by default) keeps the
+// coefficients of every block, 64 of 2 bytes, padded to whole sampling
+// units; an interlaced PNG its picture; the others nothing worth counting.
+TEST_F(ReducedFormatRead, ReadersSayWhatTheyKeepBesidesTheirLines)
+{
+    const int w = 517, h = 389;
+    testsupport::GeneratedJpeg jpeg;
+    jpeg.width = w;
+    jpeg.height = h;
+    const std::string baseline = dir.file("baseline.jpg"), progressive = dir.file("progressive.jpg");
+    ASSERT_TRUE(testsupport::writeGeneratedJpeg(baseline, jpeg));
+    jpeg.progressive = true;
+    ASSERT_TRUE(testsupport::writeGeneratedJpeg(progressive, jpeg));
+    const int64_t lumaBlocks = int64_t((w + 15) / 16 * 2) * ((h + 15) / 16 * 2);
+    const int64_t chromaBlocks = int64_t((w + 15) / 16) * ((h + 15) / 16);
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(progressive).c_str(), formats.jpegId),
+              (lumaBlocks + 2 * chromaBlocks) * 128);
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(baseline).c_str(), formats.jpegId), 0);
+
+    Case interlaced = pngCase("png", rgb, 16, w, h, 1, 1);
+    interlaced.interlaced = true;
+    const std::string plainPng = dir.file("plain.png"), interlacedPng = dir.file("interlaced.png");
+    ASSERT_TRUE(writePng(interlacedPng, interlaced, Bytes()));
+    ASSERT_TRUE(writePng(plainPng, pngCase("png", rgb, 16, w, h, 1, 1), Bytes()));
+    const int64_t held = formats.readerHoldings(Utf8ToWString(interlacedPng).c_str(), formats.pngId);
+    EXPECT_GE(held, int64_t(w) * h * 6) << "less than the picture's own samples";
+    EXPECT_LE(held, int64_t(w) * h * 8);
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(plainPng).c_str(), formats.pngId), 0);
+
+    const std::string tif = dir.file("photo.tif");
+    ASSERT_TRUE(writeTiff(tif, tiffCase("tiff", rgb, 8, w, h, 1, 1), Bytes()));
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(tif).c_str(), formats.tiffId), 0);
+    // A file that is gone, or that is not what the format says, keeps nothing.
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(dir.file("gone.jpg")).c_str(), formats.jpegId), 0);
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(tif).c_str(), formats.jpegId), 0);
+    EXPECT_EQ(formats.readerHoldings(Utf8ToWString(tif).c_str(), formats.pngId), 0);
 }
 
 } // namespace
