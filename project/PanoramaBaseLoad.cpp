@@ -11,11 +11,11 @@
 // every readable photo is added, and the message names each one that is not.
 //
 // A photo the document can reduce as it is read (a JPEG, TIFF or PNG that
-// shrinks to its working copy) is never held whole: its loader reads the header alone, and
-// the pixels go straight into the working copy when it is prepared. Such a
-// photo 0 is read, with the profile it settles, before the others go on:
-// when its pixels then fail to read, the next photo that loads settles the
-// profile, as when photo 0 cannot be opened at all.
+// shrinks to its working copy) is never held whole: its loader reads the
+// header alone, and the pixels go straight into the working copy when it is
+// prepared. Such a photo 0 is read, with the profile it settles, before the
+// others go on: when its pixels then fail to read, the next photo that loads
+// settles the profile, as when photo 0 cannot be opened at all.
 #include "project/PanoramaBase.h"
 
 #include "core/DiskStreamImgManager.h"
@@ -173,7 +173,8 @@ void PanoramaBase::loadOne(int index, void* context)
                                    ? *job->firstProbe
                                    : InputImage::probeFile(path, withRaw ? &raw : nullptr, fileVersion);
             unread = probe.recognised && doc->readsWhileReducing(probe.options);
-            if (probe.recognised && !held.holds()) held.take(heldWhileLoading(doc, path, probe.options, unread), index == 0);
+            if (probe.recognised && !held.holds())
+                held.take(heldWhileLoading(doc, path, probe.options, unread), index == 0);
             loaded = new InputImage(path, withRaw ? &raw : nullptr, fileVersion, &probe, !unread);
             job->results[size_t(index)] = loaded;
             job->unread[size_t(index)] = unread ? 1 : 0;
