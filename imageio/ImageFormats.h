@@ -111,6 +111,13 @@ public:
     bool isLoader(int32_t id);
     bool threadSafeLoader(int32_t id, int32_t projectVersion);
     bool isRaw(int32_t id);
+    // Whether the reader of entry id hands out every line of a picture once,
+    // top to bottom, so that a photo can be reduced as it is read.
+    bool readsLinesInOrder(int32_t id) const;
+    // Bytes the reader of entry id keeps, besides the lines it hands out,
+    // while it reads the pixels of the file at path (ReaderHoldings.cpp);
+    // 0 where it keeps a few lines only.
+    int64_t readerHoldings(const wchar_t* path, int32_t id) const;
     bool ShowOptions(int32_t id, QWidget* parent);
 
     // The save dialog's list for an image of the given size class, and the

@@ -243,8 +243,9 @@ public:
     // damage of its file as read; false (and the failure recorded) when it
     // could not be read.
     static bool prepareUnread(LoadJob* job, int index);
-    // What the loader of a photo so described holds while it loads.
-    static int64_t heldWhileLoading(const PanoramaBase* doc, const ImageLoadOptions& photo, bool unread);
+    // What the loader of the photo at path, so described, holds while it loads.
+    static int64_t heldWhileLoading(const PanoramaBase* doc, const std::wstring& path, const ImageLoadOptions& photo,
+                                    bool unread);
 
 protected:
     // What replacing photos needs of the single-row stitcher: refining the

@@ -10,12 +10,12 @@
 // rest after the loop. A photo that cannot be read never stops the others:
 // every readable photo is added, and the message names each one that is not.
 //
-// A photo the document can reduce as it is read (a JPEG that shrinks to its
-// working copy) is never held whole: its loader reads the header alone, and
-// the pixels go straight into the working copy when it is prepared. Such a
-// photo 0 is read, with the profile it settles, before the others go on:
-// when its pixels then fail to read, the next photo that loads settles the
-// profile, as when photo 0 cannot be opened at all.
+// A photo the document can reduce as it is read (a JPEG, TIFF or PNG that
+// shrinks to its working copy) is never held whole: its loader reads the
+// header alone, and the pixels go straight into the working copy when it is
+// prepared. Such a photo 0 is read, with the profile it settles, before the
+// others go on: when its pixels then fail to read, the next photo that loads
+// settles the profile, as when photo 0 cannot be opened at all.
 #include "project/PanoramaBase.h"
 
 #include "core/DiskStreamImgManager.h"
@@ -173,7 +173,8 @@ void PanoramaBase::loadOne(int index, void* context)
                                    ? *job->firstProbe
                                    : InputImage::probeFile(path, withRaw ? &raw : nullptr, fileVersion);
             unread = probe.recognised && doc->readsWhileReducing(probe.options);
-            if (probe.recognised && !held.holds()) held.take(heldWhileLoading(doc, probe.options, unread), index == 0);
+            if (probe.recognised && !held.holds())
+                held.take(heldWhileLoading(doc, path, probe.options, unread), index == 0);
             loaded = new InputImage(path, withRaw ? &raw : nullptr, fileVersion, &probe, !unread);
             job->results[size_t(index)] = loaded;
             job->unread[size_t(index)] = unread ? 1 : 0;
@@ -233,12 +234,17 @@ bool PanoramaBase::prepareUnread(LoadJob* job, int index)
     return ok;
 }
 
-int64_t PanoramaBase::heldWhileLoading(const PanoramaBase* doc, const ImageLoadOptions& photo, bool unread)
+int64_t PanoramaBase::heldWhileLoading(const PanoramaBase* doc, const std::wstring& path,
+                                       const ImageLoadOptions& photo, bool unread)
 {
-    if (!unread) return PhotoAllowance::photoBytes(photo.width, photo.height, photo.pixelType);
+    // Whichever way it is read, the reader may keep more than its lines (a
+    // progressive JPEG's coefficients, an interlaced PNG decoded whole).
+    const int64_t reader = Formats ? Formats->readerHoldings(path.c_str(), photo.formatId) : 0;
+    if (!unread) return PhotoAllowance::photoBytes(photo.width, photo.height, photo.pixelType) + reader;
     // Read as it is reduced, a photo holds its working copy and a few lines.
     const double ws = doc->options ? doc->options->workScale : 1.0;
-    return PhotoAllowance::photoBytes(int64_t(photo.width * ws) + 1, int64_t(photo.height * ws) + 1, pxBGRA8);
+    return PhotoAllowance::photoBytes(int64_t(photo.width * ws) + 1, int64_t(photo.height * ws) + 1, pxBGRA8) +
+           reader;
 }
 
 void PanoramaBase::prepareDeferred(int index, void* context)
@@ -322,7 +328,7 @@ bool PanoramaBase::loadImages(const std::vector<std::wstring>& paths, bool apply
         // the rest fit beside it. Taken by whichever loader came first, a
         // budget of one photo held two.
         if (probedIndex == 0) {
-            job.firstHeldBytes = heldWhileLoading(this, probe, readsWhileReducing(probe));
+            job.firstHeldBytes = heldWhileLoading(this, paths[0], probe, readsWhileReducing(probe));
             allowance.take(job.firstHeldBytes, true);
         }
         const int threads = firstIsRaw ? std::min(kMaxRawLoadWorkers, idealThreadCount()) : 0;

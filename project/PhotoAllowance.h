@@ -1,11 +1,12 @@
 // kvl::PhotoAllowance: how many photos, and how many bytes of their pixels,
-// the loaders of an import may hold at once. A photo other than a JPEG that
-// shrinks to its working copy is decoded whole before its working copy is
-// made from it, so a dozen loaders on a dozen large photos would hold them
-// all at once whatever the memory budget says; the allowance makes a loader
-// wait until the photos in flight leave room for its own (a JPEG read
-// straight into its working copy counts that copy only). One photo always
-// goes, however large: nothing else could ever make room for it.
+// the loaders of an import may hold at once. A photo other than a JPEG, TIFF
+// or PNG that shrinks to its working copy is decoded whole before its
+// working copy is made from it, so a dozen loaders on a dozen large photos
+// would hold them all at once whatever the memory budget says; the allowance
+// makes a loader wait until the photos in flight leave room for its own (a
+// photo read straight into its working copy counts that copy, and whatever
+// its reader keeps besides, such as a progressive JPEG's coefficients). One
+// photo always goes, however large: nothing else could ever make room for it.
 #pragma once
 
 #include "core/Pixel.h"

@@ -459,11 +459,12 @@ void PanoramaSingleRow::workingSize(int width, int height, int& w, int& h) const
 
 bool PanoramaSingleRow::readsWhileReducing(const ImageLoadOptions& photo) const
 {
-    // A JPEG's lines come out of its decoder one by one, in order, 8-bit,
-    // and its working copy is their area average; other formats (16-bit
-    // photos, camera RAW files developed whole) and copies at full size or
-    // stretched are made from the photo read whole.
-    if (importedPanoFlag || !Formats || photo.formatId < 0 || photo.formatId != Formats->jpegId ||
+    // The lines of a JPEG, TIFF or PNG photo come out of its reader one by
+    // one, in order, as 8-bit lines (16-bit samples too, as the whole read
+    // stores them), and its working copy is their area average; other
+    // formats (layered files, camera RAW files developed whole) and copies
+    // at full size or stretched are made from the photo read whole.
+    if (importedPanoFlag || !Formats || !Formats->readsLinesInOrder(photo.formatId) ||
         PanoImage::typeForSource(photo.pixelType, photo.keepHighBitDepth) != pxBGRA8)
         return false;
     int w = 0, h = 0;

@@ -228,9 +228,9 @@ void PanoramaSingleRow::appendClosingCopy()
         // records of one file would delete it twice.
         if (full->secondBackup.isSourceFile) pixels->secondBackup = full->secondBackup;
         if (!full->hasMemory()) {
-            // Read from its file as the import read it: a JPEG that shrinks
-            // to its working copy straight into it (converted as it is read),
-            // any other photo whole.
+            // Read from its file as the import read it: a JPEG, TIFF or PNG
+            // that shrinks to its working copy straight into it (converted
+            // as it is read), any other photo whole.
             ColorProfile profile;
             if (pixels->backup.isSourceFile && pixels->backup.orientation == 0 &&
                 readsWhileReducing(pixels->_fileInfo.options) && pixels->readHeader(nullptr, &profile)) {

@@ -7,11 +7,13 @@ every step the process's peak resident memory (VmHWM) and its resident memory
 
 Usage: xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
            window_peak.py ZENTREL_BINARY SOURCE_DIR WORK_DIR
-Environment: ROW (the photos' folder, default the repository's sample
+Environment: ROW (the photos' folder, img*.jpg, img*.tif or img*.png;
+default the repository's sample
 tests/data/moon360; the timing row is made by bench/stitch/make_sample_rows.py),
 STITCH (F3 for a partial row, F4 for a closed one; default F4),
 ZENTREL_BUDGET_MB (written as the settings' memory budget before the start,
-when given), RENDER_PERCENT (the output size the finishing step renders, in
+when given), STOP_AFTER (the last step walked: import, stitch, render;
+default all), RENDER_PERCENT (the output size the finishing step renders, in
 percent of the one it offers; the window renders at most 500 megapixels, so
 rows of large photos need less than 100).
 """
@@ -40,7 +42,8 @@ class PeakRoad(road.Road):
     def __init__(self, exe, source, work):
         super().__init__(exe, source, work)
         self.row = os.environ.get("ROW", os.path.join(source, "tests", "data", "moon360"))
-        self.pieces = sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.row, "img*.jpg")))
+        self.pieces = sorted(os.path.basename(p) for ext in ("jpg", "tif", "png")
+                             for p in glob.glob(os.path.join(self.row, "img*." + ext)))
         self.key = os.environ.get("STITCH", "F4")
         self.jpeg = os.path.join(self.work, "out", "pano.jpg")
         self.started = time.time()
@@ -106,7 +109,10 @@ class PeakRoad(road.Road):
         self.note("save")
 
     def steps(self):
-        return [self.step_start, self.step_import, self.step_stitch, self.step_render, self.step_save]
+        steps = [self.step_start, self.step_import, self.step_stitch, self.step_render, self.step_save]
+        last = os.environ.get("STOP_AFTER")
+        names = [s.__name__[len("step_"):] for s in steps]
+        return steps[:names.index(last) + 1] if last in names else steps
 
 
 if __name__ == "__main__":

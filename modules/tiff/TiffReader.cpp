@@ -174,11 +174,22 @@ bool readPixels(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_
         return false;
     std::vector<uint8_t> raw(size_t(lineSize) * (planar == PLANARCONFIG_SEPARATE ? channels : 1));
     std::vector<uint8_t> row(size_t(w) * channels * bytes);
+    // One handle per plane, each reading its plane forwards: through one
+    // handle, the planes of row after row would go back within a strip of
+    // several rows each time, which a compressed strip cannot.
+    std::vector<TiffHandle> planes;
+    if (planar == PLANARCONFIG_SEPARATE)
+        for (int s = 1; s < channels; ++s) {
+            planes.emplace_back(openTiff(filePath(r), "rm"));
+            if (!planes.back())
+                return false;
+        }
     const uint32_t rows = std::min<uint32_t>(h, uint32_t(sink.targetHeight()));
     for (uint32_t y = 0; y < rows; ++y) {
         if (planar == PLANARCONFIG_SEPARATE) {
             for (int s = 0; s < channels; ++s)
-                if (TIFFReadScanline(tif, raw.data() + size_t(s) * lineSize, y, uint16_t(s)) < 0)
+                if (TIFFReadScanline(s == 0 ? tif : planes[size_t(s - 1)].get(), raw.data() + size_t(s) * lineSize, y,
+                                     uint16_t(s)) < 0)
                     return false;
             for (uint32_t x = 0; x < w; ++x)
                 for (int s = 0; s < channels; ++s)
@@ -248,15 +259,21 @@ bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t 
     rgba.image.req_orientation = rgba.image.orientation;
     const Flips flips = flipsToTopLeft(rgba.image.orientation);
     const uint32_t band = uint32_t(std::clamp<uint64_t>(kRgbaBandPixels / w, 1, h));
+    const uint32_t bands = (h + band - 1) / band;
     std::vector<uint32_t> raster(size_t(w) * band);
     std::vector<uint8_t> row(size_t(w) * 4);
-    for (uint32_t first = 0; first < h; first += band) {
+    // A picture stored bottom-up is read from its last band up, so that the
+    // program gets its rows top to bottom, each once, as from every other
+    // file: a photo can then be reduced as it is read.
+    for (uint32_t k = 0; k < bands; ++k) {
+        const uint32_t first = (flips.vertical ? bands - 1 - k : k) * band;
         const uint32_t rows = std::min(band, h - first);
         rgba.image.row_offset = int(first);
         rgba.image.col_offset = 0;
         if (!TIFFRGBAImageGet(&rgba.image, raster.data(), w, rows))
             return false;
-        for (uint32_t i = 0; i < rows; ++i) {
+        for (uint32_t j = 0; j < rows; ++j) {
+            const uint32_t i = flips.vertical ? rows - 1 - j : j;
             const uint32_t* s = &raster[size_t(i) * w];
             for (uint32_t x = 0; x < w; ++x) {
                 const uint32_t p = s[flips.horizontal ? w - 1 - x : x];
@@ -265,9 +282,9 @@ bool readRgba(TIFF* tif, _FormatRecord* r, LineSink& sink, uint32_t w, uint32_t 
                 row[4 * x + 2] = uint8_t(TIFFGetB(p));
                 row[4 * x + 3] = uint8_t(TIFFGetA(p));
             }
-            const uint32_t stored = first + i;
-            sink.store(int32_t(flips.vertical ? h - 1 - stored : stored), row.data(), 8, 4, int32_t(w));
-            progress(r, int32_t(stored + 1), int32_t(h));
+            const uint32_t stored = first + i, target = flips.vertical ? h - 1 - stored : stored;
+            sink.store(int32_t(target), row.data(), 8, 4, int32_t(w));
+            progress(r, int32_t(target + 1), int32_t(h));
         }
     }
     return true;
@@ -289,7 +306,10 @@ TIFF* openTiff(const std::string& path, const char* mode)
 
 bool readTiff(_FormatRecord* r)
 {
-    TiffHandle tif(openTiff(filePath(r), "r"));
+    // Not mapped: every page of a mapped file the decoder touched would stay
+    // resident until the file is closed, the whole file for one photo,
+    // however few lines the program keeps of it at a time.
+    TiffHandle tif(openTiff(filePath(r), "rm"));
     if (!tif)
         return false;
     uint32_t w = 0, h = 0;
