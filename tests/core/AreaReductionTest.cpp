@@ -7,6 +7,8 @@
 #include "core/PanoImage.h"
 #include "core/ThreadPool.h"
 
+#include "support/PhotoCompare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +18,8 @@
 using namespace kvl;
 
 namespace {
+
+using testsupport::samePixels;
 
 struct Sizes {
     int width, height, newWidth, newHeight;
@@ -41,14 +45,6 @@ void fillNoisy(PanoImage& img, unsigned seed)
             const bool gap = (random() % 17 == 0) || (x % 23 < 3 && y % 19 < 2);
             p[3] = gap ? 255 : 0;
         }
-}
-
-bool samePixels(const PanoImage& a, const PanoImage& b)
-{
-    if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) return false;
-    for (int y = 0; y < a.height; ++y)
-        if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * size_t(a.bytesPerPixel)) != 0) return false;
-    return true;
 }
 
 class AreaReductionSizes : public ::testing::TestWithParam<Sizes> {

@@ -16,6 +16,8 @@
 #include "imageio/ImageFormats.h"
 #include "project/InputImage.h"
 #include "support/GeneratedJpeg.h"
+#include "support/FormatsFixture.h"
+#include "support/PhotoCompare.h"
 #include "support/TempDir.h"
 
 #include <png.h>
@@ -37,6 +39,9 @@
 using namespace kvl;
 
 namespace {
+
+using testsupport::profileOf;
+using testsupport::samePixels;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -286,34 +291,9 @@ bool writePhoto(const std::string& path, const Case& c, const Bytes& icc)
     return c.format == tiff ? writeTiff(path, c, icc) : writePng(path, c, icc);
 }
 
-bool samePixels(const PanoImage& a, const PanoImage& b)
-{
-    if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) return false;
-    for (int y = 0; y < a.height; ++y)
-        if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * size_t(a.bytesPerPixel)) != 0) return false;
-    return true;
-}
-
-Bytes profileOf(const PanoImage& image)
-{
-    return image.iccProfile ? Bytes(image.iccProfile, image.iccProfile + image.iccProfileSize) : Bytes();
-}
-
-class ReducedFormatRead : public ::testing::TestWithParam<Case> {
+class ReducedFormatRead : public testsupport::FormatsTest<Case> {
 protected:
-    static void SetUpTestSuite() { ThreadPool::pool.start(4); }
-    static void TearDownTestSuite() { ThreadPool::pool.stop(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        ColorManagement::cmsEnabled = true;
-    }
-    void TearDown() override { Formats = nullptr; }
     std::string name(const Case& c) const { return dir.file(c.format == tiff ? "photo.tif" : "photo.png"); }
-
-    testsupport::TempDir dir;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
 };
 
 TEST_P(ReducedFormatRead, IsTheWholePhotoConvertedAndScaled)

@@ -16,6 +16,8 @@
 #include "imageio/ImageFormats.h"
 #include "project/InputImage.h"
 #include "support/GeneratedJpeg.h"
+#include "support/FormatsFixture.h"
+#include "support/PhotoCompare.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,9 @@
 using namespace kvl;
 
 namespace {
+
+using testsupport::profileOf;
+using testsupport::samePixels;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -60,34 +65,7 @@ void writeJpeg(const std::string& path, const Case& c, const Bytes& icc)
     ASSERT_TRUE(testsupport::writeGeneratedJpeg(path, photo));
 }
 
-bool samePixels(const PanoImage& a, const PanoImage& b)
-{
-    if (a.width != b.width || a.height != b.height || a.bytesPerPixel != b.bytesPerPixel) return false;
-    for (int y = 0; y < a.height; ++y)
-        if (std::memcmp(a.line(y), b.line(y), size_t(a.width) * size_t(a.bytesPerPixel)) != 0) return false;
-    return true;
-}
-
-Bytes profileOf(const PanoImage& image)
-{
-    return image.iccProfile ? Bytes(image.iccProfile, image.iccProfile + image.iccProfileSize) : Bytes();
-}
-
-class ReducedPhotoRead : public ::testing::TestWithParam<Case> {
-protected:
-    static void SetUpTestSuite() { ThreadPool::pool.start(4); }
-    static void TearDownTestSuite() { ThreadPool::pool.stop(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(formats.setup(Utf8ToWString(std::string(ZENTREL_BINARY_DIR) + "/bin/io/")).ok());
-        ColorManagement::cmsEnabled = true;
-    }
-    void TearDown() override { Formats = nullptr; }
-
-    testsupport::TempDir dir;
-    FormatFilterList openList, saveList;
-    ImageFormats formats{&openList, &saveList};
-};
+using ReducedPhotoRead = testsupport::FormatsTest<Case>;
 
 TEST_P(ReducedPhotoRead, IsTheWholePhotoConvertedAndScaled)
 {
