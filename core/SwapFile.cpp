@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
@@ -374,9 +375,23 @@ bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, i
     return decodeWithUnit(unit, src, codedBytes, dst, bytes / unit);
 }
 
-int64_t swapSlotSize(int64_t block0Bytes)
+SwapLayout swapLayout(int64_t pieceBytes, int64_t block0Bytes)
 {
-    return rleMaxCodedBytes(block0Bytes) + 4;
+    // 12 is a multiple of every unit size, so a piece boundary is a unit boundary.
+    int64_t piece = std::max<int64_t>(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes) / 12 * 12, 12);
+    piece = std::min(piece, std::max<int64_t>((block0Bytes + 11) / 12 * 12, 12));
+    return {piece, rleMaxCodedBytes(piece)};
+}
+
+int swapPieceCount(const SwapLayout& layout, int64_t blockBytes)
+{
+    if (blockBytes <= 0 || layout.pieceBytes <= 0) return 0;
+    return int((blockBytes + layout.pieceBytes - 1) / layout.pieceBytes);
+}
+
+int64_t swapSlotSize(const SwapLayout& layout, int64_t block0Bytes)
+{
+    return int64_t(swapPieceCount(layout, block0Bytes)) * layout.regionBytes + 4;
 }
 
 std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex)
@@ -398,39 +413,51 @@ int openSwapFile(const std::wstring& path)
     return fd;
 }
 
-bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, int64_t bytes, int unit,
-                    int64_t pieceBytes, uint8_t* chunk, std::vector<RleMark>& marks)
+namespace {
+
+// The block bytes of piece `piece` and the file offset of its region; false
+// when the piece is not in the block, its region not in the slot, or a
+// region does not fit the coding buffer.
+bool pieceRange(int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t blockBytes, int64_t* from,
+                int64_t* bytes, int64_t* region)
 {
-    marks.clear();
-    if (fd < 0 || bytes <= 0 || slot < 0) return false;
-    unit = effectiveUnit(unit, bytes);
-    const int64_t units = bytes / unit;
-    const int64_t piece = std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes);
-    const int64_t data = int64_t(slot) * slotSize + 4;
-    const int64_t room = slotSize - 4; // the code must stay inside its slot
-    marks.push_back({0, 0});
-    int64_t flushed = 0, used = 0, pos = 0;
-    int64_t nextMark = piece;
-    while (pos < units) {
-        const int64_t stop = std::min(units, (nextMark + unit - 1) / unit);
-        used += encodeWithUnit<kWideScan>(unit, block, units, pos, stop, chunk + used, kSwapChunkBytes - used);
-        if (pos >= stop && pos < units) {
-            marks.push_back({flushed + used, pos * unit});
-            nextMark = (pos * unit / piece + 1) * piece;
-        } else {
-            // The chunk is full or the block is coded (the last call coded
-            // something, so the chunk is not empty): write it out.
-            if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
-            flushed += used;
-            used = 0;
-        }
-    }
-    int32_t length = int32_t(flushed);
-    uint8_t header[4];
-    std::memcpy(header, &length, 4);
-    if (!writeAll(fd, header, 4, data - 4)) return false;
-    marks.push_back({flushed, bytes});
+    if (slot < 0 || piece < 0 || layout.pieceBytes <= 0 || layout.regionBytes > kSwapChunkBytes) return false;
+    if (layout.regionBytes < rleMaxCodedBytes(layout.pieceBytes)) return false;
+    if (piece >= swapPieceCount(layout, blockBytes)) return false;
+    *from = int64_t(piece) * layout.pieceBytes;
+    *bytes = std::min(layout.pieceBytes, blockBytes - *from);
+    const int64_t start = int64_t(piece) * layout.regionBytes;
+    if (start + layout.regionBytes > slotSize - 4) return false;
+    *region = int64_t(slot) * slotSize + 4 + start;
     return true;
+}
+
+} // namespace
+
+bool writeCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, const uint8_t* block,
+                     int64_t blockBytes, int unit, uint8_t* chunk, int64_t* codedBytes)
+{
+    *codedBytes = 0;
+    int64_t from, bytes, region;
+    if (fd < 0 || !pieceRange(slotSize, slot, layout, piece, blockBytes, &from, &bytes, &region)) return false;
+    // The whole block's unit: pieces are whole units of it, the last one included.
+    unit = effectiveUnit(unit, blockBytes);
+    const int64_t units = bytes / unit;
+    int64_t pos = 0;
+    const int64_t coded =
+        encodeWithUnit<kWideScan>(unit, block + from, units, pos, units, chunk, layout.regionBytes);
+    if (pos != units || !writeAll(fd, chunk, coded, region)) return false;
+    *codedBytes = coded;
+    return true;
+}
+
+bool writeSlotLength(int fd, int64_t slotSize, int slot, int64_t length)
+{
+    if (fd < 0 || slot < 0 || length <= 0 || length > slotSize - 4 || length > INT32_MAX) return false;
+    const int32_t value = int32_t(length);
+    uint8_t header[4];
+    std::memcpy(header, &value, 4);
+    return writeAll(fd, header, 4, int64_t(slot) * slotSize);
 }
 
 int64_t readSlotLength(int fd, int64_t slotSize, int slot)
@@ -444,18 +471,15 @@ int64_t readSlotLength(int fd, int64_t slotSize, int slot)
     return length;
 }
 
-bool readCodedPiece(int fd, int64_t slotSize, int slot, const RleMark& from, const RleMark& to, int unit,
-                    uint8_t* block, int64_t blockBytes, uint8_t* chunk)
+bool readCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t codedBytes,
+                    int unit, uint8_t* block, int64_t blockBytes, uint8_t* chunk)
 {
-    if (fd < 0 || slot < 0 || from.coded < 0 || from.bytes < 0) return false;
-    const int64_t coded = to.coded - from.coded;
-    const int64_t bytes = to.bytes - from.bytes;
-    if (coded <= 0 || bytes <= 0 || coded > kSwapChunkBytes || to.coded > slotSize - 4 || to.bytes > blockBytes)
-        return false;
+    int64_t from, bytes, region;
+    if (fd < 0 || !pieceRange(slotSize, slot, layout, piece, blockBytes, &from, &bytes, &region)) return false;
+    if (codedBytes <= 0 || codedBytes > layout.regionBytes) return false;
     unit = effectiveUnit(unit, blockBytes);
-    if (from.bytes % unit != 0 || bytes % unit != 0) return false;
-    if (!readAll(fd, chunk, coded, int64_t(slot) * slotSize + 4 + from.coded)) return false;
-    return decodeWithUnit(unit, chunk, coded, block + from.bytes, bytes / unit);
+    if (!readAll(fd, chunk, codedBytes, region)) return false;
+    return decodeWithUnit(unit, chunk, codedBytes, block + from, bytes / unit);
 }
 
 } // namespace kvl::ZTRenderer

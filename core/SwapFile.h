@@ -1,7 +1,7 @@
 // Swap files of stream images: the run-length code of one block, the slot
 // layout inside a swap file and the file names. A swap file holds 64 fixed
-// slots, each a 32-bit length followed by the coded block, so a block that is
-// swapped out again overwrites its own slot in place. Pure functions over
+// slots, each a 32-bit length followed by the coded pieces of the block, so
+// a block that is swapped out again overwrites its own slot in place. Pure functions over
 // caller buffers and descriptors, safe to call from several threads at once
 // as long as each uses its own buffer. Failures are returned as false or -1,
 // never thrown.
@@ -38,47 +38,63 @@ int64_t rleEncodePortable(const uint8_t* src, int64_t bytes, int unit, uint8_t* 
 // code that leaves the block short or has bytes over, answers false.
 bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, int64_t bytes);
 
-// Where a packet of a coded block starts: the coded bytes before it and the
-// block bytes they expand to. Marks cut a coded block into pieces that decode
-// on their own, so that several threads can read one block back together.
-struct RleMark {
-    int64_t coded;
-    int64_t bytes;
+// A block is coded in pieces of at most kSwapPieceBytes, each on its own
+// into a region of fixed size in the block's slot: the region of piece k
+// starts where the code of a full piece would end k times, whatever the
+// pieces before it coded to. So the pieces of one block are coded, written
+// and read back by several threads at once, in any order; a region's tail
+// past its code stays a hole in the file.
+constexpr int64_t kSwapPieceBytes = 1 << 20;
+// Coding buffer of one thread: the largest code of a piece, also the most
+// that is read for one piece.
+constexpr int64_t kSwapChunkBytes = kSwapPieceBytes + (kSwapPieceBytes + 127) / 128;
+
+// Where the pieces of a block lie. Pieces are a whole multiple of 12 bytes,
+// so that they start on a unit of every unit size.
+struct SwapLayout {
+    // Block bytes per piece; the last piece of a block may be shorter.
+    int64_t pieceBytes;
+    // Bytes of a piece's region in the slot: the largest code of a piece.
+    int64_t regionBytes;
 };
 
-// Packets never hold more than this many bytes of their block.
-constexpr int64_t kRleMaxPacketBytes = 128 * 6;
-// Block bytes between two marks, at most (one packet more at the end).
-constexpr int64_t kSwapPieceBytes = 1 << 20;
-// Coding buffer of one thread: a piece of the largest coded size, also the
-// chunk in which a slot is written.
-constexpr int64_t kSwapChunkBytes =
-    kSwapPieceBytes + kRleMaxPacketBytes + (kSwapPieceBytes + kRleMaxPacketBytes + 127) / 128 + 1;
+// The layout of an image whose largest block (block 0) has block0Bytes, for
+// pieces of about `pieceBytes`: clamped to 1 .. kSwapPieceBytes, rounded
+// down to a multiple of 12 (at least 12), and no larger than block 0 rounded
+// up to one, so that a small block's slot stays small.
+SwapLayout swapLayout(int64_t pieceBytes, int64_t block0Bytes);
 
-// Codes a block and writes it into slot `slot`, a chunk at a time through
-// `chunk` (kSwapChunkBytes), then its length. The packets are those of
-// rleEncode over the whole block. `marks` receives {0, 0}, then the first
-// packet start at or after every multiple of pieceBytes (1 .. kSwapPieceBytes)
-// and finally {coded length, bytes}. False when a write fails or the code
-// does not fit the slot.
-bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, int64_t bytes, int unit,
-                    int64_t pieceBytes, uint8_t* chunk, std::vector<RleMark>& marks);
+// Pieces of a block of `blockBytes`.
+int swapPieceCount(const SwapLayout& layout, int64_t blockBytes);
+
+// Codes piece `piece` of a block (`blockBytes` at `block`, units of `unit`)
+// through `chunk` (kSwapChunkBytes) and writes it to its region of slot
+// `slot`; *codedBytes receives its coded length. False when the piece is
+// not in the block, its region not inside the slot, or the write fails.
+bool writeCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, const uint8_t* block,
+                     int64_t blockBytes, int unit, uint8_t* chunk, int64_t* codedBytes);
+
+// Stores the coded length of a whole block (the sum of its pieces') in the
+// head of slot `slot`; the read of piece 0 compares it with the length it
+// expects, so that a slot damaged or cut short since is noticed. False when
+// the length does not fit the slot or the write fails.
+bool writeSlotLength(int fd, int64_t slotSize, int slot, int64_t length);
 
 // The coded length stored in slot `slot`; -1 when it cannot be read or does
 // not lie inside the slot.
 int64_t readSlotLength(int fd, int64_t slotSize, int slot);
 
-// Reads the coded bytes between two marks of slot `slot` through `chunk`
-// (kSwapChunkBytes) and decodes them into their place in `block` (of
-// blockBytes bytes, coded with `unit`). False when the piece is not inside
-// the slot, the buffer or the block, cannot be read, or does not decode to
-// exactly its bytes.
-bool readCodedPiece(int fd, int64_t slotSize, int slot, const RleMark& from, const RleMark& to, int unit,
-                    uint8_t* block, int64_t blockBytes, uint8_t* chunk);
+// Reads the `codedBytes` of piece `piece` from its region of slot `slot`
+// through `chunk` (kSwapChunkBytes) and decodes them into their place in
+// `block` (of blockBytes bytes, coded with `unit`). False when the piece is
+// not inside the block, its code not inside its region, the slot or the
+// buffer, cannot be read, or does not decode to exactly its bytes.
+bool readCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t codedBytes,
+                    int unit, uint8_t* block, int64_t blockBytes, uint8_t* chunk);
 
 // Bytes of one slot for an image whose largest block (block 0) has
-// block0Bytes: length field, block and worst-case headers.
-int64_t swapSlotSize(int64_t block0Bytes);
+// block0Bytes: the length field and the regions of its pieces.
+int64_t swapSlotSize(const SwapLayout& layout, int64_t block0Bytes);
 
 // "<process id>_<image identity>_<file index>", both numbers lower-case hex.
 std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex);

@@ -117,10 +117,33 @@ TEST(BlockCode, RoundTripsEveryPixelLayout)
     }
 }
 
-// A slot is written a chunk at a time while its marks are taken; the file
-// must hold the code of the whole block, and every piece between two marks
-// must decode on its own to its bytes of the block, in any order.
-TEST(BlockCode, SlotsWrittenInChunksHoldTheBlockCodeAndPiecesDecodeAlone)
+namespace {
+
+// Writes the pieces of a block to slot `slot` in the order given and then
+// its length; returns the pieces' coded lengths.
+std::vector<int64_t> writePieces(int fd, int64_t slotSize, int slot, const SwapLayout& layout,
+                                 const std::vector<uint8_t>& block, int unit, const std::vector<int>& order,
+                                 uint8_t* chunk)
+{
+    std::vector<int64_t> coded(order.size(), -1);
+    int64_t total = 0;
+    for (int k : order) {
+        EXPECT_TRUE(writeCodedPiece(fd, slotSize, slot, layout, k, block.data(), int64_t(block.size()), unit, chunk,
+                                    &coded[size_t(k)]))
+            << "piece " << k;
+        total += coded[size_t(k)];
+    }
+    EXPECT_TRUE(writeSlotLength(fd, slotSize, slot, total));
+    return coded;
+}
+
+} // namespace
+
+// The pieces of a slot are coded and written in any order, as the threads
+// that take them finish: each region must hold the code of its piece's
+// bytes alone, the slot's head the sum, and every piece must decode on its
+// own to its bytes of the block, in any order, touching nothing else.
+TEST(BlockCode, PiecesWrittenInAnyOrderHoldTheirCodeAndDecodeAlone)
 {
     std::mt19937 rng(5);
     struct Content {
@@ -133,52 +156,73 @@ TEST(BlockCode, SlotsWrittenInChunksHoldTheBlockCodeAndPiecesDecodeAlone)
         {"short runs", [](size_t i) { return uint8_t(i / 9); }},
     };
     testsupport::TempDir temp;
-    const std::string path = temp.file("chunked");
+    const std::string path = temp.file("pieces");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes));
-    // 2.5 MB of noise codes to more than two chunks.
+    // 2.5 MB of noise codes to more than two full pieces.
     for (size_t bytes : {size_t(5), size_t(40001), size_t(2500000)}) {
         for (const Content& content : contents) {
             std::vector<uint8_t> block(bytes);
             for (size_t i = 0; i < bytes; ++i) block[i] = content.byte(i);
             for (int rleUnit : {1, 2, 6, 8}) {
                 const int unit = rleUnitSize(rleUnit);
-                const std::vector<uint8_t> whole = encode(block, unit);
+                // A block that is not whole units codes byte by byte, in every piece.
+                const int blockUnit = bytes % size_t(unit) == 0 ? unit : 1;
                 for (int64_t piece : {int64_t(1), int64_t(1000), kSwapPieceBytes}) {
                     SCOPED_TRACE(::testing::Message() << content.name << ", " << bytes << " bytes, unit " << unit
                                                       << ", pieces of " << piece);
-                    const int64_t slotSize = swapSlotSize(int64_t(bytes));
-                    std::vector<RleMark> marks;
-                    ASSERT_TRUE(writeCodedSlot(fd, slotSize, 1, block.data(), int64_t(bytes), unit, piece,
-                                               chunk.data(), marks));
-                    ASSERT_EQ(readSlotLength(fd, slotSize, 1), int64_t(whole.size()));
-                    std::vector<uint8_t> stored(whole.size());
-                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(slotSize + 4)), ssize_t(stored.size()));
-                    ASSERT_EQ(stored, whole);
+                    const SwapLayout layout = swapLayout(piece, int64_t(bytes));
+                    ASSERT_EQ(layout.pieceBytes % 12, 0);
+                    ASSERT_LE(layout.pieceBytes, std::max<int64_t>(piece, 12));
+                    const int pieces = swapPieceCount(layout, int64_t(bytes));
+                    if (piece == 1 && bytes > 40001) continue; // 200,000 pieces say nothing more
+                    const int64_t slotSize = swapSlotSize(layout, int64_t(bytes));
+                    std::vector<int> order(static_cast<size_t>(pieces));
+                    for (int k = 0; k < pieces; ++k) order[size_t(k)] = pieces - 1 - k;
+                    const std::vector<int64_t> coded =
+                        writePieces(fd, slotSize, 1, layout, block, unit, order, chunk.data());
+                    int64_t total = 0;
+                    for (int k = 0; k < pieces; ++k) {
+                        const size_t from = size_t(int64_t(k) * layout.pieceBytes);
+                        const size_t to = std::min(bytes, from + size_t(layout.pieceBytes));
+                        const std::vector<uint8_t> expected =
+                            encode(std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to)),
+                                   blockUnit);
+                        ASSERT_EQ(coded[size_t(k)], int64_t(expected.size())) << "piece " << k;
+                        std::vector<uint8_t> stored(expected.size());
+                        ASSERT_EQ(pread(fd, stored.data(), stored.size(),
+                                        off_t(slotSize + 4 + int64_t(k) * layout.regionBytes)),
+                                  ssize_t(stored.size()));
+                        ASSERT_EQ(stored, expected) << "piece " << k;
+                        total += coded[size_t(k)];
+                    }
+                    ASSERT_EQ(readSlotLength(fd, slotSize, 1), total);
 
-                    ASSERT_GE(marks.size(), 2u);
-                    EXPECT_EQ(marks.front().coded, 0);
-                    EXPECT_EQ(marks.front().bytes, 0);
-                    EXPECT_EQ(marks.back().coded, int64_t(whole.size()));
-                    EXPECT_EQ(marks.back().bytes, int64_t(bytes));
                     std::vector<uint8_t> back(bytes + 16, 0xEE);
-                    for (size_t k = marks.size() - 1; k-- > 0;) {
-                        ASSERT_LT(marks[k].bytes, marks[k + 1].bytes);
-                        ASSERT_LE(marks[k + 1].bytes - marks[k].bytes, piece + 128 * unit);
-                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, marks[k], marks[k + 1], unit, back.data(),
+                    std::vector<int> shuffled(order);
+                    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+                    for (int k : shuffled) {
+                        // The bytes next to the piece, on either side, stay as they were.
+                        const size_t from = size_t(int64_t(k) * layout.pieceBytes);
+                        const size_t to = std::min(bytes, from + size_t(layout.pieceBytes));
+                        const size_t lo = from >= 16 ? from - 16 : 0;
+                        const std::vector<uint8_t> before(back.begin() + long(lo), back.begin() + long(from));
+                        const std::vector<uint8_t> after(back.begin() + long(to), back.begin() + long(to + 16));
+                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, layout, k, coded[size_t(k)], unit, back.data(),
                                                    int64_t(bytes), chunk.data()))
                             << "piece " << k;
+                        ASSERT_TRUE(std::equal(before.begin(), before.end(), back.begin() + long(lo))) << "piece " << k;
+                        ASSERT_TRUE(std::equal(after.begin(), after.end(), back.begin() + long(to))) << "piece " << k;
                     }
                     EXPECT_TRUE(std::equal(block.begin(), block.end(), back.begin()));
                     for (size_t i = bytes; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
-                    // A piece whose start is not where a packet starts does not decode.
-                    if (marks.size() > 2) {
-                        RleMark shifted = marks[1];
-                        shifted.coded += 1;
-                        EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, shifted, marks[2], unit, back.data(),
-                                                    int64_t(bytes), chunk.data()));
-                    }
+                    // A piece read with a wrong length does not decode, nor
+                    // does a piece the block does not have.
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, layout, 0, coded[0] - 1, unit, back.data(),
+                                                int64_t(bytes), chunk.data()));
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, layout, pieces, coded[0], unit, back.data(),
+                                                int64_t(bytes), chunk.data()));
                 }
             }
         }
@@ -322,8 +366,8 @@ TEST(BlockCode, WideAndPortableScansGiveThePlainCode)
     EXPECT_GT(cases, 4000);
 }
 
-// A block coded in many calls, with marks every few bytes, stores the plain
-// code, and its pieces decode alone, last piece first, without touching the
+// A block coded in many small pieces stores the plain code of each piece's
+// bytes, and its pieces decode alone, last piece first, without touching the
 // bytes of their neighbours.
 TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
 {
@@ -338,24 +382,35 @@ TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
             std::vector<Segment> shape;
             for (int i = 0; i < 30; ++i) shape.push_back({i % 2 == 1, 1 + int(rng() % 200)});
             const std::vector<uint8_t> block = unitsBlock(unit, int(rng() % unsigned(unit)), shape, 0);
-            const std::vector<uint8_t> plain = plainCode(block, unit);
             for (int64_t piece : {int64_t(1), int64_t(7), int64_t(100), int64_t(1000)}) {
                 SCOPED_TRACE(::testing::Message() << "unit " << unit << ", trial " << trial << ", pieces of "
                                                   << piece);
-                const int64_t slotSize = swapSlotSize(int64_t(block.size()));
-                std::vector<RleMark> marks;
-                ASSERT_TRUE(writeCodedSlot(fd, slotSize, 0, block.data(), int64_t(block.size()), unit, piece,
-                                           chunk.data(), marks));
-                std::vector<uint8_t> stored(plain.size());
-                ASSERT_EQ(readSlotLength(fd, slotSize, 0), int64_t(plain.size()));
-                ASSERT_EQ(pread(fd, stored.data(), stored.size(), 4), ssize_t(stored.size()));
-                ASSERT_EQ(stored, plain);
+                const SwapLayout layout = swapLayout(piece, int64_t(block.size()));
+                const int pieces = swapPieceCount(layout, int64_t(block.size()));
+                const int64_t slotSize = swapSlotSize(layout, int64_t(block.size()));
+                std::vector<int> order(static_cast<size_t>(pieces));
+                for (int k = 0; k < pieces; ++k) order[size_t(k)] = k;
+                std::shuffle(order.begin(), order.end(), rng);
+                const std::vector<int64_t> coded =
+                    writePieces(fd, slotSize, 0, layout, block, unit, order, chunk.data());
+                for (int k = 0; k < pieces; ++k) {
+                    const size_t from = size_t(int64_t(k) * layout.pieceBytes);
+                    const size_t to = std::min(block.size(), from + size_t(layout.pieceBytes));
+                    const std::vector<uint8_t> plain =
+                        plainCode(std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to)), unit);
+                    std::vector<uint8_t> stored(plain.size());
+                    ASSERT_EQ(coded[size_t(k)], int64_t(plain.size()));
+                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(4 + int64_t(k) * layout.regionBytes)),
+                              ssize_t(stored.size()));
+                    ASSERT_EQ(stored, plain) << "piece " << k;
+                }
                 std::vector<uint8_t> back(block.size(), 0xEE);
-                for (size_t k = marks.size() - 1; k-- > 0;) {
-                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, marks[k], marks[k + 1], unit, back.data(),
+                for (int k = pieces; k-- > 0;) {
+                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, layout, k, coded[size_t(k)], unit, back.data(),
                                                int64_t(block.size()), chunk.data()));
                     // Bytes before the piece are not yet decoded and must be untouched.
-                    for (int64_t i = 0; i < marks[k].bytes; ++i) ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
+                    for (int64_t i = 0; i < int64_t(k) * layout.pieceBytes; ++i)
+                        ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
                 }
                 ASSERT_EQ(back, block);
             }
@@ -367,9 +422,21 @@ TEST(SwapFileLayout, NamesAndSlotSizes)
 {
     EXPECT_EQ(swapFileName(0x1234, 0xABCDEF0123ull, 2), L"1234_abcdef0123_2");
     EXPECT_EQ(swapFileName(0, 0, 0), L"0_0_0");
-    EXPECT_EQ(swapSlotSize(32768000), 33024004);
-    EXPECT_EQ(swapSlotSize(256), 256 + 2 + 4);
-    EXPECT_GE(kSwapChunkBytes, rleMaxCodedBytes(kSwapPieceBytes + kRleMaxPacketBytes));
+    // A full block: 32 pieces of 1,048,572 bytes (the last one shorter),
+    // each with room for a header per 128 bytes.
+    const SwapLayout full = swapLayout(kSwapPieceBytes, 32768000);
+    EXPECT_EQ(full.pieceBytes, 1048572);
+    EXPECT_EQ(full.regionBytes, 1048572 + 8192);
+    EXPECT_EQ(swapPieceCount(full, 32768000), 32);
+    EXPECT_EQ(swapSlotSize(full, 32768000), 32 * (1048572 + 8192) + 4);
+    // A small block has one piece of its own size rounded up to 12 bytes.
+    const SwapLayout small = swapLayout(kSwapPieceBytes, 256);
+    EXPECT_EQ(small.pieceBytes, 264);
+    EXPECT_EQ(swapSlotSize(small, 256), 264 + 3 + 4);
+    EXPECT_EQ(swapLayout(1, 256).pieceBytes, 12);
+    EXPECT_EQ(swapLayout(1000, 4000).pieceBytes, 996);
+    EXPECT_EQ(swapPieceCount(swapLayout(1000, 4000), 4000), 5);
+    EXPECT_GE(kSwapChunkBytes, full.regionBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -563,45 +630,63 @@ TEST(SwapSlots, FilesOfFailedWritesAreRemovedWithTheImage)
 }
 
 // A stored length or a piece that reaches past its slot's data would read
-// into the next slot, and a piece larger than the coding buffer past that
-// buffer; both are refused before any read, with nothing written.
+// into the next slot, a piece larger than the coding buffer past that
+// buffer, and a piece the block does not have past the block; all are
+// refused before any read, with nothing written.
 TEST(SwapSlots, LengthsAndPiecesMustFitTheSlotAndTheBuffer)
 {
     testsupport::TempDir temp;
     const std::string path = temp.file("slots");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    const int64_t slotSize = swapSlotSize(256);
+    const SwapLayout layout = swapLayout(100, 256); // 96-byte pieces: 3 per block
+    const int64_t slotSize = swapSlotSize(layout, 256);
     const int64_t room = slotSize - 4;
     std::vector<uint8_t> file(size_t(slotSize * 2), 0x11);
     ASSERT_EQ(pwrite(fd, file.data(), file.size(), 0), ssize_t(file.size()));
     for (int32_t length : {int32_t(slotSize - 1), int32_t(slotSize - 3), int32_t(room + 1), 0, -7}) {
         ASSERT_EQ(pwrite(fd, &length, 4, 0), 4);
         EXPECT_EQ(readSlotLength(fd, slotSize, 0), -1) << length;
+        EXPECT_FALSE(writeSlotLength(fd, slotSize, 0, length)) << length;
     }
-    int32_t fits = int32_t(room);
-    ASSERT_EQ(pwrite(fd, &fits, 4, 0), 4);
+    ASSERT_TRUE(writeSlotLength(fd, slotSize, 0, room));
     EXPECT_EQ(readSlotLength(fd, slotSize, 0), room);
 
     std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes), 0xEE);
     std::vector<uint8_t> block(256, 0xEE);
-    // The buffer case has a slot large enough for the piece.
+    const SwapLayout huge{kSwapChunkBytes, kSwapChunkBytes + 1};
     const struct {
         const char* name;
+        SwapLayout layout;
         int64_t slotSize;
-        RleMark from, to;
+        int piece;
+        int64_t coded;
     } refused[] = {
-        {"past the slot", slotSize, {0, 0}, {room + 1, 256}},
-        {"past the buffer", 4 * kSwapChunkBytes, {0, 0}, {kSwapChunkBytes + 1, 256}},
-        {"past the block", slotSize, {0, 0}, {10, 300}},
-        {"backwards", slotSize, {10, 100}, {5, 200}},
+        {"region past the slot", layout, slotSize - 1, 2, 10},
+        {"code past its region", layout, slotSize, 0, layout.regionBytes + 1},
+        {"region past the buffer", huge, 4 * kSwapChunkBytes, 0, 10},
+        {"region too small for its piece", {96, 96}, slotSize, 0, 10},
+        {"piece past the block", layout, slotSize, 3, 10},
+        {"negative piece", layout, slotSize, -1, 10},
+        {"no code", layout, slotSize, 0, 0},
     };
     for (const auto& r : refused) {
-        EXPECT_FALSE(readCodedPiece(fd, r.slotSize, 0, r.from, r.to, 1, block.data(), int64_t(block.size()),
-                                    chunk.data()))
+        EXPECT_FALSE(readCodedPiece(fd, r.slotSize, 0, r.layout, r.piece, r.coded, 1, block.data(),
+                                    int64_t(block.size()), chunk.data()))
             << r.name;
         for (uint8_t b : block) ASSERT_EQ(b, 0xEE) << r.name;
         for (size_t i = 0; i < 64; ++i) ASSERT_EQ(chunk[i], 0xEE) << r.name;
+        if (r.coded == 10) {
+            // Nor is such a piece written.
+            int64_t coded = -1;
+            EXPECT_FALSE(writeCodedPiece(fd, r.slotSize, 0, r.layout, r.piece, block.data(), int64_t(block.size()),
+                                         1, chunk.data(), &coded))
+                << r.name;
+            EXPECT_EQ(coded, 0) << r.name;
+        }
     }
+    std::vector<uint8_t> after(file.size());
+    ASSERT_EQ(pread(fd, after.data(), after.size(), 0), ssize_t(after.size()));
+    EXPECT_TRUE(std::equal(after.begin() + 4, after.end(), file.begin() + 4));
     ::close(fd);
 }
