@@ -31,6 +31,8 @@ struct BlockTransfer {
     int fd = -1;
     // read: the coded length the slot's head must hold.
     int64_t codedBytes = 0;
+    // write: where the next piece's code goes in the slot's data.
+    std::atomic<int64_t> cursor{0};
     // fill: lines per piece.
     int linesPerPiece = 1;
     int pieces = 0;
@@ -183,11 +185,11 @@ void StreamImage::init()
     swapFds.assign(size_t(numSwapFiles), -1);
     swapFileNames.assign(size_t(numSwapFiles), std::wstring());
     pieceBytes = int32_t(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes));
-    swapPieces = swapLayout(pieceBytes, numBlocks > 0 ? blockBytes[0] : 0);
+    swapPiece = swapPieceBytes(pieceBytes, numBlocks > 0 ? blockBytes[0] : 0);
     transfers.assign(size_t(numBlocks), nullptr);
-    pieceCodes.assign(size_t(numBlocks), std::vector<int64_t>());
+    pieceCodes.assign(size_t(numBlocks), std::vector<SwapPieceCode>());
     for (int b = 0; b < numBlocks; ++b)
-        pieceCodes[size_t(b)].assign(size_t(swapPieceCount(swapPieces, blockBytes[size_t(b)])), 0);
+        pieceCodes[size_t(b)].assign(size_t(swapPieceCount(swapPiece, blockBytes[size_t(b)])), SwapPieceCode());
     transfersInFlight = 0;
 }
 
@@ -220,7 +222,7 @@ int32_t StreamImage::pinCount(int b) const
 
 int64_t StreamImage::slotSize() const
 {
-    return numBlocks > 0 ? swapSlotSize(swapPieces, blockBytes[0]) : 0;
+    return numBlocks > 0 ? swapSlotSize(swapPiece, blockBytes[0]) : 0;
 }
 
 uint8_t* StreamImage::getLine(int y, bool readOnly)
@@ -333,7 +335,7 @@ std::shared_ptr<BlockTransfer> StreamImage::claimLoad(int b, Eviction& victim)
         load->kind = BlockTransfer::Kind::read;
         load->fd = swapFds[size_t(b / kSwapSlotsPerFile)];
         load->pieces = int(pieceCodes[size_t(b)].size());
-        for (int64_t coded : pieceCodes[size_t(b)]) load->codedBytes += coded;
+        for (const SwapPieceCode& code : pieceCodes[size_t(b)]) load->codedBytes += code.length;
     } else {
         load->kind = BlockTransfer::Kind::fill;
         const int lines = int(bytes / stride);
@@ -411,17 +413,23 @@ bool StreamImage::runPiece(BlockTransfer& transfer, int piece)
         return true;
     }
     const int slot = b % kSwapSlotsPerFile;
-    // Each piece's length has one writer, the thread that codes the piece;
+    uint8_t* chunk = DiskStreamImgManager::codingBuffer();
+    // Each piece's place has one writer, the thread that codes the piece;
     // the block stays in transit until all are known.
-    int64_t& coded = pieceCodes[size_t(b)][size_t(piece)];
-    if (transfer.kind == BlockTransfer::Kind::write)
-        return writeCodedPiece(transfer.fd, slotSize(), slot, swapPieces, piece, transfer.memory, bytes,
-                               rleUnitSize(rleUnit), DiskStreamImgManager::codingBuffer(), &coded);
+    SwapPieceCode& code = pieceCodes[size_t(b)][size_t(piece)];
+    if (transfer.kind == BlockTransfer::Kind::write) {
+        const int64_t length = codeSwapPiece(transfer.memory, bytes, rleUnitSize(rleUnit), swapPiece, piece, chunk);
+        if (length <= 0) return false;
+        // Right after the codes finished before it, wherever they came from.
+        code.at = transfer.cursor.fetch_add(length, std::memory_order_relaxed);
+        code.length = length;
+        return writeSwapPiece(transfer.fd, slotSize(), slot, code, chunk);
+    }
     // The stored length must be the one written: a slot changed since then
     // does not hold this block any more.
     if (piece == 0 && readSlotLength(transfer.fd, slotSize(), slot) != transfer.codedBytes) return false;
-    return readCodedPiece(transfer.fd, slotSize(), slot, swapPieces, piece, coded, rleUnitSize(rleUnit),
-                          transfer.memory, bytes, DiskStreamImgManager::codingBuffer());
+    return readCodedPiece(transfer.fd, slotSize(), slot, swapPiece, piece, code, rleUnitSize(rleUnit),
+                          transfer.memory, bytes, chunk);
 }
 
 void StreamImage::publishLoad(BlockTransfer& load)
@@ -612,11 +620,9 @@ void StreamImage::publishWrite(BlockTransfer& write)
     const int b = write.block;
     const int64_t bytes = blockBytes[size_t(b)];
     bool written = !write.failed.load(std::memory_order_relaxed);
-    if (written) {
-        int64_t length = 0;
-        for (int64_t coded : pieceCodes[size_t(b)]) length += coded;
-        written = writeSlotLength(write.fd, slotSize(), b % kSwapSlotsPerFile, length);
-    }
+    if (written)
+        written = writeSlotLength(write.fd, slotSize(), b % kSwapSlotsPerFile,
+                                  write.cursor.load(std::memory_order_relaxed));
     std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
     if (written) {
         swapped[size_t(b)].store(1, std::memory_order_relaxed);

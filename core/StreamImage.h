@@ -201,13 +201,14 @@ private:
 
     int lockSlots = 0;
     // Per block, guarded by the manager lock: the transfer under way (null
-    // when none). Per block and piece, the coded length of the piece in the
-    // block's slot, which holds while swapped is set: written by the
-    // pieces of the block's write, read by those of its loads, never both at
-    // once (the block is in transit throughout), sized by init.
+    // when none). Per block and piece, where the piece's code lies in the
+    // block's slot, which holds while swapped is set: written by the pieces
+    // of the block's write, read by those of its loads, never both at once
+    // (the block is in transit throughout); sized by init.
     std::vector<std::shared_ptr<BlockTransfer>> transfers;
-    std::vector<std::vector<int64_t>> pieceCodes;
-    SwapLayout swapPieces{};
+    std::vector<std::vector<SwapPieceCode>> pieceCodes;
+    // Block bytes per piece of the swap code (a multiple of 12, see SwapFile.h).
+    int64_t swapPiece = 0;
     // Blocks of this image in transit; the destructor waits for 0.
     int transfersInFlight = 0;
 };

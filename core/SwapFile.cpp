@@ -375,23 +375,23 @@ bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, i
     return decodeWithUnit(unit, src, codedBytes, dst, bytes / unit);
 }
 
-SwapLayout swapLayout(int64_t pieceBytes, int64_t block0Bytes)
+int64_t swapPieceBytes(int64_t pieceBytes, int64_t block0Bytes)
 {
-    // 12 is a multiple of every unit size, so a piece boundary is a unit boundary.
-    int64_t piece = std::max<int64_t>(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes) / 12 * 12, 12);
-    piece = std::min(piece, std::max<int64_t>((block0Bytes + 11) / 12 * 12, 12));
-    return {piece, rleMaxCodedBytes(piece)};
+    // 12 is a multiple of every unit size.
+    const int64_t piece = std::max<int64_t>(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes) / 12 * 12, 12);
+    return std::min(piece, std::max<int64_t>((block0Bytes + 11) / 12 * 12, 12));
 }
 
-int swapPieceCount(const SwapLayout& layout, int64_t blockBytes)
+int swapPieceCount(int64_t pieceBytes, int64_t blockBytes)
 {
-    if (blockBytes <= 0 || layout.pieceBytes <= 0) return 0;
-    return int((blockBytes + layout.pieceBytes - 1) / layout.pieceBytes);
+    if (blockBytes <= 0 || pieceBytes <= 0) return 0;
+    return int((blockBytes + pieceBytes - 1) / pieceBytes);
 }
 
-int64_t swapSlotSize(const SwapLayout& layout, int64_t block0Bytes)
+int64_t swapSlotSize(int64_t pieceBytes, int64_t block0Bytes)
 {
-    return int64_t(swapPieceCount(layout, block0Bytes)) * layout.regionBytes + 4;
+    // Each piece's headers round up on their own: one more byte at most each.
+    return rleMaxCodedBytes(block0Bytes) + swapPieceCount(pieceBytes, block0Bytes) + 4;
 }
 
 std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex)
@@ -415,40 +415,42 @@ int openSwapFile(const std::wstring& path)
 
 namespace {
 
-// The block bytes of piece `piece` and the file offset of its region; false
-// when the piece is not in the block, its region not in the slot, or a
-// region does not fit the coding buffer.
-bool pieceRange(int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t blockBytes, int64_t* from,
-                int64_t* bytes, int64_t* region)
+// The block bytes of piece `piece`; false when the piece is not in the block
+// or the piece size is not one a coding buffer holds the code of.
+bool pieceRange(int64_t pieceBytes, int piece, int64_t blockBytes, int64_t* from, int64_t* bytes)
 {
-    if (slot < 0 || piece < 0 || layout.pieceBytes <= 0 || layout.regionBytes > kSwapChunkBytes) return false;
-    if (layout.regionBytes < rleMaxCodedBytes(layout.pieceBytes)) return false;
-    if (piece >= swapPieceCount(layout, blockBytes)) return false;
-    *from = int64_t(piece) * layout.pieceBytes;
-    *bytes = std::min(layout.pieceBytes, blockBytes - *from);
-    const int64_t start = int64_t(piece) * layout.regionBytes;
-    if (start + layout.regionBytes > slotSize - 4) return false;
-    *region = int64_t(slot) * slotSize + 4 + start;
+    if (piece < 0 || pieceBytes <= 0 || pieceBytes > kSwapPieceBytes) return false;
+    if (piece >= swapPieceCount(pieceBytes, blockBytes)) return false;
+    *from = int64_t(piece) * pieceBytes;
+    *bytes = std::min(pieceBytes, blockBytes - *from);
     return true;
+}
+
+// Whether a piece's code lies inside the slot's data.
+bool codeInSlot(int64_t slotSize, int slot, const SwapPieceCode& code)
+{
+    return slot >= 0 && code.at >= 0 && code.length > 0 && code.length <= slotSize - 4 - code.at;
 }
 
 } // namespace
 
-bool writeCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, const uint8_t* block,
-                     int64_t blockBytes, int unit, uint8_t* chunk, int64_t* codedBytes)
+int64_t codeSwapPiece(const uint8_t* block, int64_t blockBytes, int unit, int64_t pieceBytes, int piece,
+                      uint8_t* chunk)
 {
-    *codedBytes = 0;
-    int64_t from, bytes, region;
-    if (fd < 0 || !pieceRange(slotSize, slot, layout, piece, blockBytes, &from, &bytes, &region)) return false;
+    int64_t from, bytes;
+    if (!pieceRange(pieceBytes, piece, blockBytes, &from, &bytes)) return -1;
     // The whole block's unit: pieces are whole units of it, the last one included.
     unit = effectiveUnit(unit, blockBytes);
     const int64_t units = bytes / unit;
     int64_t pos = 0;
-    const int64_t coded =
-        encodeWithUnit<kWideScan>(unit, block + from, units, pos, units, chunk, layout.regionBytes);
-    if (pos != units || !writeAll(fd, chunk, coded, region)) return false;
-    *codedBytes = coded;
-    return true;
+    const int64_t coded = encodeWithUnit<kWideScan>(unit, block + from, units, pos, units, chunk, kSwapChunkBytes);
+    return pos == units ? coded : -1;
+}
+
+bool writeSwapPiece(int fd, int64_t slotSize, int slot, const SwapPieceCode& code, const uint8_t* chunk)
+{
+    if (fd < 0 || !codeInSlot(slotSize, slot, code) || code.length > kSwapChunkBytes) return false;
+    return writeAll(fd, chunk, code.length, int64_t(slot) * slotSize + 4 + code.at);
 }
 
 bool writeSlotLength(int fd, int64_t slotSize, int slot, int64_t length)
@@ -471,15 +473,15 @@ int64_t readSlotLength(int fd, int64_t slotSize, int slot)
     return length;
 }
 
-bool readCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t codedBytes,
+bool readCodedPiece(int fd, int64_t slotSize, int slot, int64_t pieceBytes, int piece, const SwapPieceCode& code,
                     int unit, uint8_t* block, int64_t blockBytes, uint8_t* chunk)
 {
-    int64_t from, bytes, region;
-    if (fd < 0 || !pieceRange(slotSize, slot, layout, piece, blockBytes, &from, &bytes, &region)) return false;
-    if (codedBytes <= 0 || codedBytes > layout.regionBytes) return false;
+    int64_t from, bytes;
+    if (fd < 0 || !pieceRange(pieceBytes, piece, blockBytes, &from, &bytes)) return false;
+    if (!codeInSlot(slotSize, slot, code) || code.length > rleMaxCodedBytes(bytes)) return false;
     unit = effectiveUnit(unit, blockBytes);
-    if (!readAll(fd, chunk, codedBytes, region)) return false;
-    return decodeWithUnit(unit, chunk, codedBytes, block + from, bytes / unit);
+    if (!readAll(fd, chunk, code.length, int64_t(slot) * slotSize + 4 + code.at)) return false;
+    return decodeWithUnit(unit, chunk, code.length, block + from, bytes / unit);
 }
 
 } // namespace kvl::ZTRenderer

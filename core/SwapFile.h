@@ -1,6 +1,6 @@
 // Swap files of stream images: the run-length code of one block, the slot
 // layout inside a swap file and the file names. A swap file holds 64 fixed
-// slots, each a 32-bit length followed by the coded pieces of the block, so
+// slots, each a 32-bit length followed by the codes of the block's pieces, so
 // a block that is swapped out again overwrites its own slot in place. Pure functions over
 // caller buffers and descriptors, safe to call from several threads at once
 // as long as each uses its own buffer. Failures are returned as false or -1,
@@ -38,41 +38,41 @@ int64_t rleEncodePortable(const uint8_t* src, int64_t bytes, int unit, uint8_t* 
 // code that leaves the block short or has bytes over, answers false.
 bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, int64_t bytes);
 
-// A block is coded in pieces of at most kSwapPieceBytes, each on its own
-// into a region of fixed size in the block's slot: the region of piece k
-// starts where the code of a full piece would end k times, whatever the
-// pieces before it coded to. So the pieces of one block are coded, written
-// and read back by several threads at once, in any order; a region's tail
-// past its code stays a hole in the file.
+// A block is coded in pieces of at most kSwapPieceBytes, each on its own, so
+// that several threads code, write and read back the pieces of one block at
+// once, in any order. A piece's code goes where the block's write has got to
+// when it is coded: the codes lie side by side in the slot in the order they
+// were finished, without holes (which the file system would have to track
+// and, on unlink, discard piece by piece); where each lies is kept in memory.
 constexpr int64_t kSwapPieceBytes = 1 << 20;
 // Coding buffer of one thread: the largest code of a piece, also the most
 // that is read for one piece.
 constexpr int64_t kSwapChunkBytes = kSwapPieceBytes + (kSwapPieceBytes + 127) / 128;
 
-// Where the pieces of a block lie. Pieces are a whole multiple of 12 bytes,
-// so that they start on a unit of every unit size.
-struct SwapLayout {
-    // Block bytes per piece; the last piece of a block may be shorter.
-    int64_t pieceBytes;
-    // Bytes of a piece's region in the slot: the largest code of a piece.
-    int64_t regionBytes;
-};
-
-// The layout of an image whose largest block (block 0) has block0Bytes, for
-// pieces of about `pieceBytes`: clamped to 1 .. kSwapPieceBytes, rounded
-// down to a multiple of 12 (at least 12), and no larger than block 0 rounded
-// up to one, so that a small block's slot stays small.
-SwapLayout swapLayout(int64_t pieceBytes, int64_t block0Bytes);
+// The piece size of an image whose largest block (block 0) has block0Bytes,
+// for pieces of about `pieceBytes`: clamped to 1 .. kSwapPieceBytes, rounded
+// down to a multiple of 12 (at least 12), so that a piece boundary is a unit
+// boundary for every unit size, and no larger than block 0 rounded up to one.
+int64_t swapPieceBytes(int64_t pieceBytes, int64_t block0Bytes);
 
 // Pieces of a block of `blockBytes`.
-int swapPieceCount(const SwapLayout& layout, int64_t blockBytes);
+int swapPieceCount(int64_t pieceBytes, int64_t blockBytes);
+
+// Where the code of one piece lies in its slot's data, and its length.
+struct SwapPieceCode {
+    int64_t at = 0;
+    int64_t length = 0;
+};
 
 // Codes piece `piece` of a block (`blockBytes` at `block`, units of `unit`)
-// through `chunk` (kSwapChunkBytes) and writes it to its region of slot
-// `slot`; *codedBytes receives its coded length. False when the piece is
-// not in the block, its region not inside the slot, or the write fails.
-bool writeCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, const uint8_t* block,
-                     int64_t blockBytes, int unit, uint8_t* chunk, int64_t* codedBytes);
+// into `chunk` (kSwapChunkBytes). Returns the coded length, or -1 when the
+// piece is not in the block or the piece size is out of range.
+int64_t codeSwapPiece(const uint8_t* block, int64_t blockBytes, int unit, int64_t pieceBytes, int piece,
+                      uint8_t* chunk);
+
+// Writes a piece's code from `chunk` to its place in slot `slot`. False when
+// it does not lie inside the slot's data or the write fails.
+bool writeSwapPiece(int fd, int64_t slotSize, int slot, const SwapPieceCode& code, const uint8_t* chunk);
 
 // Stores the coded length of a whole block (the sum of its pieces') in the
 // head of slot `slot`; the read of piece 0 compares it with the length it
@@ -84,17 +84,18 @@ bool writeSlotLength(int fd, int64_t slotSize, int slot, int64_t length);
 // not lie inside the slot.
 int64_t readSlotLength(int fd, int64_t slotSize, int slot);
 
-// Reads the `codedBytes` of piece `piece` from its region of slot `slot`
-// through `chunk` (kSwapChunkBytes) and decodes them into their place in
-// `block` (of blockBytes bytes, coded with `unit`). False when the piece is
-// not inside the block, its code not inside its region, the slot or the
-// buffer, cannot be read, or does not decode to exactly its bytes.
-bool readCodedPiece(int fd, int64_t slotSize, int slot, const SwapLayout& layout, int piece, int64_t codedBytes,
+// Reads the code of piece `piece` from slot `slot` through `chunk`
+// (kSwapChunkBytes) and decodes it into its place in `block` (of blockBytes
+// bytes, coded with `unit`). False when the piece is not inside the block,
+// its code not inside the slot's data or longer than the piece's largest
+// code, cannot be read, or does not decode to exactly its bytes.
+bool readCodedPiece(int fd, int64_t slotSize, int slot, int64_t pieceBytes, int piece, const SwapPieceCode& code,
                     int unit, uint8_t* block, int64_t blockBytes, uint8_t* chunk);
 
 // Bytes of one slot for an image whose largest block (block 0) has
-// block0Bytes: the length field and the regions of its pieces.
-int64_t swapSlotSize(const SwapLayout& layout, int64_t block0Bytes);
+// block0Bytes, in pieces of pieceBytes: the length field, the block and the
+// worst-case headers of its pieces.
+int64_t swapSlotSize(int64_t pieceBytes, int64_t block0Bytes);
 
 // "<process id>_<image identity>_<file index>", both numbers lower-case hex.
 std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex);

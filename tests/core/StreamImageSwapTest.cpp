@@ -119,30 +119,42 @@ TEST(BlockCode, RoundTripsEveryPixelLayout)
 
 namespace {
 
-// Writes the pieces of a block to slot `slot` in the order given and then
-// its length; returns the pieces' coded lengths.
-std::vector<int64_t> writePieces(int fd, int64_t slotSize, int slot, const SwapLayout& layout,
-                                 const std::vector<uint8_t>& block, int unit, const std::vector<int>& order,
-                                 uint8_t* chunk)
+// Codes and writes the pieces of a block to slot `slot` in the order given,
+// each code right after the one before, then the block's length; returns
+// where each piece's code lies.
+std::vector<SwapPieceCode> writePieces(int fd, int64_t slotSize, int slot, int64_t pieceBytes,
+                                       const std::vector<uint8_t>& block, int unit, const std::vector<int>& order,
+                                       uint8_t* chunk)
 {
-    std::vector<int64_t> coded(order.size(), -1);
-    int64_t total = 0;
+    std::vector<SwapPieceCode> codes(order.size());
+    int64_t at = 0;
     for (int k : order) {
-        EXPECT_TRUE(writeCodedPiece(fd, slotSize, slot, layout, k, block.data(), int64_t(block.size()), unit, chunk,
-                                    &coded[size_t(k)]))
-            << "piece " << k;
-        total += coded[size_t(k)];
+        SwapPieceCode& code = codes[size_t(k)];
+        code.length = codeSwapPiece(block.data(), int64_t(block.size()), unit, pieceBytes, k, chunk);
+        code.at = at;
+        EXPECT_GT(code.length, 0) << "piece " << k;
+        EXPECT_TRUE(writeSwapPiece(fd, slotSize, slot, code, chunk)) << "piece " << k;
+        at += code.length;
     }
-    EXPECT_TRUE(writeSlotLength(fd, slotSize, slot, total));
-    return coded;
+    EXPECT_TRUE(writeSlotLength(fd, slotSize, slot, at));
+    return codes;
+}
+
+// Piece k of a block: its bytes.
+std::vector<uint8_t> pieceOf(const std::vector<uint8_t>& block, int64_t pieceBytes, int k)
+{
+    const size_t from = size_t(int64_t(k) * pieceBytes);
+    const size_t to = std::min(block.size(), from + size_t(pieceBytes));
+    return std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to));
 }
 
 } // namespace
 
 // The pieces of a slot are coded and written in any order, as the threads
-// that take them finish: each region must hold the code of its piece's
-// bytes alone, the slot's head the sum, and every piece must decode on its
-// own to its bytes of the block, in any order, touching nothing else.
+// that take them finish: the slot must hold each piece's code of its bytes
+// alone where it was put, side by side, the slot's head the sum, and every
+// piece must decode on its own to its bytes of the block, in any order,
+// touching nothing else.
 TEST(BlockCode, PiecesWrittenInAnyOrderHoldTheirCodeAndDecodeAlone)
 {
     std::mt19937 rng(5);
@@ -170,47 +182,44 @@ TEST(BlockCode, PiecesWrittenInAnyOrderHoldTheirCodeAndDecodeAlone)
                 // A block that is not whole units codes byte by byte, in every piece.
                 const int blockUnit = bytes % size_t(unit) == 0 ? unit : 1;
                 for (int64_t piece : {int64_t(1), int64_t(1000), kSwapPieceBytes}) {
+                    if (piece == 1 && bytes > 40001) continue; // 200,000 pieces say nothing more
                     SCOPED_TRACE(::testing::Message() << content.name << ", " << bytes << " bytes, unit " << unit
                                                       << ", pieces of " << piece);
-                    const SwapLayout layout = swapLayout(piece, int64_t(bytes));
-                    ASSERT_EQ(layout.pieceBytes % 12, 0);
-                    ASSERT_LE(layout.pieceBytes, std::max<int64_t>(piece, 12));
-                    const int pieces = swapPieceCount(layout, int64_t(bytes));
-                    if (piece == 1 && bytes > 40001) continue; // 200,000 pieces say nothing more
-                    const int64_t slotSize = swapSlotSize(layout, int64_t(bytes));
+                    const int64_t pieceBytes = swapPieceBytes(piece, int64_t(bytes));
+                    ASSERT_EQ(pieceBytes % 12, 0);
+                    ASSERT_LE(pieceBytes, std::max<int64_t>(piece, 12));
+                    const int pieces = swapPieceCount(pieceBytes, int64_t(bytes));
+                    const int64_t slotSize = swapSlotSize(pieceBytes, int64_t(bytes));
                     std::vector<int> order(static_cast<size_t>(pieces));
                     for (int k = 0; k < pieces; ++k) order[size_t(k)] = pieces - 1 - k;
-                    const std::vector<int64_t> coded =
-                        writePieces(fd, slotSize, 1, layout, block, unit, order, chunk.data());
+                    const std::vector<SwapPieceCode> codes =
+                        writePieces(fd, slotSize, 1, pieceBytes, block, unit, order, chunk.data());
                     int64_t total = 0;
                     for (int k = 0; k < pieces; ++k) {
-                        const size_t from = size_t(int64_t(k) * layout.pieceBytes);
-                        const size_t to = std::min(bytes, from + size_t(layout.pieceBytes));
-                        const std::vector<uint8_t> expected =
-                            encode(std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to)),
-                                   blockUnit);
-                        ASSERT_EQ(coded[size_t(k)], int64_t(expected.size())) << "piece " << k;
+                        const std::vector<uint8_t> expected = encode(pieceOf(block, pieceBytes, k), blockUnit);
+                        ASSERT_EQ(codes[size_t(k)].length, int64_t(expected.size())) << "piece " << k;
                         std::vector<uint8_t> stored(expected.size());
-                        ASSERT_EQ(pread(fd, stored.data(), stored.size(),
-                                        off_t(slotSize + 4 + int64_t(k) * layout.regionBytes)),
+                        ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(slotSize + 4 + codes[size_t(k)].at)),
                                   ssize_t(stored.size()));
                         ASSERT_EQ(stored, expected) << "piece " << k;
-                        total += coded[size_t(k)];
+                        total += codes[size_t(k)].length;
                     }
                     ASSERT_EQ(readSlotLength(fd, slotSize, 1), total);
+                    // The worst case of every piece still fits the slot.
+                    ASSERT_LE(total, slotSize - 4);
 
                     std::vector<uint8_t> back(bytes + 16, 0xEE);
                     std::vector<int> shuffled(order);
                     std::shuffle(shuffled.begin(), shuffled.end(), rng);
                     for (int k : shuffled) {
                         // The bytes next to the piece, on either side, stay as they were.
-                        const size_t from = size_t(int64_t(k) * layout.pieceBytes);
-                        const size_t to = std::min(bytes, from + size_t(layout.pieceBytes));
+                        const size_t from = size_t(int64_t(k) * pieceBytes);
+                        const size_t to = std::min(bytes, from + size_t(pieceBytes));
                         const size_t lo = from >= 16 ? from - 16 : 0;
                         const std::vector<uint8_t> before(back.begin() + long(lo), back.begin() + long(from));
                         const std::vector<uint8_t> after(back.begin() + long(to), back.begin() + long(to + 16));
-                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, layout, k, coded[size_t(k)], unit, back.data(),
-                                                   int64_t(bytes), chunk.data()))
+                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, pieceBytes, k, codes[size_t(k)], unit,
+                                                   back.data(), int64_t(bytes), chunk.data()))
                             << "piece " << k;
                         ASSERT_TRUE(std::equal(before.begin(), before.end(), back.begin() + long(lo))) << "piece " << k;
                         ASSERT_TRUE(std::equal(after.begin(), after.end(), back.begin() + long(to))) << "piece " << k;
@@ -219,9 +228,11 @@ TEST(BlockCode, PiecesWrittenInAnyOrderHoldTheirCodeAndDecodeAlone)
                     for (size_t i = bytes; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
                     // A piece read with a wrong length does not decode, nor
                     // does a piece the block does not have.
-                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, layout, 0, coded[0] - 1, unit, back.data(),
+                    SwapPieceCode shorter = codes[0];
+                    shorter.length -= 1;
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, pieceBytes, 0, shorter, unit, back.data(),
                                                 int64_t(bytes), chunk.data()));
-                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, layout, pieces, coded[0], unit, back.data(),
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, pieceBytes, pieces, codes[0], unit, back.data(),
                                                 int64_t(bytes), chunk.data()));
                 }
             }
@@ -366,9 +377,9 @@ TEST(BlockCode, WideAndPortableScansGiveThePlainCode)
     EXPECT_GT(cases, 4000);
 }
 
-// A block coded in many small pieces stores the plain code of each piece's
-// bytes, and its pieces decode alone, last piece first, without touching the
-// bytes of their neighbours.
+// A block coded in many small pieces, in a random order, stores the plain
+// code of each piece's bytes, and its pieces decode alone, last piece first,
+// without touching the bytes of their neighbours.
 TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
 {
     testsupport::TempDir temp;
@@ -385,31 +396,28 @@ TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
             for (int64_t piece : {int64_t(1), int64_t(7), int64_t(100), int64_t(1000)}) {
                 SCOPED_TRACE(::testing::Message() << "unit " << unit << ", trial " << trial << ", pieces of "
                                                   << piece);
-                const SwapLayout layout = swapLayout(piece, int64_t(block.size()));
-                const int pieces = swapPieceCount(layout, int64_t(block.size()));
-                const int64_t slotSize = swapSlotSize(layout, int64_t(block.size()));
+                const int64_t pieceBytes = swapPieceBytes(piece, int64_t(block.size()));
+                const int pieces = swapPieceCount(pieceBytes, int64_t(block.size()));
+                const int64_t slotSize = swapSlotSize(pieceBytes, int64_t(block.size()));
                 std::vector<int> order(static_cast<size_t>(pieces));
                 for (int k = 0; k < pieces; ++k) order[size_t(k)] = k;
                 std::shuffle(order.begin(), order.end(), rng);
-                const std::vector<int64_t> coded =
-                    writePieces(fd, slotSize, 0, layout, block, unit, order, chunk.data());
+                const std::vector<SwapPieceCode> codes =
+                    writePieces(fd, slotSize, 0, pieceBytes, block, unit, order, chunk.data());
                 for (int k = 0; k < pieces; ++k) {
-                    const size_t from = size_t(int64_t(k) * layout.pieceBytes);
-                    const size_t to = std::min(block.size(), from + size_t(layout.pieceBytes));
-                    const std::vector<uint8_t> plain =
-                        plainCode(std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to)), unit);
+                    const std::vector<uint8_t> plain = plainCode(pieceOf(block, pieceBytes, k), unit);
                     std::vector<uint8_t> stored(plain.size());
-                    ASSERT_EQ(coded[size_t(k)], int64_t(plain.size()));
-                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(4 + int64_t(k) * layout.regionBytes)),
+                    ASSERT_EQ(codes[size_t(k)].length, int64_t(plain.size()));
+                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(4 + codes[size_t(k)].at)),
                               ssize_t(stored.size()));
                     ASSERT_EQ(stored, plain) << "piece " << k;
                 }
                 std::vector<uint8_t> back(block.size(), 0xEE);
                 for (int k = pieces; k-- > 0;) {
-                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, layout, k, coded[size_t(k)], unit, back.data(),
+                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, pieceBytes, k, codes[size_t(k)], unit, back.data(),
                                                int64_t(block.size()), chunk.data()));
                     // Bytes before the piece are not yet decoded and must be untouched.
-                    for (int64_t i = 0; i < int64_t(k) * layout.pieceBytes; ++i)
+                    for (int64_t i = 0; i < int64_t(k) * pieceBytes; ++i)
                         ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
                 }
                 ASSERT_EQ(back, block);
@@ -423,20 +431,18 @@ TEST(SwapFileLayout, NamesAndSlotSizes)
     EXPECT_EQ(swapFileName(0x1234, 0xABCDEF0123ull, 2), L"1234_abcdef0123_2");
     EXPECT_EQ(swapFileName(0, 0, 0), L"0_0_0");
     // A full block: 32 pieces of 1,048,572 bytes (the last one shorter),
-    // each with room for a header per 128 bytes.
-    const SwapLayout full = swapLayout(kSwapPieceBytes, 32768000);
-    EXPECT_EQ(full.pieceBytes, 1048572);
-    EXPECT_EQ(full.regionBytes, 1048572 + 8192);
+    // with room for a header per 128 bytes and one more per piece.
+    const int64_t full = swapPieceBytes(kSwapPieceBytes, 32768000);
+    EXPECT_EQ(full, 1048572);
     EXPECT_EQ(swapPieceCount(full, 32768000), 32);
-    EXPECT_EQ(swapSlotSize(full, 32768000), 32 * (1048572 + 8192) + 4);
+    EXPECT_EQ(swapSlotSize(full, 32768000), 32768000 + 256000 + 32 + 4);
     // A small block has one piece of its own size rounded up to 12 bytes.
-    const SwapLayout small = swapLayout(kSwapPieceBytes, 256);
-    EXPECT_EQ(small.pieceBytes, 264);
-    EXPECT_EQ(swapSlotSize(small, 256), 264 + 3 + 4);
-    EXPECT_EQ(swapLayout(1, 256).pieceBytes, 12);
-    EXPECT_EQ(swapLayout(1000, 4000).pieceBytes, 996);
-    EXPECT_EQ(swapPieceCount(swapLayout(1000, 4000), 4000), 5);
-    EXPECT_GE(kSwapChunkBytes, full.regionBytes);
+    EXPECT_EQ(swapPieceBytes(kSwapPieceBytes, 256), 264);
+    EXPECT_EQ(swapSlotSize(264, 256), 256 + 2 + 1 + 4);
+    EXPECT_EQ(swapPieceBytes(1, 256), 12);
+    EXPECT_EQ(swapPieceBytes(1000, 4000), 996);
+    EXPECT_EQ(swapPieceCount(996, 4000), 5);
+    EXPECT_GE(kSwapChunkBytes, rleMaxCodedBytes(kSwapPieceBytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -629,18 +635,18 @@ TEST(SwapSlots, FilesOfFailedWritesAreRemovedWithTheImage)
     DiskStreamImgManager::shutdown();
 }
 
-// A stored length or a piece that reaches past its slot's data would read
-// into the next slot, a piece larger than the coding buffer past that
-// buffer, and a piece the block does not have past the block; all are
-// refused before any read, with nothing written.
+// A stored length or a piece's code that reaches past its slot's data
+// would read into the next slot, a code longer than its piece's largest past
+// the coding buffer, and a piece the block does not have past the block; all
+// are refused before any read or write, with nothing written.
 TEST(SwapSlots, LengthsAndPiecesMustFitTheSlotAndTheBuffer)
 {
     testsupport::TempDir temp;
     const std::string path = temp.file("slots");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    const SwapLayout layout = swapLayout(100, 256); // 96-byte pieces: 3 per block
-    const int64_t slotSize = swapSlotSize(layout, 256);
+    const int64_t pieceBytes = swapPieceBytes(100, 256); // 96 bytes: 3 pieces
+    const int64_t slotSize = swapSlotSize(pieceBytes, 256);
     const int64_t room = slotSize - 4;
     std::vector<uint8_t> file(size_t(slotSize * 2), 0x11);
     ASSERT_EQ(pwrite(fd, file.data(), file.size(), 0), ssize_t(file.size()));
@@ -654,36 +660,31 @@ TEST(SwapSlots, LengthsAndPiecesMustFitTheSlotAndTheBuffer)
 
     std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes), 0xEE);
     std::vector<uint8_t> block(256, 0xEE);
-    const SwapLayout huge{kSwapChunkBytes, kSwapChunkBytes + 1};
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, pieceBytes, 3, chunk.data()), -1);
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, pieceBytes, -1, chunk.data()), -1);
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, kSwapPieceBytes + 12, 0, chunk.data()), -1);
     const struct {
         const char* name;
-        SwapLayout layout;
-        int64_t slotSize;
+        int64_t pieceBytes;
         int piece;
-        int64_t coded;
+        SwapPieceCode code;
+        bool writable; // a write of the same code is refused too
     } refused[] = {
-        {"region past the slot", layout, slotSize - 1, 2, 10},
-        {"code past its region", layout, slotSize, 0, layout.regionBytes + 1},
-        {"region past the buffer", huge, 4 * kSwapChunkBytes, 0, 10},
-        {"region too small for its piece", {96, 96}, slotSize, 0, 10},
-        {"piece past the block", layout, slotSize, 3, 10},
-        {"negative piece", layout, slotSize, -1, 10},
-        {"no code", layout, slotSize, 0, 0},
+        {"code past the slot", pieceBytes, 2, {room - 5, 10}, true},
+        {"code before the slot", pieceBytes, 0, {-1, 10}, true},
+        {"no code", pieceBytes, 0, {0, 0}, true},
+        {"code longer than the piece's largest", pieceBytes, 0, {0, 98}, false},
+        {"piece larger than the buffer", kSwapPieceBytes + 12, 0, {0, 10}, false},
+        {"piece past the block", pieceBytes, 3, {0, 10}, false},
+        {"negative piece", pieceBytes, -1, {0, 10}, false},
     };
     for (const auto& r : refused) {
-        EXPECT_FALSE(readCodedPiece(fd, r.slotSize, 0, r.layout, r.piece, r.coded, 1, block.data(),
+        EXPECT_FALSE(readCodedPiece(fd, slotSize, 0, r.pieceBytes, r.piece, r.code, 1, block.data(),
                                     int64_t(block.size()), chunk.data()))
             << r.name;
         for (uint8_t b : block) ASSERT_EQ(b, 0xEE) << r.name;
         for (size_t i = 0; i < 64; ++i) ASSERT_EQ(chunk[i], 0xEE) << r.name;
-        if (r.coded == 10) {
-            // Nor is such a piece written.
-            int64_t coded = -1;
-            EXPECT_FALSE(writeCodedPiece(fd, r.slotSize, 0, r.layout, r.piece, block.data(), int64_t(block.size()),
-                                         1, chunk.data(), &coded))
-                << r.name;
-            EXPECT_EQ(coded, 0) << r.name;
-        }
+        if (r.writable) EXPECT_FALSE(writeSwapPiece(fd, slotSize, 0, r.code, chunk.data())) << r.name;
     }
     std::vector<uint8_t> after(file.size());
     ASSERT_EQ(pread(fd, after.data(), after.size(), 0), ssize_t(after.size()));

@@ -197,7 +197,7 @@ TEST_F(StreamTransferTest, WritesSharedAmongWaitingWorkersKeepEveryPixel)
             images.push_back(owned.back().get());
             firstIndex.push_back(total);
             total += s.h;
-            ASSERT_GE(swapPieceCount(swapLayout(s.piece, s.blockLimit), s.blockLimit), 30);
+            ASSERT_GE(swapPieceCount(swapPieceBytes(s.piece, s.blockLimit), s.blockLimit), 30);
         }
         auto locate = [&](int index, int& image, int& y) {
             image = index >= firstIndex[1] ? 1 : 0;
@@ -392,32 +392,32 @@ TEST_F(StreamTransferTest, DamagedSlotsFailWholeBlocksForAllReaders)
         // 20 lines of 320 bytes per block, pieces of 636 bytes: 11 per block.
         std::unique_ptr<StreamImage> img(StreamImage::create(40, 400, pxBGRA16, fillWhite, 40 * 8 * 20, 640));
         ASSERT_EQ(img->numBlocks, 20);
-        const SwapLayout layout = swapLayout(640, 6400);
-        ASSERT_EQ(swapPieceCount(layout, 6400), 11);
+        ASSERT_EQ(swapPieceCount(swapPieceBytes(640, 6400), 6400), 11);
         ComputeParallel::forInterleaved(0, img->height, kWorkers,
                                         [&](int y, void*) { writeLine(img.get(), 3, 0, y); });
+        // Every piece's code ends on a packet, so the codes of a slot read
+        // as one stream of packets, in whatever order they were written.
         for (int b = 0; b < img->numBlocks; ++b) img->swapOut(b);
         ASSERT_FALSE(img->ioError);
         for (int b = 0; b < img->numBlocks; ++b) ASSERT_TRUE(img->swapped[size_t(b)]) << b;
         const int64_t slot = img->slotSize();
-        ASSERT_EQ(slot, swapSlotSize(layout, 6400));
         int fd = ::open(WStringToUtf8(img->swapFileNames[0]).c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
-        // Block 3: a packet header inside the code of its seventh piece
-        // turned from run to literal or back, so that a later piece than the
-        // first does not decode to its bytes. Block 19, the last slot: the
-        // file ends inside its code.
-        const int64_t region = 3 * slot + 4 + 6 * layout.regionBytes;
-        std::vector<uint8_t> code(static_cast<size_t>(layout.regionBytes));
-        ASSERT_EQ(pread(fd, code.data(), code.size(), off_t(region)), ssize_t(code.size()));
+        // Block 3: a packet header well inside its code turned from run to
+        // literal or back, so that a later piece does not decode to its
+        // bytes. Block 19, the last slot: the file ends inside its code.
+        int32_t length = 0;
+        ASSERT_EQ(pread(fd, &length, 4, off_t(3 * slot)), 4);
+        std::vector<uint8_t> code(static_cast<size_t>(length));
+        ASSERT_EQ(pread(fd, code.data(), code.size(), off_t(3 * slot + 4)), ssize_t(code.size()));
         size_t header = 0;
-        while (header < 200) {
+        while (header < 2000) {
             const size_t units = (code[header] & 0x7F) + 1u;
             header += 1 + ((code[header] & 0x80) ? 4 : 4 * units);
         }
         ASSERT_LT(header, code.size());
         const uint8_t damaged = code[header] ^ 0x80;
-        ASSERT_EQ(pwrite(fd, &damaged, 1, off_t(region + int64_t(header))), 1);
+        ASSERT_EQ(pwrite(fd, &damaged, 1, off_t(3 * slot + 4 + int64_t(header))), 1);
         ASSERT_EQ(ftruncate(fd, off_t(19 * slot + 4 + 3000)), 0);
         ::close(fd);
 
