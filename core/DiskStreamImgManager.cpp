@@ -27,8 +27,10 @@ std::condition_variable DiskStreamImgManager::transferDone;
 std::atomic<int64_t> DiskStreamImgManager::totalCacheMisses{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedIn{0};
 std::atomic<int64_t> DiskStreamImgManager::totalSwappedOut{0};
+std::atomic<int64_t> DiskStreamImgManager::totalHelpedPieces{0};
 int DiskStreamImgManager::budgetCap = 0;
 int DiskStreamImgManager::writesInFlight = 0;
+std::shared_ptr<BlockTransfer> DiskStreamImgManager::inFlight;
 uint8_t* DiskStreamImgManager::spareBlock[kSpareBlocks] = {};
 size_t DiskStreamImgManager::spareBytes[kSpareBlocks] = {};
 
@@ -68,6 +70,7 @@ void DiskStreamImgManager::initialize(const std::wstring& tempFolder)
         totalCacheMisses = 0;
         totalSwappedIn = 0;
         totalSwappedOut = 0;
+        totalHelpedPieces = 0;
         initialized = true;
     }
     updateAllowedMemoryBlocks(0);
@@ -129,13 +132,13 @@ void DiskStreamImgManager::trimToBudget()
     codingBuffer();
     std::unique_lock<std::mutex> lock(cs);
     while (numBlocksInMemory > allowedBlocksInMemory) {
-        StreamImage::Eviction victim;
+        StreamImage::Eviction victim = StreamImage::Eviction::prepared();
         if (!evictOne(victim)) break; // everything left is pinned
-        if (victim.image) {
+        if (victim.handedOver) {
             // Blocks being written still count against the budget, so the
             // loop waits for each write before it looks again.
             lock.unlock();
-            StreamImage::finishEviction(victim);
+            StreamImage::finishEviction(victim, true);
             lock.lock();
         }
     }

@@ -7,13 +7,15 @@
 // Multithreading::cs, then ThreadPool::threadListMutex. Every claim of a
 // block for loading or eviction, every publication of its result,
 // registration and removal run under cs; the file I/O and the block coding
-// in between run without it, each thread with its own coding buffer.
+// in between run without it, piece by piece on whichever threads take the
+// pieces, each thread with its own coding buffer.
 // Registration before initialize or after shutdown throws.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,10 +47,13 @@ public:
     // write, and all workers at once would add one each. Loads past this
     // wait for a write to finish. Pinned blocks still go over the budget.
     static constexpr int kLoadsPastBudget = 2;
-    // Statistics: loads of absent blocks, blocks read back, blocks written.
+    // Statistics: loads of absent blocks, blocks read back, blocks written,
+    // and pieces of transfers run by threads other than the one that
+    // claimed the transfer.
     static std::atomic<int64_t> totalCacheMisses;
     static std::atomic<int64_t> totalSwappedIn;
     static std::atomic<int64_t> totalSwappedOut;
+    static std::atomic<int64_t> totalHelpedPieces;
 
     // Sets the swap folder (a separator is appended when missing; empty
     // means the host's temporary folder), deletes images still registered,
@@ -96,6 +101,9 @@ private:
     // Dirty blocks taken out of memory whose slots are still being written;
     // they count against the budget until then. Guarded by cs.
     static int writesInFlight;
+    // Every transfer under way, newest first, linked through the transfers;
+    // threads that wait take pieces from it. Guarded by cs.
+    static std::shared_ptr<BlockTransfer> inFlight;
     // Whether a load should wait for a write to finish first. Caller holds cs.
     static bool loadWaitsForWrite()
     {

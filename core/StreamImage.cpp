@@ -17,24 +17,31 @@
 namespace kvl::ZTRenderer {
 
 // A block in transit: on its way into memory, filled from the fill value or
-// read back from its slot piece by piece by every thread that waits for it,
-// or (kind write) being written to its slot after its eviction. Fields other
-// than the counters are set before the transfer is published under the
-// manager lock and read-only afterwards.
+// read back from its slot, or (kind write) being coded and written to its
+// slot after its eviction; piece by piece, by every thread that takes a
+// piece. The fields up to `pieces` are set before the transfer is listed
+// under the manager lock and read-only afterwards; a piece is taken by
+// raising nextPiece, so each is run once.
 struct BlockTransfer {
     enum class Kind { fill, read, write };
     Kind kind = Kind::write;
+    StreamImage* image = nullptr;
     int block = -1;
     uint8_t* memory = nullptr;
     int fd = -1;
-    // read: piece k decodes marks[k] .. marks[k + 1].
-    std::vector<RleMark> marks;
+    // read: the coded length the slot's head must hold.
+    int64_t codedBytes = 0;
+    // write: where the next piece's code goes in the slot's data.
+    std::atomic<int64_t> cursor{0};
     // fill: lines per piece.
     int linesPerPiece = 1;
     int pieces = 0;
     std::atomic<int> nextPiece{0};
     std::atomic<int> piecesDone{0};
     std::atomic<bool> failed{false};
+    // Guarded by the manager lock: published, and the next listed transfer.
+    bool done = false;
+    std::shared_ptr<BlockTransfer> nextInFlight;
 };
 
 namespace {
@@ -100,14 +107,6 @@ template <class T>
 T* allocTable(size_t n)
 {
     return new T[n]();
-}
-
-// The transfer that marks a block being written after its eviction. Nobody
-// helps with a write, so one shared object without pieces serves them all.
-const std::shared_ptr<BlockTransfer>& writingTransfer()
-{
-    static const std::shared_ptr<BlockTransfer> writing = std::make_shared<BlockTransfer>();
-    return writing;
 }
 
 } // namespace
@@ -186,10 +185,19 @@ void StreamImage::init()
     swapFds.assign(size_t(numSwapFiles), -1);
     swapFileNames.assign(size_t(numSwapFiles), std::wstring());
     pieceBytes = int32_t(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes));
+    swapPiece = swapPieceBytes(pieceBytes, numBlocks > 0 ? blockBytes[0] : 0);
     transfers.assign(size_t(numBlocks), nullptr);
-    swapMarks.assign(size_t(numBlocks), std::vector<RleMark>());
+    pieceCodes.assign(size_t(numBlocks), std::vector<SwapPieceCode>());
+    for (int b = 0; b < numBlocks; ++b)
+        pieceCodes[size_t(b)].assign(size_t(swapPieceCount(swapPiece, blockBytes[size_t(b)])), SwapPieceCode());
     transfersInFlight = 0;
-    writingTransfer(); // made here, where a failure can still throw
+}
+
+StreamImage::Eviction StreamImage::Eviction::prepared()
+{
+    Eviction victim;
+    victim.write = std::make_shared<BlockTransfer>();
+    return victim;
 }
 
 int StreamImage::slotIndex() const
@@ -214,7 +222,7 @@ int32_t StreamImage::pinCount(int b) const
 
 int64_t StreamImage::slotSize() const
 {
-    return numBlocks > 0 ? swapSlotSize(blockBytes[0]) : 0;
+    return numBlocks > 0 ? swapSlotSize(swapPiece, blockBytes[0]) : 0;
 }
 
 uint8_t* StreamImage::getLine(int y, bool readOnly)
@@ -257,22 +265,23 @@ uint8_t* StreamImage::waitForLine(int y, int b, bool readOnly, std::atomic<int32
         }
         std::shared_ptr<BlockTransfer> transfer = transfers[size_t(b)];
         if (transfer) {
-            // In transit: take pieces of its load if some are left, else wait
-            // until it is published.
+            // In transit, being loaded or written: take pieces of it if some
+            // are left, else of another transfer, else wait until one is
+            // published.
             if (transfer->nextPiece.load(std::memory_order_relaxed) < transfer->pieces) {
                 lock.unlock();
-                runPieces(*transfer);
+                runPieces(*transfer, true);
                 transfer.reset();
                 lock.lock();
-            } else {
+            } else if (!helpTransfer(lock)) {
                 DiskStreamImgManager::transferDone.wait(lock);
             }
             continue;
         }
         if (DiskStreamImgManager::loadWaitsForWrite()) {
             // The blocks being written go back first: a worker past the
-            // budget waits rather than add a block of its own.
-            DiskStreamImgManager::transferDone.wait(lock);
+            // budget helps to write them rather than add a block of its own.
+            if (!helpTransfer(lock)) DiskStreamImgManager::transferDone.wait(lock);
             continue;
         }
         Eviction victim;
@@ -281,16 +290,18 @@ uint8_t* StreamImage::waitForLine(int y, int b, bool readOnly, std::atomic<int32
         } catch (...) {
             // The block stays absent; a block evicted for it is still written.
             lock.unlock();
-            finishEviction(victim);
+            finishEviction(victim, false);
             pin.fetch_sub(1, std::memory_order_release);
             throw;
         }
         lock.unlock();
         // Load first, so that the threads waiting for this block go on while
-        // this one writes the evicted block.
-        runPieces(*transfer);
+        // this one and the threads that wait for room write the evicted
+        // block. Its last pieces may still be running elsewhere when this
+        // thread goes on with the block it loaded.
+        runPieces(*transfer, false);
         transfer.reset();
-        finishEviction(victim);
+        finishEviction(victim, false);
         lock.lock();
     }
 }
@@ -315,14 +326,16 @@ std::shared_ptr<BlockTransfer> StreamImage::claimLoad(int b, Eviction& victim)
 {
     const int64_t bytes = blockBytes[size_t(b)];
     if (bytes == 0) throw std::bad_alloc();
-    ++DiskStreamImgManager::totalCacheMisses;
     auto load = std::make_shared<BlockTransfer>();
+    victim = Eviction::prepared(); // both made before anything changes
+    ++DiskStreamImgManager::totalCacheMisses;
+    load->image = this;
     load->block = b;
     if (swapped[size_t(b)].load(std::memory_order_relaxed)) {
         load->kind = BlockTransfer::Kind::read;
-        load->marks = swapMarks[size_t(b)];
         load->fd = swapFds[size_t(b / kSwapSlotsPerFile)];
-        load->pieces = std::max(1, int(load->marks.size()) - 1); // without marks the one piece fails
+        load->pieces = int(pieceCodes[size_t(b)].size());
+        for (const SwapPieceCode& code : pieceCodes[size_t(b)]) load->codedBytes += code.length;
     } else {
         load->kind = BlockTransfer::Kind::fill;
         const int lines = int(bytes / stride);
@@ -336,38 +349,87 @@ std::shared_ptr<BlockTransfer> StreamImage::claimLoad(int b, Eviction& victim)
     ++loadedBlocks;
     transfers[size_t(b)] = load;
     ++transfersInFlight;
+    listTransfer(load);
     return load;
 }
 
-void StreamImage::runPieces(BlockTransfer& load)
+void StreamImage::listTransfer(const std::shared_ptr<BlockTransfer>& transfer)
 {
+    transfer->nextInFlight = std::move(DiskStreamImgManager::inFlight);
+    DiskStreamImgManager::inFlight = transfer;
+    DiskStreamImgManager::transferDone.notify_all(); // waiting threads may take pieces
+}
+
+void StreamImage::unlistTransfer(const BlockTransfer* transfer)
+{
+    std::shared_ptr<BlockTransfer>* link = &DiskStreamImgManager::inFlight;
+    while (*link && link->get() != transfer) link = &(*link)->nextInFlight;
+    if (!*link) return;
+    std::shared_ptr<BlockTransfer> next = std::move((*link)->nextInFlight);
+    *link = std::move(next); // may drop the last reference but the caller's
+}
+
+bool StreamImage::helpTransfer(std::unique_lock<std::mutex>& lock)
+{
+    const std::shared_ptr<BlockTransfer>* link = &DiskStreamImgManager::inFlight;
+    while (*link && (*link)->nextPiece.load(std::memory_order_relaxed) >= (*link)->pieces)
+        link = &(*link)->nextInFlight;
+    if (!*link) return false;
+    std::shared_ptr<BlockTransfer> transfer = *link; // keeps it alive once unlisted
+    lock.unlock();
+    runPieces(*transfer, true);
+    transfer.reset();
+    lock.lock();
+    return true;
+}
+
+void StreamImage::runPieces(BlockTransfer& transfer, bool helping)
+{
+    StreamImage* image = transfer.image;
     for (;;) {
-        const int piece = load.nextPiece.fetch_add(1, std::memory_order_relaxed);
-        if (piece >= load.pieces) return;
-        if (!runPiece(load, piece)) load.failed.store(true, std::memory_order_relaxed);
-        // The thread that completes the last piece sees the work of all others.
-        if (load.piecesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == load.pieces) {
-            publishLoad(load);
+        const int piece = transfer.nextPiece.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= transfer.pieces) return;
+        if (helping) ++DiskStreamImgManager::totalHelpedPieces;
+        if (!image->runPiece(transfer, piece)) transfer.failed.store(true, std::memory_order_relaxed);
+        // The thread that completes the last piece sees the work of all
+        // others. After the publication the image may be gone at once.
+        if (transfer.piecesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == transfer.pieces) {
+            if (transfer.kind == BlockTransfer::Kind::write)
+                image->publishWrite(transfer);
+            else
+                image->publishLoad(transfer);
             return;
         }
     }
 }
 
-bool StreamImage::runPiece(BlockTransfer& load, int piece) const
+bool StreamImage::runPiece(BlockTransfer& transfer, int piece)
 {
-    const int64_t bytes = blockBytes[size_t(load.block)];
-    if (load.kind == BlockTransfer::Kind::fill) {
-        const int first = piece * load.linesPerPiece;
-        fillLines(load.memory, first, std::min(load.linesPerPiece, int(bytes / stride) - first));
+    const int b = transfer.block;
+    const int64_t bytes = blockBytes[size_t(b)];
+    if (transfer.kind == BlockTransfer::Kind::fill) {
+        const int first = piece * transfer.linesPerPiece;
+        fillLines(transfer.memory, first, std::min(transfer.linesPerPiece, int(bytes / stride) - first));
         return true;
     }
-    if (load.marks.size() < 2) return false;
-    const int slot = load.block % kSwapSlotsPerFile;
+    const int slot = b % kSwapSlotsPerFile;
+    uint8_t* chunk = DiskStreamImgManager::codingBuffer();
+    // Each piece's place has one writer, the thread that codes the piece;
+    // the block stays in transit until all are known.
+    SwapPieceCode& code = pieceCodes[size_t(b)][size_t(piece)];
+    if (transfer.kind == BlockTransfer::Kind::write) {
+        const int64_t length = codeSwapPiece(transfer.memory, bytes, rleUnitSize(rleUnit), swapPiece, piece, chunk);
+        if (length <= 0) return false;
+        // Right after the codes finished before it, wherever they came from.
+        code.at = transfer.cursor.fetch_add(length, std::memory_order_relaxed);
+        code.length = length;
+        return writeSwapPiece(transfer.fd, slotSize(), slot, code, chunk);
+    }
     // The stored length must be the one written: a slot changed since then
     // does not hold this block any more.
-    if (piece == 0 && readSlotLength(load.fd, slotSize(), slot) != load.marks.back().coded) return false;
-    return readCodedPiece(load.fd, slotSize(), slot, load.marks[size_t(piece)], load.marks[size_t(piece) + 1],
-                          rleUnitSize(rleUnit), load.memory, bytes, DiskStreamImgManager::codingBuffer());
+    if (piece == 0 && readSlotLength(transfer.fd, slotSize(), slot) != transfer.codedBytes) return false;
+    return readCodedPiece(transfer.fd, slotSize(), slot, swapPiece, piece, code, rleUnitSize(rleUnit),
+                          transfer.memory, bytes, chunk);
 }
 
 void StreamImage::publishLoad(BlockTransfer& load)
@@ -383,7 +445,6 @@ void StreamImage::publishLoad(BlockTransfer& load)
         if (failed) {
             ioError = true;
             swapped[size_t(b)].store(0, std::memory_order_relaxed);
-            swapMarks[size_t(b)].clear();
         } else {
             ++DiskStreamImgManager::totalSwappedIn;
         }
@@ -395,6 +456,8 @@ void StreamImage::publishLoad(BlockTransfer& load)
         rows[size_t(first + i)].store(load.memory + size_t(i) * size_t(stride), std::memory_order_seq_cst);
     transfers[size_t(b)].reset(); // every thread running pieces holds its own reference
     --transfersInFlight;
+    unlistTransfer(&load);
+    load.done = true;
     DiskStreamImgManager::transferDone.notify_all();
 }
 
@@ -419,13 +482,13 @@ void StreamImage::swapOut(int b)
 {
     if (b < 0 || b >= numBlocks) return;
     DiskStreamImgManager::codingBuffer();
-    Eviction victim;
+    Eviction victim = Eviction::prepared();
     {
         std::lock_guard<std::mutex> managerLock(DiskStreamImgManager::cs);
         std::lock_guard<std::mutex> clockLock(Multithreading::cs);
         releaseBlock(b, victim);
     }
-    finishEviction(victim);
+    finishEviction(victim, true);
 }
 
 bool StreamImage::discardBlock(int b, bool keepInMemory)
@@ -437,7 +500,6 @@ bool StreamImage::discardBlock(int b, bool keepInMemory)
     DiskStreamImgManager::transferDone.wait(lock, [&] { return !transfers[size_t(b)]; });
     dirty[size_t(b)].store(0, std::memory_order_relaxed);
     swapped[size_t(b)].store(0, std::memory_order_relaxed);
-    swapMarks[size_t(b)].clear();
     if (!blocks[size_t(b)]) return false;
     if (keepInMemory) return true;
     std::lock_guard<std::mutex> clockLock(Multithreading::cs);
@@ -450,13 +512,13 @@ bool StreamImage::discardBlock(int b, bool keepInMemory)
 int StreamImage::swapOutBlock(bool* wrapped)
 {
     DiskStreamImgManager::codingBuffer();
-    Eviction victim;
+    Eviction victim = Eviction::prepared();
     int evicted;
     {
         std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
         evicted = clockStep(wrapped, victim);
     }
-    finishEviction(victim);
+    finishEviction(victim, true);
     return evicted;
 }
 
@@ -490,6 +552,9 @@ bool StreamImage::releaseBlock(int b, Eviction& victim)
     uint8_t* block = blocks[size_t(b)];
     // An absent block has nothing to write; its stored slot stays valid.
     if (!block || transfers[size_t(b)] || pinCount(b) != 0) return false;
+    // A dirty block needs a write of its own to be handed over in.
+    const bool isDirty = dirty[size_t(b)].load(std::memory_order_relaxed);
+    if (isDirty && (!victim.write || victim.handedOver)) return false;
     const int first = b * linesPerBlock;
     const int lines = blockBytes[size_t(b)] / stride;
     for (int i = 0; i < lines; ++i) rows[size_t(first + i)].store(nullptr, std::memory_order_seq_cst);
@@ -500,7 +565,7 @@ bool StreamImage::releaseBlock(int b, Eviction& victim)
         return false;
     }
     blocks[size_t(b)] = nullptr;
-    if (dirty[size_t(b)].load(std::memory_order_relaxed)) {
+    if (isDirty) {
         const int file = b / kSwapSlotsPerFile;
         if (swapFds[size_t(file)] < 0) {
             // Opened here, under the lock, so that two writers of one file
@@ -513,16 +578,23 @@ bool StreamImage::releaseBlock(int b, Eviction& victim)
         }
         if (swapFds[size_t(file)] >= 0) {
             // Memory and counts are given back once the block is written.
-            transfers[size_t(b)] = writingTransfer();
+            BlockTransfer& write = *victim.write;
+            write.kind = BlockTransfer::Kind::write;
+            write.image = this;
+            write.block = b;
+            write.memory = block;
+            write.fd = swapFds[size_t(file)];
+            write.pieces = int(pieceCodes[size_t(b)].size());
+            transfers[size_t(b)] = victim.write;
             ++transfersInFlight;
             ++DiskStreamImgManager::writesInFlight;
-            victim = Eviction{this, b, block, swapFds[size_t(file)]};
+            victim.handedOver = true;
+            listTransfer(victim.write);
             return true;
         }
         // Nothing can be written: the block reads back as the fill value, flagged.
         ioError = true;
         swapped[size_t(b)].store(0, std::memory_order_relaxed);
-        swapMarks[size_t(b)].clear();
         dirty[size_t(b)].store(0, std::memory_order_relaxed);
     }
     DiskStreamImgManager::freeBlock(block, size_t(blockBytes[size_t(b)]));
@@ -531,41 +603,45 @@ bool StreamImage::releaseBlock(int b, Eviction& victim)
     return true;
 }
 
-void StreamImage::finishEviction(Eviction& victim)
+void StreamImage::finishEviction(Eviction& victim, bool wait)
 {
-    StreamImage* image = victim.image;
-    if (!image) return;
-    const int b = victim.block;
-    const int64_t bytes = image->blockBytes[size_t(b)];
-    std::vector<RleMark> marks;
-    bool written = false;
-    try {
-        written = writeCodedSlot(victim.fd, image->slotSize(), b % kSwapSlotsPerFile, victim.memory, bytes,
-                                 rleUnitSize(image->rleUnit), image->pieceBytes,
-                                 DiskStreamImgManager::codingBuffer(), marks);
-    } catch (const std::bad_alloc&) {
-        written = false; // no room for the marks: the block is lost like a failed write
-    }
+    if (!victim.handedOver) return;
+    std::shared_ptr<BlockTransfer> write = std::move(victim.write);
+    victim = Eviction();
+    runPieces(*write, false);
+    if (!wait) return;
+    std::unique_lock<std::mutex> lock(DiskStreamImgManager::cs);
+    while (!write->done)
+        if (!helpTransfer(lock)) DiskStreamImgManager::transferDone.wait(lock);
+}
+
+void StreamImage::publishWrite(BlockTransfer& write)
+{
+    const int b = write.block;
+    const int64_t bytes = blockBytes[size_t(b)];
+    bool written = !write.failed.load(std::memory_order_relaxed);
+    if (written)
+        written = writeSlotLength(write.fd, slotSize(), b % kSwapSlotsPerFile,
+                                  write.cursor.load(std::memory_order_relaxed));
     std::lock_guard<std::mutex> lock(DiskStreamImgManager::cs);
     if (written) {
-        image->swapped[size_t(b)].store(1, std::memory_order_relaxed);
-        image->swapMarks[size_t(b)] = std::move(marks);
+        swapped[size_t(b)].store(1, std::memory_order_relaxed);
         ++DiskStreamImgManager::totalSwappedOut;
     } else {
         // The block is lost: it reads back as the fill value, flagged.
-        image->ioError = true;
-        image->swapped[size_t(b)].store(0, std::memory_order_relaxed);
-        image->swapMarks[size_t(b)].clear();
+        ioError = true;
+        swapped[size_t(b)].store(0, std::memory_order_relaxed);
     }
-    image->dirty[size_t(b)].store(0, std::memory_order_relaxed);
-    DiskStreamImgManager::freeBlock(victim.memory, size_t(bytes));
+    dirty[size_t(b)].store(0, std::memory_order_relaxed);
+    DiskStreamImgManager::freeBlock(write.memory, size_t(bytes));
     --DiskStreamImgManager::numBlocksInMemory;
-    --image->loadedBlocks;
-    image->transfers[size_t(b)].reset();
-    --image->transfersInFlight;
+    --loadedBlocks;
+    transfers[size_t(b)].reset();
+    --transfersInFlight;
     --DiskStreamImgManager::writesInFlight;
+    unlistTransfer(&write);
+    write.done = true;
     DiskStreamImgManager::transferDone.notify_all();
-    victim = Eviction();
 }
 
 void StreamImage::freeAll()

@@ -10,9 +10,13 @@
 // A block moves in or out of memory in three steps: it is claimed under the
 // manager lock (marked in transit, so that nobody else loads, evicts or
 // writes it), its file I/O and coding run without any lock, and the result
-// is published under the lock again. Threads that need a block in transit
-// wait for it; while it is being filled or read back they take pieces of
-// that work themselves, so a block that all workers need arrives sooner.
+// is published under the lock again. The work of a transfer (filling,
+// reading back, or coding and writing an evicted block) is cut into pieces
+// that any thread may take: a thread that would wait, for a block in transit
+// or for a write to finish, takes pieces of a transfer under way instead,
+// its own block's first, so that a block all workers need arrives sooner and
+// a write that holds up the loads ends sooner. Whoever finishes the last
+// piece publishes the transfer.
 // A block being written out still counts against the budget until its
 // memory is freed; a load then goes over the budget rather than wait, but by
 // at most DiskStreamImgManager::kLoadsPastBudget blocks, after which loads
@@ -27,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,7 +87,7 @@ public:
     // Largest block; kBlockLimit unless a test asks for smaller blocks
     // before init. Values above kBlockLimit are clamped.
     int32_t blockLimit = kBlockLimit;
-    // Bytes of a block that one thread fills or reads back at a time;
+    // Bytes of a block that one thread fills, codes or reads back at a time;
     // kSwapPieceBytes unless a test asks for smaller pieces before init.
     int32_t pieceBytes = int32_t(kSwapPieceBytes);
 
@@ -111,9 +116,10 @@ public:
     // Releases one pin of line y's block taken by getLine on this thread.
     void unlockLine(int y);
 
-    // Writes block b to its slot when it is dirty and frees it. Does nothing
-    // for a block that is absent, pinned or in transit. Takes the manager
-    // lock and Multithreading::cs: do not call with either held.
+    // Writes block b to its slot when it is dirty and frees it; returns once
+    // the block is written. Does nothing for a block that is absent, pinned
+    // or in transit. Takes the manager lock and Multithreading::cs: do not
+    // call with either held.
     void swapOut(int b);
     // Drops the content of block b: from now on it reads as the fill value,
     // and its slot no longer counts as holding it (the next write reuses
@@ -129,8 +135,9 @@ public:
     // thread pins a line of the block.
     bool discardBlock(int b, bool keepInMemory = false);
     // One step of this image's clock: evicts at most one unpinned block
-    // without a second chance. 1 when a block was evicted, else 0; *wrapped
-    // is set when that block was the last one. Takes the manager lock.
+    // without a second chance, and returns once it is written. 1 when a block
+    // was evicted, else 0; *wrapped is set when that block was the last one.
+    // Takes the manager lock.
     int swapOutBlock(bool* wrapped);
 
     // The pixel a fresh block of this image is filled with, as bytes
@@ -144,14 +151,16 @@ public:
 private:
     friend class DiskStreamImgManager;
 
-    // A dirty block taken out of memory whose slot still has to be written:
-    // the evicting thread writes it without the manager lock, then calls
-    // finishEviction. Empty when nothing is left to write.
+    // A dirty block taken out of memory whose slot still has to be written.
+    // The evicting thread makes the transfer before it takes the manager
+    // lock, so that taking a block out never allocates; releaseBlock fills
+    // it in and hands it over, and the evicting thread then runs its pieces
+    // without the lock (finishEviction). Nothing to write unless handedOver.
     struct Eviction {
-        StreamImage* image = nullptr;
-        int block = -1;
-        uint8_t* memory = nullptr;
-        int fd = -1;
+        std::shared_ptr<BlockTransfer> write;
+        bool handedOver = false;
+        // An eviction ready to take a dirty block. Throws std::bad_alloc.
+        static Eviction prepared();
     };
 
     int slotIndex() const;
@@ -161,30 +170,45 @@ private:
     // maps its memory and marks it in transit. `victim` receives a dirty
     // block evicted to make room, also when the claim throws.
     std::shared_ptr<BlockTransfer> claimLoad(int b, Eviction& victim);
-    // Fills or reads back pieces of a load until none is left; whoever
-    // finishes the last piece publishes the block.
-    void runPieces(BlockTransfer& load);
-    bool runPiece(BlockTransfer& load, int piece) const;
+    // Runs pieces of a transfer until none is left; whoever finishes the
+    // last piece publishes it. `helping`: the caller did not claim it.
+    static void runPieces(BlockTransfer& transfer, bool helping);
+    bool runPiece(BlockTransfer& transfer, int piece);
     void publishLoad(BlockTransfer& load);
+    void publishWrite(BlockTransfer& write);
     void fillLines(uint8_t* block, int firstLine, int lines) const;
+    // The transfers under way, which threads that wait take pieces of
+    // (manager lock held). Listing wakes the waiting threads.
+    static void listTransfer(const std::shared_ptr<BlockTransfer>& transfer);
+    static void unlistTransfer(const BlockTransfer* transfer);
+    // Runs pieces of a listed transfer that has pieces left, with the lock
+    // released meanwhile; false, with the lock held throughout, when there
+    // is none. Only for threads that have their coding buffer.
+    static bool helpTransfer(std::unique_lock<std::mutex>& lock);
     // Clock step and eviction; the caller holds the manager lock.
     int clockStep(bool* wrapped, Eviction& victim);
     // Withdraws unpinned block b (both locks held). A clean block is freed
     // at once; a dirty one is handed to `victim` and stays in transit until
     // finishEviction.
     bool releaseBlock(int b, Eviction& victim);
-    // Writes an evicted block and publishes the result. Takes the manager
-    // lock: call without it.
-    static void finishEviction(Eviction& victim);
+    // Runs the pieces of an evicted block's write, if one was handed over;
+    // with `wait`, returns only once the write is published (helping other
+    // transfers meanwhile). Takes the manager lock: call without it, with
+    // this thread's coding buffer made.
+    static void finishEviction(Eviction& victim, bool wait);
     void freeAll();
     void removeSwapFiles();
 
     int lockSlots = 0;
     // Per block, guarded by the manager lock: the transfer under way (null
-    // when none) and the marks of its stored code, which let several threads
-    // read the block back together.
+    // when none). Per block and piece, where the piece's code lies in the
+    // block's slot, which holds while swapped is set: written by the pieces
+    // of the block's write, read by those of its loads, never both at once
+    // (the block is in transit throughout); sized by init.
     std::vector<std::shared_ptr<BlockTransfer>> transfers;
-    std::vector<std::vector<RleMark>> swapMarks;
+    std::vector<std::vector<SwapPieceCode>> pieceCodes;
+    // Block bytes per piece of the swap code (a multiple of 12, see SwapFile.h).
+    int64_t swapPiece = 0;
     // Blocks of this image in transit; the destructor waits for 0.
     int transfersInFlight = 0;
 };

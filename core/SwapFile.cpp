@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
@@ -374,9 +375,23 @@ bool rleDecode(const uint8_t* src, int64_t codedBytes, int unit, uint8_t* dst, i
     return decodeWithUnit(unit, src, codedBytes, dst, bytes / unit);
 }
 
-int64_t swapSlotSize(int64_t block0Bytes)
+int64_t swapPieceBytes(int64_t pieceBytes, int64_t block0Bytes)
 {
-    return rleMaxCodedBytes(block0Bytes) + 4;
+    // 12 is a multiple of every unit size.
+    const int64_t piece = std::max<int64_t>(std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes) / 12 * 12, 12);
+    return std::min(piece, std::max<int64_t>((block0Bytes + 11) / 12 * 12, 12));
+}
+
+int swapPieceCount(int64_t pieceBytes, int64_t blockBytes)
+{
+    if (blockBytes <= 0 || pieceBytes <= 0) return 0;
+    return int((blockBytes + pieceBytes - 1) / pieceBytes);
+}
+
+int64_t swapSlotSize(int64_t pieceBytes, int64_t block0Bytes)
+{
+    // Each piece's headers round up on their own: one more byte at most each.
+    return rleMaxCodedBytes(block0Bytes) + swapPieceCount(pieceBytes, block0Bytes) + 4;
 }
 
 std::wstring swapFileName(uint64_t processId, uint64_t identity, int fileIndex)
@@ -398,39 +413,53 @@ int openSwapFile(const std::wstring& path)
     return fd;
 }
 
-bool writeCodedSlot(int fd, int64_t slotSize, int slot, const uint8_t* block, int64_t bytes, int unit,
-                    int64_t pieceBytes, uint8_t* chunk, std::vector<RleMark>& marks)
+namespace {
+
+// The block bytes of piece `piece`; false when the piece is not in the block
+// or the piece size is not one a coding buffer holds the code of.
+bool pieceRange(int64_t pieceBytes, int piece, int64_t blockBytes, int64_t* from, int64_t* bytes)
 {
-    marks.clear();
-    if (fd < 0 || bytes <= 0 || slot < 0) return false;
-    unit = effectiveUnit(unit, bytes);
-    const int64_t units = bytes / unit;
-    const int64_t piece = std::clamp<int64_t>(pieceBytes, 1, kSwapPieceBytes);
-    const int64_t data = int64_t(slot) * slotSize + 4;
-    const int64_t room = slotSize - 4; // the code must stay inside its slot
-    marks.push_back({0, 0});
-    int64_t flushed = 0, used = 0, pos = 0;
-    int64_t nextMark = piece;
-    while (pos < units) {
-        const int64_t stop = std::min(units, (nextMark + unit - 1) / unit);
-        used += encodeWithUnit<kWideScan>(unit, block, units, pos, stop, chunk + used, kSwapChunkBytes - used);
-        if (pos >= stop && pos < units) {
-            marks.push_back({flushed + used, pos * unit});
-            nextMark = (pos * unit / piece + 1) * piece;
-        } else {
-            // The chunk is full or the block is coded (the last call coded
-            // something, so the chunk is not empty): write it out.
-            if (flushed + used > room || !writeAll(fd, chunk, used, data + flushed)) return false;
-            flushed += used;
-            used = 0;
-        }
-    }
-    int32_t length = int32_t(flushed);
-    uint8_t header[4];
-    std::memcpy(header, &length, 4);
-    if (!writeAll(fd, header, 4, data - 4)) return false;
-    marks.push_back({flushed, bytes});
+    if (piece < 0 || pieceBytes <= 0 || pieceBytes > kSwapPieceBytes) return false;
+    if (piece >= swapPieceCount(pieceBytes, blockBytes)) return false;
+    *from = int64_t(piece) * pieceBytes;
+    *bytes = std::min(pieceBytes, blockBytes - *from);
     return true;
+}
+
+// Whether a piece's code lies inside the slot's data.
+bool codeInSlot(int64_t slotSize, int slot, const SwapPieceCode& code)
+{
+    return slot >= 0 && code.at >= 0 && code.length > 0 && code.length <= slotSize - 4 - code.at;
+}
+
+} // namespace
+
+int64_t codeSwapPiece(const uint8_t* block, int64_t blockBytes, int unit, int64_t pieceBytes, int piece,
+                      uint8_t* chunk)
+{
+    int64_t from, bytes;
+    if (!pieceRange(pieceBytes, piece, blockBytes, &from, &bytes)) return -1;
+    // The whole block's unit: pieces are whole units of it, the last one included.
+    unit = effectiveUnit(unit, blockBytes);
+    const int64_t units = bytes / unit;
+    int64_t pos = 0;
+    const int64_t coded = encodeWithUnit<kWideScan>(unit, block + from, units, pos, units, chunk, kSwapChunkBytes);
+    return pos == units ? coded : -1;
+}
+
+bool writeSwapPiece(int fd, int64_t slotSize, int slot, const SwapPieceCode& code, const uint8_t* chunk)
+{
+    if (fd < 0 || !codeInSlot(slotSize, slot, code) || code.length > kSwapChunkBytes) return false;
+    return writeAll(fd, chunk, code.length, int64_t(slot) * slotSize + 4 + code.at);
+}
+
+bool writeSlotLength(int fd, int64_t slotSize, int slot, int64_t length)
+{
+    if (fd < 0 || slot < 0 || length <= 0 || length > slotSize - 4 || length > INT32_MAX) return false;
+    const int32_t value = int32_t(length);
+    uint8_t header[4];
+    std::memcpy(header, &value, 4);
+    return writeAll(fd, header, 4, int64_t(slot) * slotSize);
 }
 
 int64_t readSlotLength(int fd, int64_t slotSize, int slot)
@@ -444,18 +473,15 @@ int64_t readSlotLength(int fd, int64_t slotSize, int slot)
     return length;
 }
 
-bool readCodedPiece(int fd, int64_t slotSize, int slot, const RleMark& from, const RleMark& to, int unit,
-                    uint8_t* block, int64_t blockBytes, uint8_t* chunk)
+bool readCodedPiece(int fd, int64_t slotSize, int slot, int64_t pieceBytes, int piece, const SwapPieceCode& code,
+                    int unit, uint8_t* block, int64_t blockBytes, uint8_t* chunk)
 {
-    if (fd < 0 || slot < 0 || from.coded < 0 || from.bytes < 0) return false;
-    const int64_t coded = to.coded - from.coded;
-    const int64_t bytes = to.bytes - from.bytes;
-    if (coded <= 0 || bytes <= 0 || coded > kSwapChunkBytes || to.coded > slotSize - 4 || to.bytes > blockBytes)
-        return false;
+    int64_t from, bytes;
+    if (fd < 0 || !pieceRange(pieceBytes, piece, blockBytes, &from, &bytes)) return false;
+    if (!codeInSlot(slotSize, slot, code) || code.length > rleMaxCodedBytes(bytes)) return false;
     unit = effectiveUnit(unit, blockBytes);
-    if (from.bytes % unit != 0 || bytes % unit != 0) return false;
-    if (!readAll(fd, chunk, coded, int64_t(slot) * slotSize + 4 + from.coded)) return false;
-    return decodeWithUnit(unit, chunk, coded, block + from.bytes, bytes / unit);
+    if (!readAll(fd, chunk, code.length, int64_t(slot) * slotSize + 4 + code.at)) return false;
+    return decodeWithUnit(unit, chunk, code.length, block + from, bytes / unit);
 }
 
 } // namespace kvl::ZTRenderer

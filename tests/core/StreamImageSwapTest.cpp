@@ -117,10 +117,45 @@ TEST(BlockCode, RoundTripsEveryPixelLayout)
     }
 }
 
-// A slot is written a chunk at a time while its marks are taken; the file
-// must hold the code of the whole block, and every piece between two marks
-// must decode on its own to its bytes of the block, in any order.
-TEST(BlockCode, SlotsWrittenInChunksHoldTheBlockCodeAndPiecesDecodeAlone)
+namespace {
+
+// Codes and writes the pieces of a block to slot `slot` in the order given,
+// each code right after the one before, then the block's length; returns
+// where each piece's code lies.
+std::vector<SwapPieceCode> writePieces(int fd, int64_t slotSize, int slot, int64_t pieceBytes,
+                                       const std::vector<uint8_t>& block, int unit, const std::vector<int>& order,
+                                       uint8_t* chunk)
+{
+    std::vector<SwapPieceCode> codes(order.size());
+    int64_t at = 0;
+    for (int k : order) {
+        SwapPieceCode& code = codes[size_t(k)];
+        code.length = codeSwapPiece(block.data(), int64_t(block.size()), unit, pieceBytes, k, chunk);
+        code.at = at;
+        EXPECT_GT(code.length, 0) << "piece " << k;
+        EXPECT_TRUE(writeSwapPiece(fd, slotSize, slot, code, chunk)) << "piece " << k;
+        at += code.length;
+    }
+    EXPECT_TRUE(writeSlotLength(fd, slotSize, slot, at));
+    return codes;
+}
+
+// Piece k of a block: its bytes.
+std::vector<uint8_t> pieceOf(const std::vector<uint8_t>& block, int64_t pieceBytes, int k)
+{
+    const size_t from = size_t(int64_t(k) * pieceBytes);
+    const size_t to = std::min(block.size(), from + size_t(pieceBytes));
+    return std::vector<uint8_t>(block.begin() + long(from), block.begin() + long(to));
+}
+
+} // namespace
+
+// The pieces of a slot are coded and written in any order, as the threads
+// that take them finish: the slot must hold each piece's code of its bytes
+// alone where it was put, side by side, the slot's head the sum, and every
+// piece must decode on its own to its bytes of the block, in any order,
+// touching nothing else.
+TEST(BlockCode, PiecesWrittenInAnyOrderHoldTheirCodeAndDecodeAlone)
 {
     std::mt19937 rng(5);
     struct Content {
@@ -133,52 +168,72 @@ TEST(BlockCode, SlotsWrittenInChunksHoldTheBlockCodeAndPiecesDecodeAlone)
         {"short runs", [](size_t i) { return uint8_t(i / 9); }},
     };
     testsupport::TempDir temp;
-    const std::string path = temp.file("chunked");
+    const std::string path = temp.file("pieces");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes));
-    // 2.5 MB of noise codes to more than two chunks.
+    // 2.5 MB of noise codes to more than two full pieces.
     for (size_t bytes : {size_t(5), size_t(40001), size_t(2500000)}) {
         for (const Content& content : contents) {
             std::vector<uint8_t> block(bytes);
             for (size_t i = 0; i < bytes; ++i) block[i] = content.byte(i);
             for (int rleUnit : {1, 2, 6, 8}) {
                 const int unit = rleUnitSize(rleUnit);
-                const std::vector<uint8_t> whole = encode(block, unit);
+                // A block that is not whole units codes byte by byte, in every piece.
+                const int blockUnit = bytes % size_t(unit) == 0 ? unit : 1;
                 for (int64_t piece : {int64_t(1), int64_t(1000), kSwapPieceBytes}) {
+                    if (piece == 1 && bytes > 40001) continue; // 200,000 pieces say nothing more
                     SCOPED_TRACE(::testing::Message() << content.name << ", " << bytes << " bytes, unit " << unit
                                                       << ", pieces of " << piece);
-                    const int64_t slotSize = swapSlotSize(int64_t(bytes));
-                    std::vector<RleMark> marks;
-                    ASSERT_TRUE(writeCodedSlot(fd, slotSize, 1, block.data(), int64_t(bytes), unit, piece,
-                                               chunk.data(), marks));
-                    ASSERT_EQ(readSlotLength(fd, slotSize, 1), int64_t(whole.size()));
-                    std::vector<uint8_t> stored(whole.size());
-                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(slotSize + 4)), ssize_t(stored.size()));
-                    ASSERT_EQ(stored, whole);
+                    const int64_t pieceBytes = swapPieceBytes(piece, int64_t(bytes));
+                    ASSERT_EQ(pieceBytes % 12, 0);
+                    ASSERT_LE(pieceBytes, std::max<int64_t>(piece, 12));
+                    const int pieces = swapPieceCount(pieceBytes, int64_t(bytes));
+                    const int64_t slotSize = swapSlotSize(pieceBytes, int64_t(bytes));
+                    std::vector<int> order(static_cast<size_t>(pieces));
+                    for (int k = 0; k < pieces; ++k) order[size_t(k)] = pieces - 1 - k;
+                    const std::vector<SwapPieceCode> codes =
+                        writePieces(fd, slotSize, 1, pieceBytes, block, unit, order, chunk.data());
+                    int64_t total = 0;
+                    for (int k = 0; k < pieces; ++k) {
+                        const std::vector<uint8_t> expected = encode(pieceOf(block, pieceBytes, k), blockUnit);
+                        ASSERT_EQ(codes[size_t(k)].length, int64_t(expected.size())) << "piece " << k;
+                        std::vector<uint8_t> stored(expected.size());
+                        ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(slotSize + 4 + codes[size_t(k)].at)),
+                                  ssize_t(stored.size()));
+                        ASSERT_EQ(stored, expected) << "piece " << k;
+                        total += codes[size_t(k)].length;
+                    }
+                    ASSERT_EQ(readSlotLength(fd, slotSize, 1), total);
+                    // The worst case of every piece still fits the slot.
+                    ASSERT_LE(total, slotSize - 4);
 
-                    ASSERT_GE(marks.size(), 2u);
-                    EXPECT_EQ(marks.front().coded, 0);
-                    EXPECT_EQ(marks.front().bytes, 0);
-                    EXPECT_EQ(marks.back().coded, int64_t(whole.size()));
-                    EXPECT_EQ(marks.back().bytes, int64_t(bytes));
                     std::vector<uint8_t> back(bytes + 16, 0xEE);
-                    for (size_t k = marks.size() - 1; k-- > 0;) {
-                        ASSERT_LT(marks[k].bytes, marks[k + 1].bytes);
-                        ASSERT_LE(marks[k + 1].bytes - marks[k].bytes, piece + 128 * unit);
-                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, marks[k], marks[k + 1], unit, back.data(),
-                                                   int64_t(bytes), chunk.data()))
+                    std::vector<int> shuffled(order);
+                    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+                    for (int k : shuffled) {
+                        // The bytes next to the piece, on either side, stay as they were.
+                        const size_t from = size_t(int64_t(k) * pieceBytes);
+                        const size_t to = std::min(bytes, from + size_t(pieceBytes));
+                        const size_t lo = from >= 16 ? from - 16 : 0;
+                        const std::vector<uint8_t> before(back.begin() + long(lo), back.begin() + long(from));
+                        const std::vector<uint8_t> after(back.begin() + long(to), back.begin() + long(to + 16));
+                        ASSERT_TRUE(readCodedPiece(fd, slotSize, 1, pieceBytes, k, codes[size_t(k)], unit,
+                                                   back.data(), int64_t(bytes), chunk.data()))
                             << "piece " << k;
+                        ASSERT_TRUE(std::equal(before.begin(), before.end(), back.begin() + long(lo))) << "piece " << k;
+                        ASSERT_TRUE(std::equal(after.begin(), after.end(), back.begin() + long(to))) << "piece " << k;
                     }
                     EXPECT_TRUE(std::equal(block.begin(), block.end(), back.begin()));
                     for (size_t i = bytes; i < back.size(); ++i) ASSERT_EQ(back[i], 0xEE);
-                    // A piece whose start is not where a packet starts does not decode.
-                    if (marks.size() > 2) {
-                        RleMark shifted = marks[1];
-                        shifted.coded += 1;
-                        EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, shifted, marks[2], unit, back.data(),
-                                                    int64_t(bytes), chunk.data()));
-                    }
+                    // A piece read with a wrong length does not decode, nor
+                    // does a piece the block does not have.
+                    SwapPieceCode shorter = codes[0];
+                    shorter.length -= 1;
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, pieceBytes, 0, shorter, unit, back.data(),
+                                                int64_t(bytes), chunk.data()));
+                    EXPECT_FALSE(readCodedPiece(fd, slotSize, 1, pieceBytes, pieces, codes[0], unit, back.data(),
+                                                int64_t(bytes), chunk.data()));
                 }
             }
         }
@@ -322,9 +377,9 @@ TEST(BlockCode, WideAndPortableScansGiveThePlainCode)
     EXPECT_GT(cases, 4000);
 }
 
-// A block coded in many calls, with marks every few bytes, stores the plain
-// code, and its pieces decode alone, last piece first, without touching the
-// bytes of their neighbours.
+// A block coded in many small pieces, in a random order, stores the plain
+// code of each piece's bytes, and its pieces decode alone, last piece first,
+// without touching the bytes of their neighbours.
 TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
 {
     testsupport::TempDir temp;
@@ -338,24 +393,32 @@ TEST(BlockCode, BlocksCodedInPiecesStoreThePlainCode)
             std::vector<Segment> shape;
             for (int i = 0; i < 30; ++i) shape.push_back({i % 2 == 1, 1 + int(rng() % 200)});
             const std::vector<uint8_t> block = unitsBlock(unit, int(rng() % unsigned(unit)), shape, 0);
-            const std::vector<uint8_t> plain = plainCode(block, unit);
             for (int64_t piece : {int64_t(1), int64_t(7), int64_t(100), int64_t(1000)}) {
                 SCOPED_TRACE(::testing::Message() << "unit " << unit << ", trial " << trial << ", pieces of "
                                                   << piece);
-                const int64_t slotSize = swapSlotSize(int64_t(block.size()));
-                std::vector<RleMark> marks;
-                ASSERT_TRUE(writeCodedSlot(fd, slotSize, 0, block.data(), int64_t(block.size()), unit, piece,
-                                           chunk.data(), marks));
-                std::vector<uint8_t> stored(plain.size());
-                ASSERT_EQ(readSlotLength(fd, slotSize, 0), int64_t(plain.size()));
-                ASSERT_EQ(pread(fd, stored.data(), stored.size(), 4), ssize_t(stored.size()));
-                ASSERT_EQ(stored, plain);
+                const int64_t pieceBytes = swapPieceBytes(piece, int64_t(block.size()));
+                const int pieces = swapPieceCount(pieceBytes, int64_t(block.size()));
+                const int64_t slotSize = swapSlotSize(pieceBytes, int64_t(block.size()));
+                std::vector<int> order(static_cast<size_t>(pieces));
+                for (int k = 0; k < pieces; ++k) order[size_t(k)] = k;
+                std::shuffle(order.begin(), order.end(), rng);
+                const std::vector<SwapPieceCode> codes =
+                    writePieces(fd, slotSize, 0, pieceBytes, block, unit, order, chunk.data());
+                for (int k = 0; k < pieces; ++k) {
+                    const std::vector<uint8_t> plain = plainCode(pieceOf(block, pieceBytes, k), unit);
+                    std::vector<uint8_t> stored(plain.size());
+                    ASSERT_EQ(codes[size_t(k)].length, int64_t(plain.size()));
+                    ASSERT_EQ(pread(fd, stored.data(), stored.size(), off_t(4 + codes[size_t(k)].at)),
+                              ssize_t(stored.size()));
+                    ASSERT_EQ(stored, plain) << "piece " << k;
+                }
                 std::vector<uint8_t> back(block.size(), 0xEE);
-                for (size_t k = marks.size() - 1; k-- > 0;) {
-                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, marks[k], marks[k + 1], unit, back.data(),
+                for (int k = pieces; k-- > 0;) {
+                    ASSERT_TRUE(readCodedPiece(fd, slotSize, 0, pieceBytes, k, codes[size_t(k)], unit, back.data(),
                                                int64_t(block.size()), chunk.data()));
                     // Bytes before the piece are not yet decoded and must be untouched.
-                    for (int64_t i = 0; i < marks[k].bytes; ++i) ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
+                    for (int64_t i = 0; i < int64_t(k) * pieceBytes; ++i)
+                        ASSERT_EQ(back[size_t(i)], 0xEE) << "piece " << k;
                 }
                 ASSERT_EQ(back, block);
             }
@@ -367,9 +430,19 @@ TEST(SwapFileLayout, NamesAndSlotSizes)
 {
     EXPECT_EQ(swapFileName(0x1234, 0xABCDEF0123ull, 2), L"1234_abcdef0123_2");
     EXPECT_EQ(swapFileName(0, 0, 0), L"0_0_0");
-    EXPECT_EQ(swapSlotSize(32768000), 33024004);
-    EXPECT_EQ(swapSlotSize(256), 256 + 2 + 4);
-    EXPECT_GE(kSwapChunkBytes, rleMaxCodedBytes(kSwapPieceBytes + kRleMaxPacketBytes));
+    // A full block: 32 pieces of 1,048,572 bytes (the last one shorter),
+    // with room for a header per 128 bytes and one more per piece.
+    const int64_t full = swapPieceBytes(kSwapPieceBytes, 32768000);
+    EXPECT_EQ(full, 1048572);
+    EXPECT_EQ(swapPieceCount(full, 32768000), 32);
+    EXPECT_EQ(swapSlotSize(full, 32768000), 32768000 + 256000 + 32 + 4);
+    // A small block has one piece of its own size rounded up to 12 bytes.
+    EXPECT_EQ(swapPieceBytes(kSwapPieceBytes, 256), 264);
+    EXPECT_EQ(swapSlotSize(264, 256), 256 + 2 + 1 + 4);
+    EXPECT_EQ(swapPieceBytes(1, 256), 12);
+    EXPECT_EQ(swapPieceBytes(1000, 4000), 996);
+    EXPECT_EQ(swapPieceCount(996, 4000), 5);
+    EXPECT_GE(kSwapChunkBytes, rleMaxCodedBytes(kSwapPieceBytes));
 }
 
 // ---------------------------------------------------------------------------
@@ -562,46 +635,59 @@ TEST(SwapSlots, FilesOfFailedWritesAreRemovedWithTheImage)
     DiskStreamImgManager::shutdown();
 }
 
-// A stored length or a piece that reaches past its slot's data would read
-// into the next slot, and a piece larger than the coding buffer past that
-// buffer; both are refused before any read, with nothing written.
+// A stored length or a piece's code that reaches past its slot's data
+// would read into the next slot, a code longer than its piece's largest past
+// the coding buffer, and a piece the block does not have past the block; all
+// are refused before any read or write, with nothing written.
 TEST(SwapSlots, LengthsAndPiecesMustFitTheSlotAndTheBuffer)
 {
     testsupport::TempDir temp;
     const std::string path = temp.file("slots");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    const int64_t slotSize = swapSlotSize(256);
+    const int64_t pieceBytes = swapPieceBytes(100, 256); // 96 bytes: 3 pieces
+    const int64_t slotSize = swapSlotSize(pieceBytes, 256);
     const int64_t room = slotSize - 4;
     std::vector<uint8_t> file(size_t(slotSize * 2), 0x11);
     ASSERT_EQ(pwrite(fd, file.data(), file.size(), 0), ssize_t(file.size()));
     for (int32_t length : {int32_t(slotSize - 1), int32_t(slotSize - 3), int32_t(room + 1), 0, -7}) {
         ASSERT_EQ(pwrite(fd, &length, 4, 0), 4);
         EXPECT_EQ(readSlotLength(fd, slotSize, 0), -1) << length;
+        EXPECT_FALSE(writeSlotLength(fd, slotSize, 0, length)) << length;
     }
-    int32_t fits = int32_t(room);
-    ASSERT_EQ(pwrite(fd, &fits, 4, 0), 4);
+    ASSERT_TRUE(writeSlotLength(fd, slotSize, 0, room));
     EXPECT_EQ(readSlotLength(fd, slotSize, 0), room);
 
     std::vector<uint8_t> chunk(static_cast<size_t>(kSwapChunkBytes), 0xEE);
     std::vector<uint8_t> block(256, 0xEE);
-    // The buffer case has a slot large enough for the piece.
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, pieceBytes, 3, chunk.data()), -1);
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, pieceBytes, -1, chunk.data()), -1);
+    EXPECT_EQ(codeSwapPiece(block.data(), int64_t(block.size()), 1, kSwapPieceBytes + 12, 0, chunk.data()), -1);
     const struct {
         const char* name;
-        int64_t slotSize;
-        RleMark from, to;
+        int64_t pieceBytes;
+        int piece;
+        SwapPieceCode code;
+        bool writable; // a write of the same code is refused too
     } refused[] = {
-        {"past the slot", slotSize, {0, 0}, {room + 1, 256}},
-        {"past the buffer", 4 * kSwapChunkBytes, {0, 0}, {kSwapChunkBytes + 1, 256}},
-        {"past the block", slotSize, {0, 0}, {10, 300}},
-        {"backwards", slotSize, {10, 100}, {5, 200}},
+        {"code past the slot", pieceBytes, 2, {room - 5, 10}, true},
+        {"code before the slot", pieceBytes, 0, {-1, 10}, true},
+        {"no code", pieceBytes, 0, {0, 0}, true},
+        {"code longer than the piece's largest", pieceBytes, 0, {0, 98}, false},
+        {"piece larger than the buffer", kSwapPieceBytes + 12, 0, {0, 10}, false},
+        {"piece past the block", pieceBytes, 3, {0, 10}, false},
+        {"negative piece", pieceBytes, -1, {0, 10}, false},
     };
     for (const auto& r : refused) {
-        EXPECT_FALSE(readCodedPiece(fd, r.slotSize, 0, r.from, r.to, 1, block.data(), int64_t(block.size()),
-                                    chunk.data()))
+        EXPECT_FALSE(readCodedPiece(fd, slotSize, 0, r.pieceBytes, r.piece, r.code, 1, block.data(),
+                                    int64_t(block.size()), chunk.data()))
             << r.name;
         for (uint8_t b : block) ASSERT_EQ(b, 0xEE) << r.name;
         for (size_t i = 0; i < 64; ++i) ASSERT_EQ(chunk[i], 0xEE) << r.name;
+        if (r.writable) EXPECT_FALSE(writeSwapPiece(fd, slotSize, 0, r.code, chunk.data())) << r.name;
     }
+    std::vector<uint8_t> after(file.size());
+    ASSERT_EQ(pread(fd, after.data(), after.size(), 0), ssize_t(after.size()));
+    EXPECT_TRUE(std::equal(after.begin() + 4, after.end(), file.begin() + 4));
     ::close(fd);
 }

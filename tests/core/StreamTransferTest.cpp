@@ -1,7 +1,7 @@
 // Stream-image blocks moving in and out of memory on several threads at
 // once: loads and swap writes run outside the manager lock, several threads
-// read one block back piece by piece, and blocks of one image are written
-// out by threads that work on another. Every pixel is checked; failures of
+// read one block back or write it out piece by piece, and blocks of one
+// image are written out by threads that work on another. Every pixel is checked; failures of
 // the swap files reach the owner and never leave a thread waiting.
 #include "core/DiskStreamImgManager.h"
 #include "core/PathUtils.h"
@@ -171,6 +171,87 @@ TEST_F(StreamTransferTest, WorkersUnderATinyBudgetKeepEveryPixel)
     });
 }
 
+// The writes of evicted blocks are coded piece by piece by the workers that
+// wait for room or for the block itself. At a budget of one block, with
+// blocks of 30 to 40 pieces, every write is shared among several threads
+// while others load; a thread outside the pool evicts blocks at random
+// meanwhile, so that workers also wait for the write of the very block they
+// touch next. Every pixel of every generation is checked, in blocks that
+// stay dirty from one touch to the next.
+TEST_F(StreamTransferTest, WritesSharedAmongWaitingWorkersKeepEveryPixel)
+{
+    testsupport::finishesBeforeDeadline("writes shared among the workers", kDeadline, [] {
+        DiskStreamImgManager::limitBudget(1);
+        struct Shape {
+            int w, h, type, fill, blockLimit, piece;
+        } shapes[] = {
+            {64, 640, pxBGRA16, fillBlack, 64 * 8 * 16, 240},  // 16 lines a block, 35 pieces
+            {100, 500, pxBGRA8, fillWhite, 100 * 4 * 10, 120}, // 10 lines a block, 34 pieces
+        };
+        std::vector<std::unique_ptr<StreamImage>> owned;
+        std::vector<StreamImage*> images;
+        std::vector<int> firstIndex;
+        int total = 0;
+        for (const Shape& s : shapes) {
+            owned.emplace_back(StreamImage::create(s.w, s.h, s.type, s.fill, s.blockLimit, s.piece));
+            images.push_back(owned.back().get());
+            firstIndex.push_back(total);
+            total += s.h;
+            ASSERT_GE(swapPieceCount(swapPieceBytes(s.piece, s.blockLimit), s.blockLimit), 30);
+        }
+        auto locate = [&](int index, int& image, int& y) {
+            image = index >= firstIndex[1] ? 1 : 0;
+            y = index - firstIndex[size_t(image)];
+        };
+        const int64_t helpedBefore = DiskStreamImgManager::totalHelpedPieces;
+        const int64_t writtenBefore = DiskStreamImgManager::totalSwappedOut;
+
+        std::atomic<bool> stop{false};
+        std::thread evictor([&] {
+            uint32_t r = 12345;
+            while (!stop) {
+                r = r * 1103515245u + 12345u;
+                StreamImage* img = images[(r >> 8) % images.size()];
+                img->swapOut(int((r >> 12) % uint32_t(img->numBlocks)));
+            }
+        });
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            // Neighbouring lines go to different workers: each block is
+            // written by all of them, a line at a time.
+            ComputeParallel::forInterleaved(0, total, kWorkers, [&](int index, void*) {
+                int image, y;
+                locate(index, image, y);
+                writeLine(images[size_t(image)], image, round, y);
+            });
+            std::atomic<int> bad{0};
+            ComputeParallel::forInterleaved(0, total, kWorkers, [&](int item, void*) {
+                const int index = int((int64_t(item) * 7919) % total);
+                int image, y;
+                locate(index, image, y);
+                StreamImage* img = images[size_t(image)];
+                // Half the reads mark the block written, so that it is
+                // written out again when it goes.
+                const uint8_t* line = img->getLine(y, item % 2 == 0);
+                if (!lineIs(line, img, image, round, y)) ++bad;
+                img->unlockLine(y);
+            });
+            EXPECT_EQ(bad, 0);
+            EXPECT_LE(DiskStreamImgManager::numBlocksInMemory, 1 + 2 * (kWorkers + 1));
+        }
+        stop = true;
+        evictor.join();
+        for (StreamImage* img : images) {
+            EXPECT_EQ(totalPins(img), 0);
+            EXPECT_FALSE(img->ioError);
+        }
+        expectAccountingSettled(images);
+        EXPECT_GT(DiskStreamImgManager::totalSwappedOut - writtenBefore, 200);
+        // Pieces were taken by threads that did not claim the transfer.
+        EXPECT_GT(DiskStreamImgManager::totalHelpedPieces - helpedBefore, 1000);
+    });
+}
+
 // Workers that each fill blocks of their own under a small budget all evict
 // dirty blocks at once. Blocks count until they are written, and loads past
 // the budget wait for the writes: at no time during the passes are more than
@@ -308,11 +389,14 @@ TEST_F(StreamTransferTest, FailedWritesReachTheOwnerAndNoWorkerHangs)
 TEST_F(StreamTransferTest, DamagedSlotsFailWholeBlocksForAllReaders)
 {
     testsupport::finishesBeforeDeadline("reading damaged slots", kDeadline, [&] {
-        // 20 lines of 320 bytes per block, pieces of 640 bytes: 10 per block.
+        // 20 lines of 320 bytes per block, pieces of 636 bytes: 11 per block.
         std::unique_ptr<StreamImage> img(StreamImage::create(40, 400, pxBGRA16, fillWhite, 40 * 8 * 20, 640));
         ASSERT_EQ(img->numBlocks, 20);
+        ASSERT_EQ(swapPieceCount(swapPieceBytes(640, 6400), 6400), 11);
         ComputeParallel::forInterleaved(0, img->height, kWorkers,
                                         [&](int y, void*) { writeLine(img.get(), 3, 0, y); });
+        // Every piece's code ends on a packet, so the codes of a slot read
+        // as one stream of packets, in whatever order they were written.
         for (int b = 0; b < img->numBlocks; ++b) img->swapOut(b);
         ASSERT_FALSE(img->ioError);
         for (int b = 0; b < img->numBlocks; ++b) ASSERT_TRUE(img->swapped[size_t(b)]) << b;
