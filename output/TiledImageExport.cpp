@@ -54,9 +54,10 @@ void errorExit(j_common_ptr cinfo)
     longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
 }
 
-// One baseline JPEG file taking its lines one at a time: the encoder of
-// writeJpeg, and of the flat tile rows, which keep a row of tiles open at
-// once. Whatever fails (the file not opened, no memory, a write the disk
+// One baseline JPEG file taking its lines a few at a time (up to
+// kEncoderLines, one block row of the compressor at 2 x 2 subsampling): the
+// encoder of writeJpeg, and of the flat tile rows, which keep a row of tiles
+// open at once and give each the same lines in turn. Whatever fails (the file not opened, no memory, a write the disk
 // refused) ends the encoder and removes its partial file; so does an
 // encoder dropped before finish. Every libjpeg call sits behind a setjmp of
 // its own, so that encoders side by side fail one by one.
@@ -76,7 +77,7 @@ public:
             return false;
         }
         columns = width;
-        rgb.reset(new (std::nothrow) uint8_t[size_t(width) * 3]);
+        rgb.reset(new (std::nothrow) uint8_t[size_t(width) * 3 * kEncoderLines]);
         bgra.reset(new (std::nothrow) uint8_t[size_t(width) * 4]());
         if (!rgb || !bgra) {
             abandon();
@@ -105,10 +106,14 @@ public:
         return true;
     }
 
+    static constexpr int kEncoderLines = 16;
+
     // The encoder's pixels of a source line, from column x0 (8-bit BGRA, or
-    // 16-bit of which the high bytes count), through the colour transform.
-    void convert(const uint8_t* row, int x0, bool wide, void* transform)
+    // 16-bit of which the high bytes count), through the colour transform,
+    // as line `slot` (below kEncoderLines) of the next write.
+    void convert(const uint8_t* row, int x0, bool wide, void* transform, int slot = 0)
     {
+        uint8_t* rgbLine = rgb.get() + size_t(slot) * columns * 3;
         if (wide) {
             auto* samples = reinterpret_cast<const uint16_t*>(row) + size_t(x0) * 4;
             for (size_t i = 0; i < size_t(columns) * 4; ++i) bgra[i] = uint8_t(samples[i] >> 8);
@@ -117,21 +122,23 @@ public:
         }
         if (transform) cmsDoTransform(cmsHTRANSFORM(transform), bgra.get(), bgra.get(), columns);
         for (unsigned i = 0; i < columns; ++i) {
-            rgb[i * 3] = bgra[i * 4 + 2];
-            rgb[i * 3 + 1] = bgra[i * 4 + 1];
-            rgb[i * 3 + 2] = bgra[i * 4];
+            rgbLine[i * 3] = bgra[i * 4 + 2];
+            rgbLine[i * 3 + 1] = bgra[i * 4 + 1];
+            rgbLine[i * 3 + 2] = bgra[i * 4];
         }
     }
 
-    // Encodes the line convert made last.
-    bool write()
+    // Encodes the `lines` lines convert made last, slots 0 to lines - 1.
+    bool write(int lines = 1)
     {
+        JSAMPROW rows[kEncoderLines];
+        for (int k = 0; k < lines; ++k) rows[k] = rgb.get() + size_t(k) * columns * 3;
         if (setjmp(err.jump) != 0) {
             abandon();
             return false;
         }
-        JSAMPROW rows[1] = {rgb.get()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
+        JDIMENSION done = 0;
+        while (done < JDIMENSION(lines)) done += jpeg_write_scanlines(&cinfo, rows + done, JDIMENSION(lines) - done);
         return true;
     }
 
@@ -414,16 +421,21 @@ bool writeFlatTileRow(const LevelImage& level, const TileLevel& lv, int r, const
                                        unsigned(quality)))
                 break;
         }
-        for (int j = 0; j < th && open > 0; ++j) {
-            const uint8_t* line = level.readLine(y0 + j);
-            for (int k = 0; k < open; ++k) {
-                encoders[size_t(k)]->convert(line, (first + k - 1) * lv.tileSize, wide, transform);
-                if (!encoders[size_t(k)]->write()) {
-                    open = k;
+        // A few lines at a time, each encoder taking all of them in turn.
+        const uint8_t* lines[TileEncoder::kEncoderLines];
+        for (int j = 0; j < th && open > 0; j += TileEncoder::kEncoderLines) {
+            const int n = std::min(TileEncoder::kEncoderLines, th - j);
+            for (int k = 0; k < n; ++k) lines[k] = level.readLine(y0 + j + k);
+            for (int e = 0; e < open; ++e) {
+                TileEncoder& encoder = *encoders[size_t(e)];
+                for (int k = 0; k < n; ++k)
+                    encoder.convert(lines[k], (first + e - 1) * lv.tileSize, wide, transform, k);
+                if (!encoder.write(n)) {
+                    open = e;
                     break;
                 }
             }
-            level.unlock(y0 + j);
+            for (int k = 0; k < n; ++k) level.unlock(y0 + j + k);
         }
         for (int k = 0; k < open; ++k)
             if (!encoders[size_t(k)]->finish()) open = k;
