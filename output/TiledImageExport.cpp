@@ -1,6 +1,7 @@
 #include "output/TiledImageExport.h"
 
 #include "core/HostInterface.h"
+#include "core/DiskStreamImgManager.h"
 #include "core/ImageScale.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
@@ -21,6 +22,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -51,6 +53,159 @@ void errorExit(j_common_ptr cinfo)
 {
     longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
 }
+
+// One baseline JPEG file taking its lines a few at a time (up to
+// kEncoderLines, one block row of the compressor at 2 x 2 subsampling): the
+// encoder of writeJpeg, and of the flat tile rows, which keep a row of tiles
+// open at once and give each the same lines in turn. Whatever fails (the file not opened, no memory, a write the disk
+// refused) ends the encoder and removes its partial file; so does an
+// encoder dropped before finish. Every libjpeg call sits behind a setjmp of
+// its own, so that encoders side by side fail one by one.
+class TileEncoder {
+public:
+    TileEncoder() = default;
+    TileEncoder(const TileEncoder&) = delete;
+    TileEncoder& operator=(const TileEncoder&) = delete;
+    ~TileEncoder() { abandon(); }
+
+    bool open(const QByteArray& file, unsigned width, unsigned height, unsigned quality)
+    {
+        path = file;
+        out = std::fopen(file.constData(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "can't open %s\n", file.constData());
+            return false;
+        }
+        columns = width;
+        rgb.reset(new (std::nothrow) uint8_t[size_t(width) * 3 * kEncoderLines]);
+        bgra.reset(new (std::nothrow) uint8_t[size_t(width) * 4]());
+        if (!rgb || !bgra) {
+            abandon();
+            return false;
+        }
+        cinfo.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = errorExit;
+        if (setjmp(err.jump) != 0) {
+            abandon();
+            return false;
+        }
+        jpeg_create_compress(&cinfo);
+        created = true;
+        jpeg_stdio_dest(&cinfo, out);
+        cinfo.image_width = width;
+        cinfo.image_height = height;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, int(quality), TRUE);
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1;
+        cinfo.X_density = 72;
+        cinfo.Y_density = 72;
+        jpeg_start_compress(&cinfo, TRUE);
+        return true;
+    }
+
+    static constexpr int kEncoderLines = 16;
+
+    // The encoder's pixels of a source line, from column x0 (8-bit BGRA, or
+    // 16-bit of which the high bytes count), through the colour transform,
+    // as line `slot` (below kEncoderLines) of the next write.
+    void convert(const uint8_t* row, int x0, bool wide, void* transform, int slot = 0)
+    {
+        uint8_t* rgbLine = rgb.get() + size_t(slot) * columns * 3;
+        if (wide) {
+            auto* samples = reinterpret_cast<const uint16_t*>(row) + size_t(x0) * 4;
+            for (size_t i = 0; i < size_t(columns) * 4; ++i) bgra[i] = uint8_t(samples[i] >> 8);
+        } else {
+            std::memcpy(bgra.get(), row + size_t(x0) * 4, size_t(columns) * 4);
+        }
+        if (transform) cmsDoTransform(cmsHTRANSFORM(transform), bgra.get(), bgra.get(), columns);
+        for (unsigned i = 0; i < columns; ++i) {
+            rgbLine[i * 3] = bgra[i * 4 + 2];
+            rgbLine[i * 3 + 1] = bgra[i * 4 + 1];
+            rgbLine[i * 3 + 2] = bgra[i * 4];
+        }
+    }
+
+    // Encodes the `lines` lines convert made last, slots 0 to lines - 1.
+    bool write(int lines = 1)
+    {
+        JSAMPROW rows[kEncoderLines];
+        for (int k = 0; k < lines; ++k) rows[k] = rgb.get() + size_t(k) * columns * 3;
+        if (setjmp(err.jump) != 0) {
+            abandon();
+            return false;
+        }
+        JDIMENSION done = 0;
+        while (done < JDIMENSION(lines)) done += jpeg_write_scanlines(&cinfo, rows + done, JDIMENSION(lines) - done);
+        return true;
+    }
+
+    // Completes the file; false (and no file) when it could not be written whole.
+    bool finish()
+    {
+        if (setjmp(err.jump) != 0) {
+            abandon();
+            return false;
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        created = false;
+        bool ok = std::ferror(out) == 0;
+        ok &= std::fclose(out) == 0;
+        out = nullptr;
+        if (!ok) QFile::remove(QString::fromUtf8(path));
+        return ok;
+    }
+
+    void abandon()
+    {
+        if (created) jpeg_destroy_compress(&cinfo);
+        created = false;
+        if (!out) return;
+        std::fclose(out);
+        out = nullptr;
+        QFile::remove(QString::fromUtf8(path));
+    }
+
+private:
+    QByteArray path;
+    FILE* out = nullptr;
+    unsigned columns = 0;
+    std::unique_ptr<uint8_t[]> rgb;
+    std::unique_ptr<uint8_t[]> bgra;
+    jpeg_compress_struct cinfo{};
+    ErrorJump err{};
+    bool created = false;
+};
+
+// The tile writer's own share of the stream images' budget while it runs. It
+// reads and writes its levels row by row and renders a cube tile from a band
+// of a level's rows, so a few blocks serve it; without a share of its own the
+// panorama that the render left on disk would come back into memory whole
+// wherever the machine's budget holds it (4.3 GiB at 16 bits for 574
+// megapixels). A tighter cap, the settings' budget, stays.
+constexpr int kTileWriterBlocks = 16;
+
+class TileWriterShare {
+public:
+    TileWriterShare() : saved(ZTRenderer::DiskStreamImgManager::budgetLimit())
+    {
+        ZTRenderer::DiskStreamImgManager::limitBudget(saved > 0 ? std::min(saved, kTileWriterBlocks)
+                                                                : kTileWriterBlocks);
+    }
+    ~TileWriterShare() { ZTRenderer::DiskStreamImgManager::limitBudget(saved); }
+    TileWriterShare(const TileWriterShare&) = delete;
+    TileWriterShare& operator=(const TileWriterShare&) = delete;
+
+private:
+    int saved;
+};
+
+// Encoders a flat tile row keeps open at once: bounds the files open beside
+// the stream images' swap files; a wider row is written in several passes.
+constexpr int kOpenTiles = 128;
 
 void reportProgress(int done, int total)
 {
@@ -240,6 +395,60 @@ int writeLevelRect(const std::wstring& path, const LevelImage& level, int x, int
                                         tPixelType(level.props()->pixelType), x, y, transform);
 }
 
+
+// Writes the tiles of tile row r (from 1) of a flat level. The row's lines
+// are read once, in order, each going to the encoders of all the row's tiles
+// (kOpenTiles at a time), instead of once per tile: the band of rows never
+// has to stay in memory for the next tile, whatever the budget holds. false
+// when a tile could not be written; the row's tiles before it are written
+// whole, the ones after it not at all, as when the tiles went one by one.
+bool writeFlatTileRow(const LevelImage& level, const TileLevel& lv, int r, const QString& folder,
+                      const std::function<QString(int)>& tileName, int quality, void* colorTransform)
+{
+    const int y0 = (r - 1) * lv.tileSize, th = std::min(lv.tileSize, lv.height - y0);
+    const tPixelType type = tPixelType(level.props()->pixelType);
+    const bool wide = type == pxBGRA16 || type == pxBGRA16S;
+    void* transform = colorTransform && ColorManagement::cmsEnabled ? colorTransform : nullptr;
+    for (int first = 1; first <= lv.columns; first += kOpenTiles) {
+        const int count = std::min(kOpenTiles, lv.columns - first + 1);
+        std::vector<std::unique_ptr<TileEncoder>> encoders;
+        // The tiles up to the first that fails stay in the pass.
+        int open = 0;
+        for (; open < count; ++open) {
+            const int x = (first + open - 1) * lv.tileSize, tw = std::min(lv.tileSize, lv.width - x);
+            encoders.push_back(std::make_unique<TileEncoder>());
+            if (!encoders.back()->open((folder + tileName(first + open)).toUtf8(), unsigned(tw), unsigned(th),
+                                       unsigned(quality)))
+                break;
+        }
+        // A few lines at a time, each encoder taking all of them in turn.
+        const uint8_t* lines[TileEncoder::kEncoderLines];
+        for (int j = 0; j < th && open > 0; j += TileEncoder::kEncoderLines) {
+            const int n = std::min(TileEncoder::kEncoderLines, th - j);
+            for (int k = 0; k < n; ++k) lines[k] = level.readLine(y0 + j + k);
+            for (int e = 0; e < open; ++e) {
+                TileEncoder& encoder = *encoders[size_t(e)];
+                for (int k = 0; k < n; ++k)
+                    encoder.convert(lines[k], (first + e - 1) * lv.tileSize, wide, transform, k);
+                if (!encoder.write(n)) {
+                    open = e;
+                    break;
+                }
+            }
+            for (int k = 0; k < n; ++k) level.unlock(y0 + j + k);
+        }
+        for (int k = 0; k < open; ++k)
+            if (!encoders[size_t(k)]->finish()) open = k;
+        // The tiles after a failed one go unfinished, their files removed.
+        encoders.clear();
+        for (int k = 0; k < open; ++k) {
+            reportProgress(cur_tiles, totaltiles);
+            ++cur_tiles;
+        }
+        if (open < count) return false;
+    }
+    return true;
+}
 
 // The cube's faces in the order a level writes them.
 struct Face {
@@ -536,71 +745,17 @@ int ttiledImageExport::writeJpeg(const wchar_t* path, unsigned width, unsigned h
                                  TileLineGetter getLine, TileLineReleaser releaseLine, tPixelType type, int x0,
                                  int y0, void* colorTransform)
 {
-    const QByteArray file = QString::fromWCharArray(path).toUtf8();
-    FILE* out = std::fopen(file.constData(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "can't open %s\n", file.constData());
-        return 0;
+    TileEncoder encoder;
+    if (!encoder.open(QString::fromWCharArray(path).toUtf8(), width, height, quality)) return 0;
+    const bool wide = type == pxBGRA16 || type == pxBGRA16S;
+    void* transform = colorTransform && ColorManagement::cmsEnabled ? colorTransform : nullptr;
+    for (unsigned j = 0; j < height; ++j) {
+        const int y = y0 + int(j);
+        encoder.convert(getLine(image, y), x0, wide, transform);
+        releaseLine(image, y);
+        if (!encoder.write()) return 0;
     }
-    std::unique_ptr<uint8_t[]> rgb(new (std::nothrow) uint8_t[size_t(width) * 3]);
-    std::unique_ptr<uint8_t[]> bgra(new (std::nothrow) uint8_t[size_t(width) * 4]());
-    jpeg_compress_struct cinfo{};
-    ErrorJump err{};
-    // Changed between setjmp and a possible longjmp, so kept in memory.
-    volatile bool finished = false;
-    volatile int pending = -1; // a fetched row not yet released
-    if (rgb && bgra) {
-        cinfo.err = jpeg_std_error(&err.pub);
-        err.pub.error_exit = errorExit;
-        if (setjmp(err.jump) == 0) {
-            jpeg_create_compress(&cinfo);
-            jpeg_stdio_dest(&cinfo, out);
-            cinfo.image_width = width;
-            cinfo.image_height = height;
-            cinfo.input_components = 3;
-            cinfo.in_color_space = JCS_RGB;
-            jpeg_set_defaults(&cinfo);
-            jpeg_set_quality(&cinfo, int(quality), TRUE);
-            cinfo.write_JFIF_header = TRUE;
-            cinfo.density_unit = 1;
-            cinfo.X_density = 72;
-            cinfo.Y_density = 72;
-            jpeg_start_compress(&cinfo, TRUE);
-            const bool wide = type == pxBGRA16 || type == pxBGRA16S;
-            const bool transform = colorTransform && ColorManagement::cmsEnabled;
-            for (unsigned j = 0; j < height; ++j) {
-                const int y = y0 + int(j);
-                const uint8_t* row = getLine(image, y);
-                pending = y;
-                if (wide) {
-                    auto* samples = reinterpret_cast<const uint16_t*>(row) + size_t(x0) * 4;
-                    for (size_t i = 0; i < size_t(width) * 4; ++i) bgra[i] = uint8_t(samples[i] >> 8);
-                } else {
-                    std::memcpy(bgra.get(), row + size_t(x0) * 4, size_t(width) * 4);
-                }
-                if (transform) cmsDoTransform(cmsHTRANSFORM(colorTransform), bgra.get(), bgra.get(), width);
-                for (unsigned i = 0; i < width; ++i) {
-                    rgb[i * 3] = bgra[i * 4 + 2];
-                    rgb[i * 3 + 1] = bgra[i * 4 + 1];
-                    rgb[i * 3 + 2] = bgra[i * 4];
-                }
-                releaseLine(image, y);
-                pending = -1;
-                JSAMPROW rows[1] = {rgb.get()};
-                jpeg_write_scanlines(&cinfo, rows, 1);
-            }
-            jpeg_finish_compress(&cinfo);
-            finished = true;
-        } else if (pending >= 0) {
-            releaseLine(image, pending);
-        }
-        jpeg_destroy_compress(&cinfo);
-    }
-    bool ok = finished;
-    ok &= std::ferror(out) == 0;
-    ok &= std::fclose(out) == 0;
-    if (!ok) QFile::remove(QString::fromUtf8(file));
-    return ok ? 1 : 0;
+    return encoder.finish() ? 1 : 0;
 }
 
 int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_t* destFolder,
@@ -631,6 +786,7 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
     if (!QDir().mkpath(folder)) return 0;
     for (const QString& old : tiles.entryList({QStringLiteral("*.jpg")}, QDir::Files)) tiles.remove(old);
 
+    const TileWriterShare share;
     CubeRun run;
     run.colorTransform = colorTransform;
     run.quality = quality;
@@ -680,18 +836,8 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
                 writeCubeLevel(run, current, lv, int(i + 1), last);
             } else {
                 for (int r = 1; r <= lv.rows && ok; ++r) {
-                    const int y = (r - 1) * lv.tileSize, th = std::min(lv.tileSize, lv.height - y);
-                    for (int c = 1; c <= lv.columns; ++c) {
-                        const int x = (c - 1) * lv.tileSize, tw = std::min(lv.tileSize, lv.width - x);
-                        QString file = run.tileName(int(i + 1), "", r, c);
-                        if (!writeLevelRect((folder + file).toStdWString(), current, x, y, tw, th, quality,
-                                            colorTransform)) {
-                            ok = false;
-                            break;
-                        }
-                        reportProgress(cur_tiles, totaltiles);
-                        ++cur_tiles;
-                    }
+                    const auto name = [&](int c) { return run.tileName(int(i + 1), "", r, c); };
+                    ok = writeFlatTileRow(current, lv, r, folder, name, quality, colorTransform);
                 }
             }
             if (cube && planet) {

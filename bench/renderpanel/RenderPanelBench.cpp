@@ -41,9 +41,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -363,7 +365,15 @@ int run(const QString& outDir, long budgetMegabytes, const QStringList& files)
         // The page export copies the viewer script first: the image file is
         // written by then.
         clock.sampler.watch(outDir + QStringLiteral("/page/zentrelViewer.js"));
+        // The panel ends with a notice on the written file: nobody is there
+        // to answer it, so it is answered as it comes.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        answer.start(200);
         toolbox->OkButton->click();
+        answer.stop();
         const double renderSeconds = clock.lap("render");
         const double renderPeak = clock.last;
         const double fileSeconds = clock.sampler.watchSeconds.load();

@@ -1,6 +1,7 @@
 // The tile writer of the web viewer: the pyramid's levels and names, the
 // files and the "image" description of a flat export, in-memory and stream
-// sources alike, and the encoder's own rules.
+// sources alike, the same files under a budget far smaller than the
+// panorama, failed tiles reported, and the encoder's own rules.
 #include "output/TiledImageExport.h"
 
 #include "core/DiskStreamImgManager.h"
@@ -22,6 +23,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <csignal>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -386,6 +390,131 @@ TEST_F(TileWriter, CubeExportWritesFacesPreviewStripPlanetAndView)
     QDir bandTiles(QString::fromStdString(out.path()) + "band_tiles");
     EXPECT_EQ(bandTiles.entryList({"band_t_*"}, QDir::Files).size(), 4);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}, {3, 6}, {100, 100}}));
+}
+
+// Every file of a tile folder by name, with its bytes.
+std::map<QString, QByteArray> folderFiles(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        files[name] = f.readAll();
+    }
+    return files;
+}
+
+// A panorama that does not fit the budget is written a band of rows at a
+// time and read back from the swap files: the same files, byte for byte, as
+// under a budget that holds it whole, and the caller's cap is given back.
+TEST_F(TileWriter, BudgetSmallerThanThePanoramaGivesTheSameFiles)
+{
+    struct Case {
+        const char* name;
+        int outputKind;
+        int sourceKind; // 0 in memory, 1 streamed
+        tPixelType type;
+    };
+    const Case cases[] = {
+        {"flat, in memory", ttiledImageExport::kFlat, 0, pxBGRA8},
+        {"flat, 8-bit stream", ttiledImageExport::kFlat, 1, pxBGRA8},
+        {"flat, 16-bit stream as the render leaves it", ttiledImageExport::kFlat, 1, pxBGRA16S},
+        {"cube, in memory", ttiledImageExport::kCube, 0, pxBGRA8},
+        {"cube, 16-bit stream as the render leaves it", ttiledImageExport::kCube, 1, pxBGRA16S},
+    };
+    // Two levels (1400 x 700 and 700 x 350) of 3 x 2 and 2 x 1 flat tiles; a
+    // cube face of 445.
+    const int w = 1400, h = 700;
+    std::unique_ptr<PanoImage> memory(gradient(w, h));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Blocks of two or three rows: the source alone is hundreds of blocks.
+        std::unique_ptr<ZTRenderer::StreamImage> stream;
+        if (c.sourceKind == 1) {
+            stream.reset(ZTRenderer::StreamImage::create(w, h, c.type, 0, 32768));
+            ASSERT_GT(stream->numBlocks, 100);
+            for (int y = 0; y < h; ++y) {
+                uint8_t* to = stream->getLine(y, false);
+                const uint8_t* from = memory->line(y);
+                for (int i = 0; i < w * 4; ++i) {
+                    if (c.type == pxBGRA8) to[i] = from[i];
+                    else reinterpret_cast<uint16_t*>(to)[i] = uint16_t(from[i] * 256 + (i * 37 + y) % 256);
+                }
+                stream->unlockLine(y);
+            }
+        }
+        void* source = c.sourceKind == 0 ? static_cast<void*>(memory.get()) : stream.get();
+        auto exportWith = [&](int budgetBlocks, const std::wstring& folder) {
+            ZTRenderer::DiskStreamImgManager::limitBudget(budgetBlocks);
+            QJsonObject json;
+            EXPECT_EQ(ttiledImageExport::exportTiledImage(source, c.sourceKind, folder.c_str(), L"", L"pano", json, w,
+                                                          h, 0, c.outputKind, 80, 360, -90, 90, 1, nullptr, 0,
+                                                          nullptr, nullptr),
+                      1);
+            EXPECT_EQ(ZTRenderer::DiskStreamImgManager::budgetLimit(), budgetBlocks);
+            ZTRenderer::DiskStreamImgManager::limitBudget(0);
+            return std::make_pair(json, folderFiles(QString::fromStdWString(folder) + "/pano_tiles/"));
+        };
+        const auto ample = exportWith(0, out.wpath() + L"ample");
+        const int64_t readBack = ZTRenderer::DiskStreamImgManager::totalSwappedIn.load();
+        const auto small = exportWith(1, out.wpath() + L"small");
+        if (c.sourceKind == 1) EXPECT_GT(ZTRenderer::DiskStreamImgManager::totalSwappedIn.load(), readBack);
+        EXPECT_EQ(small.first, ample.first);
+        EXPECT_GE(ample.second.size(), c.outputKind == ttiledImageExport::kFlat ? 10u : 8u);
+        ASSERT_EQ(small.second.size(), ample.second.size());
+        for (const auto& [name, bytes] : ample.second) {
+            ASSERT_TRUE(small.second.count(name)) << name.toStdString();
+            EXPECT_TRUE(small.second.at(name) == bytes) << name.toStdString();
+        }
+        QDir(QString::fromStdWString(out.wpath() + L"ample")).removeRecursively();
+        QDir(QString::fromStdWString(out.wpath() + L"small")).removeRecursively();
+    }
+}
+
+// A flat tile that cannot be written fails the export: the row's tiles
+// before it are whole, the failed one and the ones after it are not left
+// behind, and progress counts only the tiles written.
+TEST_F(TileWriter, TileThatCannotBeWrittenFailsTheExport)
+{
+    struct Case {
+        const char* name;
+        bool diskFull; // no file may grow (else: tile 2 cannot be created)
+    };
+    const Case cases[] = {{"a folder in the place of tile 2", false}, {"a disk that takes nothing", true}};
+    std::unique_ptr<PanoImage> image(gradient(1300, 700));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress.clear();
+        QDir(tilesFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(tilesFolder()));
+        if (!c.diskFull) ASSERT_TRUE(QDir().mkpath(tilesFolder() + "pano_t_1_1_2.jpg"));
+        // Writes past the limit fail as on a full disk (EFBIG instead of
+        // the signal).
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*savedSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.diskFull) {
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        }
+        QJsonObject json;
+        const int result = ttiledImageExport::exportTiledImage(image.get(), 0, out.wpath().c_str(), L"", L"pano",
+                                                               json, 1300, 700, 0, ttiledImageExport::kFlat, 90, 360,
+                                                               -90, 90, 1, nullptr, 0, nullptr, nullptr);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+        EXPECT_EQ(result, 0);
+        const QStringList tiles = QDir(tilesFolder()).entryList({"pano_t_*"}, QDir::Files, QDir::Name);
+        if (c.diskFull) {
+            EXPECT_EQ(tiles, QStringList());
+            EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{100, 100}}));
+        } else {
+            EXPECT_EQ(tiles, QStringList{"pano_t_1_1_1.jpg"});
+            EXPECT_EQ(QImage(tilesFolder() + "pano_t_1_1_1.jpg").size(), QSize(480, 480));
+            EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 8}, {100, 100}}));
+        }
+    }
 }
 
 } // namespace
