@@ -117,4 +117,21 @@ private:
     static size_t spareBytes[kSpareBlocks];
 };
 
+// Caps the stream images' budget at `blocks` for its lifetime (a tighter cap
+// already set, the settings' budget among them, stays) and puts back the cap
+// it found.
+class BudgetCap {
+public:
+    explicit BudgetCap(int blocks) : saved(DiskStreamImgManager::budgetLimit())
+    {
+        DiskStreamImgManager::limitBudget(saved > 0 && saved < blocks ? saved : blocks);
+    }
+    ~BudgetCap() { DiskStreamImgManager::limitBudget(saved); }
+    BudgetCap(const BudgetCap&) = delete;
+    BudgetCap& operator=(const BudgetCap&) = delete;
+
+private:
+    int saved;
+};
+
 } // namespace kvl::ZTRenderer

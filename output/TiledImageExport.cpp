@@ -188,21 +188,6 @@ private:
 // megapixels). A tighter cap, the settings' budget, stays.
 constexpr int kTileWriterBlocks = 16;
 
-class TileWriterShare {
-public:
-    TileWriterShare() : saved(ZTRenderer::DiskStreamImgManager::budgetLimit())
-    {
-        ZTRenderer::DiskStreamImgManager::limitBudget(saved > 0 ? std::min(saved, kTileWriterBlocks)
-                                                                : kTileWriterBlocks);
-    }
-    ~TileWriterShare() { ZTRenderer::DiskStreamImgManager::limitBudget(saved); }
-    TileWriterShare(const TileWriterShare&) = delete;
-    TileWriterShare& operator=(const TileWriterShare&) = delete;
-
-private:
-    int saved;
-};
-
 // Encoders a flat tile row keeps open at once: bounds the files open beside
 // the stream images' swap files; a wider row is written in several passes.
 constexpr int kOpenTiles = 128;
@@ -786,7 +771,7 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
     if (!QDir().mkpath(folder)) return 0;
     for (const QString& old : tiles.entryList({QStringLiteral("*.jpg")}, QDir::Files)) tiles.remove(old);
 
-    const TileWriterShare share;
+    const ZTRenderer::BudgetCap share(kTileWriterBlocks);
     CubeRun run;
     run.colorTransform = colorTransform;
     run.quality = quality;

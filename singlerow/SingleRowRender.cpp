@@ -41,6 +41,7 @@
 
 namespace kvl::singlerow {
 
+using ZTRenderer::BudgetCap;
 using ZTRenderer::StreamImage;
 
 namespace {
@@ -98,22 +99,6 @@ void progress(int done, int total)
 // A render that cannot go on: allocation or swap failures.
 struct RenderFailure {
     int code;
-};
-
-// Caps the stream images' budget at `blocks` for its lifetime (a tighter cap
-// already set stays) and puts back the cap it found.
-class BlockCap {
-public:
-    explicit BlockCap(int blocks) : saved(ZTRenderer::DiskStreamImgManager::budgetLimit())
-    {
-        ZTRenderer::DiskStreamImgManager::limitBudget(saved > 0 ? std::min(saved, blocks) : blocks);
-    }
-    ~BlockCap() { ZTRenderer::DiskStreamImgManager::limitBudget(saved); }
-    BlockCap(const BlockCap&) = delete;
-    BlockCap& operator=(const BlockCap&) = delete;
-
-private:
-    int saved;
 };
 
 // The in-memory copy of a rendered panorama (its columns turned by `shift`)
@@ -389,7 +374,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
     releaseFreedHeap();
     // The render's own share of the stream images' budget, whatever the
     // budget allows otherwise; a tighter cap stays.
-    const BlockCap renderCap(kRenderBlocks);
+    const BudgetCap renderCap(kRenderBlocks);
 
     const std::vector<std::vector<uint16_t>> tables = exposureTables16();
     const bool sixteen = !tables.empty();
@@ -583,7 +568,7 @@ int PanoramaSingleRow::RenderSingleRow(StreamImage** out, _tmapping& mapping, bo
         // level that one walk leaves in memory are the ones the next walk
         // (after the last, the pyramid's build from the top) starts in.
         auto mapLayer = [&](size_t layer, StreamImage* level0, int first, int span) {
-            const BlockCap mapCap(kMapBlocks);
+            const BudgetCap mapCap(kMapBlocks);
             // What a layer that no merge followed left here is decoded in its turn.
             afterFirstLevel.clear();
             if (n == 1) {
@@ -898,7 +883,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         const tPixelType type = highBitDepth ? pxBGRA16 : pxBGRA8;
         // The writer walks the panorama's rows once, in order: a few blocks
         // serve it, and the ones it has passed need not stay in memory.
-        const BlockCap writeCap(kWriteBlocks);
+        const BudgetCap writeCap(kWriteBlocks);
         // The same start column as the in-memory panorama of render().
         DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
         // The writer's thread only encodes; the lines come converted.
