@@ -13,6 +13,12 @@ namespace kvl {
 
 class LocationInformation;
 
+// Receives the rendered stream image after its save, its kind (1) and the
+// column shift the saved file was written with: a closed row whose start
+// was moved is turned on the way out, and whatever else is made from the
+// image (the web page's tiles) turns it the same way.
+using RenderedImageCallback = void (*)(void* image, int32_t kind, int32_t columnShift);
+
 class DiskRenderDocument {
 public:
     virtual ~DiskRenderDocument() = default;
@@ -23,10 +29,10 @@ public:
     // preset 0) is handed to the module and receives its answer, or 1 when
     // no file was written because the path was empty or the render failed
     // (the stage shows its own message unless quiet). callback, when given,
-    // receives the rendered image and 1 after the save. False when nothing
-    // was rendered.
+    // receives the rendered image after the save (see RenderedImageCallback).
+    // False when nothing was rendered.
     virtual bool renderToDisk(FormatEntryProc entry, _FormatRecord* block, FormatResultSlot* result,
-                              void (*callback)(void* image, int32_t), bool quiet) = 0;
+                              RenderedImageCallback callback, bool quiet) = 0;
 
     // The document's location; null when it keeps none.
     virtual LocationInformation* location() = 0;

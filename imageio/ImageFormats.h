@@ -8,6 +8,7 @@
 // result from setup); the registry never shows a message itself.
 #pragma once
 
+#include "imageio/DiskRenderDocument.h"
 #include "imageio/FormatRecord.h"
 
 #include <cstdint>
@@ -150,7 +151,7 @@ public:
     // Has the document render its panorama straight into the file; false
     // when nothing was saved (no path, render failure, module failure).
     bool saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, kvl::ImgMetadata* metadata,
-                                   const wchar_t* path, int32_t id, void (*callback)(void*, int32_t), bool quiet);
+                                   const wchar_t* path, int32_t id, kvl::RenderedImageCallback callback, bool quiet);
     // The XMP packet of a file, or "empty".
     std::string readXMPData(const wchar_t* path);
     bool tryXMPRead(const wchar_t* path, int32_t id, char* buffer);

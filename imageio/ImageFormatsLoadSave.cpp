@@ -351,7 +351,7 @@ bool ImageFormats::saveAsJPEG(kvl::PanoImage* image, const wchar_t* path, void* 
 }
 
 bool ImageFormats::saveDiskRenderImgAndFlash(kvl::DiskRenderDocument* document, kvl::ImgMetadata* metadata,
-                                             const wchar_t* path, int32_t id, void (*callback)(void*, int32_t),
+                                             const wchar_t* path, int32_t id, kvl::RenderedImageCallback callback,
                                              bool quiet)
 {
     kvl::BusyCursor cursor; // restored before any message box

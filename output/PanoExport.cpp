@@ -40,6 +40,7 @@ using kvl::kRecordPathChars;
 
 _PAQTVRRecord PanoExport::rec{};
 QWidget* PanoExport::mainWindow = nullptr;
+int PanoExport::streamColumnShift = 0;
 
 namespace {
 
@@ -290,7 +291,8 @@ wchar_t* PanoExport::exportAppletShowDialog(kvl::PanoramaBase* panorama, int wid
     return htmlPathBuffer;
 }
 
-int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet)
+int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet,
+                                      int columnShift)
 {
     int result = kvl::kExportWriteFailed;
     if (rec.pagePath && image) {
@@ -313,7 +315,9 @@ int PanoExport::exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, 
         // nothing to write leaves it empty and has not exported anything.
         rec.pagePath[0] = 0;
         int64_t io = kvl::kExportWriteFailed;
+        streamColumnShift = imageKind == 1 ? columnShift : 0;
         command(kvl::kExportSave, &io);
+        streamColumnShift = 0;
         result = int(io);
         if (result == kvl::kExportOk && rec.pagePath[0] == 0) result = kvl::kExportWriteFailed;
     }
@@ -383,7 +387,8 @@ int PanoExport::WriteTiledImageData(void* image, int imageKind, const wchar_t* d
     void* transform = cm ? cm->workingToDefaultTransform.load() : nullptr;
     return kvl::ttiledImageExport::exportTiledImage(image, imageKind, destFolder, urlPrefix, baseName, json, width, height,
                                         notSpherical, outputKind, quality, hfov, minTilt, maxTilt, spherical,
-                                        transform, planetSize, viewWidths, viewHeights);
+                                        transform, planetSize, viewWidths, viewHeights,
+                                        imageKind == 1 ? streamColumnShift : 0);
 }
 
 int PanoExport::ExportResourceHotspot(const wchar_t* source, wchar_t* target)

@@ -28,8 +28,11 @@ public:
     static wchar_t* exportAppletShowDialog(kvl::PanoramaBase* panorama, int width, int height, bool noDialog,
                                            const std::wstring& initialPath);
     // Writes the web export of the rendered image (kind 0 in memory, 1
-    // stream image); the library's result code (0 written).
-    static int exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet);
+    // stream image); the library's result code (0 written). A stream image
+    // straight from the render is the closed row as rendered: its tiles are
+    // cut with the columns turned by columnShift, as its saved file was.
+    static int exportAppletSaveImage(kvl::PanoramaBase* panorama, void* image, int imageKind, bool quiet,
+                                     int columnShift = 0);
 
     // Fills a record of the caller's (the main window's web-export command
     // keeps its own) by the rules every export follows: settings, the
@@ -80,6 +83,9 @@ private:
 
     static kvl::_PAQTVRRecord rec;
     static QWidget* mainWindow;
+    // The running export's turn of a stream image's columns, for the tile
+    // writer the library calls back (the record's layout is the library's).
+    static int streamColumnShift;
 };
 
 // The file-name part of a path, extension included.

@@ -212,10 +212,17 @@ void streamUnlock(void* image, int y)
 // (linear when enlarging, area average when reducing).
 // A level of the pyramid: the source itself (in memory or streamed) or a
 // stream image made for the level.
+// A source whose columns are turned (a closed row straight from the render,
+// which its saved file shows from another start column) is read turned
+// line by line: column x is the image's column (w - shift + x) mod w, as the
+// file writer's lines have it. The last kEncoderLines turned lines are kept,
+// so that a flat tile row holds its few lines at once as with any level.
 struct LevelImage {
     void* image = nullptr;
     bool streamed = false;
     bool owned = false;
+    int shift = 0;
+    std::shared_ptr<std::vector<uint8_t>> turned;
 
     tbaseImageProperties* props() const
     {
@@ -224,12 +231,28 @@ struct LevelImage {
     }
     const uint8_t* readLine(int y) const
     {
-        return streamed ? static_cast<ZTRenderer::StreamImage*>(image)->getLine(y, true)
-                        : static_cast<PanoImage*>(image)->line(y);
+        const uint8_t* line = streamed ? static_cast<ZTRenderer::StreamImage*>(image)->getLine(y, true)
+                                       : static_cast<PanoImage*>(image)->line(y);
+        if (shift == 0) return line;
+        const tbaseImageProperties* p = props();
+        const size_t bpp = size_t(p->bytesPerPixel), bytes = size_t(p->width) * bpp;
+        uint8_t* to = turned->data() + size_t(y % TileEncoder::kEncoderLines) * bytes;
+        const size_t wrapped = size_t(shift) * bpp;
+        std::memcpy(to, line + bytes - wrapped, wrapped);
+        std::memcpy(to + wrapped, line, bytes - wrapped);
+        if (streamed) static_cast<ZTRenderer::StreamImage*>(image)->unlockLine(y);
+        return to;
     }
     void unlock(int y) const
     {
-        if (streamed) static_cast<ZTRenderer::StreamImage*>(image)->unlockLine(y);
+        if (streamed && shift == 0) static_cast<ZTRenderer::StreamImage*>(image)->unlockLine(y);
+    }
+    // The yaw by which a view of the image as it lies shows the turned one;
+    // hfov is the image's width in degrees.
+    double turnDegrees(double hfov) const
+    {
+        const int w = int(props()->width);
+        return shift == 0 || w < 1 ? 0.0 : double(w - shift) * hfov / w;
     }
     void release()
     {
@@ -559,12 +582,13 @@ bool writeTilesCubeface(CubeRun& run, PanoramaTransform& t, int tileSize, int le
 void writeCubeLevel(CubeRun& run, const LevelImage& level, const TileLevel& lv, int levelNumber, bool last)
 {
     std::unique_ptr<PanoramaTransform> t = run.transformOn(level);
+    const double turn = level.turnDegrees(run.hfov);
     for (const Face& face : kFaces) {
         const bool needed = ttiledImageExport::faceNeeded(face.index, run.hfov, run.minTilt, run.maxTilt);
-        setView(*t, lv.faceSize, lv.faceSize, face.pitch, face.pan, 90.0);
+        setView(*t, lv.faceSize, lv.faceSize, face.pitch, face.pan + turn, 90.0);
         if (needed) run.ok &= writeTilesCubeface(run, *t, lv.tileSize, levelNumber, face);
         if (last) {
-            setView(*t, kPreviewFace, kPreviewFace, face.pitch, face.pan, 90.0);
+            setView(*t, kPreviewFace, kPreviewFace, face.pitch, face.pan + turn, 90.0);
             run.previews[face.index].reset(t->renderDSImage(tInterpolationMode(0), false));
             run.ok &= run.previews[face.index] != nullptr;
         }
@@ -595,7 +619,7 @@ bool writePlanet(CubeRun& run, const LevelImage& level, int size)
     std::unique_ptr<PanoramaTransform> t = run.transformOn(level);
     t->outputType = kTransformLittlePlanet;
     t->planetScale = kPlanetParameter;
-    setView(*t, size, size, -90.0, 0.0, kPlanetFov);
+    setView(*t, size, size, -90.0, level.turnDegrees(run.hfov), kPlanetFov);
     std::unique_ptr<ZTRenderer::StreamImage> image(t->renderDSImage(tInterpolationMode(0), false));
     return run.writeImage(image.get(), run.base + QStringLiteral("_planet.jpg"));
 }
@@ -608,7 +632,7 @@ bool writeViewImage(CubeRun& run, const LevelImage& level, int k, int w, int h, 
     const double pan = std::clamp(view.value(QStringLiteral("pan")).toDouble(0.0), 0.0, 360.0);
     const double tilt = view.value(QStringLiteral("tilt")).toDouble(0.0);
     const double pitch = tilt > 90.0 ? -90.0 : tilt < -90.0 ? 90.0 : -tilt;
-    setView(*t, w, h, pitch, pan, view.value(QStringLiteral("hfov")).toDouble(0.0));
+    setView(*t, w, h, pitch, pan + level.turnDegrees(run.hfov), view.value(QStringLiteral("hfov")).toDouble(0.0));
     std::unique_ptr<ZTRenderer::StreamImage> image(t->renderDSImage(tInterpolationMode(0), false));
     return run.writeImage(image.get(), run.base + QString::fromLatin1(names[k]));
 }
@@ -747,12 +771,18 @@ int ttiledImageExport::exportTiledImage(void* image, int imageKind, const wchar_
                                         const wchar_t* urlPrefix, const wchar_t* baseName, QJsonObject& json,
                                         int width, int height, int notSpherical, int outputKind, int quality,
                                         double hfov, double minTilt, double maxTilt, int spherical,
-                                        void* colorTransform, int planetSize, int* viewWidths, int* viewHeights)
+                                        void* colorTransform, int planetSize, int* viewWidths, int* viewHeights,
+                                        int columnShift)
 {
     if (!image) return 0;
-    const LevelImage sourceLevel{image, imageKind == 1, false};
+    LevelImage sourceLevel{image, imageKind == 1, false};
     const tbaseImageProperties* source = sourceLevel.props();
     if (width < 1 || height < 1 || hfov <= 0.0) return 0;
+    if (const int w = int(source->width); w > 0 && columnShift % w != 0) {
+        sourceLevel.shift = (columnShift % w + w) % w;
+        sourceLevel.turned = std::make_shared<std::vector<uint8_t>>(size_t(TileEncoder::kEncoderLines) * size_t(w) *
+                                                                    size_t(source->bytesPerPixel));
+    }
 
     const bool cube = outputKind == kCube;
     const std::vector<TileLevel> levels = planLevels(width, height, faceSize(width, hfov), cube);

@@ -51,11 +51,14 @@ public:
     static constexpr int kCube = 1;
     static constexpr int kFlat = 2;
 
+    // columnShift turns the source's columns as the file writer of a closed
+    // row turns them: column x of every level shows the source's column
+    // (w - columnShift + x) mod w, read line by line, without a copy.
     static int exportTiledImage(void* image, int imageKind, const wchar_t* destFolder, const wchar_t* urlPrefix,
                                 const wchar_t* baseName, QJsonObject& json, int width, int height, int notSpherical,
                                 int outputKind, int quality, double hfov, double minTilt, double maxTilt,
                                 int spherical, void* colorTransform, int planetSize, int* viewWidths,
-                                int* viewHeights);
+                                int* viewHeights, int columnShift = 0);
 
     // Writes the width x height rectangle at (x0, y0) as a baseline JPEG; 1
     // written, 0 failed (the partial file removed).

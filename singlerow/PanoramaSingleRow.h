@@ -122,7 +122,7 @@ public:
     void projectedRenderSize(int& width, int& height, _tmapping* mapping) override;
     bool render() override;
     bool renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
-                      void (*streamCallback)(void*, int32_t), bool quiet) override;
+                      RenderedImageCallback streamCallback, bool quiet) override;
     void UpdateImgLUTs() override;
     void UpdateImgLUTs(int image) override;
     bool importedPano() override { return importedPanoFlag; }

@@ -858,11 +858,14 @@ bool PanoramaSingleRow::render()
 }
 
 bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* record, FormatResultSlot* out,
-                                     void (*streamCallback)(void*, int32_t), bool quiet)
+                                     RenderedImageCallback streamCallback, bool quiet)
 {
     if (!cropSet() || !state || !options) return false;
     StreamImage* image = nullptr;
     const int r = RenderDiskImage(&image, true);
+    // The start column the saved file and the page's tiles share; a page
+    // exported without an image file starts there too.
+    const int shift = r == 0 && image ? renderShift(panOffset, int(image->width)) : 0;
     if (r != 0) {
         if (out) *out = 1;
         if (r == kRenderOutOfMemory || r == kRenderDiskFull) {
@@ -885,7 +888,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
         // serve it, and the ones it has passed need not stay in memory.
         const BudgetCap writeCap(kWriteBlocks);
         // The same start column as the in-memory panorama of render().
-        DiskRenderLines lines(image, int32_t(image->width), type, renderShift(panOffset, int(image->width)));
+        DiskRenderLines lines(image, int32_t(image->width), type, shift);
         // The writer's thread only encodes; the lines come converted.
         lines.readAhead();
         std::memset(record->reserved020, 0, sizeof record->reserved020);
@@ -915,7 +918,7 @@ bool PanoramaSingleRow::renderToDisk(FormatEntryProc writer, _FormatRecord* reco
             streamCallback = nullptr;
         }
     }
-    if (streamCallback && image && !hostCancelled()) streamCallback(image, 1);
+    if (streamCallback && image && !hostCancelled()) streamCallback(image, 1, shift);
     delete image;
     state->stage = kStageStitched;
     restoreStashedCopies();

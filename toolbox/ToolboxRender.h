@@ -123,5 +123,6 @@ private:
 };
 
 // Called by the direct output with the rendered panorama (kind 1: a stream
-// image): exports the web page CurOwner chose, if any.
-void SaveFlashProc(void* image, int kind);
+// image) and the column shift its file was written with: exports the web
+// page CurOwner chose, if any, starting where the file starts.
+void SaveFlashProc(void* image, int32_t kind, int32_t columnShift);

@@ -379,12 +379,12 @@ void ToolboxRender::renderSaveFlashButtonClicked()
     parentFormUpdate();
 }
 
-void SaveFlashProc(void* image, int kind)
+void SaveFlashProc(void* image, int32_t kind, int32_t columnShift)
 {
     ToolboxRender* owner = ToolboxRender::CurOwner;
     MDIChildWin* window = owner ? owner->toolbox->activeWindow() : nullptr;
     if (!window || owner->pageFile.empty()) return;
     Progress::Show(1);
-    PanoExport::exportAppletSaveImage(window->project->document, image, kind, false);
+    PanoExport::exportAppletSaveImage(window->project->document, image, kind, false, columnShift);
     Progress::Close();
 }

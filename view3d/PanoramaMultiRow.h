@@ -102,7 +102,7 @@ public:
     void ExitRenderToFiles() override {}
     int RenderDiskImage(ZTRenderer::StreamImage** out, bool) override;
     bool CalcFOV(tPanoEditMode) override { return false; }
-    bool renderToDisk(FormatEntryProc, _FormatRecord*, FormatResultSlot*, void (*)(void*, int32_t), bool) override
+    bool renderToDisk(FormatEntryProc, _FormatRecord*, FormatResultSlot*, RenderedImageCallback, bool) override
     {
         return false;
     }

@@ -52,7 +52,7 @@ public:
     bool restoreCropped() override { return true; }
     void projectedRenderSize(int& w, int& h, _tmapping*) override { w = h = 0; }
     bool render() override { return false; }
-    bool renderToDisk(FormatEntryProc, _FormatRecord*, FormatResultSlot*, void (*)(void*, int32_t), bool) override { return false; }
+    bool renderToDisk(FormatEntryProc, _FormatRecord*, FormatResultSlot*, RenderedImageCallback, bool) override { return false; }
     void UpdateImgLUTs() override {}
     void UpdateImgLUTs(int) override {}
     bool calcCrop(bool) override { return false; }

@@ -298,7 +298,7 @@ public:
     bool callbackGiven = false;
     uint8_t profile[2] = {5, 6};
 
-    bool renderToDisk(FormatEntryProc entry, _FormatRecord* block, FormatResultSlot* result, void (*callback)(void*, int32_t),
+    bool renderToDisk(FormatEntryProc entry, _FormatRecord* block, FormatResultSlot* result, RenderedImageCallback callback,
                       bool) override
     {
         callbackGiven = callback != nullptr;

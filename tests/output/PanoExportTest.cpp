@@ -7,6 +7,7 @@
 #include "core/DiskStreamImgManager.h"
 #include "core/PanoImage.h"
 #include "core/PathUtils.h"
+#include "core/StreamImage.h"
 #include "dialogs/LocationDialog.h"
 #include "imageio/ImageFormats.h"
 #include "imageio/LocationInformation.h"
@@ -468,6 +469,70 @@ TEST_F(Bridge, SphereRowAndFlatImageAreExported)
         }
         project.document = doc;
     }
+    ZTRenderer::DiskStreamImgManager::shutdown();
+}
+
+// The render panel's direct output hands the page the render's stream image
+// as it lies with the shift its file was written with: a closed row whose
+// start was moved gets the page of the turned panorama, tile for tile, as
+// the page made from the panorama in memory.
+TEST_F(Bridge, DirectOutputsPageStartsWhereTheTurnedPanoramaStarts)
+{
+    testsupport::TempDir streams;
+    ZTRenderer::DiskStreamImgManager::initialize(streams.wpath());
+    const QImage picture = markedPicture(1600, 300);
+    const double tilt = std::atan(picture.height() * M_PI / picture.width()) * 180.0 / M_PI;
+    doc->section = {0, 360, -tilt, tilt};
+    project.options.config.spherical = false;
+    project.options.config.repeatFirst = true;
+    const int w = picture.width(), h = picture.height(), shift = 517;
+    std::unique_ptr<PanoImage> asRendered = panoramaOf(picture);
+    std::unique_ptr<ZTRenderer::StreamImage> stream(ZTRenderer::StreamImage::create(w, h, pxBGRA8, 0));
+    PanoImage turned(w, h, pxBGRA8);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(stream->getLine(y, false), asRendered->line(y), size_t(w) * 4);
+        stream->unlockLine(y);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(turned.line(y) + 4 * x, asRendered->line(y) + 4 * ((w - shift + x) % w), 4);
+    }
+    auto pageOf = [&](void* image, int kind, int columnShift, const QString& name) {
+        const QString folder = QString::fromStdString(out.path()) + "/" + name + "/";
+        QDir().mkpath(folder);
+        PanoExport::exportAppletShowDialog(doc, w, h, true, (folder + "rund.html").toStdWString());
+        EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, image, kind, true, columnShift), kExportOk);
+        std::map<QString, QImage> tiles;
+        const QString tilesFolder = folder + "rund_tiles/";
+        for (const QString& file : QDir(tilesFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+            tiles[file] = QImage(tilesFolder + file).convertToFormat(QImage::Format_RGB32);
+        return tiles;
+    };
+    const auto fromMemory = pageOf(&turned, 0, 0, "speicher");
+    const auto direct = pageOf(stream.get(), 1, shift, "direkt");
+    const auto unturned = pageOf(stream.get(), 1, 0, "ungedreht");
+    ASSERT_GE(fromMemory.size(), 4u);
+    ASSERT_EQ(direct.size(), fromMemory.size());
+    auto apart = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(q)) > 12 || std::abs(qGreen(p) - qGreen(q)) > 12 ||
+                     std::abs(qBlue(p) - qBlue(q)) > 12;
+            }
+        return n;
+    };
+    int directApart = 0, unturnedApart = 0, pixels = 0;
+    for (const auto& [file, tile] : fromMemory) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_EQ(direct.count(file), 1u);
+        ASSERT_EQ(direct.at(file).size(), tile.size());
+        directApart += apart(direct.at(file), tile);
+        unturnedApart += apart(unturned.at(file), tile);
+        pixels += tile.width() * tile.height();
+    }
+    EXPECT_LT(directApart, pixels / 200);
+    EXPECT_GT(unturnedApart, pixels / 4);
+    project.options.config.repeatFirst = false;
     ZTRenderer::DiskStreamImgManager::shutdown();
 }
 

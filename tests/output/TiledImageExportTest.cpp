@@ -518,3 +518,79 @@ TEST_F(TileWriter, TileThatCannotBeWrittenFailsTheExport)
 }
 
 } // namespace
+
+namespace {
+
+// The pixels of every tile a folder's export wrote, by file name.
+std::map<QString, QImage> tilesIn(const QString& folder)
+{
+    std::map<QString, QImage> tiles;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        tiles[name] = QImage(folder + name).convertToFormat(QImage::Format_RGB32);
+    return tiles;
+}
+
+// How many pixels of two images of one size are more than 8 apart in a channel.
+int pixelsApart(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
+                 std::abs(qBlue(p) - qBlue(q)) > 8;
+        }
+    return n;
+}
+
+} // namespace
+
+// A closed row straight from the render is a stream image whose start the
+// user moved: its saved file is written with the columns turned, and the
+// page's tiles, thumbnail and cube faces must show the same panorama as the
+// page made from the turned panorama in memory.
+TEST_F(TileWriter, TurnedStreamSourceGivesTheTurnedPanoramasTiles)
+{
+    const int w = 1300, h = 650, shift = 417;
+    std::unique_ptr<PanoImage> asRendered(gradient(w, h));
+    std::unique_ptr<ZTRenderer::StreamImage> stream(ZTRenderer::StreamImage::create(w, h, pxBGRA8, 0));
+    PanoImage turned(w, h, pxBGRA8);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(stream->getLine(y, false), asRendered->line(y), size_t(w) * 4);
+        stream->unlockLine(y);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(turned.line(y) + x * 4, asRendered->line(y) + ((w - shift + x) % w) * 4, 4);
+    }
+    for (const int kind : {int(ttiledImageExport::kFlat), int(ttiledImageExport::kCube)}) {
+        SCOPED_TRACE(kind);
+        auto exportOf = [&](void* source, int sourceKind, int columnShift, const std::wstring& name) {
+            const std::wstring folder = out.wpath() + name + std::to_wstring(kind);
+            QJsonObject json;
+            EXPECT_EQ(ttiledImageExport::exportTiledImage(source, sourceKind, folder.c_str(), L"", L"pano", json, w,
+                                                          h, 0, kind, 90, 360, -90, 90, 1, nullptr, 0, nullptr,
+                                                          nullptr, columnShift),
+                      1);
+            return tilesIn(QString::fromStdWString(folder) + "/pano_tiles/");
+        };
+        const auto fromMemory = exportOf(&turned, 0, 0, L"memory");
+        const auto fromStream = exportOf(stream.get(), 1, shift, L"stream");
+        const auto unturned = exportOf(stream.get(), 1, 0, L"unturned");
+        ASSERT_GT(fromMemory.size(), 2u);
+        ASSERT_EQ(fromStream.size(), fromMemory.size());
+        int turnedApart = 0, unturnedApart = 0, pixels = 0;
+        for (const auto& [name, image] : fromMemory) {
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_EQ(fromStream.count(name), 1u);
+            ASSERT_EQ(fromStream.at(name).size(), image.size());
+            turnedApart += pixelsApart(fromStream.at(name), image);
+            unturnedApart += pixelsApart(unturned.at(name), image);
+            pixels += image.width() * image.height();
+        }
+        // Flat tiles are cut from the same pixels; cube faces are sampled
+        // at the same places, and may part only along the seam's edge.
+        if (kind == ttiledImageExport::kFlat) EXPECT_EQ(turnedApart, 0);
+        EXPECT_LT(turnedApart, pixels / 200);
+        // Without the turn, the page would start elsewhere.
+        EXPECT_GT(unturnedApart, pixels / 4);
+    }
+}

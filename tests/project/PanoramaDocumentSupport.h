@@ -31,7 +31,7 @@ public:
     bool restoreCropped() override { return true; }
     void projectedRenderSize(int& w, int& h, kvl::_tmapping*) override { w = h = 0; }
     bool render() override { return false; }
-    bool renderToDisk(kvl::FormatEntryProc, kvl::_FormatRecord*, kvl::FormatResultSlot*, void (*)(void*, int32_t), bool) override
+    bool renderToDisk(kvl::FormatEntryProc, kvl::_FormatRecord*, kvl::FormatResultSlot*, kvl::RenderedImageCallback, bool) override
     {
         return false;
     }

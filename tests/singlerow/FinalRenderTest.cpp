@@ -221,6 +221,83 @@ TEST_F(TwoPhotos, PanOffsetTurnsTheDiskRenderLikeTheMemoryRender)
     bytesPerLine = 4;
 }
 
+// What the direct output hands on after the file (to the web page's tile
+// writer): the rendered stream image as it lies, and the shift the file was
+// written with; the image turned by it is the panorama the file and the
+// in-memory render show.
+struct HandedOn {
+    std::vector<std::vector<uint8_t>> turnedRows;
+    int calls = 0, kind = -1, shift = -1, bytesPerPixel = 0;
+};
+HandedOn* g_handedOn = nullptr;
+
+void keepTurnedImage(void* image, int32_t kind, int32_t shift)
+{
+    HandedOn& h = *g_handedOn;
+    ++h.calls;
+    h.kind = kind;
+    h.shift = shift;
+    auto* stream = static_cast<ZTRenderer::StreamImage*>(image);
+    const int w = int(stream->width);
+    const size_t bpp = size_t(stream->bytesPerPixel);
+    h.bytesPerPixel = int(bpp);
+    for (int y = 0; y < int(stream->height); ++y) {
+        const uint8_t* line = stream->getLine(y, true);
+        std::vector<uint8_t> row(size_t(w) * bpp);
+        for (int x = 0; x < w; ++x)
+            std::memcpy(row.data() + size_t(x) * bpp, line + size_t((w - shift + x) % w) * bpp, bpp);
+        stream->unlockLine(y);
+        h.turnedRows.push_back(std::move(row));
+    }
+}
+
+TEST_F(TwoPhotos, DirectOutputHandsOnTheShiftItsFileWasWrittenWith)
+{
+    doc->highBitDepth = true;
+    project.options.pixelType = pxBGRA16;
+    project.options.config.repeatFirst = true;
+    doc->panOffset = 40;
+    ASSERT_TRUE(doc->render());
+    std::vector<std::vector<uint8_t>> memory;
+    for (int y = 0; y < int(doc->result->height); ++y)
+        memory.emplace_back(doc->result->line(y), doc->result->line(y) + size_t(doc->result->width) * 8);
+
+    // With an image file, and a page alone (no file written).
+    for (const wchar_t* file : {L"/nowhere/pano.tif", L""}) {
+        const bool withFile = file[0] != 0;
+        SCOPED_TRACE(withFile);
+        // A render goes back to the cropped stage with the crop worked out
+        // anew; the render panel takes the last render's crop and start
+        // again, as here.
+        ASSERT_TRUE(doc->lastRender.hasRender);
+        doc->cropQuad = doc->lastRender.crop;
+        doc->panOffset = doc->lastRender.panOffset;
+        HandedOn handed;
+        g_handedOn = &handed;
+        Lines lines;
+        g_lines = &lines;
+        bytesPerLine = 8;
+        _FormatRecord record{};
+        record.fileName = file;
+        FormatResultSlot out = ~FormatResultSlot(0);
+        EXPECT_TRUE(doc->renderToDisk(collectingWriter, &record, &out, keepTurnedImage, true));
+        g_lines = nullptr;
+        g_handedOn = nullptr;
+        bytesPerLine = 4;
+        ASSERT_EQ(handed.calls, 1);
+        EXPECT_EQ(handed.kind, 1);
+        EXPECT_EQ(handed.shift, panColumnShift(40, 1.0, 1.0, int(memory[0].size() / 8)));
+        EXPECT_NE(handed.shift, 0);
+        ASSERT_EQ(handed.bytesPerPixel, 8);
+        ASSERT_EQ(handed.turnedRows.size(), memory.size());
+        ASSERT_EQ(lines.rows.size(), withFile ? memory.size() : 0u);
+        for (size_t y = 0; y < memory.size(); ++y) {
+            ASSERT_TRUE(handed.turnedRows[y] == memory[y]) << "row " << y;
+            if (withFile) ASSERT_TRUE(lines.rows[y] == memory[y]) << "row " << y;
+        }
+    }
+}
+
 TEST_F(TwoPhotos, EightBitRenderShowsBothPhotosAndTheDiskLinesRoundTheSamePixels)
 {
     std::vector<std::vector<uint8_t>> memory;
