@@ -17,6 +17,7 @@
 #include "project/PanoramaProject.h"
 #include "singlerow/PanoramaSingleRow.h"
 #include "support/TempDir.h"
+#include "support/TileImages.h"
 #include "tests/dialogs/DialogDriver.h"
 
 #include <gtest/gtest.h>
@@ -500,27 +501,14 @@ TEST_F(Bridge, DirectOutputsPageStartsWhereTheTurnedPanoramaStarts)
         QDir().mkpath(folder);
         PanoExport::exportAppletShowDialog(doc, w, h, true, (folder + "rund.html").toStdWString());
         EXPECT_EQ(PanoExport::exportAppletSaveImage(doc, image, kind, true, columnShift), kExportOk);
-        std::map<QString, QImage> tiles;
-        const QString tilesFolder = folder + "rund_tiles/";
-        for (const QString& file : QDir(tilesFolder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
-            tiles[file] = QImage(tilesFolder + file).convertToFormat(QImage::Format_RGB32);
-        return tiles;
+        return testsupport::tilesIn(folder + "rund_tiles/");
     };
     const auto fromMemory = pageOf(&turned, 0, 0, "speicher");
     const auto direct = pageOf(stream.get(), 1, shift, "direkt");
     const auto unturned = pageOf(stream.get(), 1, 0, "ungedreht");
     ASSERT_GE(fromMemory.size(), 4u);
     ASSERT_EQ(direct.size(), fromMemory.size());
-    auto apart = [](const QImage& a, const QImage& b) {
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                n += std::abs(qRed(p) - qRed(q)) > 12 || std::abs(qGreen(p) - qGreen(q)) > 12 ||
-                     std::abs(qBlue(p) - qBlue(q)) > 12;
-            }
-        return n;
-    };
+    auto apart = [](const QImage& a, const QImage& b) { return testsupport::pixelsApart(a, b, 12); };
     int directApart = 0, unturnedApart = 0, pixels = 0;
     for (const auto& [file, tile] : fromMemory) {
         SCOPED_TRACE(file.toStdString());

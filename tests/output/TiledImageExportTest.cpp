@@ -11,6 +11,7 @@
 #include "core/StreamImage.h"
 #include "render/PanoramaTransform.h"
 #include "support/TempDir.h"
+#include "support/TileImages.h"
 
 #include <gtest/gtest.h>
 
@@ -522,26 +523,10 @@ TEST_F(TileWriter, TileThatCannotBeWrittenFailsTheExport)
 namespace {
 
 // The pixels of every tile a folder's export wrote, by file name.
-std::map<QString, QImage> tilesIn(const QString& folder)
-{
-    std::map<QString, QImage> tiles;
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
-        tiles[name] = QImage(folder + name).convertToFormat(QImage::Format_RGB32);
-    return tiles;
-}
+using testsupport::tilesIn;
 
-// How many pixels of two images of one size are more than 8 apart in a channel.
-int pixelsApart(const QImage& a, const QImage& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            n += std::abs(qRed(p) - qRed(q)) > 8 || std::abs(qGreen(p) - qGreen(q)) > 8 ||
-                 std::abs(qBlue(p) - qBlue(q)) > 8;
-        }
-    return n;
-}
+// How many pixels of two tiles are more than 8 apart in a channel.
+int pixelsApart(const QImage& a, const QImage& b) { return testsupport::pixelsApart(a, b, 8); }
 
 } // namespace
 
